@@ -1,0 +1,25 @@
+// File-system paths as the programs spell them, and the program folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace rt::os {
+
+// Turns the programs' separators ('\\') into '/', collapsing doubled
+// separators; nothing else changes.
+std::string toNativeSeparators(std::string_view spelled);
+
+// Finds an existing file or folder whatever the letter case of each
+// component of the spelled path ("DOZVIL\\UmDozV.db", "pdk.dbf"). When no
+// such entry exists, the existing leading components are resolved and the
+// rest is kept as spelled (the name of a new file). Relative paths resolve
+// against the current directory.
+std::string resolvePath(std::string_view spelled);
+
+// The folder of the running executable with a trailing '/'. The environment
+// variable TARSA_PROGRAM_FOLDER, or setProgramFolder (tests), overrides it.
+std::string programFolder();
+void setProgramFolder(const std::string& folder);
+
+}  // namespace rt::os

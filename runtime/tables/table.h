@@ -1,0 +1,124 @@
+// The table-file engine: Paradox (.DB with .MB and .PX) and dBase (.DBF with
+// .DBT) files behind one model of a table. Nothing else in the project parses
+// these formats.
+//
+// Paths given here are real file-system paths (already resolved by
+// runtime/os); the engine finds companion files (.MB, .DBT, .PX ...)
+// case-insensitively beside the main file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/tables/value.h"
+#include "runtime/text/codepage.h"
+
+namespace rt::tables {
+
+enum class Format { Paradox, DBase };
+
+enum class FieldType {
+  String,     // Paradox Alpha, dBase C
+  Memo,       // Paradox Memo, dBase M (text)
+  FmtMemo,    // Paradox Formatted memo (text)
+  Blob,       // Paradox Binary, dBase binary memo
+  Graphic,    // Paradox Graphic
+  Ole,        // Paradox OLE
+  Bytes,      // Paradox Bytes (fixed length)
+  Float,      // Paradox Number, dBase N and F
+  Currency,   // Paradox Currency (Money)
+  Bcd,        // Paradox BCD
+  Integer,    // Paradox Long
+  SmallInt,   // Paradox Short
+  AutoInc,    // Paradox AutoInc
+  Logical,    // Paradox Logical, dBase L
+  Date,       // Paradox Date, dBase D
+  Time,       // Paradox Time
+  Timestamp,  // Paradox Timestamp, dBase @
+};
+
+// The kind of Value that a field of this type holds.
+ValueKind valueKindOf(FieldType t);
+// Human-readable type name for messages and tools ("Alpha", "Character" ...).
+const char* fieldTypeName(FieldType t, Format f);
+
+struct FieldDef {
+  std::string name;
+  FieldType type = FieldType::String;
+  int size = 0;      // text length, memo in-record size, numeric width
+  int decimals = 0;  // dBase N/F decimals, Paradox BCD digits
+  friend bool operator==(const FieldDef&, const FieldDef&) = default;
+};
+
+using Record = std::vector<Value>;
+
+// Every failure of the engine: the message names the file and what is wrong.
+class TableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+struct CreateOptions {
+  // nullopt: Paradox takes the code page of the language-driver setting,
+  // dBase is cp1251.
+  std::optional<text::CodePage> codePage;
+};
+
+class Table {
+ public:
+  virtual ~Table() = default;
+
+  // Opens a .DB or .DBF file (format chosen by the file's content and
+  // extension). Throws TableError.
+  static std::unique_ptr<Table> open(const std::string& path, OpenMode mode = OpenMode::ReadOnly);
+  // Creates (or replaces, with its whole family) a table; the format follows
+  // the extension (.db Paradox, .dbf dBase).
+  static void create(const std::string& path, const std::vector<FieldDef>& fields, const CreateOptions& opts = {});
+  static bool exists(const std::string& path);
+  // Deletes the table with its family (.DB .MB .PX .Xnn .Ynn .VAL / .DBF
+  // .DBT .MDX .NDX). Missing files are not an error.
+  static void remove(const std::string& path);
+  // Copies the family to another name; refuses an existing target unless
+  // overwrite is set.
+  static void copy(const std::string& from, const std::string& to, bool overwrite);
+  // Field definitions without opening the table for records.
+  static std::vector<FieldDef> readFields(const std::string& path);
+
+  virtual Format format() const = 0;
+  virtual const std::string& path() const = 0;
+  virtual text::CodePage codePage() const = 0;
+  virtual const std::vector<FieldDef>& fields() const = 0;
+  // Index of a field by name without regard to letter case; -1 when absent.
+  virtual int fieldIndex(const std::string& name) const = 0;
+  // Whether the table has a primary key (keyed Paradox table).
+  virtual int keyFieldCount() const = 0;
+
+  // Live rows (dBase rows marked deleted are not counted nor read).
+  virtual int64_t recordCount() = 0;
+  virtual Record read(int64_t index) = 0;
+  // Streams every live row in order with memory independent of the table
+  // size; the callback returns false to stop.
+  virtual void scan(const std::function<bool(int64_t index, const Record&)>& fn) = 0;
+
+  virtual void append(const Record& r) = 0;
+  virtual void insert(int64_t index, const Record& r) = 0;  // before row index
+  virtual void update(int64_t index, const Record& r) = 0;
+  virtual void remove(int64_t index) = 0;
+  virtual void empty() = 0;
+  // dBase: removes the rows marked deleted. Paradox: compacts blocks.
+  virtual void pack() = 0;
+
+  // Changes when the file changes (in this or another process): a value to
+  // compare for caches. Re-reads the header when another handle or process
+  // wrote.
+  virtual uint64_t changeStamp() = 0;
+};
+
+}  // namespace rt::tables
