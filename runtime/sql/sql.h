@@ -1,0 +1,68 @@
+// Local SQL on the table files: statements of the original desktop
+// engine's dialect run unchanged. A translator turns them into SQLite SQL;
+// the table files are reached as SQLite virtual tables backed by
+// runtime/tables.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/tables/table.h"
+
+namespace rt::sql {
+
+// Column types of a result, as data sets build their fields from them.
+enum class ColumnType { String, Memo, Float, Integer, SmallInt, Boolean, Date, Time, DateTime, Blob };
+
+struct Column {
+  std::string name;  // output name ("NAME_UKR", "NAME_UKR_1", "VIBR_GOD")
+  ColumnType type = ColumnType::String;
+  int size = 0;             // for String: the length
+  std::string originTable;  // resolved path of the table of a plain column, else empty
+  std::string originField;  // field name in that table, else empty
+};
+
+// Parameters by name (without the colon), e.g. {"KOD", Value::string("0301")}.
+using Params = std::vector<std::pair<std::string, tables::Value>>;
+
+struct Result {
+  std::vector<Column> columns;
+  std::vector<tables::Record> rows;
+  int64_t rowsAffected = 0;  // INSERT, UPDATE, DELETE
+};
+
+// A failure of translation or execution. The message names the statement,
+// the position and the token or file.
+class SqlError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One SQL session; keeps its SQLite connection and caches between calls.
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs one statement with `folder` as the folder that relative table
+  // references resolve against. Throws SqlError.
+  Result execute(const std::string& statement, const std::string& folder, const Params& params = {});
+
+  // Names of the parameters a statement uses, in order of first use.
+  static std::vector<std::string> parameterNames(const std::string& statement);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The process-wide session that data sets share.
+Session& defaultSession();
+
+}  // namespace rt::sql
