@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -99,7 +100,15 @@ void typeInto(QObject* root, std::string_view name, std::string_view text) {
   if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
   else if (auto* m = qobject_cast<QPlainTextEdit*>(target)) m->selectAll();
   else if (auto* t = qobject_cast<QTextEdit*>(target)) t->selectAll();
-  QTest::keyClicks(target, q(text));
+  // Keystrokes carry their text, so Cyrillic letters type like any other.
+  for (QChar ch : q(text)) {
+    QString t(ch);
+    QKeyEvent down(QEvent::KeyPress, ch.isLetterOrNumber() && ch.unicode() < 128 ? int(ch.toUpper().unicode()) : Qt::Key_unknown,
+                   Qt::NoModifier, t);
+    QKeyEvent up(QEvent::KeyRelease, down.key(), Qt::NoModifier, t);
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+  }
 }
 
 void press(QObject* root, std::string_view name) {
