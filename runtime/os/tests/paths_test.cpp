@@ -60,3 +60,17 @@ TEST(Paths, ProgramFolder) {
   ::unsetenv("TARSA_PROGRAM_FOLDER");
   setProgramFolder("");
 }
+
+TEST(Paths, PartsOfAPath) {
+  EXPECT_EQ(extractFileName("C:\\db\\FILES\\plan.jpg"), "plan.jpg");
+  EXPECT_EQ(extractFileName("/db/FILES/plan.jpg"), "plan.jpg");
+  EXPECT_EQ(extractFileName("plan.jpg"), "plan.jpg");
+  EXPECT_EQ(extractFileName("/db/FILES/"), "");
+  EXPECT_EQ(extractFilePath("C:\\db\\FILES\\plan.jpg"), "C:\\db\\FILES\\");
+  EXPECT_EQ(extractFilePath("plan.jpg"), "");
+  EXPECT_EQ(extractFileExt("/db/DOZVIL/IST.DB"), ".DB");
+  EXPECT_EQ(extractFileExt("/db.d/README"), "");
+  EXPECT_EQ(changeFileExt("/db/DOZVIL/IST.DB", ".DB0"), "/db/DOZVIL/IST.DB0");
+  EXPECT_EQ(changeFileExt("/db.d/README", ".txt"), "/db.d/README.txt");
+  EXPECT_EQ(changeFileExt("a.tar.gz", ""), "a.tar");
+}
