@@ -48,8 +48,8 @@ TEST(Paths, ResolveRelativePaths) {
 TEST(Paths, ProgramFolder) {
   setProgramFolder("/opt/tarsa");
   EXPECT_EQ(programFolder(), "/opt/tarsa/");
-  setProgramFolder("C:\\KALDOR\\");
-  EXPECT_EQ(programFolder(), "C:/KALDOR/");
+  setProgramFolder("C:\\TARSA\\");
+  EXPECT_EQ(programFolder(), "C:/TARSA/");
   ::unsetenv("TARSA_PROGRAM_FOLDER");
   setProgramFolder("");
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
