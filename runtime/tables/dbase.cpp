@@ -965,10 +965,7 @@ void createDBase(const std::string& path, const std::vector<FieldDef>& fields, t
     mh[16] = 0x03;
     memoOut->file().write(0, mh.data(), mh.size());
   }
-  for (const char* ext : {".MDX", ".NDX", ".FPT", ".CDX"}) {
-    std::string p = companionPath(path, ext);
-    if (fileExists(p)) std::remove(p.c_str());
-  }
+  removeCompanions(path, Format::DBase, {".dbf", ".dbt"});
   if (memoOut) memoOut->commit();
   else if (fileExists(memoPath)) std::remove(memoPath.c_str());
   out.commit();

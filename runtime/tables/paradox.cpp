@@ -526,7 +526,11 @@ class ParadoxTable final : public TableBase {
     db_.write(blockOffset(block), h, 4);
   }
 
+  // A new block goes past every block in the file, counted in the header
+  // or not (a writer killed before its header write leaves such blocks).
   int newBlockNumber() {
+    const int64_t inFile = (db_.size() - headerSize_ + blockSize_ - 1) / blockSize_;
+    fileBlocks_ = static_cast<int>(std::max<int64_t>(fileBlocks_, inFile));
     if (fileBlocks_ >= 65535) fail("the table is full (65535 blocks)");
     return fileBlocks_ + 1;
   }
@@ -1052,20 +1056,7 @@ void createParadox(const std::string& path, const std::vector<FieldDef>& fields,
   }
   // The rest of an older family (primary and secondary indexes, validity
   // checks) would not match the new table.
-  auto slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  for (const char* ext : {".PX", ".VAL", ".TV", ".FAM"}) {
-    std::string p = companionPath(path, ext);
-    if (fileExists(p)) std::remove(p.c_str());
-  }
-  for (int i = 0; i < 256; ++i) {
-    for (char x : {'X', 'Y'}) {
-      std::string ext = std::string(".") + x + hex2(static_cast<unsigned>(i));
-      std::string p = companionPath(path, ext);
-      if (fileExists(p)) std::remove(p.c_str());
-    }
-  }
-  (void)dir;
+  removeCompanions(path, Format::Paradox, {".db", ".mb"});
   if (mbOut) mbOut->commit();
   else if (fileExists(mbPath)) std::remove(mbPath.c_str());
   out.commit();
