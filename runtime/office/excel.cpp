@@ -2,7 +2,9 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/UnsupportedFlavorException.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/script/provider/XScript.hpp>
@@ -138,6 +140,39 @@ std::shared_ptr<BookImpl> asBook(const std::shared_ptr<DocBase>& d) { return std
 void checkBook(const BookImpl& b) {
   Session::get().checkAlive(b.generation);
   if (b.closed) throw OfficeError("the workbook is closed");
+}
+
+// The cells of a copied range as a web page: of the forms the sheet offers,
+// the one a text document takes as a table with its borders. It is taken at
+// the copy, so the workbook may close before the paste.
+class SnapshotTransferable : public cppu::WeakImplHelper1<css::datatransfer::XTransferable> {
+ public:
+  SnapshotTransferable(const css::datatransfer::DataFlavor& flavor, const Any& data) : flavor_(flavor), data_(data) {}
+  Any SAL_CALL getTransferData(const css::datatransfer::DataFlavor& flavor) override {
+    if (!isDataFlavorSupported(flavor)) throw css::datatransfer::UnsupportedFlavorException();
+    return data_;
+  }
+  Sequence<css::datatransfer::DataFlavor> SAL_CALL getTransferDataFlavors() override {
+    return Sequence<css::datatransfer::DataFlavor>(&flavor_, 1);
+  }
+  sal_Bool SAL_CALL isDataFlavorSupported(const css::datatransfer::DataFlavor& flavor) override {
+    return base(flavor.MimeType) == base(flavor_.MimeType);
+  }
+
+ private:
+  static OUString base(const OUString& mime) {
+    sal_Int32 semi = mime.indexOf(';');
+    return (semi < 0 ? mime : mime.copy(0, semi)).trim().toAsciiLowerCase();
+  }
+  css::datatransfer::DataFlavor flavor_;
+  Any data_;
+};
+
+Reference<css::datatransfer::XTransferable> asTableSnapshot(const Reference<css::datatransfer::XTransferable>& t) {
+  for (const auto& f : t->getTransferDataFlavors()) {
+    if (f.MimeType.startsWith("text/html")) return new SnapshotTransferable(f, t->getTransferData(f));
+  }
+  return t;
 }
 
 // Selects the range in its workbook's view and takes its transferable.
@@ -440,7 +475,8 @@ void SheetRange::Copy() const {
     } else if (entireRows_) {
       c2 = maxColumns(*sheet_);
     }
-    Session::get().clipboard().data = transferableOf(*sheet_, row1_, col1_, r2, c2);
+    Session::get().clipboard().data = asTableSnapshot(transferableOf(*sheet_, row1_, col1_, r2, c2));
+    Session::get().clipboard().fromSheet = true;
   });
 }
 

@@ -106,6 +106,7 @@ struct PendingPut {
 // The clipboard of this run.
 struct Clipboard {
   Reference<css::datatransfer::XTransferable> data;
+  bool fromSheet = false;
 };
 
 struct AppState {

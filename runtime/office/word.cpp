@@ -1,6 +1,10 @@
 // The word-processor object model over LibreOffice Writer.
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
@@ -140,7 +144,9 @@ long offsetOf(DocImpl& d, const Reference<css::text::XTextRange>& pos) {
   tc->gotoStart(false);
   try {
     tc->gotoRange(pos, true);
-  } catch (const css::uno::RuntimeException&) {
+  } catch (const css::lang::DisposedException&) {
+    throw;
+  } catch (const css::uno::Exception&) {
     Reference<css::beans::XPropertySet> ps(d.cursor, UNO_QUERY_THROW);
     Reference<css::text::XTextContent> t;
     ps->getPropertyValue("TextTable") >>= t;
@@ -215,6 +221,60 @@ void applyCharProperty(DocImpl& d, const char* name, const Any& value) {
     return;
   }
   Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
+}
+
+bool inTable(DocImpl& d) {
+  Reference<css::text::XTextTable> t;
+  Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
+  return t.is();
+}
+
+// A range pasted from a sheet brings the empty last paragraph of its
+// clipboard document along after the table; a table pasted in Word stands
+// right before the cursor's paragraph, so that paragraph goes.
+// When the cursor stood at the start of a paragraph, the paste also split
+// off an empty paragraph before the table; that goes too.
+void dropParagraphsAroundPastedTable(DocImpl& d, bool pastedAtParagraphStart) {
+  Reference<css::view::XLineCursor> line(d.cursor, UNO_QUERY_THROW);
+  Reference<css::text::XTextRange> here = d.cursor->getStart();
+  d.cursor->collapseToStart();
+  if (inTable(d) || !line->isAtStartOfLine()) return;
+  auto tableLeft = [&] {
+    d.cursor->goLeft(1, false);
+    Reference<css::text::XTextTable> t;
+    Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
+    return t;
+  };
+  Reference<css::text::XTextTable> table = tableLeft();
+  if (!table.is() && line->isAtStartOfLine() && line->isAtEndOfLine()) {
+    // An empty paragraph between the table and the cursor.
+    table = tableLeft();
+    d.cursor->gotoRange(here, false);
+    if (table.is()) {
+      d.cursor->goLeft(1, true);
+      d.cursor->setString(OUString());
+      d.cursor->collapseToEnd();
+    }
+  } else {
+    d.cursor->gotoRange(here, false);
+  }
+  if (!table.is() || !pastedAtParagraphStart || d.cursor->getText() != d.doc->getText()) return;
+  // The element before the table in the body.
+  Reference<css::container::XEnumerationAccess> ea(d.doc->getText(), UNO_QUERY_THROW);
+  Reference<css::container::XEnumeration> en = ea->createEnumeration();
+  Reference<css::uno::XInterface> tableId(table, UNO_QUERY);
+  Reference<css::text::XTextContent> previous;
+  while (en->hasMoreElements()) {
+    Reference<css::text::XTextContent> e(en->nextElement(), UNO_QUERY);
+    if (Reference<css::uno::XInterface>(e, UNO_QUERY) == tableId) {
+      Reference<css::lang::XServiceInfo> si(previous, UNO_QUERY);
+      Reference<css::text::XTextRange> pr(previous, UNO_QUERY);
+      if (si.is() && pr.is() && si->supportsService("com.sun.star.text.Paragraph") && pr->getString().isEmpty())
+        Reference<css::lang::XComponent>(previous, UNO_QUERY_THROW)->dispose();
+      return;
+    }
+    previous = e;
+  }
 }
 
 }  // namespace
@@ -410,6 +470,7 @@ void WordSelection::Copy() const {
   onDoc("Copy", doc_, [&](DocImpl& d) {
     Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
     Session::get().clipboard().data = ts->getTransferable();
+    Session::get().clipboard().fromSheet = false;
   });
 }
 
@@ -418,8 +479,16 @@ void WordSelection::Paste() const {
     auto& clip = Session::get().clipboard().data;
     if (!clip.is()) throw OfficeError("Paste: the clipboard is empty");
     moved(d);
+    bool fromSheet = Session::get().clipboard().fromSheet;
+    bool atParagraphStart = false;
+    if (fromSheet) {
+      Reference<css::text::XParagraphCursor> pc(d.cursor->getText()->createTextCursorByRange(d.cursor->getStart()),
+                                                UNO_QUERY_THROW);
+      atParagraphStart = pc->isStartOfParagraph();
+    }
     Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
     ts->insertTransferable(clip);
+    if (fromSheet) dropParagraphsAroundPastedTable(d, atParagraphStart);
   });
 }
 
@@ -443,8 +512,20 @@ void WordSelection::EndKey(int unit, int extend) const {
   });
 }
 
+// A selected table is left from its first cell upwards and from its last
+// cell downwards.
+static void fromSelectedTable(DocImpl& d, bool up, bool extend) {
+  if (!d.selectedTable.is() || extend) return;
+  Sequence<OUString> names = d.selectedTable->getCellNames();
+  if (names.getLength() == 0) return;
+  Reference<css::text::XText> cell(d.selectedTable->getCellByName(up ? names[0] : names[names.getLength() - 1]),
+                                   UNO_QUERY_THROW);
+  d.cursor->gotoRange(up ? cell->getStart() : cell->getEnd(), false);
+}
+
 void WordSelection::MoveUp(int unit, int count, int extend) const {
   onDoc("MoveUp", doc_, [&](DocImpl& d) {
+    fromSelectedTable(d, true, extend == kWdExtend);
     moved(d);
     goBy(d, true, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
   });
@@ -452,6 +533,7 @@ void WordSelection::MoveUp(int unit, int count, int extend) const {
 
 void WordSelection::MoveDown(int unit, int count, int extend) const {
   onDoc("MoveDown", doc_, [&](DocImpl& d) {
+    fromSelectedTable(d, false, extend == kWdExtend);
     moved(d);
     goBy(d, false, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
   });
