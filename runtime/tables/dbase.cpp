@@ -786,12 +786,21 @@ class DBaseTable final : public TableBase {
         case 'N': case 'F': {
           double d = val.asFloat();
           if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
+          // to_chars: the C locale's dot whatever the process's locale.
           char buf[400];
-          int n = std::snprintf(buf, sizeof buf, "%.*f", c.decimals, d);
+          auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
+          int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
           if (n > c.length && c.decimals > 0) {
             // Fewer decimals before giving up: the width is the limit.
             int room = c.length - (n - c.decimals);
-            if (room >= 0) n = std::snprintf(buf, sizeof buf, "%.*f", std::max(0, room - 1), d);
+            if (room >= 0) {
+              res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, room - 1));
+              n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+            }
+          }
+          if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
+            std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
+            --n;
           }
           if (n < 0 || n > c.length)
             fail("field " + f.name + ": the value " + shortestNumber(d) + " does not fit in " +
@@ -956,10 +965,7 @@ void createDBase(const std::string& path, const std::vector<FieldDef>& fields, t
     mh[16] = 0x03;
     memoOut->file().write(0, mh.data(), mh.size());
   }
-  for (const char* ext : {".MDX", ".NDX", ".FPT", ".CDX"}) {
-    std::string p = companionPath(path, ext);
-    if (fileExists(p)) std::remove(p.c_str());
-  }
+  removeCompanions(path, Format::DBase, {".dbf", ".dbt"});
   if (memoOut) memoOut->commit();
   else if (fileExists(memoPath)) std::remove(memoPath.c_str());
   out.commit();

@@ -1,0 +1,859 @@
+// The spreadsheet object model over LibreOffice Calc.
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/datatransfer/UnsupportedFlavorException.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
+#include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
+#include <com/sun/star/sheet/CellDeleteMode.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/CellInsertMode.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+#include "runtime/office/excel.h"
+#include "runtime/office/format_p.h"
+#include "runtime/office/session_p.h"
+#include "runtime/os/paths.h"
+#include <unistd.h>
+
+namespace rt::office {
+
+using namespace detail;
+using ::rtl::OUString;
+using css::uno::Any;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+constexpr int kMaxRows = 1048576;
+
+uint64_t gen(const std::shared_ptr<SheetImpl>& s) { return s->book->generation; }
+
+// Letter case folded for Latin and Cyrillic letters.
+std::u16string folded(const OUString& s) {
+  std::u16string r;
+  r.reserve(static_cast<size_t>(s.getLength()));
+  for (sal_Int32 i = 0; i < s.getLength(); ++i) {
+    char16_t c = s[i];
+    if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c + 0x20);
+    else if (c >= 0x0410 && c <= 0x042F)
+      c = static_cast<char16_t>(c + 0x20);
+    else if (c >= 0x0400 && c <= 0x040F)
+      c = static_cast<char16_t>(c + 0x50);
+    else if (c == 0x0490)
+      c = 0x0491;
+    r += c;
+  }
+  return r;
+}
+
+void checkCell(int row, int col) {
+  if (row < 1 || col < 1 || row > kMaxRows || col > 16384)
+    throw OfficeError("cell (" + std::to_string(row) + ", " + std::to_string(col) + ") is outside the sheet");
+}
+
+int maxColumns(SheetImpl& s) {
+  Reference<css::table::XColumnRowRange> cr(s.sheet, UNO_QUERY_THROW);
+  return cr->getColumns()->getCount();
+}
+
+Reference<css::table::XCellRange> rangeOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
+  return s.sheet->getCellRangeByPosition(c1 - 1, r1 - 1, c2 - 1, r2 - 1);
+}
+
+sal_Int16 sheetIndex(SheetImpl& s) {
+  Reference<css::sheet::XCellRangeAddressable> a(s.sheet, UNO_QUERY_THROW);
+  return a->getRangeAddress().Sheet;
+}
+
+css::table::CellRangeAddress addressOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
+  css::table::CellRangeAddress a;
+  a.Sheet = sheetIndex(s);
+  a.StartColumn = c1 - 1;
+  a.StartRow = r1 - 1;
+  a.EndColumn = c2 - 1;
+  a.EndRow = r2 - 1;
+  return a;
+}
+
+CellValue anyToValue(const Any& a) {
+  double d = 0;
+  OUString s;
+  if (a >>= d) return d;
+  if (a >>= s) return fromU(s);
+  bool b = false;
+  if (a >>= b) return b ? 1.0 : 0.0;
+  return std::monostate{};
+}
+
+std::shared_ptr<BookImpl> makeBook(const Reference<css::lang::XComponent>& c) {
+  auto b = std::make_shared<BookImpl>();
+  b->role = Role::Sheet;
+  b->component = c;
+  b->model.set(c, UNO_QUERY);
+  b->doc.set(c, UNO_QUERY);
+  if (!b->doc.is() || !b->model.is()) {
+    Reference<css::util::XCloseable> cl(c, UNO_QUERY);
+    if (cl.is()) cl->close(true);
+    throw OfficeError("the file is not a spreadsheet");
+  }
+  b->controller = b->model->getCurrentController();
+  Session& s = Session::get();
+  s.addDocument(b);
+  s.applyView(*b);
+  return b;
+}
+
+std::shared_ptr<BookImpl> asBook(const std::shared_ptr<DocBase>& d) { return std::static_pointer_cast<BookImpl>(d); }
+
+void checkBook(const BookImpl& b) {
+  Session::get().checkAlive(b.generation);
+  if (b.closed) throw OfficeError("the workbook is closed");
+}
+
+// The cells of a copied range as a web page: of the forms the sheet offers,
+// the one a text document takes as a table with its borders. It is taken at
+// the copy, so the workbook may close before the paste.
+class SnapshotTransferable : public cppu::WeakImplHelper1<css::datatransfer::XTransferable> {
+ public:
+  SnapshotTransferable(const css::datatransfer::DataFlavor& flavor, const Any& data) : flavor_(flavor), data_(data) {}
+  Any SAL_CALL getTransferData(const css::datatransfer::DataFlavor& flavor) override {
+    if (!isDataFlavorSupported(flavor)) throw css::datatransfer::UnsupportedFlavorException();
+    return data_;
+  }
+  Sequence<css::datatransfer::DataFlavor> SAL_CALL getTransferDataFlavors() override {
+    return Sequence<css::datatransfer::DataFlavor>(&flavor_, 1);
+  }
+  sal_Bool SAL_CALL isDataFlavorSupported(const css::datatransfer::DataFlavor& flavor) override {
+    return base(flavor.MimeType) == base(flavor_.MimeType);
+  }
+
+ private:
+  static OUString base(const OUString& mime) {
+    sal_Int32 semi = mime.indexOf(';');
+    return (semi < 0 ? mime : mime.copy(0, semi)).trim().toAsciiLowerCase();
+  }
+  css::datatransfer::DataFlavor flavor_;
+  Any data_;
+};
+
+Reference<css::datatransfer::XTransferable> asTableSnapshot(const Reference<css::datatransfer::XTransferable>& t) {
+  for (const auto& f : t->getTransferDataFlavors()) {
+    if (f.MimeType.startsWith("text/html")) return new SnapshotTransferable(f, t->getTransferData(f));
+  }
+  return t;
+}
+
+// Selects the range in its workbook's view and takes its transferable.
+Reference<css::datatransfer::XTransferable> transferableOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
+  Reference<css::view::XSelectionSupplier> sel(s.book->controller, UNO_QUERY_THROW);
+  sel->select(Any(rangeOf(s, r1, c1, r2, c2)));
+  Reference<css::datatransfer::XTransferableSupplier> ts(s.book->controller, UNO_QUERY_THROW);
+  return ts->getTransferable();
+}
+
+std::string fileNameOf(const OUString& url) {
+  std::string p = urlToPath(url);
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+OUString sheetFilter(const std::string& path, int format) {
+  if (format == kXlExcel8) return "MS Excel 97";
+  std::string ext;
+  if (auto dot = path.rfind('.'); dot != std::string::npos) ext = path.substr(dot + 1);
+  for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext == "ods") return "calc8";
+  if (ext == "ots") return "calc8_template";
+  if (ext == "xlsx") return "Calc MS Excel 2007 XML";
+  if (ext == "xlt") return "MS Excel 97 Vorlage/Template";
+  if (ext == "csv") return "Text - txt - csv (StarCalc)";
+  return "MS Excel 97";
+}
+
+void closeDoc(DocBase& d, bool save) {
+  if (d.closed) return;
+  if (save) {
+    Reference<css::frame::XStorable> st(d.component, UNO_QUERY);
+    if (st.is() && st->hasLocation()) st->store();
+  }
+  Reference<css::util::XCloseable> cl(d.component, UNO_QUERY);
+  d.closed = true;
+  Session::get().removeDocument(&d);
+  if (cl.is()) cl->close(true);
+}
+
+}  // namespace
+
+// The queued puts go out as one setDataArray per run of adjacent cells.
+void Session::flushPuts() {
+  if (puts_.empty()) return;
+  std::vector<PendingPut> q;
+  q.swap(puts_);
+  size_t i = 0;
+  while (i < q.size()) {
+    const PendingPut& p = q[i];
+    if (p.sheet->book->closed || p.sheet->book->generation != generation_) {
+      ++i;
+      continue;
+    }
+    if (p.kind == PendingPut::Formula) {
+      p.sheet->sheet->getCellByPosition(p.col, p.row)->setFormula(p.text);
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < q.size() && q[j].sheet == p.sheet && q[j].kind != PendingPut::Formula && q[j].row == p.row &&
+           q[j].col == q[j - 1].col + 1)
+      ++j;
+    Sequence<Any> row(static_cast<sal_Int32>(j - i));
+    Any* out = row.getArray();
+    for (size_t k = i; k < j; ++k)
+      out[k - i] = q[k].kind == PendingPut::Number ? Any(q[k].number) : Any(q[k].text);
+    Sequence<Sequence<Any>> data(&row, 1);
+    Reference<css::sheet::XCellRangeData> rd(p.sheet->sheet->getCellRangeByPosition(p.col, p.row, q[j - 1].col, p.row),
+                                             UNO_QUERY_THROW);
+    rd->setDataArray(data);
+    i = j;
+  }
+}
+
+void Session::queuePut(PendingPut put) {
+  checkAlive(put.sheet->book->generation);
+  if (put.sheet->book->closed) throw OfficeError("the workbook is closed");
+  puts_.push_back(std::move(put));
+}
+
+// ---- SheetRange ----
+
+CellValue SheetRange::Value() const {
+  return guarded("Value", gen(sheet_), [&]() -> CellValue {
+    Reference<css::table::XCell> cell = sheet_->sheet->getCellByPosition(col1_ - 1, row1_ - 1);
+    switch (cell->getType()) {
+      case css::table::CellContentType_EMPTY:
+        return std::monostate{};
+      case css::table::CellContentType_VALUE:
+        return cell->getValue();
+      case css::table::CellContentType_TEXT:
+        return fromU(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString());
+      default: {
+        Reference<css::beans::XPropertySet> ps(cell, UNO_QUERY_THROW);
+        sal_Int32 t = 0;
+        ps->getPropertyValue("FormulaResultType2") >>= t;
+        if (t == css::sheet::FormulaResult::VALUE) return cell->getValue();
+        return fromU(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString());
+      }
+    }
+  });
+}
+
+void SheetRange::SetValue(std::string_view text) const {
+  PendingPut p;
+  p.sheet = sheet_;
+  p.row = row1_ - 1;
+  p.col = col1_ - 1;
+  TypedInput in = interpretTypedInput(text);
+  if (in.kind == TypedInput::Number) {
+    p.kind = PendingPut::Number;
+    p.number = in.number;
+  } else if (in.kind == TypedInput::Formula) {
+    p.kind = PendingPut::Formula;
+    p.text = toU(formulaToApi(in.text, row1_, col1_));
+  } else {
+    p.kind = PendingPut::Text;
+    p.text = toU(in.text);
+  }
+  Session::get().queuePut(std::move(p));
+}
+
+void SheetRange::SetValue(double number) const {
+  PendingPut p;
+  p.sheet = sheet_;
+  p.row = row1_ - 1;
+  p.col = col1_ - 1;
+  p.kind = PendingPut::Number;
+  p.number = number;
+  Session::get().queuePut(std::move(p));
+}
+
+void SheetRange::SetValue(const CellValue& value) const {
+  if (auto* d = std::get_if<double>(&value))
+    SetValue(*d);
+  else if (auto* s = std::get_if<std::string>(&value))
+    SetValue(std::string_view(*s));
+  else
+    SetValue(std::string_view());
+}
+
+std::string SheetRange::Text() const {
+  return guarded("Text", gen(sheet_), [&] {
+    Reference<css::text::XText> t(sheet_->sheet->getCellByPosition(col1_ - 1, row1_ - 1), UNO_QUERY_THROW);
+    return fromU(t->getString());
+  });
+}
+
+std::string SheetRange::Formula() const {
+  return guarded("Formula", gen(sheet_), [&] {
+    Reference<css::table::XCell> cell = sheet_->sheet->getCellByPosition(col1_ - 1, row1_ - 1);
+    if (cell->getType() != css::table::CellContentType_FORMULA) return std::string();
+    return fromU(cell->getFormula());
+  });
+}
+
+int SheetRange::FontRef::Underline() const {
+  return guarded("Font.Underline", gen(r_->sheet_), [&] {
+    Reference<css::beans::XPropertySet> ps(r_->sheet_->sheet->getCellByPosition(r_->col1_ - 1, r_->row1_ - 1),
+                                           UNO_QUERY_THROW);
+    sal_Int16 u = 0;
+    ps->getPropertyValue("CharUnderline") >>= u;
+    switch (u) {
+      case 0:
+        return kUnderlineNone;
+      case 2:
+        return kUnderlineDouble;
+      default:
+        return kUnderlineSingle;
+    }
+  });
+}
+
+void SheetRange::FontRef::SetUnderline(int style) const {
+  guarded("Font.Underline", gen(r_->sheet_), [&] {
+    sal_Int16 u = style == kUnderlineNone ? 0 : style == kUnderlineDouble ? 2 : 1;
+    Reference<css::beans::XPropertySet> ps(rangeOf(*r_->sheet_, r_->row1_, r_->col1_, r_->row2_, r_->col2_),
+                                           UNO_QUERY_THROW);
+    ps->setPropertyValue("CharUnderline", Any(u));
+  });
+}
+
+double SheetRange::FontRef::Size() const {
+  return guarded("Font.Size", gen(r_->sheet_), [&] {
+    Reference<css::beans::XPropertySet> ps(r_->sheet_->sheet->getCellByPosition(r_->col1_ - 1, r_->row1_ - 1),
+                                           UNO_QUERY_THROW);
+    float h = 0;
+    ps->getPropertyValue("CharHeight") >>= h;
+    return static_cast<double>(h);
+  });
+}
+
+void SheetRange::FontRef::SetSize(double points) const {
+  guarded("Font.Size", gen(r_->sheet_), [&] {
+    Reference<css::beans::XPropertySet> ps(rangeOf(*r_->sheet_, r_->row1_, r_->col1_, r_->row2_, r_->col2_),
+                                           UNO_QUERY_THROW);
+    ps->setPropertyValue("CharHeight", Any(static_cast<float>(points)));
+  });
+}
+
+bool SheetRange::FontRef::Bold() const {
+  return guarded("Font.Bold", gen(r_->sheet_), [&] {
+    Reference<css::beans::XPropertySet> ps(r_->sheet_->sheet->getCellByPosition(r_->col1_ - 1, r_->row1_ - 1),
+                                           UNO_QUERY_THROW);
+    float w = 0;
+    ps->getPropertyValue("CharWeight") >>= w;
+    return w > 100.0f;
+  });
+}
+
+void SheetRange::FontRef::SetBold(bool bold) const {
+  guarded("Font.Bold", gen(r_->sheet_), [&] {
+    Reference<css::beans::XPropertySet> ps(rangeOf(*r_->sheet_, r_->row1_, r_->col1_, r_->row2_, r_->col2_),
+                                           UNO_QUERY_THROW);
+    ps->setPropertyValue("CharWeight", Any(bold ? 150.0f : 100.0f));
+  });
+}
+
+SheetRange SheetRange::EntireRow() const { return SheetRange(sheet_, row1_, 1, row2_, 16384, true); }
+
+void SheetRange::Insert() const {
+  guarded("Insert", gen(sheet_), [&] {
+    if (entireRows_) {
+      Reference<css::table::XColumnRowRange> cr(sheet_->sheet, UNO_QUERY_THROW);
+      cr->getRows()->insertByIndex(row1_ - 1, row2_ - row1_ + 1);
+    } else {
+      Reference<css::sheet::XCellRangeMovement> mv(sheet_->sheet, UNO_QUERY_THROW);
+      mv->insertCells(addressOf(*sheet_, row1_, col1_, row2_, col2_), css::sheet::CellInsertMode_DOWN);
+    }
+  });
+}
+
+void SheetRange::Delete() const {
+  guarded("Delete", gen(sheet_), [&] {
+    if (entireRows_) {
+      Reference<css::table::XColumnRowRange> cr(sheet_->sheet, UNO_QUERY_THROW);
+      cr->getRows()->removeByIndex(row1_ - 1, row2_ - row1_ + 1);
+    } else {
+      Reference<css::sheet::XCellRangeMovement> mv(sheet_->sheet, UNO_QUERY_THROW);
+      mv->removeRange(addressOf(*sheet_, row1_, col1_, row2_, col2_), css::sheet::CellDeleteMode_UP);
+    }
+  });
+}
+
+namespace {
+
+void copyOrMove(const std::shared_ptr<SheetImpl>& src, int r1, int c1, int r2, int c2, bool entire,
+                const std::shared_ptr<SheetImpl>& dst, int dr, int dc, bool move) {
+  if (entire) c2 = maxColumns(*src);
+  if (src->book == dst->book) {
+    Reference<css::sheet::XCellRangeMovement> mv(dst->sheet, UNO_QUERY_THROW);
+    css::table::CellAddress to;
+    to.Sheet = sheetIndex(*dst);
+    to.Column = dc - 1;
+    to.Row = dr - 1;
+    auto from = addressOf(*src, r1, c1, r2, c2);
+    if (move)
+      mv->moveRange(to, from);
+    else
+      mv->copyRange(to, from);
+    return;
+  }
+  // Between workbooks the view's clipboard carries the cells.
+  Reference<css::datatransfer::XTransferable> t = transferableOf(*src, r1, c1, r2, c2);
+  Reference<css::view::XSelectionSupplier> sel(dst->book->controller, UNO_QUERY_THROW);
+  sel->select(Any(dst->sheet->getCellByPosition(dc - 1, dr - 1)));
+  Reference<css::datatransfer::XTransferableSupplier> ts(dst->book->controller, UNO_QUERY_THROW);
+  ts->insertTransferable(t);
+  if (move) {
+    Reference<css::sheet::XSheetOperation> op(rangeOf(*src, r1, c1, r2, c2), UNO_QUERY_THROW);
+    op->clearContents(css::sheet::CellFlags::VALUE | css::sheet::CellFlags::DATETIME | css::sheet::CellFlags::STRING |
+                      css::sheet::CellFlags::FORMULA | css::sheet::CellFlags::HARDATTR |
+                      css::sheet::CellFlags::ANNOTATION);
+  }
+}
+
+}  // namespace
+
+void SheetRange::Copy(const SheetRange& destination) const {
+  guarded("Copy", gen(sheet_), [&] {
+    checkBook(*destination.sheet_->book);
+    copyOrMove(sheet_, row1_, col1_, row2_, col2_, entireRows_, destination.sheet_, destination.row1_,
+               destination.col1_, false);
+  });
+}
+
+void SheetRange::Copy() const {
+  guarded("Copy", gen(sheet_), [&] {
+    int r2 = row2_, c2 = col2_;
+    if (row1_ == 1 && col1_ == 1 && (r2 >= kMaxRows || entireRows_ || c2 >= 16384)) {
+      // The whole sheet: its used area.
+      Reference<css::sheet::XSheetCellCursor> cur = sheet_->sheet->createCursor();
+      Reference<css::sheet::XUsedAreaCursor> used(cur, UNO_QUERY_THROW);
+      used->gotoEndOfUsedArea(false);
+      auto a = Reference<css::sheet::XCellRangeAddressable>(cur, UNO_QUERY_THROW)->getRangeAddress();
+      r2 = a.EndRow + 1;
+      c2 = a.EndColumn + 1;
+    } else if (entireRows_) {
+      c2 = maxColumns(*sheet_);
+    }
+    Session::get().clipboard().data = asTableSnapshot(transferableOf(*sheet_, row1_, col1_, r2, c2));
+    Session::get().clipboard().fromSheet = true;
+  });
+}
+
+void SheetRange::Cut(const SheetRange& destination) const {
+  guarded("Cut", gen(sheet_), [&] {
+    checkBook(*destination.sheet_->book);
+    copyOrMove(sheet_, row1_, col1_, row2_, col2_, entireRows_, destination.sheet_, destination.row1_,
+               destination.col1_, true);
+  });
+}
+
+std::optional<SheetRange> SheetRange::Find(std::string_view what) const {
+  return guarded("Find", gen(sheet_), [&]() -> std::optional<SheetRange> {
+    Reference<css::util::XSearchable> s(rangeOf(*sheet_, row1_, col1_, row2_, col2_), UNO_QUERY_THROW);
+    Reference<css::util::XSearchDescriptor> d = s->createSearchDescriptor();
+    d->setSearchString(toU(what));
+    Reference<css::beans::XPropertySet> dp(d, UNO_QUERY_THROW);
+    dp->setPropertyValue("SearchCaseSensitive", Any(false));
+    dp->setPropertyValue("SearchWords", Any(false));
+    Reference<css::sheet::XCellAddressable> found(s->findFirst(d), UNO_QUERY);
+    if (!found.is()) {
+      Reference<css::sheet::XCellRangeAddressable> fr(s->findFirst(d), UNO_QUERY);
+      if (!fr.is()) return std::nullopt;
+      auto a = fr->getRangeAddress();
+      return SheetRange(sheet_, a.StartRow + 1, a.StartColumn + 1, a.StartRow + 1, a.StartColumn + 1, false);
+    }
+    auto a = found->getCellAddress();
+    return SheetRange(sheet_, a.Row + 1, a.Column + 1, a.Row + 1, a.Column + 1, false);
+  });
+}
+
+double SheetRange::ColumnWidth() const {
+  return guarded("ColumnWidth", gen(sheet_), [&] {
+    Reference<css::table::XColumnRowRange> cr(sheet_->sheet, UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> col(cr->getColumns()->getByIndex(col1_ - 1), UNO_QUERY_THROW);
+    sal_Int32 w = 0;
+    col->getPropertyValue("Width") >>= w;
+    // Excel's unit: the width of a digit (7 pixels at 96 dpi) plus 5 pixels.
+    double px = w * 96.0 / 2540.0;
+    return std::max(0.0, std::round((px - 5.0) / 7.0 * 100.0) / 100.0);
+  });
+}
+
+void SheetRange::SetColumnWidth(double characters) const {
+  guarded("ColumnWidth", gen(sheet_), [&] {
+    Reference<css::table::XColumnRowRange> cr(sheet_->sheet, UNO_QUERY_THROW);
+    auto cols = cr->getColumns();
+    auto w = static_cast<sal_Int32>(std::lround((characters * 7.0 + 5.0) * 2540.0 / 96.0));
+    for (int c = col1_; c <= std::min(col2_, col1_ + 1023); ++c) {
+      Reference<css::beans::XPropertySet> col(cols->getByIndex(c - 1), UNO_QUERY_THROW);
+      col->setPropertyValue("Width", Any(w));
+    }
+  });
+}
+
+void SheetRange::Merge() const {
+  guarded("Merge", gen(sheet_), [&] {
+    Reference<css::util::XMergeable> m(rangeOf(*sheet_, row1_, col1_, row2_, col2_), UNO_QUERY_THROW);
+    m->merge(true);
+  });
+}
+
+Worksheet SheetRange::Parent() const { return Worksheet(sheet_); }
+
+// ---- Worksheet ----
+
+std::string Worksheet::Name() const {
+  return guarded("Name", gen(impl_), [&] {
+    return fromU(Reference<css::container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName());
+  });
+}
+
+bool Worksheet::Visible() const {
+  return guarded("Visible", gen(impl_), [&] {
+    bool v = true;
+    Reference<css::beans::XPropertySet>(impl_->sheet, UNO_QUERY_THROW)->getPropertyValue("IsVisible") >>= v;
+    return v;
+  });
+}
+
+void Worksheet::SetVisible(bool visible) const {
+  guarded("Visible", gen(impl_), [&] {
+    Reference<css::beans::XPropertySet>(impl_->sheet, UNO_QUERY_THROW)->setPropertyValue("IsVisible", Any(visible));
+  });
+}
+
+void Worksheet::Delete() const {
+  guarded("Delete", gen(impl_), [&] {
+    checkBook(*impl_->book);
+    OUString name = Reference<css::container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName();
+    impl_->book->doc->getSheets()->removeByName(name);
+  });
+}
+
+SheetRange Worksheet::Cells(int row, int column) const {
+  checkCell(row, column);
+  return SheetRange(impl_, row, column, row, column, false);
+}
+
+SheetRange Worksheet::Cells() const { return SheetRange(impl_, 1, 1, kMaxRows, 16384, false); }
+
+SheetRange Worksheet::Range(const SheetRange& cell1, const SheetRange& cell2) const {
+  return SheetRange(impl_, std::min(cell1.Row(), cell2.Row()), std::min(cell1.Column(), cell2.Column()),
+                    std::max(cell1.LastRow(), cell2.LastRow()), std::max(cell1.LastColumn(), cell2.LastColumn()),
+                    false);
+}
+
+SheetRange Worksheet::Range(std::string_view a1) const {
+  auto parsed = parseA1Range(a1);
+  if (!parsed) throw OfficeError("not a cell reference: " + std::string(a1));
+  auto [r1, c1, r2, c2] = *parsed;
+  checkCell(r1, c1);
+  checkCell(r2, c2);
+  return SheetRange(impl_, r1, c1, r2, c2, false);
+}
+
+SheetRange Worksheet::Rows(int row) const {
+  checkCell(row, 1);
+  return SheetRange(impl_, row, 1, row, 16384, true);
+}
+
+SheetRange Worksheet::Columns(int column) const {
+  checkCell(1, column);
+  return SheetRange(impl_, 1, column, kMaxRows, column, false);
+}
+
+SheetRange Worksheet::UsedRange() const {
+  return guarded("UsedRange", gen(impl_), [&] {
+    Reference<css::sheet::XSheetCellCursor> cur = impl_->sheet->createCursor();
+    Reference<css::sheet::XUsedAreaCursor> used(cur, UNO_QUERY_THROW);
+    used->gotoStartOfUsedArea(false);
+    used->gotoEndOfUsedArea(true);
+    auto a = Reference<css::sheet::XCellRangeAddressable>(cur, UNO_QUERY_THROW)->getRangeAddress();
+    return SheetRange(impl_, a.StartRow + 1, a.StartColumn + 1, a.EndRow + 1, a.EndColumn + 1, false);
+  });
+}
+
+// ---- Worksheets ----
+
+int Worksheets::Count() const {
+  return guarded("WorkSheets.Count", book_->generation, [&] {
+    checkBook(*book_);
+    Reference<css::container::XIndexAccess> ia(book_->doc->getSheets(), UNO_QUERY_THROW);
+    return static_cast<int>(ia->getCount());
+  });
+}
+
+Worksheet Worksheets::Item(int index) const {
+  return guarded("WorkSheets", book_->generation, [&] {
+    checkBook(*book_);
+    Reference<css::container::XIndexAccess> ia(book_->doc->getSheets(), UNO_QUERY_THROW);
+    if (index < 1 || index > ia->getCount()) throw OfficeError("no worksheet " + std::to_string(index));
+    auto s = std::make_shared<SheetImpl>();
+    s->book = book_;
+    s->sheet.set(ia->getByIndex(index - 1), UNO_QUERY_THROW);
+    return Worksheet(s);
+  });
+}
+
+Worksheet Worksheets::Item(std::string_view name) const {
+  return guarded("WorkSheets", book_->generation, [&] {
+    checkBook(*book_);
+    Reference<css::container::XNameAccess> na(book_->doc->getSheets(), UNO_QUERY_THROW);
+    std::u16string n = folded(toU(name));
+    // Sheet names compare without letter case, as Excel's do.
+    for (const OUString& e : na->getElementNames()) {
+      if (folded(e) == n) {
+        auto s = std::make_shared<SheetImpl>();
+        s->book = book_;
+        s->sheet.set(na->getByName(e), UNO_QUERY_THROW);
+        return Worksheet(s);
+      }
+    }
+    throw OfficeError("no worksheet \"" + std::string(name) + "\"");
+  });
+}
+
+// ---- Workbook ----
+
+void Workbook::SaveAs(const std::string& path, int format) const {
+  guarded("SaveAs", impl_->generation, [&] {
+    checkBook(*impl_);
+    OUString url = fileUrl(path);
+    for (auto& d : Session::get().documents())
+      if (d.get() != impl_.get() && !d->closed && d->model->getURL() == url)
+        throw OfficeError("SaveAs: the file is open in another document: " + path);
+    Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
+    st->storeAsURL(url, seqOf({prop("FilterName", Any(sheetFilter(path, format))), prop("Overwrite", Any(true))}));
+    Session::get().setActive(impl_);
+  });
+}
+
+void Workbook::Save() const {
+  guarded("Save", impl_->generation, [&] {
+    checkBook(*impl_);
+    Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
+    if (!st->hasLocation()) throw OfficeError("Save: the workbook has no file yet");
+    st->store();
+  });
+}
+
+void Workbook::Close(bool saveChanges) const {
+  if (impl_->closed) return;
+  guarded("Close", impl_->generation, [&] { closeDoc(*impl_, saveChanges); });
+}
+
+std::string Workbook::Name() const {
+  return guarded("Name", impl_->generation, [&] {
+    checkBook(*impl_);
+    OUString url = impl_->model->getURL();
+    if (!url.isEmpty()) return fileNameOf(url);
+    Reference<css::frame::XTitle> t(impl_->model, UNO_QUERY);
+    return t.is() ? fromU(t->getTitle()) : std::string();
+  });
+}
+
+std::string Workbook::FullName() const {
+  return guarded("FullName", impl_->generation, [&] {
+    checkBook(*impl_);
+    return urlToPath(impl_->model->getURL());
+  });
+}
+
+bool Workbook::Saved() const {
+  return guarded("Saved", impl_->generation, [&] {
+    checkBook(*impl_);
+    return !Reference<css::util::XModifiable>(impl_->model, UNO_QUERY_THROW)->isModified();
+  });
+}
+
+void Workbook::SetSaved(bool saved) const {
+  guarded("Saved", impl_->generation, [&] {
+    checkBook(*impl_);
+    Reference<css::util::XModifiable>(impl_->model, UNO_QUERY_THROW)->setModified(!saved);
+  });
+}
+
+namespace {
+
+OUString basicScriptUri(std::string_view macro) {
+  std::string m(macro);
+  int dots = static_cast<int>(std::count(m.begin(), m.end(), '.'));
+  if (dots == 0) throw OfficeError("Run: no module in the macro name \"" + m + "\"");
+  if (dots == 1) m = "Standard." + m;
+  return toU("vnd.sun.star.script:" + m + "?language=Basic&location=document");
+}
+
+CellValue runIn(BookImpl& b, const OUString& uri, const std::vector<std::string>& args) {
+  Reference<css::script::provider::XScriptProviderSupplier> sps(b.model, UNO_QUERY_THROW);
+  Reference<css::script::provider::XScript> script = sps->getScriptProvider()->getScript(uri);
+  Sequence<Any> in(static_cast<sal_Int32>(args.size()));
+  for (size_t i = 0; i < args.size(); ++i) in.getArray()[i] <<= toU(args[i]);
+  Sequence<sal_Int16> outIdx;
+  Sequence<Any> out;
+  return anyToValue(script->invoke(in, outIdx, out));
+}
+
+}  // namespace
+
+CellValue Workbook::Run(std::string_view macro, const std::vector<std::string>& args) const {
+  return guarded("Run", impl_->generation, [&] {
+    checkBook(*impl_);
+    return runIn(*impl_, basicScriptUri(macro), args);
+  });
+}
+
+// ---- Workbooks ----
+
+Workbook Workbooks::Add(const std::string& templatePath) const {
+  Session& s = Session::get();
+  return guarded("Workbooks.Add", s.generation(), [&] {
+    if (templatePath.empty()) return Workbook(makeBook(s.load("private:factory/scalc", false, false)));
+    std::string p = rt::os::resolvePath(templatePath);
+    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Workbooks.Add: no template " + templatePath);
+    return Workbook(makeBook(s.load(fileUrl(p), true, true)));
+  });
+}
+
+Workbook Workbooks::Open(const std::string& path) const {
+  Session& s = Session::get();
+  return guarded("Workbooks.Open", s.generation(), [&] {
+    std::string p = rt::os::resolvePath(path);
+    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Workbooks.Open: no file " + path);
+    return Workbook(makeBook(s.load(fileUrl(p), false, false)));
+  });
+}
+
+int Workbooks::Count() const {
+  Session& s = Session::get();
+  s.checkAlive(s.generation());
+  return static_cast<int>(
+      std::count_if(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Sheet; }));
+}
+
+Workbook Workbooks::Item(int index) const {
+  Session& s = Session::get();
+  s.checkAlive(s.generation());
+  int i = 0;
+  for (auto& d : s.documents())
+    if (d->role == Role::Sheet && ++i == index) return Workbook(asBook(d));
+  throw OfficeError("no workbook " + std::to_string(index));
+}
+
+// ---- ExcelApplication ----
+
+std::optional<ExcelApplication> ExcelApplication::Attach() {
+  if (!Session::get().ensureStarted()) return std::nullopt;
+  return ExcelApplication();
+}
+
+bool ExcelApplication::Visible() const { return Session::get().app(Role::Sheet).visible; }
+
+void ExcelApplication::SetVisible(bool visible) const {
+  Session& s = Session::get();
+  s.app(Role::Sheet).visible = visible;
+  guarded("Visible", s.generation(), [&] {
+    for (auto& d : s.documents())
+      if (d->role == Role::Sheet) s.applyView(*d);
+  });
+}
+
+bool ExcelApplication::ScreenUpdating() const { return Session::get().app(Role::Sheet).screenUpdating; }
+void ExcelApplication::SetScreenUpdating(bool on) const {
+  Session::get().checkAlive(Session::get().generation());
+  Session::get().app(Role::Sheet).screenUpdating = on;
+}
+bool ExcelApplication::DisplayAlerts() const { return Session::get().app(Role::Sheet).displayAlerts; }
+void ExcelApplication::SetDisplayAlerts(bool on) const {
+  Session::get().checkAlive(Session::get().generation());
+  Session::get().app(Role::Sheet).displayAlerts = on;
+}
+
+Workbook ExcelApplication::ActiveWorkbook() const {
+  Session& s = Session::get();
+  s.checkAlive(s.generation());
+  auto d = s.active(Role::Sheet);
+  if (!d) throw OfficeError("ActiveWorkbook: no workbook is open");
+  return Workbook(asBook(d));
+}
+
+CellValue ExcelApplication::Run(std::string_view macro, const std::vector<std::string>& args) const {
+  Session& s = Session::get();
+  return guarded("Run", s.generation(), [&]() -> CellValue {
+    OUString uri = basicScriptUri(macro);
+    std::vector<std::shared_ptr<DocBase>> order;
+    if (auto a = s.active(Role::Sheet)) order.push_back(a);
+    for (auto& d : s.documents())
+      if (d->role == Role::Sheet && (order.empty() || d != order.front())) order.push_back(d);
+    OUString why;
+    for (auto& d : order) {
+      try {
+        return runIn(*asBook(d), uri, args);
+      } catch (const css::lang::DisposedException&) {
+        throw;
+      } catch (const css::uno::Exception& e) {
+        // Not in this workbook (or it failed there): try the next.
+        why = e.Message;
+      }
+    }
+    throw OfficeError("Run: no macro \"" + std::string(macro) + "\"" + (why.isEmpty() ? "" : ": " + fromU(why)));
+  });
+}
+
+void ExcelApplication::SetCutCopyMode(bool on) const {
+  if (!on) Session::get().clipboard().data.clear();
+}
+
+void ExcelApplication::Quit() const {
+  Session& s = Session::get();
+  if (!s.running()) return;
+  guarded("Quit", s.generation(), [&] {
+    auto docs = s.documents();
+    for (auto& d : docs)
+      if (d->role == Role::Sheet) closeDoc(*d, false);
+  });
+  bool anyText = std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
+  if (!anyText) s.shutdown(false);
+}
+
+}  // namespace rt::office

@@ -1,0 +1,441 @@
+// The private office server of this program run and the call gate.
+#include "runtime/office/session_p.h"
+
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <osl/file.hxx>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "runtime/os/paths.h"
+
+extern char** environ;
+
+namespace rt::office {
+
+namespace detail {
+
+OUString toU(std::string_view s) { return OUString(s.data(), static_cast<sal_Int32>(s.size()), RTL_TEXTENCODING_UTF8); }
+
+std::string fromU(const OUString& s) {
+  OString o = OUStringToOString(s, RTL_TEXTENCODING_UTF8);
+  return std::string(o.getStr(), static_cast<size_t>(o.getLength()));
+}
+
+OUString fileUrl(const std::string& path) {
+  std::string p = rt::os::resolvePath(path);
+  std::error_code ec;
+  std::filesystem::path abs = std::filesystem::absolute(p, ec);
+  if (!ec) p = abs.lexically_normal().string();
+  OUString url;
+  if (osl::FileBase::getFileURLFromSystemPath(toU(p), url) != osl::FileBase::E_None)
+    throw OfficeError("not a usable file path: " + path);
+  return url;
+}
+
+std::string urlToPath(const OUString& url) {
+  OUString sys;
+  if (url.isEmpty() || osl::FileBase::getSystemPathFromFileURL(url, sys) != osl::FileBase::E_None) return {};
+  return fromU(sys);
+}
+
+css::beans::PropertyValue prop(const char* name, const css::uno::Any& value) {
+  css::beans::PropertyValue p;
+  p.Name = OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+namespace {
+
+std::mutex g_optMutex;
+ServerOptions* g_options = nullptr;
+
+ServerOptions defaultOptions() {
+  ServerOptions o;
+  const char* h = std::getenv("TARSA_OFFICE_HEADLESS");
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  o.headless = (h && std::strcmp(h, "1") == 0) || ((!d || !*d) && (!w || !*w));
+  return o;
+}
+
+// The watchdog: ends the server group when one call takes too long.
+struct Watchdog {
+  std::mutex m;
+  std::condition_variable cv;
+  std::chrono::steady_clock::time_point deadline{};
+  bool armed = false;
+  long pgid = 0;
+  std::atomic<bool> fired{false};
+  bool threadStarted = false;
+
+  void run() {
+    std::unique_lock lock(m);
+    for (;;) {
+      if (!armed) {
+        cv.wait(lock);
+        continue;
+      }
+      if (cv.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
+          std::chrono::steady_clock::now() >= deadline) {
+        if (pgid > 0) ::kill(static_cast<pid_t>(-pgid), SIGKILL);
+        fired = true;
+        armed = false;
+      }
+    }
+  }
+};
+
+Watchdog& watchdogState() {
+  static Watchdog* w = new Watchdog;  // lives to the end of the process
+  return *w;
+}
+
+void atExitHandler() { Session::get().shutdown(true); }
+
+std::string findProgram(const ServerOptions& o) {
+  if (!o.program.empty()) return o.program;
+  if (const char* e = std::getenv("TARSA_SOFFICE"); e && *e) return e;
+  return TARSA_LO_PROGRAM_DIR "/soffice";
+}
+
+}  // namespace
+
+Session& Session::get() {
+  static Session* s = new Session;  // lives to the end of the process
+  return *s;
+}
+
+bool Session::running() const { return up_; }
+
+long Session::pid() const { return up_ ? pid_ : 0; }
+
+bool Session::processAlive() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t r = ::waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+  if (r == 0) return true;
+  if (r == static_cast<pid_t>(pid_) || (r < 0 && errno == ECHILD)) {
+    // Gone; the rest of its group (the office process proper) goes too.
+    ::kill(static_cast<pid_t>(-pid_), SIGKILL);
+    pid_ = -pid_;  // remember the group, but not as a live child
+    return false;
+  }
+  return true;
+}
+
+void Session::killServer() {
+  long group = pid_ > 0 ? pid_ : -pid_;
+  if (group > 0) {
+    ::kill(static_cast<pid_t>(-group), SIGKILL);
+    if (pid_ > 0) ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+  }
+  pid_ = 0;
+}
+
+void Session::markDead() {
+  Watchdog& w = watchdogState();
+  {
+    std::lock_guard lock(w.m);
+    w.pgid = 0;
+  }
+  killServer();
+  up_ = false;
+  ++generation_;
+  for (auto& d : docs_) d->closed = true;
+  docs_.clear();
+  puts_.clear();
+  clipboard_.data.clear();
+  desktop_.clear();
+  ctx_.clear();
+  if (!profileDir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(profileDir_, ec);
+    profileDir_.clear();
+  }
+}
+
+bool Session::ensureStarted() {
+  if (up_ && processAlive()) return true;
+  if (up_) markDead();
+  return start();
+}
+
+bool Session::start() {
+  startError_.clear();
+  ServerOptions opt = serverOptions();
+  try {
+    if (!localCtx_.is()) {
+      ::setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" TARSA_LO_PROGRAM_DIR "/fundamentalrc", 0);
+      localCtx_ = cppu::defaultBootstrap_InitialComponentContext();
+    }
+  } catch (const cppu::BootstrapException& e) {
+    startError_ = "UNO runtime: " + fromU(e.getMessage());
+    return false;
+  } catch (const css::uno::Exception& e) {
+    startError_ = "UNO runtime: " + fromU(e.Message);
+    return false;
+  }
+
+  std::string program = findProgram(opt);
+  if (::access(program.c_str(), X_OK) != 0) {
+    startError_ = "LibreOffice is not installed (" + program + ")";
+    return false;
+  }
+
+  std::random_device rd;
+  std::string name = "tarsa_" + std::to_string(::getpid()) + "_" + std::to_string(rd() % 1000000);
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::temp_directory_path(ec) / (name + "_profile");
+  std::filesystem::create_directories(dir, ec);
+  profileDir_ = dir.string();
+
+  std::vector<std::string> args = {program,
+                                   opt.headless ? "--headless" : "--invisible",
+                                   "--norestore",
+                                   "--nologo",
+                                   "--nodefault",
+                                   "--nolockcheck",
+                                   "--accept=pipe,name=" + name + ";urp;StarOffice.ComponentContext",
+                                   "-env:UserInstallation=" + fromU(fileUrl(profileDir_))};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The server gets our environment without the UNO bootstrap of this
+  // process.
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) envp.push_back(*e);
+  envp.push_back(nullptr);
+
+  pid_t child = ::fork();
+  if (child < 0) {
+    startError_ = "cannot start LibreOffice";
+    return false;
+  }
+  if (child == 0) {
+    ::setpgid(0, 0);
+    int fd = ::open("/dev/null", O_RDWR);
+    if (fd >= 0) {
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::setpgid(child, child);
+  pid_ = child;
+
+  auto deadline = std::chrono::steady_clock::now() + opt.startTimeout;
+  OUString url = toU("uno:pipe,name=" + name + ";urp;StarOffice.ComponentContext");
+  try {
+    Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(localCtx_);
+    for (;;) {
+      if (!processAlive()) {
+        startError_ = "LibreOffice ended while starting";
+        break;
+      }
+      try {
+        Reference<css::uno::XInterface> x = resolver->resolve(url);
+        ctx_.set(x, css::uno::UNO_QUERY_THROW);
+        desktop_ = css::frame::Desktop::create(ctx_);
+        break;
+      } catch (const css::connection::NoConnectException&) {
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        startError_ = "LibreOffice did not answer within " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(opt.startTimeout).count()) +
+                      " s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  } catch (const css::uno::Exception& e) {
+    startError_ = "cannot connect to LibreOffice: " + fromU(e.Message);
+  }
+  if (!desktop_.is()) {
+    if (startError_.empty()) startError_ = "cannot connect to LibreOffice";
+    up_ = true;  // so that markDead tidies up
+    markDead();
+    return false;
+  }
+  up_ = true;
+  ++generation_;
+  Watchdog& w = watchdogState();
+  {
+    std::lock_guard lock(w.m);
+    w.pgid = pid_;
+    if (!w.threadStarted) {
+      std::thread([&w] { w.run(); }).detach();
+      w.threadStarted = true;
+    }
+  }
+  if (!atexitRegistered_) {
+    std::atexit(atExitHandler);
+    atexitRegistered_ = true;
+  }
+  return true;
+}
+
+void Session::shutdown(bool atExit) {
+  if (!up_) return;
+  if (atExit && !serverOptions().headless) {
+    // Documents shown in windows stay with the user.
+    bool shown = false;
+    for (auto& d : docs_)
+      if (app(d->role).visible) shown = true;
+    if (shown) {
+      up_ = false;
+      return;
+    }
+  }
+  try {
+    for (auto& d : docs_) {
+      Reference<css::util::XCloseable> c(d->component, css::uno::UNO_QUERY);
+      if (c.is()) c->close(true);
+      d->closed = true;
+    }
+    docs_.clear();
+    if (desktop_.is()) desktop_->terminate();
+  } catch (...) {
+  }
+  for (int i = 0; i < 100 && processAlive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  markDead();
+}
+
+void Session::enter() {
+  if (depth_++ > 0) return;
+  Watchdog& w = watchdogState();
+  std::lock_guard lock(w.m);
+  w.fired = false;
+  w.deadline = std::chrono::steady_clock::now() + serverOptions().callTimeout;
+  w.armed = true;
+  w.cv.notify_all();
+}
+
+void Session::leave() {
+  if (--depth_ > 0) return;
+  Watchdog& w = watchdogState();
+  std::lock_guard lock(w.m);
+  w.armed = false;
+}
+
+void Session::checkAlive(uint64_t generation) const {
+  if (!up_ || generation != generation_) throw OfficeError("the office server of this object has stopped");
+}
+
+void Session::fail(const char* what, const OUString& message, bool disposed) {
+  bool timedOut = watchdogState().fired.exchange(false);
+  bool dead = timedOut || !processAlive();
+  for (int i = 0; disposed && !dead && i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    dead = !processAlive();
+  }
+  if (dead) {
+    markDead();
+    throw OfficeError(std::string(what) +
+                      (timedOut ? ": the office server did not answer in time and was ended"
+                                : ": the office server stopped"));
+  }
+  throw OfficeError(std::string(what) + ": " + fromU(message));
+}
+
+void Session::addDocument(const std::shared_ptr<DocBase>& doc) {
+  doc->generation = generation_;
+  docs_.push_back(doc);
+  setActive(doc);
+}
+
+void Session::removeDocument(const DocBase* doc) {
+  std::erase_if(docs_, [doc](const std::shared_ptr<DocBase>& d) { return d.get() == doc; });
+}
+
+std::shared_ptr<DocBase> Session::active(Role role) const {
+  auto a = (role == Role::Sheet ? activeSheet_ : activeText_).lock();
+  if (a && !a->closed) return a;
+  for (auto it = docs_.rbegin(); it != docs_.rend(); ++it)
+    if ((*it)->role == role) return *it;
+  return nullptr;
+}
+
+void Session::setActive(const std::shared_ptr<DocBase>& doc) {
+  (doc->role == Role::Sheet ? activeSheet_ : activeText_) = doc;
+}
+
+Reference<css::lang::XComponent> Session::load(const OUString& url, bool asTemplate, bool allowMacros) {
+  using namespace css::document;
+  auto args = seqOf({prop("Hidden", css::uno::Any(true)), prop("AsTemplate", css::uno::Any(asTemplate)),
+                     prop("MacroExecutionMode", css::uno::Any(allowMacros ? MacroExecMode::ALWAYS_EXECUTE_NO_WARN
+                                                                          : MacroExecMode::NEVER_EXECUTE))});
+  Reference<css::frame::XComponentLoader> loader(desktop_, css::uno::UNO_QUERY_THROW);
+  Reference<css::lang::XComponent> c = loader->loadComponentFromURL(url, "_blank", 0, args);
+  if (!c.is()) throw OfficeError("cannot open " + urlToPath(url));
+  return c;
+}
+
+void Session::applyView(DocBase& doc) {
+  if (serverOptions().headless || !doc.controller.is()) return;
+  Reference<css::frame::XFrame> frame = doc.controller->getFrame();
+  if (!frame.is()) return;
+  Reference<css::awt::XWindow> win = frame->getContainerWindow();
+  if (win.is()) win->setVisible(app(doc.role).visible);
+}
+
+}  // namespace detail
+
+using detail::Session;
+
+ServerOptions serverOptions() {
+  std::lock_guard lock(detail::g_optMutex);
+  if (!detail::g_options) detail::g_options = new ServerOptions(detail::defaultOptions());
+  return *detail::g_options;
+}
+
+void setServerOptions(const ServerOptions& options) {
+  std::lock_guard lock(detail::g_optMutex);
+  if (!detail::g_options) detail::g_options = new ServerOptions(options);
+  *detail::g_options = options;
+}
+
+bool serverRunning() { return Session::get().running(); }
+long serverProcessId() { return Session::get().pid(); }
+std::string lastStartError() { return Session::get().lastStartError(); }
+void shutdownServer() { Session::get().shutdown(false); }
+
+bool isDocumentOpen(const std::string& path) {
+  Session& s = Session::get();
+  if (!s.running()) return false;
+  ::rtl::OUString url = detail::fileUrl(path);
+  for (auto& d : s.documents()) {
+    if (d->closed || !d->model.is()) continue;
+    try {
+      if (d->model->getURL() == url) return true;
+    } catch (const detail::css::uno::Exception&) {
+    }
+  }
+  return false;
+}
+
+}  // namespace rt::office

@@ -1,0 +1,200 @@
+// Inside the office layer: the connection to the server, the call gate and
+// the state behind the public handles. Only runtime/office includes this.
+#pragma once
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/datatransfer/XTransferable.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XSearchDescriptor.hpp>
+#include <com/sun/star/uno/Sequence.hxx>
+#include <rtl/ustring.hxx>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/office/server.h"
+
+namespace rt::office::detail {
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using ::rtl::OUString;
+using ::rtl::OString;
+
+OUString toU(std::string_view s);
+std::string fromU(const OUString& s);
+// A program path ("db\Tables\t4_.xls") as a file URL; relative paths resolve
+// against the current folder.
+OUString fileUrl(const std::string& path);
+std::string urlToPath(const OUString& url);
+css::beans::PropertyValue prop(const char* name, const css::uno::Any& value);
+
+template <class T>
+css::uno::Sequence<T> seqOf(std::initializer_list<T> items) {
+  css::uno::Sequence<T> s(static_cast<sal_Int32>(items.size()));
+  T* p = s.getArray();
+  for (const T& i : items) *p++ = i;
+  return s;
+}
+
+enum class Role { Sheet, Text };
+
+struct DocBase {
+  Role role;
+  uint64_t generation = 0;
+  Reference<css::lang::XComponent> component;
+  Reference<css::frame::XModel> model;
+  Reference<css::frame::XController> controller;
+  bool closed = false;
+  bool locked = false;  // controllers locked while screen updating is off
+};
+
+struct BookImpl : DocBase {
+  Reference<css::sheet::XSpreadsheetDocument> doc;
+};
+
+struct SheetImpl {
+  std::shared_ptr<BookImpl> book;
+  Reference<css::sheet::XSpreadsheet> sheet;
+};
+
+struct DocImpl : DocBase {
+  Reference<css::text::XTextDocument> doc;
+  Reference<css::text::XTextViewCursor> cursor;
+  // The search of the selection's Find.
+  std::string findText;
+  bool findForward = true;
+  Reference<css::util::XSearchDescriptor> desc;
+  std::string descText;
+  bool descForward = true;
+  // The table that WordTable::Select selected, until the cursor moves.
+  Reference<css::text::XTextTable> selectedTable;
+  int sectionCount = 0;
+};
+
+struct TableImpl {
+  std::shared_ptr<DocImpl> doc;
+  Reference<css::text::XTextTable> table;
+};
+
+// One queued cell put.
+struct PendingPut {
+  std::shared_ptr<SheetImpl> sheet;
+  int row = 0;  // 0-based
+  int col = 0;
+  enum Kind { Number, Text, Formula } kind = Number;
+  double number = 0;
+  OUString text;
+};
+
+// The clipboard of this run.
+struct Clipboard {
+  Reference<css::datatransfer::XTransferable> data;
+  bool fromSheet = false;
+};
+
+struct AppState {
+  bool visible = false;
+  bool screenUpdating = true;
+  bool displayAlerts = true;
+};
+
+class Session {
+ public:
+  static Session& get();
+
+  // Starts the server when none is up; false when not available.
+  bool ensureStarted();
+  bool running() const;
+  uint64_t generation() const { return generation_; }
+  long pid() const;
+  const std::string& lastStartError() const { return startError_; }
+  void shutdown(bool atExit);
+
+  const Reference<css::uno::XComponentContext>& context() const { return ctx_; }
+  const Reference<css::frame::XDesktop2>& desktop() const { return desktop_; }
+
+  // Call gate: every member that talks to the server runs through here.
+  void enter();   // arms the watchdog
+  void leave();   // disarms
+  [[noreturn]] void fail(const char* what, const OUString& message, bool disposed);
+  void checkAlive(uint64_t generation) const;
+
+  void queuePut(PendingPut put);
+  void flushPuts();
+
+  std::vector<std::shared_ptr<DocBase>>& documents() { return docs_; }
+  void addDocument(const std::shared_ptr<DocBase>& doc);
+  void removeDocument(const DocBase* doc);
+  std::shared_ptr<DocBase> active(Role role) const;
+  void setActive(const std::shared_ptr<DocBase>& doc);
+  // Loads a document (hidden, shown when the role's application is visible).
+  Reference<css::lang::XComponent> load(const OUString& url, bool asTemplate, bool allowMacros);
+  void applyView(DocBase& doc);
+
+  AppState& app(Role role) { return role == Role::Sheet ? sheetApp_ : textApp_; }
+  Clipboard& clipboard() { return clipboard_; }
+
+ private:
+  Session() = default;
+  bool start();
+  void killServer();
+  bool processAlive();
+  void markDead();
+  void watchdog();
+
+  Reference<css::uno::XComponentContext> localCtx_;
+  Reference<css::uno::XComponentContext> ctx_;
+  Reference<css::frame::XDesktop2> desktop_;
+  Reference<css::lang::XComponent> bridge_;
+  uint64_t generation_ = 0;
+  bool up_ = false;
+  long pid_ = 0;
+  std::string profileDir_;
+  std::string startError_;
+  std::vector<std::shared_ptr<DocBase>> docs_;
+  std::weak_ptr<DocBase> activeSheet_, activeText_;
+  std::vector<PendingPut> puts_;
+  AppState sheetApp_, textApp_;
+  Clipboard clipboard_;
+  int depth_ = 0;
+  bool atexitRegistered_ = false;
+};
+
+// Runs f inside the call gate; UNO exceptions become OfficeError.
+template <class F>
+auto guarded(const char* what, uint64_t generation, F&& f) -> decltype(f()) {
+  Session& s = Session::get();
+  s.checkAlive(generation);
+  s.enter();
+  struct Leave {
+    Session& s;
+    ~Leave() { s.leave(); }
+  } leave{s};
+  try {
+    s.flushPuts();
+    return f();
+  } catch (const css::lang::DisposedException& e) {
+    s.fail(what, e.Message, true);
+  } catch (const css::uno::Exception& e) {
+    s.fail(what, e.Message, false);
+  }
+}
+
+}  // namespace rt::office::detail

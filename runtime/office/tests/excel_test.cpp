@@ -1,0 +1,214 @@
+// The spreadsheet object model against a real office server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "runtime/office/excel.h"
+#include "runtime/office/tests/office_fixture.h"
+
+namespace rt::office::testing {
+namespace {
+
+// A small template: a descriptor sheet (an underlined name cell marks a
+// totals field) and a table sheet with a caption, a header, one band row
+// (bold first cell), a totals row and a footer; a Basic module "tarsa6".
+const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:ooo="http://openoffice.org/2004/office"
+ xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:scripts>
+  <office:script script:language="ooo:Basic">
+   <ooo:libraries>
+    <ooo:library-embedded ooo:name="Standard">
+     <ooo:module ooo:name="tarsa6">
+      <ooo:source-code>Function tarsa6_(folder As String) As String
+ ThisComponent.Sheets.getByIndex(1).getCellByPosition(5, 0).setString(folder)
+ tarsa6_ = "ok"
+End Function
+</ooo:source-code>
+     </ooo:module>
+    </ooo:library-embedded>
+   </ooo:libraries>
+  </office:script>
+ </office:scripts>
+ <office:automatic-styles>
+  <style:style style:name="ul" style:family="table-cell"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+  <style:style style:name="bold" style:family="table-cell"><style:text-properties fo:font-weight="bold"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet>
+  <table:table table:name="Опис">
+   <table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell office:value-type="string"><text:p>NAME</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell table:style-name="ul" office:value-type="string"><text:p>QTY</text:p></table:table-cell></table:table-row>
+  </table:table>
+  <table:table table:name="Таблиця">
+   <table:table-row><table:table-cell office:value-type="string"><text:p>Таблиця 4.1</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell office:value-type="string"><text:p>Назва</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Кількість</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Ціна</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell table:style-name="bold"/><table:table-cell/><table:table-cell office:value-type="string"><text:p>-</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell office:value-type="string"><text:p>Разом</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell office:value-type="string"><text:p>Кінець</text:p></table:table-cell></table:table-row>
+  </table:table>
+ </office:spreadsheet></office:body></office:document>
+)";
+
+class ExcelTest : public OfficeTest {
+ protected:
+  void SetUp() override {
+    OfficeTest::SetUp();
+    writeFile(path("t4_.fods"), kTemplate);
+    auto a = ExcelApplication::Attach();
+    ASSERT_TRUE(a.has_value()) << lastStartError();
+    app_ = *a;
+  }
+  std::optional<ExcelApplication> app_;
+};
+
+TEST_F(ExcelTest, FillsBandRowsWithTotalsAndSavesXls) {
+  ExcelApplication& app = *app_;
+  app.SetVisible(false);
+  app.SetScreenUpdating(false);
+  Workbook book = app.GetWorkbooks().Add(path("t4_.fods"));
+  EXPECT_EQ(app.ActiveWorkbook().Name(), book.Name());
+  Worksheet desc = book.WorkSheets(1);
+  Worksheet out = book.WorkSheets(2);
+  EXPECT_EQ(out.Name(), "Таблиця");
+  EXPECT_EQ(book.WorkSheets("таблиця").Name(), "Таблиця");
+
+  // The descriptor as the engine reads it.
+  EXPECT_EQ(desc.Cells(1, 2).Value(), CellValue(1.0));
+  EXPECT_EQ(desc.Cells(1, 3).Value(), CellValue());
+  EXPECT_EQ(desc.Cells(2, 1).Text(), "NAME");
+  EXPECT_EQ(desc.Cells(3, 1).Font().Underline(), kUnderlineSingle);
+  EXPECT_EQ(desc.Cells(2, 1).Font().Underline(), kUnderlineNone);
+
+  app.SetDisplayAlerts(false);
+  std::filesystem::create_directories(path("Tables"));
+  std::string target = dir_.string() + "\\Tables\\t4_1.xls";
+  book.SaveAs(target, kXlExcel8);
+  EXPECT_EQ(book.Name(), "t4_1.xls");
+  EXPECT_TRUE(isDocumentOpen(target));
+
+  // Band of three records: insert, copy the template band row, fill.
+  struct Rec {
+    const char* name;
+    const char* qty;
+    double price;
+  };
+  const Rec recs[] = {{"Сталь", "12,5", 3.5}, {"Мідь", "7", 10}, {"Олово", "0101", 2.25}};
+  const int F1 = 3, S = 0;
+  int shift = 0;
+  for (const Rec& r : recs) {
+    out.Rows(F1 + shift + 1).EntireRow().Insert();
+    out.Range(out.Cells(F1 + S, 1), out.Cells(F1 + S, 3)).Copy(out.Range(out.Cells(F1 + shift + 1, 1), out.Cells(F1 + shift + 1, 3)));
+    ++shift;
+    out.Cells(F1 + shift, 1).SetValue(r.name);
+    out.Cells(F1 + shift, 2).SetValue(r.qty);
+    out.Cells(F1 + shift, 3).SetValue(r.price);
+  }
+  out.Rows(F1 + S).EntireRow().Delete();
+  --shift;
+  SheetRange total = out.Cells(F1 + shift + 1, 2);
+  total.SetValue("=SUM(R[-" + std::to_string(shift - S + 1) + "]C:R[-1]C)");
+  EXPECT_EQ(total.Formula(), "=SUM(B3:B5)");
+  CellValue sum = total.Value();
+  ASSERT_TRUE(std::holds_alternative<double>(sum));
+  EXPECT_DOUBLE_EQ(std::get<double>(sum), 12.5 + 7 + 101);
+  total.SetValue(std::get<double>(sum));
+
+  // Typed input made numbers of number texts; the band's format was copied.
+  EXPECT_EQ(out.Cells(3, 2).Value(), CellValue(12.5));
+  EXPECT_EQ(out.Cells(3, 1).Value(), CellValue(std::string("Сталь")));
+  EXPECT_TRUE(out.Cells(5, 1).Font().Bold());
+  EXPECT_FALSE(out.Cells(6, 1).Font().Bold());
+  EXPECT_EQ(out.Cells(6, 1).Text(), "Разом");
+  auto found = out.Cells().Find("кінець");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->Row(), 7);
+  EXPECT_EQ(found->Column(), 1);
+  EXPECT_FALSE(out.Cells().Find("немає такого").has_value());
+  SheetRange used = out.UsedRange();
+  EXPECT_EQ(used.LastRow(), 7);
+  EXPECT_EQ(used.LastColumn(), 3);
+
+  // A missing macro is a failure the caller may ignore; the template's own
+  // Basic macro runs with its argument.
+  EXPECT_THROW(app.Run("tarsa6.nosuch", {"x"}), OfficeError);
+  EXPECT_EQ(app.Run("tarsa6.tarsa6_", {"/templates/"}), CellValue(std::string("ok")));
+  EXPECT_EQ(out.Cells(1, 6).Text(), "/templates/");
+  EXPECT_THROW(book.WorkSheets("tarsa6"), OfficeError);
+
+  desc.SetVisible(false);
+  EXPECT_FALSE(desc.Visible());
+  EXPECT_FALSE(book.Saved());
+  book.Save();
+  EXPECT_TRUE(book.Saved());
+  book.Close();
+  EXPECT_FALSE(isDocumentOpen(target));
+
+  auto sheets = sheetsAsCsv(path("Tables/t4_1.xls"));
+  ASSERT_EQ(sheets.count("Таблиця"), 1u);
+  EXPECT_EQ(sheets["Таблиця"],
+            "Таблиця 4.1,,,,,/templates/\n"
+            "Назва,Кількість,Ціна,,,\n"
+            "Сталь,12.5,3.5,,,\n"
+            "Мідь,7,10,,,\n"
+            "Олово,101,2.25,,,\n"
+            "Разом,120.5,,,,\n"
+            "Кінець,,,,,\n");
+}
+
+TEST_F(ExcelTest, CopiesAndCutsRangesAndColumnsBetweenWorkbooks) {
+  ExcelApplication& app = *app_;
+  Workbook a = app.GetWorkbooks().Add(path("t4_.fods"));
+  Workbook b = app.GetWorkbooks().Add();
+  EXPECT_EQ(app.GetWorkbooks().Count(), 2);
+  EXPECT_EQ(app.GetWorkbooks().Item(2).Name(), b.Name());
+  Worksheet t = a.WorkSheets(2);
+  // Within a sheet: copy a heading block one column right, then cut it on.
+  t.Cells(4, 3).SetValue("4");
+  t.Cells(6, 3).SetValue("'2008");
+  t.Range(t.Cells(2, 3), t.Cells(6, 3)).Copy(t.Cells(2, 4));
+  EXPECT_EQ(t.Cells(2, 4).Text(), "Ціна");
+  EXPECT_EQ(t.Cells(4, 4).Value(), CellValue(4.0));
+  EXPECT_EQ(t.Cells(6, 4).Value(), CellValue(std::string("2008")));
+  t.Range("D2:D6").Cut(t.Cells(10, 2));
+  EXPECT_EQ(t.Cells(2, 4).Value(), CellValue());
+  EXPECT_EQ(t.Cells(10, 2).Text(), "Ціна");
+  // To another workbook.
+  t.Range(t.Cells(1, 1), t.Cells(2, 3)).Copy(b.WorkSheets(1).Cells(5, 5));
+  EXPECT_EQ(b.WorkSheets(1).Cells(6, 7).Text(), "Ціна");
+  t.Columns(2).SetColumnWidth(20);
+  EXPECT_NEAR(t.Cells(1, 2).ColumnWidth(), 20, 0.2);
+  a.WorkSheets("опис").Delete();
+  EXPECT_EQ(a.WorkSheets().Count(), 1);
+  EXPECT_EQ(a.WorkSheets(1).Name(), "Таблиця");
+  EXPECT_THROW(a.WorkSheets(2), OfficeError);
+  b.Close();
+  a.Close();
+  EXPECT_EQ(app.GetWorkbooks().Count(), 0);
+  EXPECT_THROW(a.WorkSheets(1), OfficeError);
+}
+
+TEST_F(ExcelTest, TemplateSavedAsXltMakesUntitledWorkbooks) {
+  ExcelApplication& app = *app_;
+  Workbook a = app.GetWorkbooks().Add(path("t4_.fods"));
+  a.SaveAs(path("t11_1.xlt"));
+  a.Close();
+  Workbook b = app.GetWorkbooks().Add(path("T11_1.XLT"));  // letter case of the file name does not matter
+  EXPECT_EQ(b.WorkSheets(2).Cells(1, 1).Text(), "Таблиця 4.1");
+  EXPECT_EQ(b.FullName(), "");
+  EXPECT_THROW(b.Save(), OfficeError);
+  b.Close();
+  EXPECT_THROW(app.GetWorkbooks().Add(path("missing.xlt")), OfficeError);
+  Workbook c = app.GetWorkbooks().Open(path("t11_1.xlt"));
+  EXPECT_EQ(c.Name(), "t11_1.xlt");
+  c.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing

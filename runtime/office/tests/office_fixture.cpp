@@ -1,0 +1,98 @@
+#include "runtime/office/tests/office_fixture.h"
+
+#include <unistd.h>
+
+#include "runtime/office/excel.h"
+#include "runtime/office/word.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace rt::office::testing {
+
+namespace fs = std::filesystem;
+
+ServerOptions testOptions() {
+  ServerOptions o;
+  o.headless = true;
+  o.startTimeout = std::chrono::seconds(60);
+  o.callTimeout = std::chrono::seconds(120);
+  return o;
+}
+
+void OfficeTest::SetUp() {
+  setServerOptions(testOptions());
+  std::random_device rd;
+  dir_ = fs::temp_directory_path() / ("tarsa_office_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+  fs::create_directories(dir_);
+}
+
+void OfficeTest::TearDown() {
+  // Documents a test left open do not reach the next test.
+  if (serverRunning()) {
+    try {
+      if (auto a = ExcelApplication::Attach())
+        while (a->GetWorkbooks().Count() > 0) a->GetWorkbooks().Item(1).Close();
+      if (auto w = WordApplication::Attach())
+        while (w->Documents().Count() > 0) w->Documents().Item(1).Close();
+    } catch (const OfficeError&) {
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary);
+  f << content;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+namespace {
+
+// Runs a converting LibreOffice with its own profile; returns the folder
+// with the output.
+fs::path convert(const std::string& path, const std::string& to) {
+  fs::path src(path);
+  fs::path out = src.parent_path() / ("converted_" + src.filename().string());
+  fs::create_directories(out);
+  fs::path profile = src.parent_path() / "reader_profile";
+  std::string cmd = "'/usr/lib/libreoffice/program/soffice' --headless --norestore --nologo "
+                    "-env:UserInstallation=file://" + profile.string() + " --convert-to '" + to + "' --outdir '" +
+                    out.string() + "' '" + path + "' >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  EXPECT_EQ(rc, 0) << cmd;
+  return out;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> sheetsAsCsv(const std::string& path) {
+  // All sheets, UTF-8, comma separated: one file <base>-<sheet>.csv each.
+  fs::path out = convert(path, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1");
+  std::string base = fs::path(path).stem().string() + "-";
+  std::map<std::string, std::string> sheets;
+  for (auto& e : fs::directory_iterator(out)) {
+    std::string name = e.path().stem().string();
+    if (name.rfind(base, 0) == 0) name = name.substr(base.size());
+    sheets[name] = readFile(e.path().string());
+  }
+  return sheets;
+}
+
+std::string documentAsText(const std::string& path) {
+  fs::path out = convert(path, "txt:Text (encoded):UTF8");
+  for (auto& e : fs::directory_iterator(out)) return readFile(e.path().string());
+  return {};
+}
+
+}  // namespace rt::office::testing

@@ -1,0 +1,282 @@
+// The word-processor object model against a real office server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "runtime/office/excel.h"
+#include "runtime/office/tests/office_fixture.h"
+#include "runtime/office/word.h"
+
+namespace rt::office::testing {
+namespace {
+
+// RTF text with every character beyond ASCII as \uN?.
+std::string rtfText(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    unsigned cp = 0;
+    int n = 0;
+    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 1;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 2;
+    else cp = c & 0x07, n = 3;
+    for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+    i += static_cast<size_t>(n) + 1;
+    out += "\\u" + std::to_string(static_cast<int>(cp > 32767 ? cp - 65536 : cp)) + "?";
+  }
+  return out;
+}
+
+std::string rtfDocument(const std::vector<std::string>& paragraphs) {
+  std::string s = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n";
+  for (auto& p : paragraphs) s += "\\pard " + rtfText(p) + "\\par\n";
+  return s + "}\n";
+}
+
+// A sheet with a bordered header for the table that the document receives.
+const char* kSheet = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>
+  <style:style style:name="box" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet>
+  <table:table table:name="Опис"><table:table-row><table:table-cell/></table:table-row></table:table>
+  <table:table table:name="Таблиця">
+   <table:table-row><table:table-cell office:value-type="string"><text:p>Таблиця 4.1</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell table:style-name="box" office:value-type="string"><text:p>Назва</text:p></table:table-cell><table:table-cell table:style-name="box" office:value-type="string"><text:p>Кількість</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell table:style-name="box" office:value-type="string"><text:p>Сталь</text:p></table:table-cell><table:table-cell table:style-name="box" office:value-type="float" office:value="12.5"><text:p>12.5</text:p></table:table-cell></table:table-row>
+  </table:table>
+ </office:spreadsheet></office:body></office:document>
+)";
+
+// A 2 x 2 picture, 24-bit BMP.
+std::string tinyBmp() {
+  const unsigned char header[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+                                  0,   0,   1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,
+                                  0,   0,   0, 0, 0, 0, 0, 0};
+  std::string s(reinterpret_cast<const char*>(header), sizeof header);
+  const unsigned char pixels[] = {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 0};
+  s.append(reinterpret_cast<const char*>(pixels), sizeof pixels);
+  return s;
+}
+
+class WordTest : public OfficeTest {
+ protected:
+  void SetUp() override {
+    OfficeTest::SetUp();
+    auto w = WordApplication::Attach();
+    ASSERT_TRUE(w.has_value()) << lastStartError();
+    word_ = *w;
+  }
+  std::optional<WordApplication> word_;
+};
+
+bool findText(const WordSelection& sel, const std::string& text, bool forward = true) {
+  sel.Find().ClearFormatting();
+  sel.Find().ReplacementClearFormatting();
+  sel.Find().SetText(text);
+  sel.Find().SetForward(forward);
+  bool found = sel.Find().Execute();
+  sel.Find().SetForward(true);
+  return found;
+}
+
+// Each piece found after the one before.
+void expectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  size_t from = 0;
+  for (auto& p : pieces) {
+    size_t at = text.find(p, from);
+    ASSERT_NE(at, std::string::npos) << "missing in order: " << p << "\nin:\n" << text;
+    from = at + p.size();
+  }
+}
+
+TEST_F(WordTest, FillsTemplateWithTextAndSheetTableAndSavesDocAndRtf) {
+  writeFile(path("bases2.rtf"), rtfDocument({"Довідка", "Підприємство: NAME", "Рік: YEAR", "TABLEHERE",
+                                             "Після таблиці", "Рядок 1", "Рядок 2", "Рядок 3", "Кінець"}));
+  writeFile(path("t4_1.fods"), kSheet);
+  WordApplication& word = *word_;
+  word.SetVisible(false);
+  word.SetScreenUpdating(false);
+  word.SetDisplayAlerts(false);
+  WordDocument doc = word.Documents().Add(path("bases2.rtf"));
+  EXPECT_EQ(word.Documents().Count(), 1);
+  EXPECT_EQ(doc.FullName(), "");
+  WordSelection sel = word.Selection();
+
+  ASSERT_TRUE(findText(sel, "name"));
+  EXPECT_EQ(sel.Text(), "NAME");
+  sel.TypeText("ТОВ Сонце");
+  ASSERT_TRUE(findText(sel, "YEAR"));
+  sel.TypeText("2008");
+  long at = sel.Start();
+  EXPECT_FALSE(findText(sel, "NAME"));  // only forward from the cursor
+  EXPECT_EQ(sel.Start(), at);
+
+  // The table sheet arrives as a text table.
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  Workbook book = excel->GetWorkbooks().Add(path("t4_1.fods"));
+  book.WorkSheets(2).Cells().Copy();
+  ASSERT_TRUE(findText(sel, "TABLEHERE"));
+  sel.Delete();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  ASSERT_EQ(sel.Tables().Count(), 1);
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(8);
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  EXPECT_EQ(sel.Font().Size(), 8);
+  sel.Tables().Item(1).Select();
+  sel.MoveDown(kWdLine, 1, kWdMove);
+  EXPECT_EQ(sel.Tables().Count(), 0);
+  sel.TypeText("ПІСЛЯ");
+  excel->SetCutCopyMode(false);
+  excel->ActiveWorkbook().Close(false);
+  EXPECT_THROW(sel.Paste(), OfficeError);
+
+  ASSERT_EQ(doc.Tables().Count(), 1);
+  WordTable table = doc.Tables().Item(1);
+  EXPECT_EQ(table.RowsCount(), 3);
+  EXPECT_EQ(table.ColumnsCount(), 2);
+  EXPECT_EQ(table.CellText(2, 2), "Кількість");
+  EXPECT_EQ(table.CellText(3, 1), "Сталь");
+
+  // A row inserted above the cursor's row.
+  ASSERT_TRUE(findText(sel, "Сталь", false));
+  sel.InsertRows(1);
+  EXPECT_EQ(table.RowsCount(), 4);
+  EXPECT_EQ(table.CellText(3, 1), "");
+  EXPECT_EQ(table.CellText(4, 1), "Сталь");
+
+  // Two lines selected by moving down, copied to the end.
+  ASSERT_TRUE(findText(sel, "Рядок 1"));
+  sel.HomeKey(kWdLine, kWdMove);
+  sel.MoveDown(kWdLine, 2, kWdExtend);
+  EXPECT_EQ(sel.Text(), "Рядок 1\nРядок 2\n");
+  sel.Copy();
+  sel.EndKey(kWdStory, kWdMove);
+  sel.TypeParagraph();
+  sel.Paste();
+  sel.TypeText("Доданий");
+
+  std::filesystem::create_directories(path("Docs"));
+  doc.SaveAs(dir_.string() + "\\Docs\\bases2.doc");
+  EXPECT_EQ(doc.Name(), "bases2.doc");
+  doc.SaveAs(path("Docs/bases2.rtf"), kWdFormatRTF);
+  EXPECT_TRUE(doc.Saved());
+  doc.Close();
+  EXPECT_EQ(word.Documents().Count(), 0);
+
+  const std::vector<std::string> order = {"Довідка", "Підприємство: ТОВ Сонце", "Рік: 2008", "Таблиця 4.1",
+                                          "Кількість", "Сталь", "ПІСЛЯ", "Після таблиці", "Рядок 1",
+                                          "Рядок 3", "Кінець", "Рядок 1", "Рядок 2", "Доданий"};
+  for (const char* file : {"Docs/bases2.doc", "Docs/bases2.rtf"}) {
+    SCOPED_TRACE(file);
+    std::string text = documentAsText(path(file));
+    expectInOrder(text, order);
+    EXPECT_EQ(text.find("TABLEHERE"), std::string::npos);
+    EXPECT_EQ(text.find("NAME"), std::string::npos);
+    // The table stands where the marker was, without blank lines around it.
+    EXPECT_NE(text.find("Рік: 2008\nТаблиця 4.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("ПІСЛЯ\nПісля таблиці"), std::string::npos);
+    EXPECT_NE(text.find("Доданий", text.rfind("Рядок 2")), std::string::npos);
+  }
+  // The table keeps its cell borders.
+  std::string rtf = readFile(path("Docs/bases2.rtf"));
+  EXPECT_NE(rtf.find("\\trowd"), std::string::npos);
+  EXPECT_NE(rtf.find("\\clbrdrt"), std::string::npos) << rtf.substr(rtf.find("\\trowd"), 1500);
+
+  WordDocument again = word.Documents().Open(path("Docs/bases2.doc"));
+  ASSERT_EQ(again.Tables().Count(), 1);
+  EXPECT_EQ(again.Tables().Item(1).CellText(2, 2), "Кількість");
+  again.Close();
+}
+
+TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
+  WordApplication& word = *word_;
+  WordDocument doc = word.Documents().Add();
+  WordSelection sel = doc.Selection();
+  sel.TypeText("Перший");
+  sel.TypeParagraph();
+  sel.TypeText("Другий");
+  sel.TypeParagraph();
+  sel.TypeText("Третій");
+  EXPECT_EQ(sel.Start(), 20);
+  EXPECT_EQ(sel.End(), 20);
+  EXPECT_EQ(doc.Content(), "Перший\nДругий\nТретій");
+
+  // Start and End select by character positions; Delete removes the text.
+  sel.SetStart(7);
+  EXPECT_EQ(sel.Start(), 7);
+  EXPECT_EQ(sel.End(), 7);
+  sel.SetEnd(13);
+  EXPECT_EQ(sel.Text(), "Другий");
+  sel.Delete();
+  EXPECT_EQ(doc.Content(), "Перший\n\nТретій");
+  sel.MoveLeft(kWdCharacter, 1, kWdMove);
+  sel.Delete();  // the paragraph end after the cursor
+  EXPECT_EQ(doc.Content(), "Перший\nТретій");
+
+  // Keys, extension, backward search, collapse.
+  sel.HomeKey(kWdStory, kWdMove);
+  EXPECT_EQ(sel.Start(), 0);
+  sel.EndKey(kWdLine, kWdExtend);
+  EXPECT_EQ(sel.Text(), "Перший");
+  sel.Collapse(kWdCollapseStart);
+  EXPECT_EQ(sel.End(), 0);
+  sel.EndKey(kWdStory, kWdMove);
+  ASSERT_TRUE(findText(sel, "перший", false));
+  EXPECT_EQ(sel.Start(), 0);
+  EXPECT_EQ(sel.End(), 6);
+  sel.MoveRight(kWdCharacter, 2, kWdMove);
+  EXPECT_EQ(sel.Start(), 7);
+  sel.MoveRight(kWdCharacter, 3, kWdExtend);
+  EXPECT_EQ(sel.Text(), "Тре");
+  sel.MoveDown(kWdScreen, 2, kWdMove);
+  sel.MoveUp(kWdScreen, 2, kWdMove);
+  EXPECT_EQ(sel.Start(), 0);
+
+  // A section of its own in landscape, then back in portrait.
+  sel.EndKey(kWdStory, kWdMove);
+  sel.InsertBreak(kWdSectionBreakNextPage);
+  sel.PageSetup().SetOrientation(kWdLandscape);
+  sel.TypeText("Широка");
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdLandscape);
+  EXPECT_EQ(doc.PageSetup().Orientation(), kWdPortrait);
+  sel.InsertBreak(kWdSectionBreakNextPage);
+  sel.PageSetup().SetOrientation(kWdPortrait);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdPortrait);
+
+  // A picture and the content of another file at the cursor.
+  writeFile(path("plan.bmp"), tinyBmp());
+  sel.AddPicture(path("plan.bmp"));
+  EXPECT_THROW(sel.AddPicture(path("none.bmp")), OfficeError);
+  writeFile(path("part.rtf"), rtfDocument({"Вставлений файл"}));
+  sel.TypeParagraph();
+  sel.InsertFile(path("part.rtf"));
+  EXPECT_NE(doc.Content().find("Вставлений файл"), std::string::npos);
+  EXPECT_THROW(doc.UpdateTablesOfContents(), OfficeError);
+  EXPECT_THROW(sel.InsertRows(1), OfficeError);
+
+  doc.SaveAs(path("plan.rtf"), kWdFormatRTF);
+  doc.Close();
+  std::string rtf = readFile(path("plan.rtf"));
+  EXPECT_NE(rtf.find("\\pict"), std::string::npos);
+  EXPECT_NE(rtf.find("\\lndscpsxn"), std::string::npos);
+  expectInOrder(documentAsText(path("plan.rtf")), {"Перший", "Третій", "Широка", "Вставлений файл"});
+  EXPECT_THROW(doc.Save(), OfficeError);
+}
+
+}  // namespace
+}  // namespace rt::office::testing

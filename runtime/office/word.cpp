@@ -1,0 +1,864 @@
+// The word-processor object model over LibreOffice Writer.
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
+#include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/style/BreakType.hpp>
+#include <com/sun/star/style/XStyle.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
+#include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/text/HoriOrientation.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
+#include <com/sun/star/util/XRefreshable.hpp>
+#include <com/sun/star/text/XDocumentIndexesSupplier.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextTablesSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XSearchable.hpp>
+#include <com/sun/star/view/XLineCursor.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+#include <com/sun/star/view/XViewCursor.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "runtime/office/format_p.h"
+#include "runtime/office/session_p.h"
+#include "runtime/office/word.h"
+#include "runtime/os/paths.h"
+
+namespace rt::office {
+
+using namespace detail;
+using ::rtl::OUString;
+using css::uno::Any;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+void checkDoc(const DocImpl& d) {
+  Session::get().checkAlive(d.generation);
+  if (d.closed) throw OfficeError("the document is closed");
+}
+
+template <class F>
+auto onDoc(const char* what, const std::shared_ptr<DocImpl>& d, F&& f) -> decltype(f(*d)) {
+  return guarded(what, d->generation, [&] {
+    checkDoc(*d);
+    return f(*d);
+  });
+}
+
+std::shared_ptr<DocImpl> makeDoc(const Reference<css::lang::XComponent>& c) {
+  auto d = std::make_shared<DocImpl>();
+  d->role = Role::Text;
+  d->component = c;
+  d->model.set(c, UNO_QUERY);
+  d->doc.set(c, UNO_QUERY);
+  if (!d->doc.is() || !d->model.is()) {
+    Reference<css::util::XCloseable> cl(c, UNO_QUERY);
+    if (cl.is()) cl->close(true);
+    throw OfficeError("the file is not a text document");
+  }
+  d->controller = d->model->getCurrentController();
+  Reference<css::text::XTextViewCursorSupplier> vs(d->controller, UNO_QUERY_THROW);
+  d->cursor = vs->getViewCursor();
+  Session& s = Session::get();
+  s.addDocument(d);
+  s.applyView(*d);
+  return d;
+}
+
+std::shared_ptr<DocImpl> asDoc(const std::shared_ptr<DocBase>& d) { return std::static_pointer_cast<DocImpl>(d); }
+
+std::string fileNameOf(const OUString& url) {
+  std::string p = urlToPath(url);
+  auto slash = p.rfind('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+OUString textFilter(const std::string& path, int format) {
+  if (format == kWdFormatDocument) return "MS Word 97";
+  if (format == kWdFormatRTF) return "Rich Text Format";
+  std::string ext;
+  if (auto dot = path.rfind('.'); dot != std::string::npos) ext = path.substr(dot + 1);
+  for (auto& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (ext == "rtf") return "Rich Text Format";
+  if (ext == "odt") return "writer8";
+  if (ext == "docx") return "MS Word 2007 XML";
+  if (ext == "txt") return "Text (encoded)";
+  if (ext == "dot") return "MS Word 97 Vorlage";
+  return "MS Word 97";
+}
+
+void closeDoc(DocBase& d, bool save) {
+  if (d.closed) return;
+  if (save) {
+    Reference<css::frame::XStorable> st(d.component, UNO_QUERY);
+    if (st.is() && st->hasLocation()) st->store();
+  }
+  Reference<css::util::XCloseable> cl(d.component, UNO_QUERY);
+  d.closed = true;
+  Session::get().removeDocument(&d);
+  if (cl.is()) cl->close(true);
+}
+
+// The cursor moved: a table selected by WordTable::Select is no longer.
+void moved(DocImpl& d) { d.selectedTable.clear(); }
+
+Reference<css::text::XTextTable> tableAtCursor(DocImpl& d) {
+  if (d.selectedTable.is()) return d.selectedTable;
+  Reference<css::beans::XPropertySet> ps(d.cursor, UNO_QUERY_THROW);
+  Reference<css::text::XTextTable> t;
+  ps->getPropertyValue("TextTable") >>= t;
+  return t;
+}
+
+// Character offset of a position in the body text; a position inside a table
+// counts as the table's anchor.
+long offsetOf(DocImpl& d, const Reference<css::text::XTextRange>& pos) {
+  Reference<css::text::XText> body = d.doc->getText();
+  Reference<css::text::XTextCursor> tc = body->createTextCursor();
+  tc->gotoStart(false);
+  try {
+    tc->gotoRange(pos, true);
+  } catch (const css::lang::DisposedException&) {
+    throw;
+  } catch (const css::uno::Exception&) {
+    Reference<css::beans::XPropertySet> ps(d.cursor, UNO_QUERY_THROW);
+    Reference<css::text::XTextContent> t;
+    ps->getPropertyValue("TextTable") >>= t;
+    if (!t.is()) throw;
+    tc->gotoRange(t->getAnchor()->getStart(), true);
+  }
+  return tc->getString().getLength();
+}
+
+Reference<css::text::XTextCursor> cursorAt(DocImpl& d, long position) {
+  Reference<css::text::XTextCursor> tc = d.doc->getText()->createTextCursor();
+  tc->gotoStart(false);
+  while (position > 0) {
+    auto step = static_cast<sal_Int16>(std::min<long>(position, 32000));
+    if (!tc->goRight(step, false)) break;
+    position -= step;
+  }
+  return tc;
+}
+
+void goBy(DocImpl& d, bool up, int lines, bool extend) {
+  Reference<css::view::XViewCursor> v(d.cursor, UNO_QUERY_THROW);
+  while (lines > 0) {
+    auto step = static_cast<sal_Int16>(std::min(lines, 32000));
+    if (up)
+      v->goUp(step, extend);
+    else
+      v->goDown(step, extend);
+    lines -= step;
+  }
+}
+
+Reference<css::beans::XPropertySet> pageStyleAt(DocImpl& d, const Reference<css::beans::XPropertySet>& at) {
+  OUString name;
+  at->getPropertyValue("PageStyleName") >>= name;
+  Reference<css::style::XStyleFamiliesSupplier> fs(d.doc, UNO_QUERY_THROW);
+  Reference<css::container::XNameAccess> pages(fs->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+  return Reference<css::beans::XPropertySet>(pages->getByName(name), UNO_QUERY_THROW);
+}
+
+void setOrientation(const Reference<css::beans::XPropertySet>& style, bool landscape) {
+  sal_Int32 w = 0, h = 0;
+  style->getPropertyValue("Width") >>= w;
+  style->getPropertyValue("Height") >>= h;
+  style->setPropertyValue("IsLandscape", Any(landscape));
+  if ((landscape && w < h) || (!landscape && w > h)) {
+    style->setPropertyValue("Width", Any(h));
+    style->setPropertyValue("Height", Any(w));
+  }
+}
+
+void applyCharProperty(DocImpl& d, const char* name, const Any& value) {
+  if (d.selectedTable.is()) {
+    Reference<css::table::XCellRange> cr(d.selectedTable, UNO_QUERY_THROW);
+    Sequence<OUString> names = d.selectedTable->getCellNames();
+    if (names.getLength() == 0) return;
+    try {
+      Reference<css::beans::XPropertySet> ps(cr->getCellRangeByName(names[0] + ":" + names[names.getLength() - 1]),
+                                             UNO_QUERY_THROW);
+      ps->setPropertyValue(OUString::createFromAscii(name), value);
+      return;
+    } catch (const css::lang::DisposedException&) {
+      throw;
+    } catch (const css::uno::Exception&) {
+    }
+    for (const OUString& n : names) {
+      Reference<css::text::XText> t(d.selectedTable->getCellByName(n), UNO_QUERY_THROW);
+      Reference<css::text::XTextCursor> tc = t->createTextCursor();
+      tc->gotoEnd(true);
+      Reference<css::beans::XPropertySet>(tc, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
+    }
+    return;
+  }
+  Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
+}
+
+bool inTable(DocImpl& d) {
+  Reference<css::text::XTextTable> t;
+  Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
+  return t.is();
+}
+
+// A range pasted from a sheet brings the empty last paragraph of its
+// clipboard document along after the table; a table pasted in Word stands
+// right before the cursor's paragraph, so that paragraph goes.
+// When the cursor stood at the start of a paragraph, the paste also split
+// off an empty paragraph before the table; that goes too.
+void dropParagraphsAroundPastedTable(DocImpl& d, bool pastedAtParagraphStart) {
+  Reference<css::view::XLineCursor> line(d.cursor, UNO_QUERY_THROW);
+  Reference<css::text::XTextRange> here = d.cursor->getStart();
+  d.cursor->collapseToStart();
+  if (inTable(d) || !line->isAtStartOfLine()) return;
+  auto tableLeft = [&] {
+    d.cursor->goLeft(1, false);
+    Reference<css::text::XTextTable> t;
+    Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
+    return t;
+  };
+  Reference<css::text::XTextTable> table = tableLeft();
+  if (!table.is() && line->isAtStartOfLine() && line->isAtEndOfLine()) {
+    // An empty paragraph between the table and the cursor.
+    table = tableLeft();
+    d.cursor->gotoRange(here, false);
+    if (table.is()) {
+      d.cursor->goLeft(1, true);
+      d.cursor->setString(OUString());
+      d.cursor->collapseToEnd();
+    }
+  } else {
+    d.cursor->gotoRange(here, false);
+  }
+  if (!table.is() || !pastedAtParagraphStart || d.cursor->getText() != d.doc->getText()) return;
+  // The element before the table in the body.
+  Reference<css::container::XEnumerationAccess> ea(d.doc->getText(), UNO_QUERY_THROW);
+  Reference<css::container::XEnumeration> en = ea->createEnumeration();
+  Reference<css::uno::XInterface> tableId(table, UNO_QUERY);
+  Reference<css::text::XTextContent> previous;
+  while (en->hasMoreElements()) {
+    Reference<css::text::XTextContent> e(en->nextElement(), UNO_QUERY);
+    if (Reference<css::uno::XInterface>(e, UNO_QUERY) == tableId) {
+      Reference<css::lang::XServiceInfo> si(previous, UNO_QUERY);
+      Reference<css::text::XTextRange> pr(previous, UNO_QUERY);
+      if (si.is() && pr.is() && si->supportsService("com.sun.star.text.Paragraph") && pr->getString().isEmpty())
+        Reference<css::lang::XComponent>(previous, UNO_QUERY_THROW)->dispose();
+      return;
+    }
+    previous = e;
+  }
+}
+
+}  // namespace
+
+// ---- WordTable ----
+
+void WordTable::Select() const {
+  onDoc("Tables.Select", impl_->doc, [&](DocImpl& d) {
+    Reference<css::view::XSelectionSupplier> sel(d.controller, UNO_QUERY_THROW);
+    sel->select(Any(impl_->table));
+    d.selectedTable = impl_->table;
+  });
+}
+
+void WordTable::Delete() const {
+  onDoc("Tables.Delete", impl_->doc, [&](DocImpl& d) {
+    moved(d);
+    Reference<css::lang::XComponent>(impl_->table, UNO_QUERY_THROW)->dispose();
+  });
+}
+
+void WordTable::AutoFitBehavior(int behavior) const {
+  onDoc("Tables.AutoFitBehavior", impl_->doc, [&](DocImpl&) {
+    if (behavior != kWdAutoFitWindow) return;
+    Reference<css::beans::XPropertySet> ps(impl_->table, UNO_QUERY_THROW);
+    ps->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::FULL));
+  });
+}
+
+int WordTable::RowsCount() const {
+  return onDoc("Tables.Rows", impl_->doc, [&](DocImpl&) { return static_cast<int>(impl_->table->getRows()->getCount()); });
+}
+
+int WordTable::ColumnsCount() const {
+  return onDoc("Tables.Columns", impl_->doc,
+               [&](DocImpl&) { return static_cast<int>(impl_->table->getColumns()->getCount()); });
+}
+
+std::string WordTable::CellText(int row, int column) const {
+  return onDoc("Tables.Cell", impl_->doc, [&](DocImpl&) {
+    Reference<css::text::XText> t(impl_->table->getCellByName(toU(columnName(column) + std::to_string(row))), UNO_QUERY);
+    if (!t.is()) throw OfficeError("no cell (" + std::to_string(row) + ", " + std::to_string(column) + ")");
+    return fromU(t->getString());
+  });
+}
+
+// ---- WordTables ----
+
+int WordTables::Count() const {
+  return onDoc("Tables.Count", doc_, [&](DocImpl& d) {
+    if (ofSelection_) return tableAtCursor(d).is() ? 1 : 0;
+    Reference<css::text::XTextTablesSupplier> ts(d.doc, UNO_QUERY_THROW);
+    return static_cast<int>(Reference<css::container::XIndexAccess>(ts->getTextTables(), UNO_QUERY_THROW)->getCount());
+  });
+}
+
+WordTable WordTables::Item(int index) const {
+  return onDoc("Tables.Item", doc_, [&](DocImpl& d) {
+    auto t = std::make_shared<TableImpl>();
+    t->doc = doc_;
+    if (ofSelection_) {
+      if (index == 1) t->table = tableAtCursor(d);
+    } else {
+      Reference<css::text::XTextTablesSupplier> ts(d.doc, UNO_QUERY_THROW);
+      Reference<css::container::XIndexAccess> ia(ts->getTextTables(), UNO_QUERY_THROW);
+      if (index >= 1 && index <= ia->getCount()) t->table.set(ia->getByIndex(index - 1), UNO_QUERY);
+    }
+    if (!t->table.is()) throw OfficeError("Tables.Item: no table " + std::to_string(index));
+    return WordTable(t);
+  });
+}
+
+// ---- WordPageSetup ----
+
+int WordPageSetup::Orientation() const {
+  return onDoc("PageSetup.Orientation", doc_, [&](DocImpl& d) {
+    Reference<css::beans::XPropertySet> at =
+        ofSelection_ ? Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)
+                     : Reference<css::beans::XPropertySet>(d.doc->getText()->createTextCursor(), UNO_QUERY_THROW);
+    bool l = false;
+    pageStyleAt(d, at)->getPropertyValue("IsLandscape") >>= l;
+    return l ? kWdLandscape : kWdPortrait;
+  });
+}
+
+void WordPageSetup::SetOrientation(int orientation) const {
+  onDoc("PageSetup.Orientation", doc_, [&](DocImpl& d) {
+    if (ofSelection_) {
+      setOrientation(pageStyleAt(d, Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)),
+                     orientation == kWdLandscape);
+      return;
+    }
+    // The whole document: every page style in use.
+    Reference<css::style::XStyleFamiliesSupplier> fs(d.doc, UNO_QUERY_THROW);
+    Reference<css::container::XNameAccess> pages(fs->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+    for (const OUString& n : pages->getElementNames()) {
+      Reference<css::style::XStyle> st(pages->getByName(n), UNO_QUERY_THROW);
+      if (st->isInUse()) setOrientation(Reference<css::beans::XPropertySet>(st, UNO_QUERY_THROW), orientation == kWdLandscape);
+    }
+  });
+}
+
+// ---- WordFind ----
+
+void WordFind::ClearFormatting() const {}
+std::string WordFind::Text() const { return doc_->findText; }
+void WordFind::SetText(std::string_view text) const { doc_->findText = std::string(text); }
+bool WordFind::Forward() const { return doc_->findForward; }
+void WordFind::SetForward(bool forward) const { doc_->findForward = forward; }
+
+bool WordFind::Execute() const {
+  return onDoc("Find.Execute", doc_, [&](DocImpl& d) {
+    if (d.findText.empty()) return false;
+    Reference<css::util::XSearchable> s(d.doc, UNO_QUERY_THROW);
+    if (!d.desc.is()) {
+      d.desc = s->createSearchDescriptor();
+      Reference<css::beans::XPropertySet>(d.desc, UNO_QUERY_THROW)->setPropertyValue("SearchCaseSensitive", Any(false));
+      d.descText.clear();
+      d.descForward = true;
+    }
+    if (d.descText != d.findText) {
+      d.desc->setSearchString(toU(d.findText));
+      d.descText = d.findText;
+    }
+    if (d.descForward != d.findForward) {
+      Reference<css::beans::XPropertySet>(d.desc, UNO_QUERY_THROW)
+          ->setPropertyValue("SearchBackwards", Any(!d.findForward));
+      d.descForward = d.findForward;
+    }
+    Reference<css::text::XTextRange> from = d.findForward ? d.cursor->getStart() : d.cursor->getEnd();
+    Reference<css::text::XTextRange> found(s->findNext(from, Reference<css::util::XSearchDescriptor>(d.desc.get())),
+                                           UNO_QUERY);
+    if (!found.is()) return false;
+    moved(d);
+    d.cursor->gotoRange(found->getStart(), false);
+    d.cursor->gotoRange(found->getEnd(), true);
+    return true;
+  });
+}
+
+// ---- WordSelection ----
+
+double WordSelection::FontRef::Size() const {
+  return onDoc("Font.Size", doc_, [&](DocImpl& d) {
+    float h = 0;
+    Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("CharHeight") >>= h;
+    return static_cast<double>(h);
+  });
+}
+
+void WordSelection::FontRef::SetSize(double points) const {
+  onDoc("Font.Size", doc_, [&](DocImpl& d) { applyCharProperty(d, "CharHeight", Any(static_cast<float>(points))); });
+}
+
+std::string WordSelection::FontRef::Name() const {
+  return onDoc("Font.Name", doc_, [&](DocImpl& d) {
+    OUString n;
+    Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("CharFontName") >>= n;
+    return fromU(n);
+  });
+}
+
+void WordSelection::FontRef::SetName(std::string_view name) const {
+  onDoc("Font.Name", doc_, [&](DocImpl& d) { applyCharProperty(d, "CharFontName", Any(toU(name))); });
+}
+
+void WordSelection::TypeText(std::string_view text) const {
+  onDoc("TypeText", doc_, [&](DocImpl& d) {
+    moved(d);
+    d.cursor->getText()->insertString(Reference<css::text::XTextRange>(d.cursor.get()), toU(text), true);
+    d.cursor->collapseToEnd();
+  });
+}
+
+void WordSelection::TypeParagraph() const {
+  onDoc("TypeParagraph", doc_, [&](DocImpl& d) {
+    moved(d);
+    d.cursor->getText()->insertControlCharacter(Reference<css::text::XTextRange>(d.cursor.get()),
+                                                css::text::ControlCharacter::PARAGRAPH_BREAK, true);
+    d.cursor->collapseToEnd();
+  });
+}
+
+void WordSelection::Delete() const {
+  onDoc("Delete", doc_, [&](DocImpl& d) {
+    moved(d);
+    if (d.cursor->isCollapsed()) d.cursor->goRight(1, true);
+    d.cursor->setString(OUString());
+  });
+}
+
+void WordSelection::Copy() const {
+  onDoc("Copy", doc_, [&](DocImpl& d) {
+    Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
+    Session::get().clipboard().data = ts->getTransferable();
+    Session::get().clipboard().fromSheet = false;
+  });
+}
+
+void WordSelection::Paste() const {
+  onDoc("Paste", doc_, [&](DocImpl& d) {
+    auto& clip = Session::get().clipboard().data;
+    if (!clip.is()) throw OfficeError("Paste: the clipboard is empty");
+    moved(d);
+    bool fromSheet = Session::get().clipboard().fromSheet;
+    bool atParagraphStart = false;
+    if (fromSheet) {
+      Reference<css::text::XParagraphCursor> pc(d.cursor->getText()->createTextCursorByRange(d.cursor->getStart()),
+                                                UNO_QUERY_THROW);
+      atParagraphStart = pc->isStartOfParagraph();
+    }
+    Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
+    ts->insertTransferable(clip);
+    if (fromSheet) dropParagraphsAroundPastedTable(d, atParagraphStart);
+  });
+}
+
+void WordSelection::HomeKey(int unit, int extend) const {
+  onDoc("HomeKey", doc_, [&](DocImpl& d) {
+    moved(d);
+    if (unit == kWdStory)
+      d.cursor->gotoStart(extend == kWdExtend);
+    else
+      Reference<css::view::XLineCursor>(d.cursor, UNO_QUERY_THROW)->gotoStartOfLine(extend == kWdExtend);
+  });
+}
+
+void WordSelection::EndKey(int unit, int extend) const {
+  onDoc("EndKey", doc_, [&](DocImpl& d) {
+    moved(d);
+    if (unit == kWdStory)
+      d.cursor->gotoEnd(extend == kWdExtend);
+    else
+      Reference<css::view::XLineCursor>(d.cursor, UNO_QUERY_THROW)->gotoEndOfLine(extend == kWdExtend);
+  });
+}
+
+// A selected table is left from its first cell upwards and from its last
+// cell downwards.
+static void fromSelectedTable(DocImpl& d, bool up, bool extend) {
+  if (!d.selectedTable.is() || extend) return;
+  Sequence<OUString> names = d.selectedTable->getCellNames();
+  if (names.getLength() == 0) return;
+  Reference<css::text::XText> cell(d.selectedTable->getCellByName(up ? names[0] : names[names.getLength() - 1]),
+                                   UNO_QUERY_THROW);
+  d.cursor->gotoRange(up ? cell->getStart() : cell->getEnd(), false);
+}
+
+void WordSelection::MoveUp(int unit, int count, int extend) const {
+  onDoc("MoveUp", doc_, [&](DocImpl& d) {
+    fromSelectedTable(d, true, extend == kWdExtend);
+    moved(d);
+    goBy(d, true, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
+  });
+}
+
+void WordSelection::MoveDown(int unit, int count, int extend) const {
+  onDoc("MoveDown", doc_, [&](DocImpl& d) {
+    fromSelectedTable(d, false, extend == kWdExtend);
+    moved(d);
+    goBy(d, false, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
+  });
+}
+
+void WordSelection::MoveLeft(int /*unit*/, int count, int extend) const {
+  onDoc("MoveLeft", doc_, [&](DocImpl& d) {
+    moved(d);
+    if (extend != kWdExtend && !d.cursor->isCollapsed()) {
+      d.cursor->collapseToStart();
+      --count;
+    }
+    if (count > 0) d.cursor->goLeft(static_cast<sal_Int16>(std::min(count, 32000)), extend == kWdExtend);
+  });
+}
+
+void WordSelection::MoveRight(int /*unit*/, int count, int extend) const {
+  onDoc("MoveRight", doc_, [&](DocImpl& d) {
+    moved(d);
+    if (extend != kWdExtend && !d.cursor->isCollapsed()) {
+      d.cursor->collapseToEnd();
+      --count;
+    }
+    if (count > 0) d.cursor->goRight(static_cast<sal_Int16>(std::min(count, 32000)), extend == kWdExtend);
+  });
+}
+
+void WordSelection::Collapse(int direction) const {
+  onDoc("Collapse", doc_, [&](DocImpl& d) {
+    moved(d);
+    if (direction == kWdCollapseStart)
+      d.cursor->collapseToStart();
+    else
+      d.cursor->collapseToEnd();
+  });
+}
+
+long WordSelection::Start() const {
+  return onDoc("Start", doc_, [&](DocImpl& d) { return offsetOf(d, d.cursor->getStart()); });
+}
+
+long WordSelection::End() const {
+  return onDoc("End", doc_, [&](DocImpl& d) { return offsetOf(d, d.cursor->getEnd()); });
+}
+
+void WordSelection::SetStart(long position) const {
+  onDoc("Start", doc_, [&](DocImpl& d) {
+    moved(d);
+    long end = d.cursor->isCollapsed() ? -1 : offsetOf(d, d.cursor->getEnd());
+    d.cursor->gotoRange(cursorAt(d, std::max(0L, position))->getStart(), false);
+    if (end > position) d.cursor->gotoRange(cursorAt(d, end)->getStart(), true);
+  });
+}
+
+void WordSelection::SetEnd(long position) const {
+  onDoc("End", doc_, [&](DocImpl& d) {
+    moved(d);
+    long start = offsetOf(d, d.cursor->getStart());
+    if (position <= start) {
+      d.cursor->gotoRange(cursorAt(d, std::max(0L, position))->getStart(), false);
+      return;
+    }
+    d.cursor->gotoRange(cursorAt(d, start)->getStart(), false);
+    d.cursor->gotoRange(cursorAt(d, position)->getStart(), true);
+  });
+}
+
+std::string WordSelection::Text() const {
+  return onDoc("Text", doc_, [&](DocImpl& d) { return fromU(d.cursor->getString()); });
+}
+
+void WordSelection::InsertRows(int count) const {
+  onDoc("InsertRows", doc_, [&](DocImpl& d) {
+    Reference<css::beans::XPropertySet> ps(d.cursor, UNO_QUERY_THROW);
+    Reference<css::text::XTextTable> t;
+    ps->getPropertyValue("TextTable") >>= t;
+    Reference<css::beans::XPropertySet> cell;
+    ps->getPropertyValue("Cell") >>= cell;
+    if (!t.is() || !cell.is()) throw OfficeError("InsertRows: the cursor is not in a table");
+    OUString name;
+    cell->getPropertyValue("CellName") >>= name;
+    std::string n = fromU(name);
+    size_t i = 0;
+    while (i < n.size() && std::isalpha(static_cast<unsigned char>(n[i]))) ++i;
+    int row = 0;
+    while (i < n.size() && std::isdigit(static_cast<unsigned char>(n[i]))) row = row * 10 + (n[i++] - '0');
+    if (row < 1) throw OfficeError("InsertRows: cannot tell the row of cell " + n);
+    moved(d);
+    t->getRows()->insertByIndex(row - 1, count);
+    Reference<css::text::XText> first(t->getCellByName(toU("A" + std::to_string(row))), UNO_QUERY_THROW);
+    d.cursor->gotoRange(first->getStart(), false);
+  });
+}
+
+void WordSelection::InsertBreak(int type) const {
+  onDoc("InsertBreak", doc_, [&](DocImpl& d) {
+    Reference<css::text::XTextTable> table = tableAtCursor(d);
+    moved(d);
+    Reference<css::beans::XPropertySet> target;
+    if (table.is()) {
+      target.set(table, UNO_QUERY_THROW);
+    } else {
+      d.cursor->collapseToStart();
+      d.cursor->getText()->insertControlCharacter(Reference<css::text::XTextRange>(d.cursor.get()),
+                                                  css::text::ControlCharacter::PARAGRAPH_BREAK, false);
+      target.set(d.cursor, UNO_QUERY_THROW);
+    }
+    if (type != kWdSectionBreakNextPage) {
+      target->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+      return;
+    }
+    // A section of its own: a new page style copied from the current one.
+    Reference<css::beans::XPropertySet> current =
+        pageStyleAt(d, Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW));
+    Reference<css::lang::XMultiServiceFactory> f(d.doc, UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> style(f->createInstance("com.sun.star.style.PageStyle"), UNO_QUERY_THROW);
+    Reference<css::style::XStyleFamiliesSupplier> fs(d.doc, UNO_QUERY_THROW);
+    Reference<css::container::XNameContainer> pages(fs->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+    OUString name;
+    do {
+      name = toU("Section " + std::to_string(++d.sectionCount));
+    } while (pages->hasByName(name));
+    pages->insertByName(name, Any(style));
+    for (const char* p : {"Width", "Height", "IsLandscape", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin"}) {
+      OUString pn = OUString::createFromAscii(p);
+      style->setPropertyValue(pn, current->getPropertyValue(pn));
+    }
+    target->setPropertyValue("PageDescName", Any(name));
+  });
+}
+
+void WordSelection::AddPicture(const std::string& path) const {
+  onDoc("InlineShapes.AddPicture", doc_, [&](DocImpl& d) {
+    std::string p = rt::os::resolvePath(path);
+    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("AddPicture: no file " + path);
+    Reference<css::graphic::XGraphicProvider> gp = css::graphic::GraphicProvider::create(Session::get().context());
+    Reference<css::graphic::XGraphic> g = gp->queryGraphic(seqOf({prop("URL", Any(fileUrl(p)))}));
+    if (!g.is()) throw OfficeError("AddPicture: not a picture " + path);
+    Reference<css::beans::XPropertySet> gps(g, UNO_QUERY_THROW);
+    css::awt::Size size;
+    gps->getPropertyValue("Size100thMM") >>= size;
+    if (size.Width <= 0 || size.Height <= 0) {
+      css::awt::Size px;
+      gps->getPropertyValue("SizePixel") >>= px;
+      size.Width = px.Width * 2540 / 96;
+      size.Height = px.Height * 2540 / 96;
+    }
+    // Not wider than the text area of an A4 page.
+    constexpr sal_Int32 kMaxWidth = 17000;
+    if (size.Width > kMaxWidth) {
+      size.Height = static_cast<sal_Int32>(static_cast<double>(size.Height) * kMaxWidth / size.Width);
+      size.Width = kMaxWidth;
+    }
+    Reference<css::lang::XMultiServiceFactory> f(d.doc, UNO_QUERY_THROW);
+    Reference<css::beans::XPropertySet> obj(f->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
+    obj->setPropertyValue("Graphic", Any(g));
+    obj->setPropertyValue("AnchorType", Any(css::text::TextContentAnchorType_AS_CHARACTER));
+    obj->setPropertyValue("Size", Any(size));
+    moved(d);
+    d.cursor->getText()->insertTextContent(Reference<css::text::XTextRange>(d.cursor.get()),
+                                           Reference<css::text::XTextContent>(obj, UNO_QUERY_THROW), true);
+  });
+}
+
+void WordSelection::InsertFile(const std::string& path) const {
+  onDoc("InsertFile", doc_, [&](DocImpl& d) {
+    std::string p = rt::os::resolvePath(path);
+    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("InsertFile: no file " + path);
+    moved(d);
+    Reference<css::text::XTextCursor> tc = d.cursor->getText()->createTextCursorByRange(d.cursor->getStart());
+    Reference<css::document::XDocumentInsertable> ins(tc, UNO_QUERY_THROW);
+    ins->insertDocumentFromURL(fileUrl(p), css::uno::Sequence<css::beans::PropertyValue>());
+  });
+}
+
+// ---- WordDocument ----
+
+void WordDocument::SaveAs(const std::string& path, int format) const {
+  onDoc("SaveAs", impl_, [&](DocImpl& d) {
+    OUString url = fileUrl(path);
+    for (auto& o : Session::get().documents())
+      if (o.get() != &d && !o->closed && o->model->getURL() == url)
+        throw OfficeError("SaveAs: the file is open in another document: " + path);
+    Reference<css::frame::XStorable> st(d.component, UNO_QUERY_THROW);
+    st->storeAsURL(url, seqOf({prop("FilterName", Any(textFilter(path, format))), prop("Overwrite", Any(true))}));
+  });
+}
+
+void WordDocument::Save() const {
+  onDoc("Save", impl_, [&](DocImpl& d) {
+    Reference<css::frame::XStorable> st(d.component, UNO_QUERY_THROW);
+    if (!st->hasLocation()) throw OfficeError("Save: the document has no file yet");
+    st->store();
+  });
+}
+
+void WordDocument::Close(bool saveChanges) const {
+  if (impl_->closed) return;
+  guarded("Close", impl_->generation, [&] { closeDoc(*impl_, saveChanges); });
+}
+
+bool WordDocument::Saved() const {
+  return onDoc("Saved", impl_, [&](DocImpl& d) {
+    return !Reference<css::util::XModifiable>(d.model, UNO_QUERY_THROW)->isModified();
+  });
+}
+
+void WordDocument::SetSaved(bool saved) const {
+  onDoc("Saved", impl_,
+        [&](DocImpl& d) { Reference<css::util::XModifiable>(d.model, UNO_QUERY_THROW)->setModified(!saved); });
+}
+
+std::string WordDocument::Name() const {
+  return onDoc("Name", impl_, [&](DocImpl& d) {
+    OUString url = d.model->getURL();
+    if (!url.isEmpty()) return fileNameOf(url);
+    Reference<css::frame::XTitle> t(d.model, UNO_QUERY);
+    return t.is() ? fromU(t->getTitle()) : std::string();
+  });
+}
+
+std::string WordDocument::FullName() const {
+  return onDoc("FullName", impl_, [&](DocImpl& d) { return urlToPath(d.model->getURL()); });
+}
+
+void WordDocument::UpdateTablesOfContents() const {
+  onDoc("TablesOfContents.Update", impl_, [&](DocImpl& d) {
+    Reference<css::text::XDocumentIndexesSupplier> is(d.doc, UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> ia = is->getDocumentIndexes();
+    if (ia->getCount() == 0) throw OfficeError("TablesOfContents: the document has none");
+    for (sal_Int32 i = 0; i < ia->getCount(); ++i)
+      Reference<css::util::XRefreshable>(ia->getByIndex(i), UNO_QUERY_THROW)->refresh();
+  });
+}
+
+std::string WordDocument::Content() const {
+  return onDoc("Content", impl_, [&](DocImpl& d) { return fromU(d.doc->getText()->getString()); });
+}
+
+// ---- WordDocuments ----
+
+WordDocument WordDocuments::Add(const std::string& templatePath) const {
+  Session& s = Session::get();
+  return guarded("Documents.Add", s.generation(), [&] {
+    if (templatePath.empty()) return WordDocument(makeDoc(s.load("private:factory/swriter", false, false)));
+    std::string p = rt::os::resolvePath(templatePath);
+    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Documents.Add: no template " + templatePath);
+    return WordDocument(makeDoc(s.load(fileUrl(p), true, false)));
+  });
+}
+
+WordDocument WordDocuments::Open(const std::string& path) const {
+  Session& s = Session::get();
+  return guarded("Documents.Open", s.generation(), [&] {
+    std::string p = rt::os::resolvePath(path);
+    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Documents.Open: no file " + path);
+    return WordDocument(makeDoc(s.load(fileUrl(p), false, false)));
+  });
+}
+
+int WordDocuments::Count() const {
+  Session& s = Session::get();
+  s.checkAlive(s.generation());
+  return static_cast<int>(
+      std::count_if(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; }));
+}
+
+WordDocument WordDocuments::Item(int index) const {
+  Session& s = Session::get();
+  s.checkAlive(s.generation());
+  int i = 0;
+  for (auto& d : s.documents())
+    if (d->role == Role::Text && ++i == index) return WordDocument(asDoc(d));
+  throw OfficeError("no document " + std::to_string(index));
+}
+
+// ---- WordApplication ----
+
+std::optional<WordApplication> WordApplication::Attach() {
+  if (!Session::get().ensureStarted()) return std::nullopt;
+  return WordApplication();
+}
+
+bool WordApplication::Visible() const { return Session::get().app(Role::Text).visible; }
+
+void WordApplication::SetVisible(bool visible) const {
+  Session& s = Session::get();
+  s.app(Role::Text).visible = visible;
+  guarded("Visible", s.generation(), [&] {
+    for (auto& d : s.documents())
+      if (d->role == Role::Text) s.applyView(*d);
+  });
+}
+
+bool WordApplication::ScreenUpdating() const { return Session::get().app(Role::Text).screenUpdating; }
+void WordApplication::SetScreenUpdating(bool on) const {
+  Session::get().checkAlive(Session::get().generation());
+  Session::get().app(Role::Text).screenUpdating = on;
+}
+bool WordApplication::DisplayAlerts() const { return Session::get().app(Role::Text).displayAlerts; }
+void WordApplication::SetDisplayAlerts(bool on) const {
+  Session::get().checkAlive(Session::get().generation());
+  Session::get().app(Role::Text).displayAlerts = on;
+}
+
+WordDocument WordApplication::ActiveDocument() const {
+  Session& s = Session::get();
+  s.checkAlive(s.generation());
+  auto d = s.active(Role::Text);
+  if (!d) throw OfficeError("ActiveDocument: no document is open");
+  return WordDocument(asDoc(d));
+}
+
+WordSelection WordApplication::Selection() const { return ActiveDocument().Selection(); }
+
+void WordApplication::Quit() const {
+  Session& s = Session::get();
+  if (!s.running()) return;
+  guarded("Quit", s.generation(), [&] {
+    auto docs = s.documents();
+    for (auto& d : docs)
+      if (d->role == Role::Text) closeDoc(*d, false);
+  });
+  bool anySheet = std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Sheet; });
+  if (!anySheet) s.shutdown(false);
+}
+
+}  // namespace rt::office
