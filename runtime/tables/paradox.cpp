@@ -323,7 +323,11 @@ class ParadoxTable final : public TableBase {
       if (!fileExists(mbPath_)) fail("the blob file " + mbPath_.substr(mbPath_.rfind('/') + 1) + " is missing");
       mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
-    if (!fieldsOnly_) loadBlocks();
+    if (!fieldsOnly_) {
+      // Shared lock: a writer links new blocks while the chain is walked.
+      FileLock lock(db_, false);
+      loadBlocks();
+    }
     seenGen_ = db_.generation()->load();
     seenId_ = db_.id();
   }
@@ -490,7 +494,10 @@ class ParadoxTable final : public TableBase {
       openFiles();
       return;
     }
-    reloadIfChanged();
+    if (db_.generation()->load() != seenGen_ || !(mine == seenId_)) {
+      FileLock lock(db_, false);
+      reloadIfChanged();
+    }
   }
 
   void noteOwnWrite() {
@@ -849,8 +856,7 @@ class ParadoxTable final : public TableBase {
   // old file, the blob file first.
   void rewrite(bool keepRows) {
     refresh();
-    std::vector<Record> none;
-    const std::string path = path_;
+    {
     FileLock lock(db_, true);
     reloadIfChanged();
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
@@ -904,6 +910,7 @@ class ParadoxTable final : public TableBase {
     if (mbOut) mbOut->commit();
     out.commit();
     db_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 
