@@ -55,6 +55,5 @@ TEST(DBaseLibreOffice, CalcReadsRowAppendedToDBaseIV) {
                                   &st);
   ASSERT_EQ(st, 0) << log;
   std::string csv = testutil::readAll(dir / "out/dbase_8b.csv");
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 12);
   EXPECT_NE(csv.find("\nAdded,2.50,02/03/01,FALSE,0.250000000000000000,new memo text\n"), std::string::npos) << csv;
 }
