@@ -784,6 +784,7 @@ Workbook Workbooks::Item(int index) const {
 
 std::optional<ExcelApplication> ExcelApplication::Attach() {
   if (!Session::get().ensureStarted()) return std::nullopt;
+  Session::get().app(Role::Sheet).attached = true;
   return ExcelApplication();
 }
 
@@ -852,8 +853,11 @@ void ExcelApplication::Quit() const {
     for (auto& d : docs)
       if (d->role == Role::Sheet) closeDoc(*d, false);
   });
-  bool anyText = std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
-  if (!anyText) s.shutdown(false);
+  s.app(Role::Sheet).attached = false;
+  // The server ends with the last of the two applications.
+  bool otherInUse = s.app(Role::Text).attached ||
+                    std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
+  if (!otherInUse) s.shutdown(false);
 }
 
 }  // namespace rt::office

@@ -110,6 +110,7 @@ struct Clipboard {
 };
 
 struct AppState {
+  bool attached = false;  // from Attach to Quit
   bool visible = false;
   bool screenUpdating = true;
   bool displayAlerts = true;
@@ -167,6 +168,7 @@ class Session {
   bool up_ = false;
   long pid_ = 0;
   std::string profileDir_;
+  std::string pipeName_;
   std::string startError_;
   std::vector<std::shared_ptr<DocBase>> docs_;
   std::weak_ptr<DocBase> activeSheet_, activeText_;
