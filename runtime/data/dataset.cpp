@@ -197,7 +197,7 @@ Variant Field::Value() const {
 
 Variant Field::OldValue() const {
   const DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
-  if (!r) return Variant::null();
+  if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
   if (index_ < 0 || static_cast<size_t>(index_) >= src.size()) return Variant::null();
   return src[static_cast<size_t>(index_)];
@@ -1137,6 +1137,7 @@ void DataSet::Post() {
       r->old = saved;
       r->values = editBuf_;
       try {
+        ApplyContext ctx(*this, *r);
         InternalPost(*r, false, nullptr);
       } catch (...) {
         r->values = std::move(saved);
@@ -1152,10 +1153,16 @@ void DataSet::Post() {
     row->values = editBuf_;
     bool append = insertPos_ == -2 || insertPos_ >= static_cast<int>(view_.size());
     Row* before = append ? nullptr : view_[static_cast<size_t>(insertPos_)];
-    if (TracksChanges())
+    if (TracksChanges()) {
       row->status = UpdateStatus::Inserted;
-    else
-      InternalPost(*row, true, before);
+    } else {
+      row->status = UpdateStatus::Inserted;
+      {
+        ApplyContext ctx(*this, *row);
+        InternalPost(*row, true, before);
+      }
+      row->status = UpdateStatus::Unmodified;
+    }
     auto at = rows_.end();
     if (before)
       at = std::find_if(rows_.begin(), rows_.end(), [&](auto& p) { return p.get() == before; });
@@ -1223,7 +1230,10 @@ void DataSet::Delete() {
       view_.erase(view_.begin() + at);
     }
   } else {
-    InternalDelete(*r);
+    {
+      ApplyContext ctx(*this, *r);
+      InternalDelete(*r);
+    }
     dropRow(r);
   }
   pos_ = std::min(at, static_cast<int>(view_.size()) - 1);
@@ -1312,16 +1322,51 @@ void DataSet::InternalApply(Row&, UpdateKind) {
   throw DatabaseError(named(Name, "No update object to apply the cached updates"));
 }
 
+bool DataSet::applyOne(Row& row, UpdateKind kind) {
+  struct Guard {
+    DataSet& ds;
+    const Record* temp;
+    Row* apply;
+    ~Guard() {
+      ds.applyRow_ = apply;
+      ds.tempBuf_ = temp;
+    }
+  } guard{*this, tempBuf_, applyRow_};
+  for (;;) {
+    UpdateAction action = UpdateAction::Fail;
+    applyRow_ = &row;
+    tempBuf_ = &row.values;
+    try {
+      if (OnUpdateRecord) {
+        OnUpdateRecord(*this, kind, action);
+        if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
+      } else if (updateObject_) {
+        updateObject_->Apply(kind);
+        action = UpdateAction::Applied;
+      } else {
+        InternalApply(row, kind);
+        action = UpdateAction::Applied;
+      }
+    } catch (const Abort&) {
+      throw;
+    } catch (const std::exception& e) {
+      action = UpdateAction::Fail;
+      if (OnUpdateError) OnUpdateError(*this, e, kind, action);
+      if (action == UpdateAction::Fail) throw;
+    }
+    switch (action) {
+      case UpdateAction::Applied: return true;
+      case UpdateAction::Skip: return false;
+      case UpdateAction::Retry: continue;
+      case UpdateAction::Abort: throw Abort();
+      case UpdateAction::Fail: throw DatabaseError("Update failed");
+    }
+  }
+}
+
 void DataSet::ApplyUpdates() {
   checkActive();
   CheckBrowseMode();
-  struct Guard {
-    DataSet& ds;
-    ~Guard() {
-      ds.applyRow_ = nullptr;
-      ds.tempBuf_ = nullptr;
-    }
-  } guard{*this};
   std::vector<Row*> pending;
   for (auto& r : rows_)
     if (r->status != UpdateStatus::Unmodified) pending.push_back(r.get());
@@ -1329,48 +1374,14 @@ void DataSet::ApplyUpdates() {
     UpdateKind kind = r->status == UpdateStatus::Modified   ? UpdateKind::Modify
                       : r->status == UpdateStatus::Inserted ? UpdateKind::Insert
                                                             : UpdateKind::Delete;
-    bool done = false;
-    while (!done) {
-      UpdateAction action = UpdateAction::Fail;
-      applyRow_ = r;
-      tempBuf_ = &r->values;
-      try {
-        if (OnUpdateRecord) {
-          OnUpdateRecord(*this, kind, action);
-          if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
-        } else if (updateObject_) {
-          updateObject_->Apply(kind);
-          action = UpdateAction::Applied;
-        } else {
-          InternalApply(*r, kind);
-          action = UpdateAction::Applied;
-        }
-      } catch (const Abort&) {
-        throw;
-      } catch (const std::exception& e) {
-        action = UpdateAction::Fail;
-        if (OnUpdateError) OnUpdateError(*this, e, kind, action);
-        if (action == UpdateAction::Fail) throw;
-      }
-      applyRow_ = nullptr;
-      tempBuf_ = nullptr;
-      switch (action) {
-        case UpdateAction::Applied:
-          // An applied change leaves the cache at once, so a later failure
-          // and a second ApplyUpdates never write it twice.
-          if (r->status == UpdateStatus::Deleted) {
-            dropRow(r);
-          } else {
-            r->status = UpdateStatus::Unmodified;
-            r->old.clear();
-          }
-          done = true;
-          break;
-        case UpdateAction::Skip: done = true; break;
-        case UpdateAction::Retry: break;
-        case UpdateAction::Abort: throw Abort();
-        case UpdateAction::Fail: throw DatabaseError("Update failed");
-      }
+    if (!applyOne(*r, kind)) continue;
+    // An applied change leaves the cache at once, so a later failure and a
+    // second ApplyUpdates never write it twice.
+    if (r->status == UpdateStatus::Deleted) {
+      dropRow(r);
+    } else {
+      r->status = UpdateStatus::Unmodified;
+      r->old.clear();
     }
   }
   if (pos_ >= static_cast<int>(view_.size())) pos_ = static_cast<int>(view_.size()) - 1;

@@ -434,6 +434,25 @@ class DataSet {
   void checkActive() const;
   Row* currentRow() const;
   void setCursor(int pos) { moveTo(pos, false); }
+  // Applies one row's change through OnUpdateRecord, the update object or
+  // InternalApply, with OnUpdateError; false when the change was skipped.
+  bool applyOne(Row& row, UpdateKind kind);
+  // Fields read this row (new values) and its old values while it lives.
+  struct ApplyContext {
+    ApplyContext(DataSet& ds, Row& row) : ds_(ds), temp_(ds.tempBuf_), apply_(ds.applyRow_) {
+      ds.tempBuf_ = &row.values;
+      ds.applyRow_ = &row;
+    }
+    ~ApplyContext() {
+      ds_.tempBuf_ = temp_;
+      ds_.applyRow_ = apply_;
+    }
+    ApplyContext(const ApplyContext&) = delete;
+    ApplyContext& operator=(const ApplyContext&) = delete;
+    DataSet& ds_;
+    const Record* temp_;
+    Row* apply_;
+  };
   int viewSize() const { return static_cast<int>(view_.size()); }
   Row* viewRow(int i) const { return view_[static_cast<size_t>(i)]; }
   void clearRows() { rows_.clear(); view_.clear(); pos_ = -1; }
