@@ -289,8 +289,11 @@ std::string Field::AsString() const {
 }
 
 double Field::AsFloat() const {
-  Variant v = Value();
+  const Record* b = ds_->activeBuffer();
+  if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return 0;
+  const Variant& v = (*b)[static_cast<size_t>(index_)];
   double d;
+  if (v.kind() == ValueKind::Float) return v.asFloat();
   if (v.isNull()) return 0;
   if (numberOf(v, d)) return d;
   const std::string s = textOf(v);
@@ -495,10 +498,7 @@ void DataSet::fieldChanged(Field& f) {
 }
 
 void DataSet::computeCalc(Record& values) {
-  bool any = static_cast<bool>(OnCalcFields);
-  for (auto& f : fields_)
-    if (f->IsCalculated()) any = true;
-  if (!any || inCalc_) return;
+  if (inCalc_ || (!OnCalcFields && calcCount_ == 0)) return;
   struct Guard {
     DataSet& ds;
     const Record* temp;
@@ -633,7 +633,7 @@ Field& DataSet::AddField(const std::string& name, FieldType type, int size, Fiel
   checkInactive();
   if (FindField(name)) throw DatabaseError(named(Name, "Duplicate field name '" + name + "'"));
   fields_.push_back(std::make_unique<Field>(this, name, type, size, kind));
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
   return *fields_.back();
 }
 
@@ -642,7 +642,15 @@ void DataSet::RemoveField(const std::string& name) {
   Field* f = FindField(name);
   if (!f) return;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](auto& p) { return p.get() == f; }), fields_.end());
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
+}
+
+void DataSet::reindexFields() {
+  calcCount_ = 0;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->index_ = static_cast<int>(i);
+    if (fields_[i]->IsCalculated()) ++calcCount_;
+  }
 }
 
 std::vector<Field*> DataSet::fieldList(const std::string& names) const {
@@ -682,7 +690,7 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
     }
     for (auto& f : fields_) made.push_back(std::move(f));
     fields_ = std::move(made);
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    reindexFields();
     for (size_t i = 0; i < columns.size(); ++i) columnSlot_[i] = static_cast<int>(i);
   }
   return columnSlot_;
@@ -741,7 +749,7 @@ void DataSet::Open() {
     rows_.clear();
     view_.clear();
     fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    reindexFields();
     columnSlot_.clear();
     pos_ = -1;
     state_ = DataSetState::Inactive;
@@ -782,7 +790,7 @@ void DataSet::Close() {
   pos_ = -1;
   eof_ = bof_ = true;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
   columnSlot_.clear();
   state_ = DataSetState::Inactive;
   notify(2);

@@ -477,6 +477,7 @@ class DataSet {
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
   std::vector<Field*> fieldList(const std::string& names) const;
   void bindFilter();
+  void reindexFields();
   void dropRow(Row* r);
   void placeInView(Row* r, int pos);
   bool sortLess(const Row* a, const Row* b) const;
@@ -510,6 +511,7 @@ class DataSet {
   UpdateObject* updateObject_ = nullptr;
   std::vector<DataSource*> sources_;
   bool inCalc_ = false;
+  int calcCount_ = 0;
 };
 
 }  // namespace rt::data
