@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/text/strings.h"
+
 namespace rt::os {
 namespace {
 
@@ -16,34 +18,9 @@ bool entryExists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// ASCII and Cyrillic-insensitive comparison of two UTF-8 names. Names on
-// the originals' file system ignore letter case of Latin letters; Cyrillic
-// names are compared through the text layer's case folding when available,
-// here by a simple fold of the two-byte Cyrillic block.
-std::string foldName(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 'A' && c <= 'Z') {
-      out += static_cast<char>(c - 'A' + 'a');
-    } else if ((c == 0xD0 || c == 0xD1) && i + 1 < s.size()) {
-      // Cyrillic: U+0400..U+047F in two bytes.
-      unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-      if (cp >= 0x410 && cp <= 0x42F) cp += 0x20;        // А..Я
-      else if (cp >= 0x400 && cp <= 0x40F) cp += 0x50;   // Ѐ..Џ (Є І Ї Ў ...)
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-      ++i;
-    } else if (c == 0xD2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x90) {
-      out += "\xD2\x91";  // Ґ -> ґ
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+// Names compare without letter case, as on the originals' file system:
+// Latin, Latin-1 and Cyrillic letters folded by the text layer.
+std::string foldName(std::string_view s) { return rt::text::toLower(s); }
 
 std::mutex gFolderMutex;
 std::string gProgramFolder;
@@ -95,11 +72,11 @@ std::string resolvePath(std::string_view spelled) {
         bool found = false;
         if (DIR* d = ::opendir(base.c_str())) {
           const std::string want = foldName(part);
+          // Of several spellings of one name, the same one every time.
           while (dirent* e = ::readdir(d)) {
-            if (foldName(e->d_name) == want) {
+            if (foldName(e->d_name) == want && (!found || std::string_view(e->d_name) < chosen)) {
               chosen = e->d_name;
               found = true;
-              break;
             }
           }
           ::closedir(d);
