@@ -1,9 +1,13 @@
 #include "runtime/ui/application.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
+#include <QThread>
+#include <algorithm>
 #include <stdexcept>
 
+#include "runtime/os/process.h"
 #include "runtime/ui/dialogs.h"
 
 namespace rt::ui {
@@ -65,7 +69,21 @@ void installRuntimeHooks() {
   const QString family = QApplication::font().family();
   if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic))
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-  // TODO(lead): rt::os::setPauseHook([](int ms) { keep events flowing for ms }) once runtime/os offers it.
+  rt::os::setPauseHook([](int ms) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+      QThread::msleep(static_cast<unsigned long>(std::max(ms, 0)));
+      return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      qint64 left = ms - timer.elapsed();
+      if (left <= 0) break;
+      QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 10)));
+    }
+  });
 }
 
 }  // namespace rt::ui

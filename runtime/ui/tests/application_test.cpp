@@ -1,8 +1,11 @@
 #include "runtime/ui/application.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <stdexcept>
 
+#include "runtime/os/process.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace rt::ui {
@@ -66,6 +69,17 @@ TEST_F(ApplicationTest, HandlerErrorsShowErrorBoxOrGoToProgramHandler) {
   }
   EXPECT_EQ(dropped, std::vector<std::string>{"Field 'NAME' not found"});
   setApplicationTitle({});
+}
+
+TEST_F(ApplicationTest, PausesOfTheOsLayerLetEventsThrough) {
+  installRuntimeHooks();
+  int fired = 0;
+  QTimer::singleShot(10, [&] { ++fired; });
+  QElapsedTimer t;
+  t.start();
+  rt::os::pause(60);
+  EXPECT_GE(t.elapsed(), 60);
+  EXPECT_EQ(fired, 1);
 }
 
 }  // namespace
