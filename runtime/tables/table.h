@@ -46,6 +46,9 @@ enum class FieldType {
 ValueKind valueKindOf(FieldType t);
 // Human-readable type name for messages and tools ("Alpha", "Character" ...).
 const char* fieldTypeName(FieldType t, Format f);
+// Shortest text of a number that reads back to the same double, with a
+// dot: "3000", "0.5", "-12.25".
+std::string numberText(double d);
 
 struct FieldDef {
   std::string name;

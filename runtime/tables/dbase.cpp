@@ -1,0 +1,977 @@
+// dBase files: .DBF with .DBT (dBase III and IV layouts) or .FPT memo files.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "runtime/tables/engine.h"
+#include "runtime/text/datetime.h"
+
+namespace rt::tables::detail {
+namespace {
+
+constexpr int32_t kJulianOfSerialZero = 2415019;  // Julian day number of 1899-12-30
+constexpr std::size_t kScanChunk = 1 << 16;
+
+enum class MemoKind { Dbt3, Dbt4, Fpt };
+
+struct Column {
+  char type = 'C';
+  int offset = 0;  // within the record, after the deletion flag
+  int length = 0;
+  int decimals = 0;
+  bool hidden = false;  // FoxPro's _NullFlags
+  FieldType ft = FieldType::String;
+};
+
+bool isFoxVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+bool isDBase7(uint8_t v) { return v == 0x04 || v == 0x8C; }
+
+bool knownVersion(uint8_t v) {
+  switch (v) {
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+    case 0x7B: case 0x83: case 0x8B: case 0x8C: case 0x8E: case 0xB3: case 0xCB: case 0xE5: case 0xF5:
+    case 0xFB: return true;
+    default: return false;
+  }
+}
+
+text::CodePage codePageOfDriverByte(uint8_t id) {
+  switch (id) {
+    case 0x26: case 0x65: case 0x66: return text::CodePage::CP866;
+    case 0x01: case 0x02: case 0x03: case 0x57: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
+    case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x14: case 0x15: case 0x16: case 0x17:
+    case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1D: case 0x1F: case 0x37: case 0x40: case 0x55:
+    case 0x56:
+      // Western DOS and ANSI code pages are read as cp1252, the nearest
+      // that the text layer holds.
+      return text::CodePage::CP1252;
+    default:
+      // No driver byte, or one for a code page the system does not know:
+      // untranslated ANSI text, cp1251 on the target machines.
+      return text::CodePage::CP1251;
+  }
+}
+
+uint8_t driverByteOf(text::CodePage cp) {
+  switch (cp) {
+    case text::CodePage::CP866: return 0x65;
+    case text::CodePage::CP1252: return 0x03;
+    case text::CodePage::CP1251: return 0xC9;
+  }
+  return 0xC9;
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return s;
+}
+std::string_view trimBoth(std::string_view s) {
+  s = trimRight(s);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+  return s;
+}
+
+// A double stored big-endian with the sign bit flipped for positive values
+// and every bit inverted for negative ones (dBase 7 and Paradox).
+double flippedDouble(const unsigned char* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
+  else u = ~u;
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+class DBaseTable final : public TableBase {
+ public:
+  DBaseTable(const std::string& path, OpenMode mode, bool fieldsOnly) : mode_(mode), fieldsOnly_(fieldsOnly) {
+    path_ = path;
+    openFiles();
+  }
+
+  Format format() const override { return Format::DBase; }
+  int keyFieldCount() const override { return 0; }
+
+  int64_t recordCount() override {
+    refresh();
+    buildMap();
+    return liveCount_;
+  }
+
+  Record read(int64_t index) override {
+    refresh();
+    int64_t p = physical(index);
+    std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
+    {
+      FileLock lock(dbf_, false);
+      dbf_.readExact(recordOffset(p), buf.data(), buf.size(), "record");
+    }
+    Record r;
+    decode(buf.data(), r);
+    return r;
+  }
+
+  void scan(const std::function<bool(int64_t, const Record&)>& fn) override {
+    refresh();
+    const int64_t total = headerCount_;
+    const std::size_t perChunk = std::max<std::size_t>(1, kScanChunk / static_cast<std::size_t>(recordLen_));
+    std::vector<unsigned char> buf(perChunk * static_cast<std::size_t>(recordLen_));
+    Record r;
+    int64_t live = 0;
+    for (int64_t first = 0; first < total;) {
+      int64_t n = std::min<int64_t>(static_cast<int64_t>(perChunk), total - first);
+      {
+        FileLock lock(dbf_, false);
+        dbf_.readExact(recordOffset(first), buf.data(), static_cast<std::size_t>(n * recordLen_), "record");
+      }
+      for (int64_t k = 0; k < n; ++k) {
+        const unsigned char* rec = buf.data() + k * recordLen_;
+        if (rec[0] == '*') continue;
+        decode(rec, r);
+        if (!fn(live++, r)) return;
+      }
+      first += n;
+    }
+  }
+
+  void append(const Record& r) override {
+    checkWritable();
+    checkRecord(r);
+    FileLock lock(dbf_, true);
+    reloadCount();
+    std::vector<unsigned char> rec;
+    encode(r, rec);
+    const uint32_t n = headerCount_;
+    rec.push_back(0x1A);  // end-of-file marker after the new last record
+    dbf_.write(recordOffset(n), rec.data(), rec.size());
+    writeCount(n + 1);
+    if (mapValid_) {
+      if (!allLive_) live_.push_back(n);
+      ++liveCount_;
+    }
+    noteOwnWrite();
+  }
+
+  void insert(int64_t index, const Record& r) override {
+    // dBase files keep rows in physical order: an insert in the middle
+    // rewrites the rows after it.
+    checkWritable();
+    checkRecord(r);
+    refresh();
+    buildMap();
+    if (index < 0 || index > liveCount_) fail("row " + std::to_string(index) + " out of range");
+    if (index == liveCount_) return append(r);
+    FileLock lock(dbf_, true);
+    reloadCount();
+    buildMap();
+    int64_t p = physical(index);
+    std::vector<unsigned char> rec;
+    encode(r, rec);
+    const int64_t n = headerCount_;
+    // Move rows [p, n) one place up, from the end, then write the new row.
+    std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
+    std::vector<unsigned char> eof{0x1A};
+    dbf_.write(recordOffset(n + 1), eof.data(), 1);
+    for (int64_t k = n - 1; k >= p; --k) {
+      dbf_.readExact(recordOffset(k), buf.data(), buf.size(), "record");
+      dbf_.write(recordOffset(k + 1), buf.data(), buf.size());
+    }
+    dbf_.write(recordOffset(p), rec.data(), rec.size());
+    writeCount(static_cast<uint32_t>(n + 1));
+    mapValid_ = false;
+    noteOwnWrite();
+  }
+
+  void update(int64_t index, const Record& r) override {
+    checkWritable();
+    checkRecord(r);
+    refresh();
+    FileLock lock(dbf_, true);
+    reloadCount();
+    int64_t p = physical(index);
+    std::vector<unsigned char> rec;
+    encode(r, rec);
+    dbf_.write(recordOffset(p), rec.data(), rec.size());
+    touchDate();
+    noteOwnWrite();
+  }
+
+  void remove(int64_t index) override {
+    checkWritable();
+    refresh();
+    FileLock lock(dbf_, true);
+    reloadCount();
+    int64_t p = physical(index);
+    const unsigned char star = '*';
+    dbf_.write(recordOffset(p), &star, 1);
+    touchDate();
+    if (allLive_) {
+      live_.clear();
+      live_.reserve(static_cast<std::size_t>(headerCount_));
+      for (uint32_t k = 0; k < headerCount_; ++k) live_.push_back(k);
+      allLive_ = false;
+    }
+    live_.erase(live_.begin() + index);
+    --liveCount_;
+    noteOwnWrite();
+  }
+
+  void empty() override {
+    checkWritable();
+    rewrite(false);
+  }
+
+  void pack() override {
+    checkWritable();
+    rewrite(true);
+  }
+
+  uint64_t changeStamp() override {
+    refresh();
+    FileId id = dbf_.id();
+    uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
+    h ^= static_cast<uint64_t>(id.size) * 7919u;
+    h ^= static_cast<uint64_t>(id.mtimeNs);
+    h ^= dbf_.generation()->load() * 0x9E3779B97F4A7C15ULL;
+    return h;
+  }
+
+ private:
+  OpenMode mode_;
+  bool fieldsOnly_;
+  File dbf_;
+  File memo_;
+  bool hasMemoFields_ = false;
+  MemoKind memoKind_ = MemoKind::Dbt3;
+  int64_t memoBlock_ = 512;
+  uint8_t version_ = 0;
+  bool dbase2_ = false;
+  bool utf8_ = false;
+  int headerLen_ = 0;
+  int recordLen_ = 0;
+  uint32_t headerCount_ = 0;
+  std::vector<Column> cols_;  // visible columns, in field order
+  // Live rows: identity while no row is marked deleted.
+  bool mapValid_ = false;
+  bool allLive_ = true;
+  std::vector<uint32_t> live_;
+  int64_t liveCount_ = 0;
+  uint64_t seenGen_ = 0;
+  FileId seenId_;
+
+  std::string decodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::toUtf8(s, cp_); }
+  std::string encodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::fromUtf8(s, cp_); }
+
+  int64_t recordOffset(int64_t physicalIndex) const { return headerLen_ + physicalIndex * recordLen_; }
+
+  void checkWritable() const {
+    if (mode_ != OpenMode::ReadWrite) fail("the table is open read-only");
+    if (dbase2_) fail("dBase II files are read only");
+  }
+
+  void openFiles() {
+    dbf_ = File::open(path_, mode_ == OpenMode::ReadWrite);
+    load();
+    if (hasMemoFields_ && !fieldsOnly_) {
+      const bool fox = memoKind_ == MemoKind::Fpt;
+      std::string mp = companionPath(path_, fox ? ".FPT" : ".DBT");
+      if (!fileExists(mp)) {
+        std::string other = companionPath(path_, fox ? ".DBT" : ".FPT");
+        if (fileExists(other)) mp = other;
+      }
+      if (!fileExists(mp)) fail("the memo file " + mp.substr(mp.rfind('/') + 1) + " is missing");
+      memo_ = File::open(mp, mode_ == OpenMode::ReadWrite);
+      unsigned char h[32] = {};
+      std::size_t got = memo_.readSome(0, h, sizeof h);
+      if (extensionOf(mp) == ".fpt") {
+        memoKind_ = MemoKind::Fpt;
+        if (got < 8) fail("the memo file " + mp + " is damaged (short header)");
+        memoBlock_ = be16(h + 6);
+        if (memoBlock_ == 0) memoBlock_ = 64;  // FoxPro's default
+      } else {
+        if (got < 4) fail("the memo file " + mp + " is damaged (short header)");
+        memoBlock_ = 512;
+        if (memoKind_ == MemoKind::Dbt4 && got >= 22 && le16(h + 20) >= 32) memoBlock_ = le16(h + 20);
+      }
+    }
+    seenGen_ = dbf_.generation()->load();
+    seenId_ = dbf_.id();
+    mapValid_ = false;
+  }
+
+  // Parses the header and field descriptors, checking every length
+  // against the file.
+  void load() {
+    const int64_t fileSize = dbf_.size();
+    unsigned char h[32] = {};
+    if (fileSize < 1) fail("the file is empty");
+    dbf_.readExact(0, h, std::min<int64_t>(32, fileSize) == 32 ? 32 : static_cast<std::size_t>(fileSize), "header");
+    version_ = h[0];
+    if (!knownVersion(version_))
+      fail("not a dBase file (unknown version byte 0x" + std::string(1, "0123456789ABCDEF"[version_ >> 4]) +
+           std::string(1, "0123456789ABCDEF"[version_ & 15]) + ")");
+    if (fileSize < 32 && version_ != 0x02) fail("the file is truncated (header past its end)");
+    cols_.clear();
+    fields_.clear();
+    hasMemoFields_ = false;
+    if (version_ == 0x02) return loadDBase2(fileSize);
+    headerCount_ = le32(h + 4);
+    headerLen_ = le16(h + 8);
+    recordLen_ = le16(h + 10);
+    cp_ = codePageOfDriverByte(h[29]);
+    utf8_ = h[29] == 0xF0;  // marks UTF-8 text in files of some tools
+    const bool v7 = isDBase7(version_);
+    const int descLen = v7 ? 48 : 32;
+    const int firstDesc = v7 ? 68 : 32;
+    if (headerLen_ < firstDesc + 1 || headerLen_ > fileSize) fail("damaged header (header length " + std::to_string(headerLen_) + ")");
+    if (recordLen_ < 1) fail("damaged header (record length 0)");
+    std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
+    dbf_.readExact(0, hdr.data(), hdr.size(), "header");
+    if (version_ == 0x83 || version_ == 0xF5 || version_ == 0xFB || isFoxVersion(version_) || version_ == 0xE5 ||
+        version_ == 0x8B || version_ == 0x8E || version_ == 0x8C || version_ == 0xCB || version_ == 0x7B) {
+      // versions that carry memo files
+    }
+    memoKind_ = (version_ == 0x83 || version_ == 0x03 || version_ == 0xE5) ? MemoKind::Dbt3
+                : (isFoxVersion(version_) || version_ == 0xF5 || version_ == 0xFB) ? MemoKind::Fpt
+                                                                                  : MemoKind::Dbt4;
+    int offset = 0;
+    for (int p = firstDesc; p + descLen <= headerLen_ && hdr[static_cast<std::size_t>(p)] != 0x0D; p += descLen) {
+      const unsigned char* d = hdr.data() + p;
+      Column c;
+      std::string rawName;
+      if (v7) {
+        rawName.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 32));
+        c.type = static_cast<char>(d[32]);
+        c.length = d[33];
+        c.decimals = d[34];
+      } else {
+        rawName.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
+        c.type = static_cast<char>(d[11]);
+        c.length = d[16];
+        c.decimals = d[17];
+        if ((c.type == 'C' || c.type == 'V') && c.decimals > 0) {
+          c.length += c.decimals * 256;  // long character fields
+          c.decimals = 0;
+        }
+      }
+      c.offset = offset;
+      offset += c.length;
+      addColumn(c, rawName);
+    }
+    if (offset + 1 > recordLen_)
+      fail("damaged header (fields of " + std::to_string(offset + 1) + " bytes in records of " +
+           std::to_string(recordLen_) + ")");
+    checkCount(fileSize);
+  }
+
+  void loadDBase2(int64_t fileSize) {
+    unsigned char h[521] = {};
+    if (fileSize < 521) fail("the file is truncated (dBase II header past its end)");
+    dbf_.readExact(0, h, sizeof h, "header");
+    headerCount_ = le16(h + 1);
+    recordLen_ = le16(h + 6);
+    headerLen_ = 521;
+    dbase2_ = true;
+    cp_ = text::CodePage::CP1251;
+    int offset = 0;
+    for (int p = 8; p + 16 <= 520 && h[p] != 0x0D; p += 16) {
+      const unsigned char* d = h + p;
+      Column c;
+      std::string rawName(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
+      c.type = static_cast<char>(d[11]);
+      c.length = d[12];
+      c.decimals = d[15];
+      c.offset = offset;
+      offset += c.length;
+      addColumn(c, rawName);
+    }
+    if (recordLen_ < 1 || offset + 1 > recordLen_) fail("damaged header (record length)");
+    checkCount(fileSize);
+  }
+
+  void checkCount(int64_t fileSize) {
+    const int64_t need = headerLen_ + static_cast<int64_t>(headerCount_) * recordLen_;
+    if (need > fileSize) {
+      int64_t holds = (fileSize - headerLen_) / recordLen_;
+      fail("the header claims " + std::to_string(headerCount_) + " records, the file holds " +
+           std::to_string(std::max<int64_t>(0, holds)));
+    }
+  }
+
+  void addColumn(Column c, const std::string& rawName) {
+    FieldDef f;
+    f.name = decodeText(rawName);
+    f.size = c.length;
+    f.decimals = c.decimals;
+    const bool fox = isFoxVersion(version_);
+    const bool v7 = isDBase7(version_);
+    auto need = [&](int len) {
+      if (c.length != len)
+        fail("field " + f.name + " of type " + std::string(1, c.type) + " has length " + std::to_string(c.length));
+    };
+    switch (c.type) {
+      case 'C': case 'V': c.ft = FieldType::String; break;
+      case 'N': case 'F':
+        c.ft = FieldType::Float;
+        if (c.length < 1 || c.length > 64) fail("field " + f.name + " has length " + std::to_string(c.length));
+        break;
+      case 'D': need(8); c.ft = FieldType::Date; break;
+      case 'L': need(1); c.ft = FieldType::Logical; break;
+      case 'M': c.ft = FieldType::Memo; break;
+      case 'G': c.ft = FieldType::Ole; break;
+      case 'P': c.ft = FieldType::Graphic; break;
+      case 'B':
+        if (fox) { need(8); c.ft = FieldType::Float; }
+        else c.ft = FieldType::Blob;
+        break;
+      case 'I': need(4); c.ft = FieldType::Integer; break;
+      case '+': need(4); c.ft = FieldType::AutoInc; break;
+      case 'Y': need(8); c.ft = FieldType::Currency; break;
+      case 'T': case '@': need(8); c.ft = FieldType::Timestamp; break;
+      case 'O': need(8); c.ft = FieldType::Float; break;
+      case '0': c.hidden = true; break;
+      default: fail("field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
+    }
+    (void)v7;
+    if (c.ft == FieldType::Memo || c.ft == FieldType::Ole || c.ft == FieldType::Graphic || c.ft == FieldType::Blob) {
+      if (c.length != 10 && c.length != 4) fail("field " + f.name + " has a memo pointer of " + std::to_string(c.length) + " bytes");
+      hasMemoFields_ = true;
+    }
+    if (c.hidden) {
+      cols_.push_back(c);
+      return;
+    }
+    f.type = c.ft;
+    cols_.push_back(c);
+    fields_.push_back(f);
+  }
+
+  void reloadCount() {
+    unsigned char h[8];
+    if (dbase2_) {
+      dbf_.readExact(0, h, 3, "header");
+      headerCount_ = le16(h + 1);
+    } else {
+      dbf_.readExact(0, h, 8, "header");
+      headerCount_ = le32(h + 4);
+    }
+    checkCount(dbf_.size());
+  }
+
+  void refresh() {
+    FileId now = pathId(path_);
+    FileId mine = dbf_.id();
+    if (now.ino != mine.ino || now.dev != mine.dev) {
+      // The table was re-created or packed through another handle.
+      if (now.ino == 0) fail("the table no longer exists");
+      openFiles();
+      return;
+    }
+    uint64_t gen = dbf_.generation()->load();
+    if (gen != seenGen_ || !(mine == seenId_)) {
+      reloadCount();
+      mapValid_ = false;
+      seenGen_ = gen;
+      seenId_ = mine;
+    }
+  }
+
+  void noteOwnWrite() {
+    dbf_.bump();
+    seenGen_ = dbf_.generation()->load();
+    seenId_ = dbf_.id();
+  }
+
+  void buildMap() {
+    if (mapValid_) return;
+    live_.clear();
+    allLive_ = true;
+    const int64_t total = headerCount_;
+    std::vector<unsigned char> buf(std::max<std::size_t>(kScanChunk, static_cast<std::size_t>(recordLen_)));
+    const int64_t per = static_cast<int64_t>(buf.size()) / recordLen_;
+    for (int64_t first = 0; first < total; first += per) {
+      int64_t n = std::min(per, total - first);
+      {
+        FileLock lock(dbf_, false);
+        dbf_.readExact(recordOffset(first), buf.data(), static_cast<std::size_t>(n * recordLen_), "record");
+      }
+      for (int64_t k = 0; k < n; ++k) {
+        bool deleted = buf[static_cast<std::size_t>(k * recordLen_)] == '*';
+        if (deleted && allLive_) {
+          allLive_ = false;
+          for (int64_t j = 0; j < first + k; ++j) live_.push_back(static_cast<uint32_t>(j));
+        }
+        if (!deleted && !allLive_) live_.push_back(static_cast<uint32_t>(first + k));
+      }
+    }
+    liveCount_ = allLive_ ? total : static_cast<int64_t>(live_.size());
+    mapValid_ = true;
+  }
+
+  int64_t physical(int64_t index) {
+    buildMap();
+    if (index < 0 || index >= liveCount_)
+      fail("row " + std::to_string(index) + " out of range (" + std::to_string(liveCount_) + " rows)");
+    return allLive_ ? index : live_[static_cast<std::size_t>(index)];
+  }
+
+  void touchDate() {
+    if (dbase2_) return;
+    text::YMD t = text::decodeDate(text::today());
+    unsigned char d[3] = {static_cast<unsigned char>((t.year - 1900) & 0xFF), static_cast<unsigned char>(t.month),
+                          static_cast<unsigned char>(t.day)};
+    dbf_.write(1, d, 3);
+  }
+
+  void writeCount(uint32_t n) {
+    // The count goes last: a reader never sees a row that is not whole.
+    text::YMD t = text::decodeDate(text::today());
+    unsigned char h[7] = {static_cast<unsigned char>((t.year - 1900) & 0xFF), static_cast<unsigned char>(t.month),
+                          static_cast<unsigned char>(t.day)};
+    putLe32(h + 3, n);
+    dbf_.write(1, h, 7);
+    headerCount_ = n;
+  }
+
+  // --- reading values ----------------------------------------------------
+
+  std::string readMemoBytes(const Column& c, const unsigned char* p, bool& isNull) {
+    isNull = true;
+    uint32_t block = 0;
+    if (c.length == 4) {
+      block = le32(p);
+    } else {
+      std::string_view s = trimBoth(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length)));
+      if (s.empty()) return {};
+      auto res = std::from_chars(s.data(), s.data() + s.size(), block);
+      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) fail("field " + fieldName(c) + ": damaged memo pointer");
+    }
+    if (block == 0) return {};
+    if (!memo_.isOpen()) fail("the memo file is not open");
+    const int64_t memoSize = memo_.size();
+    const int64_t start = static_cast<int64_t>(block) * memoBlock_;
+    if (start >= memoSize)
+      fail("field " + fieldName(c) + ": memo block " + std::to_string(block) + " lies outside the memo file");
+    std::string out;
+    if (memoKind_ == MemoKind::Fpt) {
+      unsigned char h[8];
+      memo_.readExact(start, h, 8, "memo");
+      uint32_t len = be32(h + 4);
+      if (start + 8 + static_cast<int64_t>(len) > memoSize)
+        fail("field " + fieldName(c) + ": memo of " + std::to_string(len) + " bytes runs past the end of the memo file");
+      out.resize(len);
+      memo_.readExact(start + 8, out.data(), len, "memo");
+    } else {
+      unsigned char h[8] = {};
+      std::size_t got = memo_.readSome(start, h, 8);
+      if (got == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
+        uint32_t len = le32(h + 4);
+        if (len < 8 || start + static_cast<int64_t>(len) > memoSize)
+          fail("field " + fieldName(c) + ": memo of " + std::to_string(len) + " bytes runs past the end of the memo file");
+        out.resize(len - 8);
+        memo_.readExact(start + 8, out.data(), len - 8, "memo");
+      } else {
+        // dBase III: text up to the end-of-text mark.
+        char buf[512];
+        for (int64_t off = start; off < memoSize;) {
+          std::size_t n = memo_.readSome(off, buf, sizeof buf);
+          if (n == 0) break;
+          const void* mark = std::memchr(buf, 0x1A, n);
+          if (mark) {
+            out.append(buf, static_cast<const char*>(mark) - buf);
+            break;
+          }
+          out.append(buf, n);
+          off += static_cast<int64_t>(n);
+        }
+      }
+    }
+    isNull = out.empty();
+    return out;
+  }
+
+  std::string fieldName(const Column& c) const {
+    for (std::size_t i = 0, v = 0; i < cols_.size(); ++i) {
+      if (cols_[i].hidden) continue;
+      if (&cols_[i] == &c) return fields_[v].name;
+      ++v;
+    }
+    return "?";
+  }
+
+  void decode(const unsigned char* rec, Record& out) {
+    out.resize(fields_.size());
+    std::size_t v = 0;
+    for (const Column& c : cols_) {
+      if (c.hidden) continue;
+      const unsigned char* p = rec + 1 + c.offset;
+      std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+      Value& dst = out[v++];
+      switch (c.type) {
+        case 'C': case 'V': {
+          std::string_view s = raw;
+          // A FoxPro varchar shorter than its field keeps its length in
+          // the last byte.
+          if (c.type == 'V' && c.length > 1 && static_cast<unsigned char>(raw.back()) < c.length - 1) {
+            std::size_t n = static_cast<unsigned char>(raw.back());
+            std::string_view rest = raw.substr(n, raw.size() - 1 - n);
+            if (rest.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) s = raw.substr(0, n);
+          }
+          s = trimRight(s);
+          if (s.empty()) dst = Value::null();
+          else dst = Value::string(decodeText(s));
+          break;
+        }
+        case 'N': case 'F': {
+          std::string_view s = trimBoth(raw);
+          double d = 0;
+          if (s.empty()) { dst = Value::null(); break; }
+          const char* b = s.data();
+          const char* e = s.data() + s.size();
+          if (*b == '+') ++b;
+          auto res = std::from_chars(b, e, d);
+          if (res.ec != std::errc() || res.ptr != e) {
+            std::string t(s);
+            for (char& ch : t) if (ch == ',') ch = '.';
+            res = std::from_chars(t.data(), t.data() + t.size(), d);
+            if (res.ec != std::errc() || res.ptr != t.data() + t.size()) { dst = Value::null(); break; }
+          }
+          dst = Value::real(d);
+          break;
+        }
+        case 'D': {
+          std::string_view s = trimBoth(raw);
+          int y = 0, m = 0, d = 0;
+          if (s.size() != 8 || std::from_chars(s.data(), s.data() + 4, y).ec != std::errc() ||
+              std::from_chars(s.data() + 4, s.data() + 6, m).ec != std::errc() ||
+              std::from_chars(s.data() + 6, s.data() + 8, d).ec != std::errc()) {
+            dst = Value::null();
+            break;
+          }
+          auto serial = text::encodeDate(y, m, d);
+          dst = serial ? Value::date(*serial) : Value::null();
+          break;
+        }
+        case 'L': {
+          char ch = raw[0];
+          if (ch == 'T' || ch == 't' || ch == 'Y' || ch == 'y') dst = Value::logical(true);
+          else if (ch == 'F' || ch == 'f' || ch == 'N' || ch == 'n') dst = Value::logical(false);
+          else dst = Value::null();
+          break;
+        }
+        case 'M': case 'G': case 'P': case 'B': {
+          if (c.type == 'B' && c.ft == FieldType::Float) {
+            double d;
+            std::memcpy(&d, p, 8);
+            dst = Value::real(d);
+            break;
+          }
+          bool isNull = true;
+          std::string bytes = readMemoBytes(c, p, isNull);
+          if (isNull) dst = Value::null();
+          else if (c.type == 'M') dst = Value::string(decodeText(bytes));
+          else dst = Value::bytes(std::move(bytes));
+          break;
+        }
+        case 'I': case '+': {
+          if (isDBase7(version_)) {
+            uint32_t u = be32(p);
+            dst = u == 0 ? Value::null() : Value::integer(static_cast<int32_t>(u ^ 0x80000000u));
+          } else {
+            dst = Value::integer(static_cast<int32_t>(le32(p)));
+          }
+          break;
+        }
+        case 'Y': {
+          uint64_t u = static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+          dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
+          break;
+        }
+        case 'T': {
+          uint32_t day = le32(p), ms = le32(p + 4);
+          if (day == 0 && ms == 0) dst = Value::null();
+          else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
+          break;
+        }
+        case '@': {
+          uint32_t day = be32(p), ms = be32(p + 4);
+          if (day == 0 && ms == 0) dst = Value::null();
+          else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
+          break;
+        }
+        case 'O': {
+          bool zero = true;
+          for (int i = 0; i < 8; ++i) zero = zero && p[i] == 0;
+          dst = zero ? Value::null() : Value::real(flippedDouble(p));
+          break;
+        }
+        default: dst = Value::null();
+      }
+    }
+  }
+
+  // --- writing values ----------------------------------------------------
+
+  uint32_t writeMemo(const std::string& bytes) {
+    if (!memo_.isOpen()) fail("the memo file is not open");
+    unsigned char h[8] = {};
+    memo_.readExact(0, h, 4, "memo header");
+    uint32_t next = memoKind_ == MemoKind::Fpt ? be32(h) : le32(h);
+    const int64_t bs = memoBlock_;
+    int64_t size = memo_.size();
+    int64_t minNext = (size + bs - 1) / bs;
+    if (next < 1 || next < minNext) next = static_cast<uint32_t>(std::max<int64_t>(1, minNext));
+    std::string block;
+    switch (memoKind_) {
+      case MemoKind::Dbt3:
+        block = bytes;
+        block += "\x1A\x1A";
+        break;
+      case MemoKind::Dbt4: {
+        unsigned char mh[8] = {0xFF, 0xFF, 0x08, 0x00};
+        putLe32(mh + 4, static_cast<uint32_t>(bytes.size() + 8));
+        block.assign(reinterpret_cast<char*>(mh), 8);
+        block += bytes;
+        break;
+      }
+      case MemoKind::Fpt: {
+        unsigned char mh[8];
+        putBe32(mh, 1);
+        putBe32(mh + 4, static_cast<uint32_t>(bytes.size()));
+        block.assign(reinterpret_cast<char*>(mh), 8);
+        block += bytes;
+        break;
+      }
+    }
+    int64_t blocks = (static_cast<int64_t>(block.size()) + bs - 1) / bs;
+    block.resize(static_cast<std::size_t>(blocks * bs), '\0');
+    if (static_cast<int64_t>(next) + blocks > 0xFFFFFFFFLL) fail("the memo file is full");
+    memo_.write(static_cast<int64_t>(next) * bs, block.data(), block.size());
+    unsigned char nh[4];
+    if (memoKind_ == MemoKind::Fpt) putBe32(nh, static_cast<uint32_t>(next + blocks));
+    else putLe32(nh, static_cast<uint32_t>(next + blocks));
+    memo_.write(0, nh, 4);
+    return next;
+  }
+
+  void encode(const Record& r, std::vector<unsigned char>& rec) {
+    rec.assign(static_cast<std::size_t>(recordLen_), ' ');
+    std::size_t v = 0;
+    for (const Column& c : cols_) {
+      if (c.hidden) {
+        std::memset(rec.data() + 1 + c.offset, 0, static_cast<std::size_t>(c.length));
+        continue;
+      }
+      const FieldDef& f = fields_[v];
+      Value val = coerce(path_, f, r[v]);
+      ++v;
+      char* p = reinterpret_cast<char*>(rec.data() + 1 + c.offset);
+      const std::size_t len = static_cast<std::size_t>(c.length);
+      if (val.isNull()) {
+        if (c.type == 'I' || c.type == 'Y' || c.type == 'T' || c.type == 'O' || c.type == '@' || c.type == '+' ||
+            (c.type == 'B' && c.ft == FieldType::Float) || (c.length == 4 && c.ft != FieldType::String))
+          std::memset(p, 0, len);
+        continue;
+      }
+      switch (c.type) {
+        case 'C': {
+          std::string b = encodeText(val.asString());
+          std::size_t n = std::min(len, b.size());
+          if (utf8_)
+            while (n > 0 && n < b.size() && (static_cast<unsigned char>(b[n]) & 0xC0) == 0x80) --n;
+          std::memcpy(p, b.data(), n);
+          break;
+        }
+        case 'N': case 'F': {
+          double d = val.asFloat();
+          if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
+          // to_chars: the C locale's dot whatever the process's locale.
+          char buf[400];
+          auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
+          int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+          if (n > c.length && c.decimals > 0) {
+            // Fewer decimals before giving up: the width is the limit.
+            int room = c.length - (n - c.decimals);
+            if (room >= 0) {
+              res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, room - 1));
+              n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+            }
+          }
+          if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
+            std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
+            --n;
+          }
+          if (n < 0 || n > c.length)
+            fail("field " + f.name + ": the value " + shortestNumber(d) + " does not fit in " +
+                 std::to_string(c.length) + " characters");
+          std::memcpy(p + (c.length - n), buf, static_cast<std::size_t>(n));
+          break;
+        }
+        case 'D': {
+          text::YMD ymd = text::decodeDate(val.asDate());
+          if (ymd.year < 1 || ymd.year > 9999) fail("field " + f.name + ": date out of range");
+          char buf[16];
+          std::snprintf(buf, sizeof buf, "%04d%02d%02d", ymd.year, ymd.month, ymd.day);
+          std::memcpy(p, buf, 8);
+          break;
+        }
+        case 'L': p[0] = val.asLogical() ? 'T' : 'F'; break;
+        case 'M': case 'G': case 'P': case 'B': {
+          if (c.type == 'B' && c.ft == FieldType::Float) {
+            double d = val.asFloat();
+            std::memcpy(p, &d, 8);
+            break;
+          }
+          std::string bytes = c.type == 'M' ? encodeText(val.asString()) : val.asBytes();
+          uint32_t block = writeMemo(bytes);
+          if (c.length == 4) {
+            putLe32(reinterpret_cast<unsigned char*>(p), block);
+          } else {
+            char buf[16];
+            int n = std::snprintf(buf, sizeof buf, "%*u", c.length, block);
+            std::memcpy(p, buf, static_cast<std::size_t>(n));
+          }
+          break;
+        }
+        case 'I': case '+': {
+          int64_t i = val.asInteger();
+          if (i < INT32_MIN || i > INT32_MAX) fail("field " + f.name + ": integer out of range");
+          if (isDBase7(version_)) putBe32(reinterpret_cast<unsigned char*>(p), static_cast<uint32_t>(i) ^ 0x80000000u);
+          else putLe32(reinterpret_cast<unsigned char*>(p), static_cast<uint32_t>(i));
+          break;
+        }
+        default:
+          fail("field " + f.name + ": writing " + fieldTypeName(f.type, Format::DBase) + " fields is not supported");
+      }
+    }
+  }
+
+  // Writes the table anew (emptied, or packed without deleted rows) and
+  // renames it over the old file.
+  void rewrite(bool keepLive) {
+    refresh();
+    FileLock lock(dbf_, true);
+    reloadCount();
+    Replacement out(path_);
+    std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
+    dbf_.readExact(0, hdr.data(), hdr.size(), "header");
+    uint32_t kept = 0;
+    const int64_t dataStart = headerLen_;
+    if (keepLive) {
+      std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
+      for (uint32_t k = 0; k < headerCount_; ++k) {
+        dbf_.readExact(recordOffset(k), buf.data(), buf.size(), "record");
+        if (buf[0] == '*') continue;
+        out.file().write(dataStart + static_cast<int64_t>(kept) * recordLen_, buf.data(), buf.size());
+        ++kept;
+      }
+    }
+    const unsigned char eof = 0x1A;
+    out.file().write(dataStart + static_cast<int64_t>(kept) * recordLen_, &eof, 1);
+    text::YMD t = text::decodeDate(text::today());
+    hdr[1] = static_cast<unsigned char>((t.year - 1900) & 0xFF);
+    hdr[2] = static_cast<unsigned char>(t.month);
+    hdr[3] = static_cast<unsigned char>(t.day);
+    putLe32(hdr.data() + 4, kept);
+    out.file().write(0, hdr.data(), hdr.size());
+    std::unique_ptr<Replacement> memoOut;
+    if (!keepLive && memo_.isOpen()) {
+      // An emptied table starts a fresh memo file.
+      memoOut = std::make_unique<Replacement>(memo_.path());
+      std::vector<unsigned char> mh(static_cast<std::size_t>(memoBlock_), 0);
+      memo_.readSome(0, mh.data(), std::min<std::size_t>(mh.size(), 512));
+      if (memoKind_ == MemoKind::Fpt) putBe32(mh.data(), static_cast<uint32_t>(std::max<int64_t>(1, 512 / memoBlock_)));
+      else putLe32(mh.data(), 1);
+      if (memoKind_ == MemoKind::Fpt && memoBlock_ < 512) mh.resize(512, 0);
+      memoOut->file().write(0, mh.data(), mh.size());
+    }
+    if (memoOut) memoOut->commit();
+    out.commit();
+    dbf_.bump();
+    openFiles();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Table> openDBase(const std::string& path, OpenMode mode, bool fieldsOnly) {
+  return std::make_unique<DBaseTable>(path, mode, fieldsOnly);
+}
+
+void createDBase(const std::string& path, const std::vector<FieldDef>& fields, text::CodePage cp) {
+  bool memo = false;
+  std::vector<unsigned char> hdr(32 + 32 * fields.size() + 1, 0);
+  int recordLen = 1;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    std::string name = text::fromUtf8(f.name, cp);
+    if (name.size() > 10) fail(path, "field name " + f.name + " is longer than 10 characters");
+    char type = 0;
+    int len = f.size, dec = 0;
+    switch (f.type) {
+      case FieldType::String:
+        type = 'C';
+        if (len < 1 || len > 254) fail(path, "field " + f.name + ": character fields hold 1 to 254 characters");
+        break;
+      case FieldType::Float:
+      case FieldType::Currency:
+      case FieldType::Bcd:
+      case FieldType::Integer:
+      case FieldType::SmallInt:
+      case FieldType::AutoInc:
+        type = 'N';
+        if (len == 0) len = f.type == FieldType::SmallInt ? 6 : f.type == FieldType::Float ? 20 : 11;
+        dec = f.decimals;
+        if (len < 1 || len > 20) fail(path, "field " + f.name + ": numeric fields are 1 to 20 characters wide");
+        if (dec < 0 || dec > 15 || (dec > 0 && dec > len - 2))
+          fail(path, "field " + f.name + ": " + std::to_string(dec) + " decimals do not fit in " + std::to_string(len) + " characters");
+        break;
+      case FieldType::Date: type = 'D'; len = 8; break;
+      case FieldType::Logical: type = 'L'; len = 1; break;
+      case FieldType::Memo:
+      case FieldType::FmtMemo: type = 'M'; len = 10; memo = true; break;
+      default: fail(path, std::string("field ") + f.name + ": dBase tables here hold no " + fieldTypeName(f.type, Format::Paradox) + " fields");
+    }
+    unsigned char* d = hdr.data() + 32 + 32 * i;
+    std::memcpy(d, name.data(), name.size());
+    d[11] = static_cast<unsigned char>(type);
+    d[16] = static_cast<unsigned char>(len);
+    d[17] = static_cast<unsigned char>(dec);
+    recordLen += len;
+  }
+  if (recordLen > 0xFFFF) fail(path, "records longer than 65535 bytes");
+  hdr.back() = 0x0D;
+  text::YMD t = text::decodeDate(text::today());
+  hdr[0] = memo ? 0x83 : 0x03;
+  hdr[1] = static_cast<unsigned char>((t.year - 1900) & 0xFF);
+  hdr[2] = static_cast<unsigned char>(t.month);
+  hdr[3] = static_cast<unsigned char>(t.day);
+  putLe16(hdr.data() + 8, static_cast<uint32_t>(hdr.size()));
+  putLe16(hdr.data() + 10, static_cast<uint32_t>(recordLen));
+  hdr[29] = driverByteOf(cp);
+  hdr.push_back(0x1A);
+
+  // Replace the whole family: stale memo and index files of an older table
+  // of that name would be read as this table's.
+  Replacement out(path);
+  out.file().write(0, hdr.data(), hdr.size());
+  std::unique_ptr<Replacement> memoOut;
+  const std::string memoPath = companionPath(path, ".DBT");
+  if (memo) {
+    memoOut = std::make_unique<Replacement>(memoPath);
+    std::vector<unsigned char> mh(512, 0);
+    putLe32(mh.data(), 1);
+    mh[16] = 0x03;
+    memoOut->file().write(0, mh.data(), mh.size());
+  }
+  for (const char* ext : {".MDX", ".NDX", ".FPT", ".CDX"}) {
+    std::string p = companionPath(path, ext);
+    if (fileExists(p)) std::remove(p.c_str());
+  }
+  if (memoOut) memoOut->commit();
+  else if (fileExists(memoPath)) std::remove(memoPath.c_str());
+  out.commit();
+}
+
+}  // namespace rt::tables::detail

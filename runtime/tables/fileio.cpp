@@ -1,0 +1,237 @@
+#include "runtime/tables/fileio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <utility>
+
+namespace rt::tables::detail {
+namespace {
+
+std::mutex gGenMutex;
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<std::atomic<uint64_t>>> gGenerations;
+
+Generation generationOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::make_shared<std::atomic<uint64_t>>(0);
+  std::lock_guard lock(gGenMutex);
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto& slot = gGenerations[key];
+  if (auto g = slot.lock()) return g;
+  auto g = std::make_shared<std::atomic<uint64_t>>(0);
+  slot = g;
+  // Drop entries whose files are no longer open anywhere in the process.
+  for (auto it = gGenerations.begin(); it != gGenerations.end();) {
+    if (it->second.expired()) it = gGenerations.erase(it);
+    else ++it;
+  }
+  return g;
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+void fail(const std::string& path, const std::string& what) { throw TableError(path + ": " + what); }
+
+File::File(File&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), write_(o.write_), path_(std::move(o.path_)), gen_(std::move(o.gen_)) {}
+
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    close();
+    fd_ = std::exchange(o.fd_, -1);
+    write_ = o.write_;
+    path_ = std::move(o.path_);
+    gen_ = std::move(o.gen_);
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+File File::open(const std::string& path, bool write) {
+  File f;
+  f.fd_ = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (f.fd_ < 0) fail(path, std::string("cannot open the file (") + errnoText() + ")");
+  struct stat st {};
+  if (::fstat(f.fd_, &st) == 0 && !S_ISREG(st.st_mode)) fail(path, "not a regular file");
+  f.write_ = write;
+  f.path_ = path;
+  f.gen_ = generationOf(f.fd_);
+  return f;
+}
+
+File File::create(const std::string& path) {
+  File f;
+  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (f.fd_ < 0) fail(path, std::string("cannot create the file (") + errnoText() + ")");
+  f.write_ = true;
+  f.path_ = path;
+  f.gen_ = generationOf(f.fd_);
+  return f;
+}
+
+int64_t File::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fail(path_, "cannot read the file's size");
+  return st.st_size;
+}
+
+FileId File::id() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+FileId pathId(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::size_t File::readSome(int64_t off, void* buf, std::size_t n) const {
+  std::size_t got = 0;
+  auto* p = static_cast<char*>(buf);
+  while (got < n) {
+    ssize_t r = ::pread(fd_, p + got, n - got, off + static_cast<int64_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, std::string("read error (") + errnoText() + ")");
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void File::readExact(int64_t off, void* buf, std::size_t n, const char* what) const {
+  if (off < 0 || readSome(off, buf, n) != n) fail(path_, std::string("the file is truncated (") + what + " past its end)");
+}
+
+void File::write(int64_t off, const void* buf, std::size_t n) {
+  if (!write_) fail(path_, "the table is open read-only");
+  std::size_t done = 0;
+  const auto* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, off + static_cast<int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(path_, std::string("write error (") + errnoText() + ")");
+    }
+    done += static_cast<std::size_t>(r);
+  }
+}
+
+void File::truncate(int64_t size) {
+  if (::ftruncate(fd_, size) != 0) fail(path_, std::string("cannot truncate (") + errnoText() + ")");
+}
+
+void File::sync() {
+  if (::fsync(fd_) != 0) fail(path_, std::string("cannot flush to disk (") + errnoText() + ")");
+}
+
+FileLock::FileLock(const File& f, bool exclusive) : fd_(f.fd()) {
+  struct flock fl {};
+  fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+    if (errno == EINTR) continue;
+    fail(f.path(), std::string("cannot lock the file (") + errnoText() + ")");
+  }
+}
+
+FileLock::~FileLock() {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return lowerAscii(a) == lowerAscii(b); }
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string extensionOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return lowerAscii(path.substr(dot));
+}
+
+std::string companionPath(const std::string& mainPath, std::string_view ext) {
+  auto slash = mainPath.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : mainPath.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? mainPath : mainPath.substr(slash + 1);
+  auto dot = name.rfind('.');
+  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string mainExt = dot == std::string::npos ? std::string() : name.substr(dot);
+  std::string want = lowerAscii(base + std::string(ext));
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+      if (lowerAscii(e->d_name) == want) {
+        found = e->d_name;
+        if (found == base + std::string(ext)) break;
+      }
+    }
+    ::closedir(d);
+    if (!found.empty()) return dir + found;
+  }
+  bool lower = !mainExt.empty() && lowerAscii(mainExt) == mainExt;
+  std::string e(ext);
+  for (char& c : e) c = lower ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                              : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dir + base + e;
+}
+
+Replacement::Replacement(std::string target) : target_(std::move(target)) {
+  std::random_device rd;
+  temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+  file_ = File::create(temp_);
+}
+
+Replacement::~Replacement() {
+  if (!done_) {
+    file_.close();
+    ::unlink(temp_.c_str());
+  }
+}
+
+void Replacement::commit() {
+  file_.sync();
+  file_.close();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    std::string err = errnoText();
+    ::unlink(temp_.c_str());
+    done_ = true;
+    fail(target_, "cannot replace the file (" + err + ")");
+  }
+  done_ = true;
+}
+
+}  // namespace rt::tables::detail

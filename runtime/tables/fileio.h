@@ -1,0 +1,142 @@
+// Low-level file access of the table engine: bounded reads, writes, POSIX
+// advisory locks, the in-process change counter and atomic replacement.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/tables/table.h"
+
+namespace rt::tables::detail {
+
+[[noreturn]] void fail(const std::string& path, const std::string& what);
+
+// Shared by every handle of one file in this process: bumped on each write,
+// so that other handles re-read their cached header.
+using Generation = std::shared_ptr<std::atomic<uint64_t>>;
+
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int64_t size = 0;
+  int64_t mtimeNs = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept;
+  File& operator=(File&& o) noexcept;
+  ~File();
+
+  // Throws TableError naming the file when it cannot be opened.
+  static File open(const std::string& path, bool write);
+  // Creates (truncating) a new file.
+  static File create(const std::string& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  bool writable() const { return write_; }
+  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
+  void close();
+
+  int64_t size() const;
+  FileId id() const;
+  // Reads exactly n bytes at off; a short read is a damaged file.
+  void readExact(int64_t off, void* buf, std::size_t n, const char* what = "data") const;
+  // Reads up to n bytes; returns the count (0 at the end).
+  std::size_t readSome(int64_t off, void* buf, std::size_t n) const;
+  void write(int64_t off, const void* buf, std::size_t n);
+  void truncate(int64_t size);
+  void sync();
+
+  const Generation& generation() const { return gen_; }
+  void bump() { gen_->fetch_add(1); }
+
+ private:
+  int fd_ = -1;
+  bool write_ = false;
+  std::string path_;
+  Generation gen_;
+};
+
+// An advisory lock on the whole file, held for one operation. Open file
+// description locks: handles of one process exclude each other as well.
+class FileLock {
+ public:
+  FileLock(const File& f, bool exclusive);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  int fd_;
+};
+
+// Identity of the file now at a path (stat), or a default FileId when absent.
+FileId pathId(const std::string& path);
+
+// The companion file (ext like ".MB") of a table file: an existing one found
+// without regard to letter case, else the name spelled with the letter case
+// of the main file's extension.
+std::string companionPath(const std::string& mainPath, std::string_view ext);
+bool fileExists(const std::string& path);
+std::string extensionOf(const std::string& path);  // lower case, with the dot
+std::string lowerAscii(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+// Writes a whole new file beside the target and renames it over the target
+// on commit(); removes the temporary file when dropped uncommitted.
+class Replacement {
+ public:
+  explicit Replacement(std::string target);
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
+  File& file() { return file_; }
+  const std::string& target() const { return target_; }
+  void commit();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  File file_;
+  bool done_ = false;
+};
+
+// Little and big endian helpers on raw bytes.
+inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t be32(const unsigned char* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+inline void putLe16(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void putLe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void putBe16(unsigned char* p, uint32_t v) {
+  p[0] = static_cast<unsigned char>(v >> 8);
+  p[1] = static_cast<unsigned char>(v);
+}
+inline void putBe32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+}  // namespace rt::tables::detail

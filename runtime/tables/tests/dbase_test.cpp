@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "runtime/tables/table.h"
+#include "runtime/tables/tests/helpers.h"
+#include "runtime/text/datetime.h"
+
+using namespace rt::tables;
+using testutil::TempDir;
+
+namespace {
+
+int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
+
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const TableError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+std::vector<FieldDef> sampleFields() {
+  return {{"NAME", FieldType::String, 20, 0}, {"QTY", FieldType::Float, 10, 2}, {"BORN", FieldType::Date, 8, 0},
+          {"OK", FieldType::Logical, 1, 0},   {"NOTE", FieldType::Memo, 10, 0}};
+}
+
+const std::string kPython = "/usr/bin/python3";
+
+}  // namespace
+
+// Every file of the shared dBase test data: read whole (rows marked deleted
+// not counted), or refused with a
+// message naming the file and the fault.
+TEST(DBaseRead, SharedFiles) {
+  struct Case {
+    const char* file;
+    int64_t rows;
+    int fields;
+  };
+  const Case cases[] = {
+      {"cp1251.dbf", 4, 2},    {"dbase_02.dbf", 9, 14},        {"dbase_03.dbf", 14, 31}, {"dbase_30.dbf", 34, 145},
+      {"dbase_31.dbf", 77, 10}, {"dbase_32.dbf", 1, 1},        {"dbase_83.dbf", 67, 15}, {"dbase_8b.dbf", 10, 6},
+      {"dbase_f5.dbf", 975, 59}, {"invalid_value.dbf", 2, 2}, {"memotest.dbf", 2, 3},   {"people.dbf", 2, 2},  // one row deleted
+      {"polygon.dbf", 1, 0},    {"mazovia.dbf", 2, 2},         {"dbase_03_cyrillic.dbf", 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto t = Table::open(testutil::testdata(std::string("dbase/") + c.file));
+    EXPECT_EQ(t->recordCount(), c.rows);
+    EXPECT_EQ(static_cast<int>(t->fields().size()), c.fields);
+    int64_t n = 0;
+    t->scan([&](int64_t, const Record& r) {
+      EXPECT_EQ(r.size(), t->fields().size());
+      ++n;
+      return true;
+    });
+    EXPECT_EQ(n, c.rows);
+  }
+  const std::string dir = testutil::testdata("dbase/");
+  EXPECT_EQ(errorOf([&] { Table::open(dir + "dbase_83_missing_memo.dbf"); }),
+            dir + "dbase_83_missing_memo.dbf: the memo file dbase_83_missing_memo.dbt is missing");
+  EXPECT_EQ(errorOf([&] { Table::open(dir + "no_memofile.dbf"); }),
+            dir + "no_memofile.dbf: the memo file no_memofile.fpt is missing");
+  EXPECT_EQ(errorOf([&] { Table::open(dir + "dbase_8c.dbf"); }), dir + "dbase_8c.dbf: the memo file dbase_8c.dbt is missing");
+  // Field definitions need no memo file.
+  EXPECT_EQ(Table::readFields(dir + "dbase_8c.dbf").size(), 6u);
+}
+
+TEST(DBaseRead, Values) {
+  auto t = Table::open(testutil::testdata("dbase/dbase_8b.dbf"));
+  ASSERT_EQ(t->fieldIndex("numerical"), 1);
+  Record r = t->read(0);
+  EXPECT_EQ(r[0], Value::string("One"));
+  EXPECT_EQ(r[1], Value::real(1));
+  EXPECT_EQ(r[2], Value::date(day(1970, 1, 1)));
+  EXPECT_EQ(r[3], Value::logical(true));
+  EXPECT_EQ(r[5], Value::string("First memo\r\n"));  // dBase IV memo block layout
+  EXPECT_EQ(t->fields()[4], (FieldDef{"FLOAT", FieldType::Float, 20, 18}));
+
+  auto m = Table::open(testutil::testdata("dbase/dbase_83.dbf"));  // dBase III memo layout
+  std::string memo = m->read(0)[11].asString();
+  EXPECT_EQ(memo.substr(0, 24), "Our Original assortment.");
+
+  auto c = Table::open(testutil::testdata("dbase/cp1251.dbf"));
+  EXPECT_EQ(c->codePage(), rt::text::CodePage::CP1251);
+  EXPECT_EQ(c->read(1)[1], Value::string("больничное"));
+  EXPECT_EQ(c->read(1)[0], Value::real(2));
+
+  auto f = Table::open(testutil::testdata("dbase/dbase_30.dbf"));  // FoxPro memo file
+  EXPECT_EQ(f->read(0)[f->fieldIndex("CLASSES")].asString().substr(0, 13), "Domestic Life");
+
+  auto inv = Table::open(testutil::testdata("dbase/invalid_value.dbf"));
+  EXPECT_TRUE(inv->read(0)[1].isNull());  // a date that is no date reads as blank
+}
+
+TEST(DBaseWrite, CreateAppendReadBack) {
+  TempDir dir;
+  const std::string p = dir / "sample.dbf";
+  Table::create(p, sampleFields());
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    t->append({Value::string("Київ"), Value::real(12.5), Value::date(day(2024, 2, 29)), Value::logical(true),
+               Value::string("перший\r\nрядок")});
+    t->append({Value::string(""), Value::null(), Value::null(), Value::null(), Value::string("")});
+    t->append({Value::string("x"), Value::integer(-3), Value::null(), Value::logical(false), Value::null()});
+    EXPECT_EQ(t->recordCount(), 3);
+  }
+  auto t = Table::open(p);
+  EXPECT_EQ(t->codePage(), rt::text::CodePage::CP1251);
+  EXPECT_EQ(t->read(0), (Record{Value::string("Київ"), Value::real(12.5), Value::date(day(2024, 2, 29)),
+                                Value::logical(true), Value::string("перший\r\nрядок")}));
+  EXPECT_EQ(t->read(1), (Record(5)));  // empty text written is null read
+  EXPECT_EQ(t->read(2)[1], Value::real(-3));
+
+  // File layout: version with memo, count, the end-of-file mark, a III+ memo.
+  std::string bytes = testutil::readAll(p);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x83);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 3);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0xC9);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  EXPECT_EQ(bytes.size(), 32u * 6 + 1 + 3 * (1 + 20 + 10 + 8 + 1 + 10) + 1);
+
+  // An independent reader: Python's dbf module.
+  std::string out = testutil::run(kPython + " -c \"import dbf,sys\nt=dbf.Table('" + p +
+                                  "')\nt.open()\nfor r in t: print(repr(tuple(r)))\" 2>&1");
+  EXPECT_EQ(out,
+            "('Київ                ', 12.5, datetime.date(2024, 2, 29), True, 'перший\\r\\nрядок')\n"
+            "('                    ', None, None, None, '')\n"
+            "('x                   ', -3.0, None, False, '')\n");
+}
+
+TEST(DBaseWrite, ReadsWhatPythonDbfWrites) {
+  TempDir dir;
+  const std::string p = dir / "py.dbf";
+  int st = 0;
+  std::string out = testutil::run(kPython + " -c \"import dbf,datetime\nt=dbf.Table('" + p +
+                                      "', 'NAME C(10); N N(8,3); D D; L L; M M', codepage='cp1251', dbf_type='db3')\n"
+                                      "t.open(dbf.READ_WRITE)\nt.append(('Тест', 1.25, datetime.date(2001,2,3), True, "
+                                      "'memo text'))\nt.append(('b', -7, None, False, ''))\nt.close()\" 2>&1",
+                                  &st);
+  ASSERT_EQ(st, 0) << out;
+  auto t = Table::open(p);
+  ASSERT_EQ(t->recordCount(), 2);
+  EXPECT_EQ(t->read(0), (Record{Value::string("Тест"), Value::real(1.25), Value::date(day(2001, 2, 3)),
+                                Value::logical(true), Value::string("memo text")}));
+  EXPECT_EQ(t->read(1)[1], Value::real(-7));
+  EXPECT_TRUE(t->read(1)[2].isNull());
+}
+
+TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
+  TempDir dir;
+  const std::string p = dir / "ops.DBF";
+  Table::create(p, {{"N", FieldType::Float, 5, 0}, {"M", FieldType::Memo, 10, 0}});
+  EXPECT_TRUE(testutil::readAll(dir / "ops.DBT").size() == 512);  // the memo file takes the main file's letter case
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  for (int i = 0; i < 5; ++i) t->append({Value::real(i), Value::string("m" + std::to_string(i))});
+  t->update(1, {Value::real(10), Value::string("changed")});
+  t->remove(2);  // marks row 2 deleted
+  EXPECT_EQ(t->recordCount(), 4);
+  EXPECT_EQ(t->read(2)[0], Value::real(3));
+  EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);  // still in the file
+  t->insert(1, {Value::real(7), Value::null()});
+  auto values = [&] {
+    std::vector<double> v;
+    t->scan([&](int64_t, const Record& r) {
+      v.push_back(r[0].asFloat());
+      return true;
+    });
+    return v;
+  };
+  EXPECT_EQ(values(), (std::vector<double>{0, 7, 10, 3, 4}));
+  t->pack();
+  EXPECT_EQ(values(), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);
+  EXPECT_EQ(t->read(2)[1], Value::string("changed"));
+  t->empty();
+  EXPECT_EQ(t->recordCount(), 0);
+  t->append({Value::real(1), Value::string("again")});
+  EXPECT_EQ(t->read(0)[1], Value::string("again"));
+  EXPECT_EQ(errorOf([&] { t->read(5); }), p + ": row 5 out of range (1 rows)");
+  EXPECT_EQ(errorOf([&] { t->append({Value::real(123456)}); }), p + ": a record of 1 values for a table of 2 fields");
+  EXPECT_EQ(errorOf([&] { t->append({Value::real(123456), Value::null()}); }),
+            p + ": field N: the value 123456 does not fit in 5 characters");
+  EXPECT_EQ(errorOf([&] { t->append({Value::string("abc"), Value::null()}); }),
+            p + ": field N: cannot store a text value in a Number field");
+}
+
+TEST(DBaseWrite, CreateReplacesFamilyAndRejectsBadDefinitions) {
+  TempDir dir;
+  const std::string p = dir / "t.dbf";
+  Table::create(p, sampleFields());
+  testutil::writeAll(dir / "t.mdx", "stale index");
+  Table::create(p, {{"A", FieldType::String, 5, 0}});
+  EXPECT_FALSE(Table::exists(dir / "t.mdx"));
+  EXPECT_FALSE(Table::exists(dir / "t.dbt"));
+  EXPECT_EQ(Table::readFields(p), (std::vector<FieldDef>{{"A", FieldType::String, 5, 0}}));
+  EXPECT_EQ(errorOf([&] { Table::create(p, {{"LONGER_THAN_10", FieldType::String, 5, 0}}); }),
+            p + ": field name LONGER_THAN_10 is longer than 10 characters");
+  EXPECT_EQ(errorOf([&] { Table::create(p, {{"A", FieldType::String, 300, 0}}); }),
+            p + ": field A: character fields hold 1 to 254 characters");
+  EXPECT_EQ(errorOf([&] { Table::create(p, {{"A", FieldType::Time, 4, 0}}); }),
+            p + ": field A: dBase tables here hold no Time fields");
+  // The failed creations left the table as it was.
+  EXPECT_EQ(Table::readFields(p).size(), 1u);
+}
+
+TEST(DBaseBadInput, DamagedFiles) {
+  TempDir dir;
+  const std::string good = testutil::copyIn(dir, "dbase/people.dbf");
+  const std::string bytes = testutil::readAll(good);
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string message;
+  };
+  std::string claims = bytes;
+  claims[4] = 9;  // 9 rows claimed, 3 present
+  std::string version = bytes;
+  version[0] = 0x47;
+  std::string header = bytes;
+  header[8] = 0;
+  header[9] = 0x10;  // header length past the end
+  std::string fields = bytes;
+  fields[10] = 5;  // records shorter than their fields
+  const Case cases[] = {
+      {"empty", "", "the file is empty"},
+      {"truncated", bytes.substr(0, 20), "the file is truncated (header past its end)"},
+      {"rows", claims, "the header claims 9 records, the file holds 3"},
+      {"version", version, "not a dBase file (unknown version byte 0x47)"},
+      {"header", header, "damaged header (header length 4096)"},
+      {"fields", fields, "damaged header (fields of 25 bytes in records of 5)"},
+  };
+  for (const auto& c : cases) {
+    const std::string p = dir / (std::string(c.what) + ".dbf");
+    testutil::writeAll(p, c.data);
+    EXPECT_EQ(errorOf([&] { Table::open(p); }), p + ": " + c.message) << c.what;
+  }
+  // A memo pointer past the end of the memo file.
+  const std::string m = dir / "memo.dbf";
+  Table::create(m, {{"M", FieldType::Memo, 10, 0}});
+  {
+    auto t = Table::open(m, OpenMode::ReadWrite);
+    t->append({Value::string("x")});
+  }
+  std::string mb = testutil::readAll(m);
+  std::size_t at = mb.size() - 11;  // the pointer of the only row
+  mb.replace(at, 10, "       999");
+  testutil::writeAll(m, mb);
+  EXPECT_EQ(errorOf([&] { Table::open(m)->read(0); }), m + ": field M: memo block 999 lies outside the memo file");
+}
+
+TEST(DBaseCoherence, HandlesSeeEachOther) {
+  TempDir dir;
+  const std::string p = dir / "h.dbf";
+  Table::create(p, {{"N", FieldType::Float, 5, 0}});
+  auto a = Table::open(p, OpenMode::ReadWrite);
+  auto b = Table::open(p);
+  EXPECT_EQ(b->recordCount(), 0);
+  uint64_t stamp = b->changeStamp();
+  a->append({Value::real(1)});
+  EXPECT_NE(b->changeStamp(), stamp);
+  EXPECT_EQ(b->recordCount(), 1);
+  a->remove(0);
+  EXPECT_EQ(b->recordCount(), 0);
+  a->append({Value::real(2)});
+  a->pack();  // renames a new file over the old one
+  EXPECT_EQ(b->recordCount(), 1);
+  EXPECT_EQ(b->read(0)[0], Value::real(2));
+  Table::create(p, {{"X", FieldType::String, 3, 0}});
+  EXPECT_EQ(b->recordCount(), 0);
+}
+
+// A writer killed in the middle of an append loop leaves a file that opens
+// and holds every row whose append returned.
+TEST(DBaseCrash, KilledAppendLoop) {
+  TempDir dir;
+  const std::string p = dir / "crash.dbf";
+  Table::create(p, {{"N", FieldType::Float, 8, 0}, {"M", FieldType::Memo, 10, 0}});
+  for (int round = 0; round < 3; ++round) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      for (int i = 0;; ++i) {
+        t->append({Value::real(i), Value::string(std::string(static_cast<std::size_t>(i % 700), 'm'))});
+        int64_t done = i + 1;
+        if (::write(fds[1], &done, sizeof done) != sizeof done) ::_exit(1);
+      }
+    }
+    ::close(fds[1]);
+    ::usleep(20000 + round * 15000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    int64_t last = 0, v;
+    while (::read(fds[0], &v, sizeof v) == sizeof v) last = v;
+    ::close(fds[0]);
+    auto t = Table::open(p);
+    int64_t n = t->recordCount();
+    EXPECT_GE(n, last);
+    int64_t k = 0;
+    t->scan([&](int64_t, const Record& r) {
+      EXPECT_EQ(r[0], Value::real(static_cast<double>(k)));
+      if (k % 700) {
+        EXPECT_EQ(r[1].asString().size(), static_cast<std::size_t>(k % 700));
+      }
+      ++k;
+      return true;
+    });
+    EXPECT_EQ(k, n);
+    auto w = Table::open(p, OpenMode::ReadWrite);
+    w->empty();
+  }
+}
+
+TEST(TableFamily, CopyRemoveExists) {
+  TempDir dir;
+  const std::string p = dir / "src.dbf";
+  Table::create(p, sampleFields());
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("a"), Value::null(), Value::null(), Value::null(), Value::string("memo")});
+  Table::copy(p, dir / "DST.DBF", false);
+  EXPECT_TRUE(Table::exists(dir / "DST.DBT"));
+  EXPECT_EQ(Table::open(dir / "DST.DBF")->read(0)[4], Value::string("memo"));
+  EXPECT_EQ(errorOf([&] { Table::copy(p, dir / "DST.DBF", false); }), dir / "DST.DBF" + ": the table already exists");
+  Table::copy(p, dir / "DST.DBF", true);
+  Table::remove(dir / "dst.dbf");  // letter case of the family does not matter
+  EXPECT_FALSE(Table::exists(dir / "DST.DBF"));
+  EXPECT_FALSE(Table::exists(dir / "DST.DBT"));
+  Table::remove(dir / "missing.dbf");
+  EXPECT_EQ(errorOf([&] { Table::open(dir / "missing.dbf"); }), dir / "missing.dbf" + ": the table does not exist");
+}

@@ -1,0 +1,23 @@
+// The subcommands of dbtool. Each takes the arguments after its name
+// (argv[0] is the subcommand) and returns the process exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/tables/table.h"
+
+namespace dbtool {
+
+int runFields(int argc, char** argv);
+int runDump(int argc, char** argv);
+int runCreate(int argc, char** argv);
+int runLoad(int argc, char** argv);
+
+// The pieces, for tests.
+std::vector<rt::tables::FieldDef> parseSpec(const std::string& spec, rt::tables::Format f);
+std::string fieldSpec(const rt::tables::FieldDef& f, rt::tables::Format fmt);
+std::string cellText(const rt::tables::Value& v);
+rt::tables::Value parseCell(const std::string& cell, const rt::tables::FieldDef& f);
+
+}  // namespace dbtool
