@@ -233,7 +233,7 @@ void IniFile::save(const std::vector<Line>& lines) {
     ok = false;
     why = errnoText();
   }
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && ::fdatasync(fd) != 0) {
     ok = false;
     why = errnoText();
   }
@@ -248,10 +248,6 @@ void IniFile::save(const std::vector<Line>& lines) {
   if (!ok) {
     ::unlink(tmp.c_str());
     throw Error("Unable to write to " + path_ + ": " + why);
-  }
-  if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
   }
   lines_ = lines;
   // The last line keeps what it had; lines before it all end now.

@@ -38,7 +38,7 @@ bool knownVersion(uint8_t v) {
 text::CodePage codePageOfDriverByte(uint8_t id) {
   switch (id) {
     case 0x26: case 0x65: case 0x66: return text::CodePage::CP866;
-    case 0x01: case 0x02: case 0x03: case 0x57: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
+    case 0x01: case 0x02: case 0x03: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
     case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x14: case 0x15: case 0x16: case 0x17:
     case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1D: case 0x1F: case 0x37: case 0x40: case 0x55:
     case 0x56:
@@ -46,8 +46,9 @@ text::CodePage codePageOfDriverByte(uint8_t id) {
       // that the text layer holds.
       return text::CodePage::CP1252;
     default:
-      // No driver byte, or one for a code page the system does not know:
-      // untranslated ANSI text, cp1251 on the target machines.
+      // No driver byte, the "current ANSI code page" one (0x57), or one for
+      // a code page the system does not know: untranslated ANSI text,
+      // cp1251 on the target machines.
       return text::CodePage::CP1251;
   }
 }
@@ -786,12 +787,21 @@ class DBaseTable final : public TableBase {
         case 'N': case 'F': {
           double d = val.asFloat();
           if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
+          // to_chars: the C locale's dot whatever the process's locale.
           char buf[400];
-          int n = std::snprintf(buf, sizeof buf, "%.*f", c.decimals, d);
+          auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
+          int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
           if (n > c.length && c.decimals > 0) {
             // Fewer decimals before giving up: the width is the limit.
             int room = c.length - (n - c.decimals);
-            if (room >= 0) n = std::snprintf(buf, sizeof buf, "%.*f", std::max(0, room - 1), d);
+            if (room >= 0) {
+              res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, room - 1));
+              n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+            }
+          }
+          if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
+            std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
+            --n;
           }
           if (n < 0 || n > c.length)
             fail("field " + f.name + ": the value " + shortestNumber(d) + " does not fit in " +
@@ -842,6 +852,7 @@ class DBaseTable final : public TableBase {
   // renames it over the old file.
   void rewrite(bool keepLive) {
     refresh();
+    {
     FileLock lock(dbf_, true);
     reloadCount();
     Replacement out(path_);
@@ -880,6 +891,7 @@ class DBaseTable final : public TableBase {
     if (memoOut) memoOut->commit();
     out.commit();
     dbf_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 };
@@ -956,10 +968,7 @@ void createDBase(const std::string& path, const std::vector<FieldDef>& fields, t
     mh[16] = 0x03;
     memoOut->file().write(0, mh.data(), mh.size());
   }
-  for (const char* ext : {".MDX", ".NDX", ".FPT", ".CDX"}) {
-    std::string p = companionPath(path, ext);
-    if (fileExists(p)) std::remove(p.c_str());
-  }
+  removeCompanions(path, Format::DBase, {".dbf", ".dbt"});
   if (memoOut) memoOut->commit();
   else if (fileExists(memoPath)) std::remove(memoPath.c_str());
   out.commit();

@@ -242,3 +242,18 @@ TEST_F(Ini, PlatformNamesForwardToTheSameFile) {
   ini.EraseSection("HAZARD_CLASS");
   EXPECT_FALSE(ini.ValueExists("HAZARD_CLASS", "Usual0"));
 }
+
+TEST_F(Ini, OddBytesSurviveAWrite) {
+  // Old Mac line ends, a NUL, the byte cp1251 leaves undefined, a lone CR.
+  static const char kOdd[] = "[A]\rk=1\r\x98\x00z\n\r\n[B]\r\n";
+  const std::string odd(kOdd, sizeof kOdd - 1);
+  put("O.INI", odd);
+  IniFile ini(path("O.INI"));
+  EXPECT_EQ(ini.readString("A", "k", ""), "1");
+  ini.writeString("B", "n", "2");
+  EXPECT_EQ(get("O.INI"), odd + "n=2\r");
+  ini.writeString("A", "k", "3");
+  std::string changed = odd + "n=2\r";
+  changed[6] = '3';
+  EXPECT_EQ(get("O.INI"), changed);
+}
