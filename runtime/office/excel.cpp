@@ -84,8 +84,21 @@ void checkCell(int row, int col) {
 }
 
 int maxColumns(SheetImpl& s) {
-  Reference<css::table::XColumnRowRange> cr(s.sheet, UNO_QUERY_THROW);
-  return cr->getColumns()->getCount();
+  if (s.maxColumns == 0) {
+    Reference<css::table::XColumnRowRange> cr(s.sheet, UNO_QUERY_THROW);
+    s.maxColumns = cr->getColumns()->getCount();
+  }
+  return s.maxColumns;
+}
+
+css::table::XTableRows& rowsOf(SheetImpl& s) {
+  if (!s.rows.is()) s.rows = Reference<css::table::XColumnRowRange>(s.sheet, UNO_QUERY_THROW)->getRows();
+  return *s.rows;
+}
+
+css::sheet::XCellRangeMovement& movementOf(SheetImpl& s) {
+  if (!s.movement.is()) s.movement.set(s.sheet, UNO_QUERY_THROW);
+  return *s.movement;
 }
 
 Reference<css::table::XCellRange> rangeOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
@@ -93,8 +106,12 @@ Reference<css::table::XCellRange> rangeOf(SheetImpl& s, int r1, int c1, int r2, 
 }
 
 sal_Int16 sheetIndex(SheetImpl& s) {
-  Reference<css::sheet::XCellRangeAddressable> a(s.sheet, UNO_QUERY_THROW);
-  return a->getRangeAddress().Sheet;
+  if (s.indexStructure != s.book->structure) {
+    Reference<css::sheet::XCellRangeAddressable> a(s.sheet, UNO_QUERY_THROW);
+    s.index = a->getRangeAddress().Sheet;
+    s.indexStructure = s.book->structure;
+  }
+  return s.index;
 }
 
 css::table::CellRangeAddress addressOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
@@ -259,22 +276,14 @@ void Session::queuePut(PendingPut put) {
 
 CellValue SheetRange::Value() const {
   return guarded("Value", gen(sheet_), [&]() -> CellValue {
-    Reference<css::table::XCell> cell = sheet_->sheet->getCellByPosition(col1_ - 1, row1_ - 1);
-    switch (cell->getType()) {
-      case css::table::CellContentType_EMPTY:
-        return std::monostate{};
-      case css::table::CellContentType_VALUE:
-        return cell->getValue();
-      case css::table::CellContentType_TEXT:
-        return fromU(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString());
-      default: {
-        Reference<css::beans::XPropertySet> ps(cell, UNO_QUERY_THROW);
-        sal_Int32 t = 0;
-        ps->getPropertyValue("FormulaResultType2") >>= t;
-        if (t == css::sheet::FormulaResult::VALUE) return cell->getValue();
-        return fromU(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString());
-      }
-    }
+    // Two calls: the cell as a range, and its data (a number, or a text;
+    // an empty cell gives an empty text).
+    Reference<css::sheet::XCellRangeData> rd(rangeOf(*sheet_, row1_, col1_, row1_, col1_), UNO_QUERY_THROW);
+    Sequence<Sequence<Any>> data = rd->getDataArray();
+    if (data.getLength() < 1 || data[0].getLength() < 1) return std::monostate{};
+    CellValue v = anyToValue(data[0][0]);
+    if (auto* t = std::get_if<std::string>(&v); t && t->empty()) return std::monostate{};
+    return v;
   });
 }
 
@@ -398,11 +407,9 @@ SheetRange SheetRange::EntireRow() const { return SheetRange(sheet_, row1_, 1, r
 void SheetRange::Insert() const {
   guarded("Insert", gen(sheet_), [&] {
     if (entireRows_) {
-      Reference<css::table::XColumnRowRange> cr(sheet_->sheet, UNO_QUERY_THROW);
-      cr->getRows()->insertByIndex(row1_ - 1, row2_ - row1_ + 1);
+      rowsOf(*sheet_).insertByIndex(row1_ - 1, row2_ - row1_ + 1);
     } else {
-      Reference<css::sheet::XCellRangeMovement> mv(sheet_->sheet, UNO_QUERY_THROW);
-      mv->insertCells(addressOf(*sheet_, row1_, col1_, row2_, col2_), css::sheet::CellInsertMode_DOWN);
+      movementOf(*sheet_).insertCells(addressOf(*sheet_, row1_, col1_, row2_, col2_), css::sheet::CellInsertMode_DOWN);
     }
   });
 }
@@ -410,11 +417,9 @@ void SheetRange::Insert() const {
 void SheetRange::Delete() const {
   guarded("Delete", gen(sheet_), [&] {
     if (entireRows_) {
-      Reference<css::table::XColumnRowRange> cr(sheet_->sheet, UNO_QUERY_THROW);
-      cr->getRows()->removeByIndex(row1_ - 1, row2_ - row1_ + 1);
+      rowsOf(*sheet_).removeByIndex(row1_ - 1, row2_ - row1_ + 1);
     } else {
-      Reference<css::sheet::XCellRangeMovement> mv(sheet_->sheet, UNO_QUERY_THROW);
-      mv->removeRange(addressOf(*sheet_, row1_, col1_, row2_, col2_), css::sheet::CellDeleteMode_UP);
+      movementOf(*sheet_).removeRange(addressOf(*sheet_, row1_, col1_, row2_, col2_), css::sheet::CellDeleteMode_UP);
     }
   });
 }
@@ -425,16 +430,16 @@ void copyOrMove(const std::shared_ptr<SheetImpl>& src, int r1, int c1, int r2, i
                 const std::shared_ptr<SheetImpl>& dst, int dr, int dc, bool move) {
   if (entire) c2 = maxColumns(*src);
   if (src->book == dst->book) {
-    Reference<css::sheet::XCellRangeMovement> mv(dst->sheet, UNO_QUERY_THROW);
+    css::sheet::XCellRangeMovement& mv = movementOf(*dst);
     css::table::CellAddress to;
     to.Sheet = sheetIndex(*dst);
     to.Column = dc - 1;
     to.Row = dr - 1;
     auto from = addressOf(*src, r1, c1, r2, c2);
     if (move)
-      mv->moveRange(to, from);
+      mv.moveRange(to, from);
     else
-      mv->copyRange(to, from);
+      mv.copyRange(to, from);
     return;
   }
   // Between workbooks the view's clipboard carries the cells.
@@ -568,6 +573,7 @@ void Worksheet::Delete() const {
     checkBook(*impl_->book);
     OUString name = Reference<css::container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName();
     impl_->book->doc->getSheets()->removeByName(name);
+    ++impl_->book->structure;
   });
 }
 
@@ -731,6 +737,7 @@ CellValue runIn(BookImpl& b, const OUString& uri, const std::vector<std::string>
   for (size_t i = 0; i < args.size(); ++i) in.getArray()[i] <<= toU(args[i]);
   Sequence<sal_Int16> outIdx;
   Sequence<Any> out;
+  ++b.structure;  // the macro may add or move sheets
   return anyToValue(script->invoke(in, outIdx, out));
 }
 
@@ -784,6 +791,7 @@ Workbook Workbooks::Item(int index) const {
 
 std::optional<ExcelApplication> ExcelApplication::Attach() {
   if (!Session::get().ensureStarted()) return std::nullopt;
+  Session::get().app(Role::Sheet).attached = true;
   return ExcelApplication();
 }
 
@@ -852,8 +860,11 @@ void ExcelApplication::Quit() const {
     for (auto& d : docs)
       if (d->role == Role::Sheet) closeDoc(*d, false);
   });
-  bool anyText = std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
-  if (!anyText) s.shutdown(false);
+  s.app(Role::Sheet).attached = false;
+  // The server ends with the last of the two applications.
+  bool otherInUse = s.app(Role::Text).attached ||
+                    std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
+  if (!otherInUse) s.shutdown(false);
 }
 
 }  // namespace rt::office

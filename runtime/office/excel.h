@@ -224,8 +224,8 @@ class ExcelApplication {
   CellValue Run(std::string_view macro, const std::vector<std::string>& args = {}) const;
   // False empties this run's clipboard.
   void SetCutCopyMode(bool on) const;
-  // Closes every workbook without saving; the server ends when no document
-  // of the word processor is open either.
+  // Closes every workbook without saving; the server ends when the word
+  // processor is not attached (or has quit) and has no document open.
   void Quit() const;
 
  private:

@@ -163,16 +163,23 @@ void Session::markDead() {
   killServer();
   up_ = false;
   ++generation_;
+  sheetApp_ = AppState();
+  textApp_ = AppState();
   for (auto& d : docs_) d->closed = true;
   docs_.clear();
   puts_.clear();
   clipboard_.data.clear();
   desktop_.clear();
   ctx_.clear();
+  std::error_code ec;
   if (!profileDir_.empty()) {
-    std::error_code ec;
     std::filesystem::remove_all(profileDir_, ec);
     profileDir_.clear();
+  }
+  if (!pipeName_.empty()) {
+    // A server that was ended leaves its pipe behind.
+    std::filesystem::remove("/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName_, ec);
+    pipeName_.clear();
   }
 }
 
@@ -210,6 +217,7 @@ bool Session::start() {
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec) / (name + "_profile");
   std::filesystem::create_directories(dir, ec);
   profileDir_ = dir.string();
+  pipeName_ = name;
 
   std::vector<std::string> args = {program,
                                    opt.headless ? "--headless" : "--invisible",

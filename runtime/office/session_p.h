@@ -11,8 +11,10 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/text/XTextViewCursor.hpp>
@@ -67,11 +69,19 @@ struct DocBase {
 
 struct BookImpl : DocBase {
   Reference<css::sheet::XSpreadsheetDocument> doc;
+  // Counts changes of the sheet list (sheet indexes cached below).
+  uint64_t structure = 1;
 };
 
+// A sheet with the interfaces the band loop needs, asked for once.
 struct SheetImpl {
   std::shared_ptr<BookImpl> book;
   Reference<css::sheet::XSpreadsheet> sheet;
+  Reference<css::table::XTableRows> rows;
+  Reference<css::sheet::XCellRangeMovement> movement;
+  int maxColumns = 0;
+  sal_Int16 index = -1;
+  uint64_t indexStructure = 0;
 };
 
 struct DocImpl : DocBase {
@@ -110,6 +120,7 @@ struct Clipboard {
 };
 
 struct AppState {
+  bool attached = false;  // from Attach to Quit
   bool visible = false;
   bool screenUpdating = true;
   bool displayAlerts = true;
@@ -167,6 +178,7 @@ class Session {
   bool up_ = false;
   long pid_ = 0;
   std::string profileDir_;
+  std::string pipeName_;
   std::string startError_;
   std::vector<std::shared_ptr<DocBase>> docs_;
   std::weak_ptr<DocBase> activeSheet_, activeText_;

@@ -814,6 +814,7 @@ WordDocument WordDocuments::Item(int index) const {
 
 std::optional<WordApplication> WordApplication::Attach() {
   if (!Session::get().ensureStarted()) return std::nullopt;
+  Session::get().app(Role::Text).attached = true;
   return WordApplication();
 }
 
@@ -857,8 +858,11 @@ void WordApplication::Quit() const {
     for (auto& d : docs)
       if (d->role == Role::Text) closeDoc(*d, false);
   });
-  bool anySheet = std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Sheet; });
-  if (!anySheet) s.shutdown(false);
+  s.app(Role::Text).attached = false;
+  // The server ends with the last of the two applications.
+  bool otherInUse = s.app(Role::Sheet).attached ||
+                    std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Sheet; });
+  if (!otherInUse) s.shutdown(false);
 }
 
 }  // namespace rt::office

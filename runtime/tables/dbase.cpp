@@ -38,7 +38,7 @@ bool knownVersion(uint8_t v) {
 text::CodePage codePageOfDriverByte(uint8_t id) {
   switch (id) {
     case 0x26: case 0x65: case 0x66: return text::CodePage::CP866;
-    case 0x01: case 0x02: case 0x03: case 0x57: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
+    case 0x01: case 0x02: case 0x03: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
     case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x14: case 0x15: case 0x16: case 0x17:
     case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1D: case 0x1F: case 0x37: case 0x40: case 0x55:
     case 0x56:
@@ -46,8 +46,9 @@ text::CodePage codePageOfDriverByte(uint8_t id) {
       // that the text layer holds.
       return text::CodePage::CP1252;
     default:
-      // No driver byte, or one for a code page the system does not know:
-      // untranslated ANSI text, cp1251 on the target machines.
+      // No driver byte, the "current ANSI code page" one (0x57), or one for
+      // a code page the system does not know: untranslated ANSI text,
+      // cp1251 on the target machines.
       return text::CodePage::CP1251;
   }
 }
@@ -851,6 +852,7 @@ class DBaseTable final : public TableBase {
   // renames it over the old file.
   void rewrite(bool keepLive) {
     refresh();
+    {
     FileLock lock(dbf_, true);
     reloadCount();
     Replacement out(path_);
@@ -889,6 +891,7 @@ class DBaseTable final : public TableBase {
     if (memoOut) memoOut->commit();
     out.commit();
     dbf_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 };

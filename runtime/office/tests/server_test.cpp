@@ -1,1 +1,126 @@
+// Starting, finding again and losing the office server.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "runtime/office/excel.h"
+#include "runtime/office/tests/office_fixture.h"
+#include "runtime/office/word.h"
+
+namespace rt::office::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ServerTest : public OfficeTest {
+ protected:
+  void TearDown() override {
+    setServerOptions(testOptions());
+    OfficeTest::TearDown();
+  }
+  // A program that never answers on the pipe.
+  std::string hangingProgram() {
+    std::string p = path("soffice");
+    writeFile(p, "#!/bin/sh\nexec sleep 600\n");
+    ::chmod(p.c_str(), 0755);
+    return p;
+  }
+};
+
+TEST_F(ServerTest, AttachStartsOnceAndFindsTheServerAgain) {
+  auto a = ExcelApplication::Attach();
+  ASSERT_TRUE(a.has_value()) << lastStartError();
+  long pid = serverProcessId();
+  EXPECT_GT(pid, 0);
+  auto w = WordApplication::Attach();
+  ASSERT_TRUE(w.has_value());
+  EXPECT_EQ(serverProcessId(), pid);  // both roles share the one server
+  Workbook b = a->GetWorkbooks().Add();
+  EXPECT_EQ(ExcelApplication::Attach()->GetWorkbooks().Count(), 1);
+  b.Close();
+  // Quit of both applications ends the server; the next attach starts a new
+  // one.
+  a->Quit();
+  EXPECT_TRUE(serverRunning());
+  w->Quit();
+  EXPECT_FALSE(serverRunning());
+  EXPECT_THROW(a->GetWorkbooks().Add(), OfficeError);
+  ASSERT_TRUE(ExcelApplication::Attach().has_value());
+  EXPECT_NE(serverProcessId(), pid);
+}
+
+TEST_F(ServerTest, MissingOrSilentProgramIsNotAvailable) {
+  shutdownServer();
+  ServerOptions o = testOptions();
+  o.program = path("no/such/soffice");
+  setServerOptions(o);
+  auto t0 = Clock::now();
+  EXPECT_FALSE(ExcelApplication::Attach().has_value());
+  EXPECT_FALSE(WordApplication::Attach().has_value());
+  EXPECT_NE(lastStartError().find("not installed"), std::string::npos) << lastStartError();
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+
+  o.program = hangingProgram();
+  o.startTimeout = std::chrono::seconds(2);
+  setServerOptions(o);
+  t0 = Clock::now();
+  EXPECT_FALSE(WordApplication::Attach().has_value());
+  auto took = Clock::now() - t0;
+  EXPECT_GE(took, std::chrono::seconds(2));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(lastStartError(), "LibreOffice did not answer within 2 s");
+  EXPECT_FALSE(serverRunning());
+}
+
+TEST_F(ServerTest, KilledServerFailsTheStepAndTheNextAttachStartsAnew) {
+  auto a = ExcelApplication::Attach();
+  ASSERT_TRUE(a.has_value()) << lastStartError();
+  Workbook b = a->GetWorkbooks().Add();
+  Worksheet s = b.WorkSheets(1);
+  s.Cells(1, 1).SetValue(1.5);
+  EXPECT_EQ(s.Cells(1, 1).Value(), CellValue(1.5));
+  long pid = serverProcessId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(-pid), SIGKILL), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_THROW(s.Cells(1, 1).Value(), OfficeError);
+  EXPECT_FALSE(serverRunning());
+  // Objects of the lost server keep failing, without a hang.
+  EXPECT_THROW(b.Save(), OfficeError);
+  EXPECT_THROW(s.Cells(2, 2).SetValue("x"), OfficeError);
+  auto again = WordApplication::Attach();
+  ASSERT_TRUE(again.has_value()) << lastStartError();
+  EXPECT_NE(serverProcessId(), pid);
+  WordDocument d = again->Documents().Add();
+  d.Selection().TypeText("знову");
+  EXPECT_EQ(d.Content(), "знову");
+}
+
+TEST_F(ServerTest, HungServerIsEndedAfterTheCallTimeLimit) {
+  ServerOptions o = testOptions();
+  o.callTimeout = std::chrono::seconds(2);
+  setServerOptions(o);
+  shutdownServer();
+  auto w = WordApplication::Attach();
+  ASSERT_TRUE(w.has_value()) << lastStartError();
+  WordDocument d = w->Documents().Add();
+  long pid = serverProcessId();
+  ASSERT_EQ(::kill(static_cast<pid_t>(-pid), SIGSTOP), 0);
+  auto t0 = Clock::now();
+  try {
+    d.Selection().TypeText("x");
+    ADD_FAILURE() << "no failure";
+  } catch (const OfficeError& e) {
+    EXPECT_EQ(std::string(e.what()), "TypeText: the office server did not answer in time and was ended");
+  }
+  auto took = Clock::now() - t0;
+  EXPECT_GE(took, std::chrono::seconds(2));
+  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_FALSE(serverRunning());
+  EXPECT_TRUE(WordApplication::Attach().has_value());
+}
+
+}  // namespace
+}  // namespace rt::office::testing
