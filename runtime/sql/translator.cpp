@@ -214,6 +214,9 @@ class Translator {
   Translation run() {
     const size_t n = toks_.size() - 1;
     if (n == 0) fail(0, "Empty statement");
+    for (size_t i = 0; i < n; ++i)
+      if (op(i, ";")) fail(i, "Only one statement can be run at a time");
+    topLevel(0, n, [](size_t) { return false; });
     if (kw(0, "SELECT")) {
       out_.kind = Translation::Kind::Select;
       out_.sql = select(0, n, nullptr, &out_.columns, true);
@@ -276,17 +279,17 @@ class Translator {
   // Positions of depth-0 tokens in [b, e) satisfying pred.
   template <class Pred>
   std::vector<size_t> topLevel(size_t b, size_t e, Pred pred) const {
-    std::vector<size_t> at;
-    int depth = 0;
+    std::vector<size_t> at, open;
     for (size_t j = b; j < e; ++j) {
-      if (op(j, "(")) ++depth;
+      if (op(j, "(")) open.push_back(j);
       else if (op(j, ")")) {
-        if (--depth < 0) fail(j, "Unbalanced parenthesis");
-      } else if (depth == 0 && pred(j)) {
+        if (open.empty()) fail(j, "Unbalanced parenthesis");
+        open.pop_back();
+      } else if (open.empty() && pred(j)) {
         at.push_back(j);
       }
     }
-    if (depth != 0) fail(b, "Unbalanced parenthesis");
+    if (!open.empty()) fail(open.back(), "Unbalanced parenthesis");
     return at;
   }
 
