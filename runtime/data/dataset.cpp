@@ -399,7 +399,15 @@ void Field::SetText(const std::string& s) {
 
 // ---------------------------------------------------------------- DataSource
 
-DataSource::~DataSource() { SetDataSet(nullptr); }
+DataSource::~DataSource() {
+  if (ds_) {
+    auto& v = ds_->sources_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  auto links = links_;
+  links_.clear();
+  for (DataLink* l : links) l->SourceDestroyed(this);
+}
 
 void DataSource::SetDataSet(DataSet* ds) {
   if (ds == ds_) return;

@@ -214,6 +214,8 @@ class DataLink {
   // A detail data set's link: it hears its master also while the master's
   // controls are disabled.
   virtual bool IsDetail() const { return false; }
+  // The data source goes away; the link forgets it.
+  virtual void SourceDestroyed(DataSource* /*source*/) {}
 };
 
 class DataSource {

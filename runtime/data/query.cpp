@@ -53,6 +53,9 @@ class Query::MasterLink : public DataLink {
   }
   void Scrolled(int) override { q_.masterChanged(); }
   bool IsDetail() const override { return true; }
+  void SourceDestroyed(DataSource* s) override {
+    if (q_.master_ == s) q_.master_ = nullptr;
+  }
 
  private:
   Query& q_;
@@ -139,6 +142,22 @@ void Query::InternalOpen() {
   defineColumns(defs);
   reserveRows(r.rows.size());
   for (auto& row : r.rows) addRow(std::move(row));
+}
+
+void Query::UpdateFieldDefs() {
+  if (Active()) return;
+  try {
+    sql::Result r = session().execute(SQL.Text(), folder_, boundParams());
+    fieldDefs_.Clear();
+    for (auto& c : r.columns) {
+      FieldType t = fromColumn(c.type);
+      fieldDefs_.Items().push_back(FieldDef{c.name, t, t == FieldType::String ? c.size : 0, false, 0});
+    }
+  } catch (const sql::SqlError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  } catch (const tables::TableError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  }
 }
 
 void Query::ExecSQL() {
