@@ -514,6 +514,7 @@ class DataSet {
   std::vector<DataSource*> sources_;
   bool inCalc_ = false;
   int calcCount_ = 0;
+  bool onSuccessor_ = false;  // a posted row left the view; the cursor is on the next one
 };
 
 }  // namespace rt::data
