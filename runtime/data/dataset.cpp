@@ -812,7 +812,7 @@ void DataSet::Refresh() {
   Row* cur = currentRow();
   int64_t fileIndex = cur ? cur->fileIndex : -1;
   int oldPos = pos_;
-  if (!CheckStale()) {
+  if (!InternalRefresh()) {
     rebuildView(true);
   } else if (fileIndex >= 0) {
     for (size_t i = 0; i < view_.size(); ++i)

@@ -409,6 +409,8 @@ class DataSet {
   // Called before reading when the data may have changed elsewhere; a kind
   // re-reads and returns true.
   virtual bool CheckStale() { return false; }
+  // Refresh: re-reads the data (queries run again) and returns true.
+  virtual bool InternalRefresh() { return CheckStale(); }
   // Range of a detail table: the rows must match these values.
   virtual bool InRange(const Row&) const { return true; }
   // Sets the values a new row starts with (detail tables: the master's

@@ -144,6 +144,26 @@ void Query::InternalOpen() {
   for (auto& row : r.rows) addRow(std::move(row));
 }
 
+// Runs the statement again; pending cached changes keep the rows as they are.
+bool Query::InternalRefresh() {
+  if (UpdatesPending()) return false;
+  sql::Result r;
+  try {
+    r = session().execute(SQL.Text(), folder_, boundParams());
+  } catch (const sql::SqlError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  } catch (const tables::TableError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  }
+  if (static_cast<int>(r.columns.size()) != columnCount())
+    throw DatabaseError(named(Name, "The columns of the query changed"));
+  clearRows();
+  reserveRows(r.rows.size());
+  for (auto& row : r.rows) addRow(std::move(row));
+  rebuildView(false);
+  return true;
+}
+
 void Query::UpdateFieldDefs() {
   if (Active()) return;
   try {

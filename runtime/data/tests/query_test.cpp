@@ -211,6 +211,11 @@ TEST_F(Queries, WithoutACacheTheUpdateObjectWritesAtOnce) {
   later.SQL.Add("SELECT COUNT(*) AS N FROM \"IST.DB\"");
   later.Open();
   EXPECT_EQ(later.Fields(0).AsInteger(), 3);
+  t.Append();
+  t.FieldByName("ISTOCHN").SetAsFloat(5);
+  t.Post();
+  later.Refresh();  // runs again
+  EXPECT_EQ(later.Fields(0).AsInteger(), 4);
 }
 
 TEST_F(Queries, DetailQueryFollowsItsMaster) {
