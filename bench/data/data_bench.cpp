@@ -13,6 +13,7 @@
 #include "runtime/tables/table.h"
 #ifdef TARSA_HAVE_SQL
 #include "runtime/data/query.h"
+#include "runtime/sql/sql.h"
 #endif
 
 using namespace rt::data;
@@ -134,6 +135,16 @@ void BM_WalkOnly(benchmark::State& state) {
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond);
 
 #ifdef TARSA_HAVE_SQL
+void BM_SqlExecuteOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    auto r = rt::sql::defaultSession().execute("SELECT ISTOCHN, NAME_IST, SUBST, VIBR, D FROM \"VIBR.DB\"",
+                                               fixture().dir.string());
+    benchmark::DoNotOptimize(r.rows.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SqlExecuteOnly)->Unit(benchmark::kMillisecond);
+
 void BM_QueryOpenAndWalk(benchmark::State& state) {
   for (auto _ : state) {
     Query q;

@@ -627,6 +627,8 @@ Field& DataSet::Fields(int i) const {
 
 Field* DataSet::FindField(const std::string& name) const {
   for (auto& f : fields_)
+    if (f->name_ == name) return f.get();
+  for (auto& f : fields_)
     if (fmt::sameTextNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
