@@ -11,10 +11,8 @@
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
-#ifdef TARSA_HAVE_SQL
 #include "runtime/data/query.h"
 #include "runtime/sql/sql.h"
-#endif
 
 using namespace rt::data;
 namespace fs = std::filesystem;
@@ -134,7 +132,6 @@ void BM_WalkOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond);
 
-#ifdef TARSA_HAVE_SQL
 void BM_SqlExecuteOnly(benchmark::State& state) {
   for (auto _ : state) {
     auto r = rt::sql::defaultSession().execute("SELECT ISTOCHN, NAME_IST, SUBST, VIBR, D FROM \"VIBR.DB\"",
@@ -156,7 +153,6 @@ void BM_QueryOpenAndWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_QueryOpenAndWalk)->Unit(benchmark::kMillisecond);
-#endif
 
 void BM_FilterReevaluate(benchmark::State& state) {
   Table t;
