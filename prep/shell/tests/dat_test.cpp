@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <sstream>
 
 #include "prep/shell/dat.h"
 #include "prep/shell/tests/fixture.h"
@@ -149,6 +151,21 @@ std::vector<std::vector<Value>> columns(const std::string& path, const std::vect
   return out;
 }
 
+// The table read back through pxlib: its field line and one line per row.
+std::vector<std::string> pxlibLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string command = std::string(PXCHECK_EXE) + " '" + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << text;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 TEST(VentShares, SharesByMaximumConcentration) {
   TempDir dir;
   if (!paradoxAvailable(dir)) GTEST_SKIP() << "Paradox tables are not written by this build yet";
@@ -173,6 +190,16 @@ TEST(VentShares, SharesByMaximumConcentration) {
   EXPECT_EQ(by[std::make_pair(3.0, 301.0)][4], N(1));
   EXPECT_EQ(by[std::make_pair(4.0, 301.0)][2], N(10004));  // no vent system
   EXPECT_EQ(by[std::make_pair(5.0, 301.0)][4], N(1));
+
+  auto px = pxlibLines(dir / "NSOST_VID.DB");
+  ASSERT_EQ(px.size(), 8u);
+  EXPECT_EQ(px[0].substr(0, px[0].find(",PROM_PL")), "CITY:6:8");
+  int quarter = 0;
+  for (std::size_t i = 1; i < px.size(); ++i) {
+    std::string last = px[i].substr(px[i].rfind('|') + 1);
+    if (last == "0.25") ++quarter;
+  }
+  EXPECT_EQ(quarter, 1);
 }
 
 TEST(VentShares, EmissionSharesThroughVentTable) {
