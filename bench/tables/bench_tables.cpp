@@ -56,11 +56,28 @@ void scan(benchmark::State& state, const std::string& path) {
   state.SetItemsProcessed(rows);
 }
 
+// Row by row through read(i), as a caller without scan() would go.
+void readEach(benchmark::State& state, const std::string& path) {
+  auto t = Table::open(path);
+  const int64_t n = t->recordCount();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < n; ++i) benchmark::DoNotOptimize(t->read(i));
+    rows += n;
+  }
+  state.SetItemsProcessed(rows);
+}
+
 void BM_ScanDBase(benchmark::State& state) { scan(state, make("bench_tables_100k.dbf")); }
 void BM_ScanParadox(benchmark::State& state) { scan(state, make("bench_tables_100k.db")); }
 
+void BM_ReadEachDBase(benchmark::State& state) { readEach(state, make("bench_tables_100k.dbf")); }
+void BM_ReadEachParadox(benchmark::State& state) { readEach(state, make("bench_tables_100k.db")); }
+
 }  // namespace
 
+BENCHMARK(BM_ReadEachDBase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEachParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanDBase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
