@@ -22,7 +22,6 @@ std::string folder() {
 
 std::string make(const std::string& name) {
   const std::string path = folder() + "/" + name;
-  const bool px = name.ends_with(".db");
   std::vector<FieldDef> fields = {{"NAME", FieldType::String, 20, 0},
                                   {"CODE", FieldType::Float, 10, 0},
                                   {"QTY", FieldType::Float, 12, 3},
@@ -37,7 +36,6 @@ std::string make(const std::string& name) {
   for (int i = 0; i < kRows; ++i)
     t->append({Value::string("Назва " + std::to_string(i)), Value::real(i), Value::real(i * 0.125),
                Value::date(40000 + i % 5000), Value::logical(i % 2 == 0)});
-  (void)px;
   return path;
 }
 

@@ -343,10 +343,6 @@ class DBaseTable final : public TableBase {
     if (recordLen_ < 1) fail("damaged header (record length 0)");
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
     dbf_.readExact(0, hdr.data(), hdr.size(), "header");
-    if (version_ == 0x83 || version_ == 0xF5 || version_ == 0xFB || isFoxVersion(version_) || version_ == 0xE5 ||
-        version_ == 0x8B || version_ == 0x8E || version_ == 0x8C || version_ == 0xCB || version_ == 0x7B) {
-      // versions that carry memo files
-    }
     memoKind_ = (version_ == 0x83 || version_ == 0x03 || version_ == 0xE5) ? MemoKind::Dbt3
                 : (isFoxVersion(version_) || version_ == 0xF5 || version_ == 0xFB) ? MemoKind::Fpt
                                                                                   : MemoKind::Dbt4;
@@ -420,7 +416,6 @@ class DBaseTable final : public TableBase {
     f.size = c.length;
     f.decimals = c.decimals;
     const bool fox = isFoxVersion(version_);
-    const bool v7 = isDBase7(version_);
     auto need = [&](int len) {
       if (c.length != len)
         fail("field " + f.name + " of type " + std::string(1, c.type) + " has length " + std::to_string(c.length));
@@ -448,7 +443,6 @@ class DBaseTable final : public TableBase {
       case '0': c.hidden = true; break;
       default: fail("field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
     }
-    (void)v7;
     if (c.ft == FieldType::Memo || c.ft == FieldType::Ole || c.ft == FieldType::Graphic || c.ft == FieldType::Blob) {
       if (c.length != 10 && c.length != 4) fail("field " + f.name + " has a memo pointer of " + std::to_string(c.length) + " bytes");
       hasMemoFields_ = true;

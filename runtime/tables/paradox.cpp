@@ -460,7 +460,6 @@ class ParadoxTable final : public TableBase {
     if (fileBlocks_ == 0) return;
     std::vector<bool> seen(static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1), false);
     int b = firstBlock_;
-    int prev = 0;
     while (b != 0) {
       if (b < 0 || b > available) fail("damaged block chain (block " + std::to_string(b) + " lies outside the file)");
       if (seen[static_cast<std::size_t>(b)]) fail("damaged block chain (block " + std::to_string(b) + " links back)");
@@ -479,10 +478,8 @@ class ParadoxTable final : public TableBase {
         blocks_.push_back({static_cast<uint16_t>(b), static_cast<uint16_t>(count), total_});
         total_ += count;
       }
-      prev = b;
       b = next;
     }
-    (void)prev;
   }
 
   void reloadIfChanged() {
@@ -688,9 +685,6 @@ class ParadoxTable final : public TableBase {
     db_.write(blockOffset(blocks_[blk].number), h, 6);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blk));
     renumber(0);
-    if (blocks_.empty()) {
-      // firstBlock 0 with blocks in the file: readers see no rows.
-    }
   }
 
   // --- values ------------------------------------------------------------
