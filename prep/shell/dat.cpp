@@ -1,8 +1,10 @@
 #include "prep/shell/dat.h"
 
+#include "common/sqltext.h"
+#include "common/storedtext.h"
+
 #include "prep/shell/fileops.h"
 #include "prep/shell/ventshares.h"
-#include "runtime/text/strings.h"
 
 namespace prep {
 
@@ -94,25 +96,12 @@ void TData::MergeFromTemp(rt::data::DataSet& table, const std::string& key, cons
 }
 
 void TData::ReplaceInSQL(std::vector<std::string>& lines, std::string_view oldText, std::string_view newText) {
-  if (oldText.empty()) return;
-  for (auto& line : lines) rt::text::replaceAllInPlace(line, oldText, newText);
+  common::ReplaceInSQL(lines, oldText, newText);
 }
 
-std::string TData::DecodeStoredText(std::string_view s) {
-  std::string r(s);
-  static const std::pair<const char*, const char*> steps[] = {
-      {"ї", "є"}, {"Ї", "Є"}, {"Ў", "І"}, {"ў", "і"}, {"#", "ї"}, {"°", "Ї"}, {"$92", "’"}, {"$91", "`"}, {"$27", "'"}};
-  for (const auto& [from, to] : steps) rt::text::replaceAllInPlace(r, from, to);
-  return r;
-}
+std::string TData::DecodeStoredText(std::string_view s) { return common::DecodeStoredText(s); }
 
-std::string TData::EncodeStoredText(std::string_view s) {
-  std::string r(s);
-  static const std::pair<const char*, const char*> steps[] = {
-      {"ї", "#"}, {"Ї", "°"}, {"є", "ї"}, {"Є", "Ї"}, {"І", "Ў"}, {"і", "ў"}, {"’", "$92"}, {"`", "$91"}, {"'", "$27"}};
-  for (const auto& [from, to] : steps) rt::text::replaceAllInPlace(r, from, to);
-  return r;
-}
+std::string TData::EncodeStoredText(std::string_view s) { return common::EncodeStoredText(s); }
 
 void TData::FieldGetText(rt::data::Field& field, std::string& text, bool) {
   text = DecodeStoredText(field.AsString());

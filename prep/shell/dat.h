@@ -10,6 +10,7 @@
 
 #include "prep/shell/merge.h"
 #include "runtime/data/clientdataset.h"
+#include "runtime/data/query.h"
 #include "runtime/data/table.h"
 
 namespace prep {
@@ -31,6 +32,7 @@ class TData {
 
   // Scratch data sets that pages borrow for one-off work.
   rt::data::Table TabTemp;
+  rt::data::Query QueryTemp;
   // The copy between CopyToTemp and MergeFromTemp.
   rt::data::ClientDataSet CDSTemp;
 
