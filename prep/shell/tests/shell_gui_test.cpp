@@ -20,6 +20,7 @@
 #include "prep/shell/launch.h"
 #include "prep/shell/program.h"
 #include "prep/shell/tests/fixture.h"
+#include "runtime/data/dataset.h"
 #include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
 #include "runtime/tables/table.h"
@@ -321,6 +322,10 @@ TEST_F(ShellTest, UncaughtErrorIsReportedAndCursorRestored) {
   EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
   EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default);
   EXPECT_EQ(MainForm->CurrentPage, -1);
+
+  // An operation abandoned on purpose shows nothing.
+  Guarded([] { throw rt::data::Abort(); });
+  EXPECT_EQ(dialogs.boxes().size(), 1u);
 }
 
 // --- database folders ----------------------------------------------------------
