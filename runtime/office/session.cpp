@@ -319,6 +319,7 @@ void Session::shutdown(bool atExit) {
       return;
     }
   }
+  enter();  // a hung server is ended by the watchdog here too
   try {
     for (auto& d : docs_) {
       Reference<css::util::XCloseable> c(d->component, css::uno::UNO_QUERY);
@@ -329,6 +330,7 @@ void Session::shutdown(bool atExit) {
     if (desktop_.is()) desktop_->terminate();
   } catch (...) {
   }
+  leave();
   for (int i = 0; i < 100 && processAlive(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   markDead();
 }
@@ -436,14 +438,17 @@ bool isDocumentOpen(const std::string& path) {
   Session& s = Session::get();
   if (!s.running()) return false;
   ::rtl::OUString url = detail::fileUrl(path);
+  bool open = false;
+  s.enter();
   for (auto& d : s.documents()) {
     if (d->closed || !d->model.is()) continue;
     try {
-      if (d->model->getURL() == url) return true;
+      if (d->model->getURL() == url) open = true;
     } catch (const detail::css::uno::Exception&) {
     }
   }
-  return false;
+  s.leave();
+  return open;
 }
 
 }  // namespace rt::office

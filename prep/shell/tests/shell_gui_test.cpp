@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QToolButton>
+#include <algorithm>
+#include <filesystem>
 
 #include "prep/shell/application.h"
 #include "prep/shell/dat.h"
@@ -15,8 +17,12 @@
 #include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/inifiles.h"
+#include "prep/shell/launch.h"
 #include "prep/shell/program.h"
 #include "prep/shell/tests/fixture.h"
+#include "runtime/data/dataset.h"
+#include "runtime/os/paths.h"
+#include "runtime/os/settings.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -257,6 +263,50 @@ TEST_F(ShellTest, CashFlowItemDocksQuartersOrAnalysis) {
                                            "Kvart.Reopen", "Kvart.FillQuarters"}));
 }
 
+TEST_F(ShellTest, ClosingTheWindowClosesEveryPageWithoutQuestion) {
+  registerPages();
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  pages[17]->allowLeave = false;
+  log.clear();
+  th::ScriptedDialogs dialogs;
+  th::press(MainForm, "MenuQuit");
+  EXPECT_FALSE(MainForm->isVisible());
+  EXPECT_EQ(log.size(), 19u);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TFormCtrl.ConfirmLeave"), 0);
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+struct RecordingLauncher final : Launcher {
+  std::vector<std::string> calls;
+  bool activateWindow(const std::string& cls, const std::string& caption) override {
+    calls.push_back("find " + cls + " " + caption);
+    return false;
+  }
+  bool start(const std::string& program, const std::vector<std::string>&) override {
+    calls.push_back("start " + program);
+    return true;
+  }
+  bool open(const std::string& document) override {
+    calls.push_back("open " + document);
+    return true;
+  }
+};
+
+TEST_F(ShellTest, ToolButtonsSwitchToTheOtherPrograms) {
+  RecordingLauncher rec;
+  Launcher* previous = setLauncher(&rec);
+  writeFile(inst->program + "tarsaxml", "#!/bin/sh\n");
+  MainForm->SetCommandStates(TestCommandFiles(*Data));
+  MainForm->Show();
+  EXPECT_FALSE(MainForm->ToolButton1->isEnabled());
+  th::press(MainForm, "ToolButton3");
+  th::press(MainForm, "N8");
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"find TMainForm Тарса XML", "start " + inst->program + "tarsaxml",
+                                                 "find TMainForm Перелік виробництв"}));
+  setLauncher(previous);
+}
+
 TEST_F(ShellTest, UncaughtErrorIsReportedAndCursorRestored) {
   struct Failing : FakePage {
     Failing() : FakePage("TFormIntro") {}
@@ -272,6 +322,10 @@ TEST_F(ShellTest, UncaughtErrorIsReportedAndCursorRestored) {
   EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
   EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default);
   EXPECT_EQ(MainForm->CurrentPage, -1);
+
+  // An operation abandoned on purpose shows nothing.
+  Guarded([] { throw rt::data::Abort(); });
+  EXPECT_EQ(dialogs.boxes().size(), 1u);
 }
 
 // --- database folders ----------------------------------------------------------
@@ -499,6 +553,44 @@ TEST_F(ShellTest, StartEndsOnFailedCheckOrCancel) {
   answerOpen(dialogs, inst->db, mrCancel);
   EXPECT_FALSE(StartProgram());
   EXPECT_FALSE(MainForm->isVisible());
+}
+
+// The program on a copy of the demo program folder of the build: start-up,
+// the open of the demo database, its vent-share tables.
+TEST(DemoStart, OpensTheDemoDatabase) {
+  th::app();
+  namespace fs = std::filesystem;
+  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
+  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+  TempDir dir;
+  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
+  const std::string program = dir / "prog/";
+  const std::string db = program + "DATA/DEMO";
+  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+  rt::os::setProgramFolder(program);
+  rt::os::setSettingsFile(dir / "settings.ini");
+  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  TFormStart::PauseMs = 0;
+  CreateForms();
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormOpen", [&](QWidget&) {
+      EXPECT_EQ(FormOpen->Folder(), db);  // the folder opened last
+      th::press(FormOpen, "ButtonOpen");
+    });
+    EXPECT_TRUE(StartProgram());
+  }
+  EXPECT_EQ(Data->DBPath, db);
+  EXPECT_EQ(Data->CityCode, 1);
+  EXPECT_TRUE(exists(db + "/DOZVIL"));
+  EXPECT_TRUE(exists(program + "backup/pdk.dbf"));
+  EXPECT_GT(Table::open(rt::os::resolvePath(db + "/NSOST_VID.DB"))->recordCount(), 0);
+  EXPECT_GT(Table::open(rt::os::resolvePath(db + "/NSOSTAV.DB"))->recordCount(), 0);
+  EXPECT_TRUE(MainForm->MenuPdkSave->isEnabled());
+  MainForm->Close();
+  DestroyForms();
+  rt::os::setProgramFolder({});
+  rt::os::setSettingsFile({});
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 
 ServerOptions testOptions() {
   ServerOptions o;
-  o.headless = true;
+  // TARSA_OFFICE_TEST_WINDOWS=1 (under a display, e.g. xvfb-run) runs them
+  // with windows, as a user's run does.
+  const char* w = std::getenv("TARSA_OFFICE_TEST_WINDOWS");
+  o.headless = !(w && std::string(w) == "1");
   o.startTimeout = std::chrono::seconds(60);
   o.callTimeout = std::chrono::seconds(120);
   return o;

@@ -205,7 +205,9 @@ TEST_F(WordTest, FillsTemplateWithTextAndSheetTableAndSavesDocAndRtf) {
 
 TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
   WordApplication& word = *word_;
+  word.SetVisible(true);  // a window when the server has a display
   WordDocument doc = word.Documents().Add();
+  EXPECT_TRUE(word.Visible());
   WordSelection sel = doc.Selection();
   sel.TypeText("Перший");
   sel.TypeParagraph();

@@ -2,7 +2,6 @@
 // CSV). Needs LibreOffice with its dBase driver (libreoffice-base-drivers).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
