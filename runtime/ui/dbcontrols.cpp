@@ -76,6 +76,13 @@ void FieldLink::drop() {
   }
 }
 
+void FieldLink::SourceDestroyed(rt::data::DataSource* source) {
+  if (source_ != source) return;
+  source_ = nullptr;
+  modified = false;
+  refresh_();
+}
+
 void FieldLink::DataSetChanged() {
   drop();
   if (!entering_) modified = false;
@@ -522,6 +529,12 @@ void DBNavigator::BtnClick(NavigateBtn which) {
     }
     if (OnClick) OnClick(*this, which);
   });
+}
+
+void DBNavigator::SourceDestroyed(rt::data::DataSource* source) {
+  if (source_ != source) return;
+  source_ = nullptr;
+  updateButtons();
 }
 
 void DBNavigator::DataSetChanged() {

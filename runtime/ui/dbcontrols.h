@@ -51,6 +51,7 @@ class FieldLink final : public rt::data::DataLink {
   void RecordChanged(rt::data::Field* f) override;
   void StateChanged() override;
   void Scrolled(int) override { refresh_(); }
+  void SourceDestroyed(rt::data::DataSource* source) override;
   void drop();
 
   std::function<void()> refresh_;
@@ -234,6 +235,7 @@ class DBNavigator : public QWidget, private rt::data::DataLink {
   void StateChanged() override { updateButtons(); }
   void RecordChanged(rt::data::Field*) override { updateButtons(); }
   void Scrolled(int) override { updateButtons(); }
+  void SourceDestroyed(rt::data::DataSource* source) override;
   void updateButtons();
 
   rt::data::DataSource* source_ = nullptr;

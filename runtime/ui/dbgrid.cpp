@@ -558,6 +558,12 @@ void DBGrid::captureCurrent() {
   for (int c = 0; c < columnCount(); ++c) currentTexts_.push_back(cellText(ds->RecNo() - 1, c));
 }
 
+void DBGrid::SourceDestroyed(rt::data::DataSource* source) {
+  if (source_ != source) return;
+  source_ = nullptr;
+  DataSetChanged();
+}
+
 void DBGrid::DataSetChanged() {
   if (source_ && !source_->GetDataSet()) {
     // The source lost its data set (or is going away): let go of it.
