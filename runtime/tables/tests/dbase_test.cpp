@@ -151,6 +151,12 @@ TEST(DBaseWrite, ReadsWhatPythonDbfWrites) {
                                 Value::logical(true), Value::string("memo text")}));
   EXPECT_EQ(t->read(1)[1], Value::real(-7));
   EXPECT_TRUE(t->read(1)[2].isNull());
+  // Appended here, read back there.
+  Table::open(p, OpenMode::ReadWrite)
+      ->append({Value::string("Ще"), Value::real(0.125), Value::null(), Value::null(), Value::string("more")});
+  out = testutil::run(kPython + " -c \"import dbf\nt=dbf.Table('" + p +
+                          "')\nt.open()\nfor r in t: print(repr((r[0].strip(), r[1], r[4])))\" 2>&1");
+  EXPECT_EQ(out, "('Тест', 1.25, 'memo text')\n('b', -7.0, '')\n('Ще', 0.125, 'more')\n");
 }
 
 TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
@@ -274,6 +280,9 @@ TEST(DBaseCoherence, HandlesSeeEachOther) {
   EXPECT_EQ(b->read(0)[0], Value::real(2));
   Table::create(p, {{"X", FieldType::String, 3, 0}});
   EXPECT_EQ(b->recordCount(), 0);
+  // A writer whose file was replaced writes into the new one.
+  a->append({Value::string("new")});
+  EXPECT_EQ(Table::open(p)->read(0), (Record{Value::string("new")}));
 }
 
 // A writer killed in the middle of an append loop leaves a file that opens
