@@ -1,8 +1,9 @@
 # Warning flags for every target of the project.
 add_library(tarsa_warnings INTERFACE)
 target_compile_options(tarsa_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-qual
-  -Wformat=2 -Wimplicit-fallthrough)
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-qual
+  -Wformat=2 -Wimplicit-fallthrough
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(TARSA_WERROR)
   target_compile_options(tarsa_warnings INTERFACE -Werror)
 endif()
