@@ -753,7 +753,7 @@ Record DataSet::newRecordValues() const { return Record(fields_.size()); }
 // --- opening
 
 void DataSet::bindFilter() {
-  if (filter_->expr) filter_->expr->bind(*this);
+  if (filter_->expr && filtered_) filter_->expr->bind(*this);
   indexList_ = indexFields_.empty() ? std::vector<Field*>{} : fieldList(indexFields_);
 }
 

@@ -137,7 +137,14 @@ TEST_F(Filters, Refused) {
 TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
   ds.Close();
   ds.SetFilter("NOSUCH=1");  // fields are not known yet
-  EXPECT_THROW(ds.Open(), DatabaseError);
+  ds.Open();                 // not filtered: opens
+  EXPECT_THROW(ds.SetFiltered(true), DatabaseError);
+  EXPECT_FALSE(ds.Filtered());
+  ds.Close();
+  ds.SetFilter("ID=1");
+  ds.SetFiltered(true);
+  ds.SetFilter("NOSUCH=1");
+  EXPECT_THROW(ds.Open(), DatabaseError);  // filtered: the open fails
   EXPECT_FALSE(ds.Active());
   ds.SetFilter("");
   ds.Open();
