@@ -173,3 +173,31 @@ TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Garbled texts either parse or are refused with a DatabaseError; nothing
+// else escapes and nothing crashes.
+TEST_F(Filters, GarbledTextsAreRefusedCleanly) {
+  const char* pieces[] = {"MODEL", "=", "<>", "<", ">=", "(", ")", "'", "'абв'", "AND", "OR", "NOT", " ", "1",
+                          ".",     "-", "12.5", "31.12.2025", "*", "IS", "NULL", "[", "]", "NAME", "ї", "\xD0"};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    int n = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < n; ++k) text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+    try {
+      ds.SetFilter(text);
+      ds.SetFiltered(true);
+      (void)ds.RecordCount();
+      ds.SetFiltered(false);
+      ++accepted;
+    } catch (const DatabaseError&) {
+    }
+  }
+  EXPECT_GT(accepted, 0);
+}
+
+}  // namespace
