@@ -98,7 +98,7 @@ bool keyMatches(const Variant& a, const Variant& key, FieldType type, LocateOpti
     else if (type == FieldType::Boolean)
       v = fmt::sameTextNoCase(s, "True") ? 1.0 : fmt::sameTextNoCase(s, "False") ? std::optional<double>(0.0) : std::nullopt;
     else {
-      v = fmt::parseFloat(s, fmt::settings().decimalSeparator);
+      v = fmt::parseFloat(s, fmt::decimalSeparator());
       if (!v) v = fmt::parseFloat(s, '.');
     }
     if (!v) return false;
@@ -164,9 +164,9 @@ void StringList::SetText(const std::string& text) {
 
 // ----------------------------------------------------------------- FieldDefs
 
-void FieldDefs::Add(const std::string& name, FieldType type, int size, bool required) {
+void FieldDefs::Add(const std::string& name, FieldType type, int size, bool required, int decimals) {
   if (IndexOf(name) >= 0) throw DatabaseError("Duplicate field name '" + name + "'");
-  defs_.push_back(FieldDef{name, type, size, required});
+  defs_.push_back(FieldDef{name, type, size, required, decimals});
 }
 
 int FieldDefs::IndexOf(const std::string& name) const {
@@ -197,7 +197,7 @@ Variant Field::Value() const {
 
 Variant Field::OldValue() const {
   const DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
-  if (!r) return Variant::null();
+  if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
   if (index_ < 0 || static_cast<size_t>(index_) >= src.size()) return Variant::null();
   return src[static_cast<size_t>(index_)];
@@ -226,7 +226,7 @@ Variant coerce(const Field& f, const Variant& v) {
     case FieldType::Currency: {
       double d;
       if (numberOf(v, d)) return Variant::real(d);
-      auto p = fmt::parseFloat(v.asString(), fmt::settings().decimalSeparator);
+      auto p = fmt::parseFloat(v.asString(), fmt::decimalSeparator());
       if (!p) throw bad("floating point");
       return Variant::real(*p);
     }
@@ -289,12 +289,15 @@ std::string Field::AsString() const {
 }
 
 double Field::AsFloat() const {
-  Variant v = Value();
+  const Record* b = ds_->activeBuffer();
+  if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return 0;
+  const Variant& v = (*b)[static_cast<size_t>(index_)];
   double d;
+  if (v.kind() == ValueKind::Float) return v.asFloat();
   if (v.isNull()) return 0;
   if (numberOf(v, d)) return d;
   const std::string s = textOf(v);
-  auto p = fmt::parseFloat(s, fmt::settings().decimalSeparator);
+  auto p = fmt::parseFloat(s, fmt::decimalSeparator());
   if (!p) throw ConvertError("'" + s + "' is not a valid floating point value");
   return *p;
 }
@@ -396,7 +399,15 @@ void Field::SetText(const std::string& s) {
 
 // ---------------------------------------------------------------- DataSource
 
-DataSource::~DataSource() { SetDataSet(nullptr); }
+DataSource::~DataSource() {
+  if (ds_) {
+    auto& v = ds_->sources_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  auto links = links_;
+  links_.clear();
+  for (DataLink* l : links) l->SourceDestroyed(this);
+}
 
 void DataSource::SetDataSet(DataSet* ds) {
   if (ds == ds_) return;
@@ -495,10 +506,7 @@ void DataSet::fieldChanged(Field& f) {
 }
 
 void DataSet::computeCalc(Record& values) {
-  bool any = static_cast<bool>(OnCalcFields);
-  for (auto& f : fields_)
-    if (f->IsCalculated()) any = true;
-  if (!any || inCalc_) return;
+  if (inCalc_ || (!OnCalcFields && calcCount_ == 0)) return;
   struct Guard {
     DataSet& ds;
     const Record* temp;
@@ -619,6 +627,8 @@ Field& DataSet::Fields(int i) const {
 
 Field* DataSet::FindField(const std::string& name) const {
   for (auto& f : fields_)
+    if (f->name_ == name) return f.get();
+  for (auto& f : fields_)
     if (fmt::sameTextNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
@@ -633,7 +643,7 @@ Field& DataSet::AddField(const std::string& name, FieldType type, int size, Fiel
   checkInactive();
   if (FindField(name)) throw DatabaseError(named(Name, "Duplicate field name '" + name + "'"));
   fields_.push_back(std::make_unique<Field>(this, name, type, size, kind));
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
   return *fields_.back();
 }
 
@@ -642,7 +652,15 @@ void DataSet::RemoveField(const std::string& name) {
   Field* f = FindField(name);
   if (!f) return;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](auto& p) { return p.get() == f; }), fields_.end());
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
+}
+
+void DataSet::reindexFields() {
+  calcCount_ = 0;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->index_ = static_cast<int>(i);
+    if (fields_[i]->IsCalculated()) ++calcCount_;
+  }
 }
 
 std::vector<Field*> DataSet::fieldList(const std::string& names) const {
@@ -682,15 +700,21 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
     }
     for (auto& f : fields_) made.push_back(std::move(f));
     fields_ = std::move(made);
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    reindexFields();
     for (size_t i = 0; i < columns.size(); ++i) columnSlot_[i] = static_cast<int>(i);
   }
   return columnSlot_;
 }
 
+DataSet::Row* DataSet::newRow() {
+  storage_.emplace_back();
+  Row* r = &storage_.back();
+  r->id = nextId_++;
+  return r;
+}
+
 DataSet::Row& DataSet::addRow(Record data) {
-  auto row = std::make_unique<Row>();
-  row->id = nextId_++;
+  Row* row = newRow();
   size_t n = fields_.size();
   bool identity = true;
   for (size_t c = 0; c < columnSlot_.size(); ++c)
@@ -703,17 +727,16 @@ DataSet::Row& DataSet::addRow(Record data) {
     for (size_t c = 0; c < columnSlot_.size() && c < data.size(); ++c)
       if (columnSlot_[c] >= 0) row->values[static_cast<size_t>(columnSlot_[c])] = std::move(data[c]);
   }
-  rows_.push_back(std::move(row));
-  return *rows_.back();
+  rows_.push_back(row);
+  return *row;
 }
 
 DataSet::Row& DataSet::addRowSlots(Record slotValues) {
-  auto row = std::make_unique<Row>();
-  row->id = nextId_++;
+  Row* row = newRow();
   slotValues.resize(fields_.size());
   row->values = std::move(slotValues);
-  rows_.push_back(std::move(row));
-  return *rows_.back();
+  rows_.push_back(row);
+  return *row;
 }
 
 Record DataSet::columnValues(const Row& row, bool old) const {
@@ -730,7 +753,7 @@ Record DataSet::newRecordValues() const { return Record(fields_.size()); }
 // --- opening
 
 void DataSet::bindFilter() {
-  if (filter_->expr) filter_->expr->bind(*this);
+  if (filter_->expr && filtered_) filter_->expr->bind(*this);
   indexList_ = indexFields_.empty() ? std::vector<Field*>{} : fieldList(indexFields_);
 }
 
@@ -739,9 +762,10 @@ void DataSet::Open() {
   if (BeforeOpen) BeforeOpen(*this);
   auto cleanup = [&] {
     rows_.clear();
+    storage_.clear();
     view_.clear();
     fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    reindexFields();
     columnSlot_.clear();
     pos_ = -1;
     state_ = DataSetState::Inactive;
@@ -778,11 +802,12 @@ void DataSet::Close() {
   modified_ = false;
   InternalClose();
   rows_.clear();
+  storage_.clear();
   view_.clear();
   pos_ = -1;
   eof_ = bof_ = true;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
   columnSlot_.clear();
   state_ = DataSetState::Inactive;
   notify(2);
@@ -796,7 +821,7 @@ void DataSet::Refresh() {
   Row* cur = currentRow();
   int64_t fileIndex = cur ? cur->fileIndex : -1;
   int oldPos = pos_;
-  if (!CheckStale()) {
+  if (!InternalRefresh()) {
     rebuildView(true);
   } else if (fileIndex >= 0) {
     for (size_t i = 0; i < view_.size(); ++i)
@@ -811,15 +836,16 @@ void DataSet::Refresh() {
 }
 
 void DataSet::rebuildView(bool keepPosition) {
+  onSuccessor_ = false;
   Row* cur = keepPosition ? currentRow() : nullptr;
   int oldPos = pos_;
   view_.clear();
   view_.reserve(rows_.size());
-  for (auto& r : rows_) {
+  for (Row* r : rows_) {
     if (r->status == UpdateStatus::Deleted) continue;
     if (!InRange(*r)) continue;
     if (filtered_ && !passes(*r)) continue;
-    view_.push_back(r.get());
+    view_.push_back(r);
   }
   if (!indexList_.empty())
     std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
@@ -846,6 +872,7 @@ bool DataSet::sortLess(const Row* a, const Row* b) const {
 // --- cursor
 
 void DataSet::moveTo(int pos, bool fireEvents) {
+  if (fireEvents) onSuccessor_ = false;
   int old = pos_;
   pos_ = pos;
   if (Row* r = currentRow()) {
@@ -883,7 +910,16 @@ void DataSet::Prior() { MoveBy(-1); }
 
 int DataSet::MoveBy(int distance) {
   checkActive();
+  onSuccessor_ = false;
   CheckBrowseMode();
+  if (onSuccessor_ && distance > 0) {
+    onSuccessor_ = false;
+    if (BeforeScroll) BeforeScroll(*this);
+    eof_ = bof_ = false;
+    moveTo(pos_, true);
+    return distance - 1 == 0 ? 1 : MoveBy(distance - 1) + 1;
+  }
+  onSuccessor_ = false;
   if (BeforeScroll) BeforeScroll(*this);
   int n = static_cast<int>(view_.size());
   if (n == 0) {
@@ -1099,6 +1135,9 @@ void DataSet::placeInView(Row* r, int pos) {
   if (it != view_.end()) view_.erase(it);
   bool visible = r->status != UpdateStatus::Deleted && InRange(*r) && (!filtered_ || passes(*r));
   if (!visible) {
+    // The cursor stands on the row that followed, which a move forward
+    // then reaches first.
+    onSuccessor_ = pos < static_cast<int>(view_.size());
     pos_ = std::min(pos, static_cast<int>(view_.size()) - 1);
     return;
   }
@@ -1137,6 +1176,7 @@ void DataSet::Post() {
       r->old = saved;
       r->values = editBuf_;
       try {
+        ApplyContext ctx(*this, *r);
         InternalPost(*r, false, nullptr);
       } catch (...) {
         r->values = std::move(saved);
@@ -1147,20 +1187,26 @@ void DataSet::Post() {
     }
     posted = r;
   } else {
-    auto row = std::make_unique<Row>();
-    row->id = nextId_++;
+    Row* row = newRow();
     row->values = editBuf_;
     bool append = insertPos_ == -2 || insertPos_ >= static_cast<int>(view_.size());
     Row* before = append ? nullptr : view_[static_cast<size_t>(insertPos_)];
-    if (TracksChanges())
+    if (TracksChanges()) {
       row->status = UpdateStatus::Inserted;
-    else
-      InternalPost(*row, true, before);
-    auto at = rows_.end();
-    if (before)
-      at = std::find_if(rows_.begin(), rows_.end(), [&](auto& p) { return p.get() == before; });
-    posted = row.get();
-    rows_.insert(at, std::move(row));
+    } else {
+      row->status = UpdateStatus::Inserted;
+      try {
+        ApplyContext ctx(*this, *row);
+        InternalPost(*row, true, before);
+      } catch (...) {
+        row->values.clear();  // never joins the rows
+        throw;
+      }
+      row->status = UpdateStatus::Unmodified;
+    }
+    auto at = before ? std::find(rows_.begin(), rows_.end(), before) : rows_.end();
+    posted = row;
+    rows_.insert(at, row);
     viewPos = append ? static_cast<int>(view_.size()) : insertPos_;
   }
   editBuf_.clear();
@@ -1194,7 +1240,9 @@ void DataSet::Cancel() {
 void DataSet::dropRow(Row* r) {
   auto it = std::find(view_.begin(), view_.end(), r);
   if (it != view_.end()) view_.erase(it);
-  rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](auto& p) { return p.get() == r; }), rows_.end());
+  rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
+  r->values.clear();
+  r->old.clear();
 }
 
 void DataSet::Delete() {
@@ -1223,7 +1271,10 @@ void DataSet::Delete() {
       view_.erase(view_.begin() + at);
     }
   } else {
-    InternalDelete(*r);
+    {
+      ApplyContext ctx(*this, *r);
+      InternalDelete(*r);
+    }
     dropRow(r);
   }
   pos_ = std::min(at, static_cast<int>(view_.size()) - 1);
@@ -1312,65 +1363,66 @@ void DataSet::InternalApply(Row&, UpdateKind) {
   throw DatabaseError(named(Name, "No update object to apply the cached updates"));
 }
 
+bool DataSet::applyOne(Row& row, UpdateKind kind) {
+  struct Guard {
+    DataSet& ds;
+    const Record* temp;
+    Row* apply;
+    ~Guard() {
+      ds.applyRow_ = apply;
+      ds.tempBuf_ = temp;
+    }
+  } guard{*this, tempBuf_, applyRow_};
+  for (;;) {
+    UpdateAction action = UpdateAction::Fail;
+    applyRow_ = &row;
+    tempBuf_ = &row.values;
+    try {
+      if (OnUpdateRecord) {
+        OnUpdateRecord(*this, kind, action);
+        if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
+      } else if (updateObject_) {
+        updateObject_->Apply(kind);
+        action = UpdateAction::Applied;
+      } else {
+        InternalApply(row, kind);
+        action = UpdateAction::Applied;
+      }
+    } catch (const Abort&) {
+      throw;
+    } catch (const std::exception& e) {
+      action = UpdateAction::Fail;
+      if (OnUpdateError) OnUpdateError(*this, e, kind, action);
+      if (action == UpdateAction::Fail) throw;
+    }
+    switch (action) {
+      case UpdateAction::Applied: return true;
+      case UpdateAction::Skip: return false;
+      case UpdateAction::Retry: continue;
+      case UpdateAction::Abort: throw Abort();
+      case UpdateAction::Fail: throw DatabaseError("Update failed");
+    }
+  }
+}
+
 void DataSet::ApplyUpdates() {
   checkActive();
   CheckBrowseMode();
-  struct Guard {
-    DataSet& ds;
-    ~Guard() {
-      ds.applyRow_ = nullptr;
-      ds.tempBuf_ = nullptr;
-    }
-  } guard{*this};
   std::vector<Row*> pending;
-  for (auto& r : rows_)
-    if (r->status != UpdateStatus::Unmodified) pending.push_back(r.get());
+  for (Row* r : rows_)
+    if (r->status != UpdateStatus::Unmodified) pending.push_back(r);
   for (Row* r : pending) {
     UpdateKind kind = r->status == UpdateStatus::Modified   ? UpdateKind::Modify
                       : r->status == UpdateStatus::Inserted ? UpdateKind::Insert
                                                             : UpdateKind::Delete;
-    bool done = false;
-    while (!done) {
-      UpdateAction action = UpdateAction::Fail;
-      applyRow_ = r;
-      tempBuf_ = &r->values;
-      try {
-        if (OnUpdateRecord) {
-          OnUpdateRecord(*this, kind, action);
-          if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
-        } else if (updateObject_) {
-          updateObject_->Apply(kind);
-          action = UpdateAction::Applied;
-        } else {
-          InternalApply(*r, kind);
-          action = UpdateAction::Applied;
-        }
-      } catch (const Abort&) {
-        throw;
-      } catch (const std::exception& e) {
-        action = UpdateAction::Fail;
-        if (OnUpdateError) OnUpdateError(*this, e, kind, action);
-        if (action == UpdateAction::Fail) throw;
-      }
-      applyRow_ = nullptr;
-      tempBuf_ = nullptr;
-      switch (action) {
-        case UpdateAction::Applied:
-          // An applied change leaves the cache at once, so a later failure
-          // and a second ApplyUpdates never write it twice.
-          if (r->status == UpdateStatus::Deleted) {
-            dropRow(r);
-          } else {
-            r->status = UpdateStatus::Unmodified;
-            r->old.clear();
-          }
-          done = true;
-          break;
-        case UpdateAction::Skip: done = true; break;
-        case UpdateAction::Retry: break;
-        case UpdateAction::Abort: throw Abort();
-        case UpdateAction::Fail: throw DatabaseError("Update failed");
-      }
+    if (!applyOne(*r, kind)) continue;
+    // An applied change leaves the cache at once, so a later failure and a
+    // second ApplyUpdates never write it twice.
+    if (r->status == UpdateStatus::Deleted) {
+      dropRow(r);
+    } else {
+      r->status = UpdateStatus::Unmodified;
+      r->old.clear();
     }
   }
   if (pos_ >= static_cast<int>(view_.size())) pos_ = static_cast<int>(view_.size()) - 1;
@@ -1380,9 +1432,9 @@ void DataSet::ApplyUpdates() {
 void DataSet::CommitUpdates() {
   checkActive();
   std::vector<Row*> gone;
-  for (auto& r : rows_) {
+  for (Row* r : rows_) {
     if (r->status == UpdateStatus::Deleted)
-      gone.push_back(r.get());
+      gone.push_back(r);
     else {
       r->status = UpdateStatus::Unmodified;
       r->old.clear();
@@ -1408,8 +1460,8 @@ void DataSet::CancelUpdates() {
   checkActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
   std::vector<Row*> changed;
-  for (auto& r : rows_)
-    if (r->status != UpdateStatus::Unmodified) changed.push_back(r.get());
+  for (Row* r : rows_)
+    if (r->status != UpdateStatus::Unmodified) changed.push_back(r);
   for (Row* r : changed) revertRow(r);
   rebuildView(true);
   moveTo(pos_, false);

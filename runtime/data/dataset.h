@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -90,6 +91,7 @@ struct FieldDef {
   FieldType DataType = FieldType::String;
   int Size = 0;
   bool Required = false;
+  int Decimals = 0;  // dBase numbers
 };
 
 // Field definitions of a data set: filled from the data when it opens, or
@@ -97,7 +99,7 @@ struct FieldDef {
 class FieldDefs {
  public:
   explicit FieldDefs(DataSet* owner) : owner_(owner) {}
-  void Add(const std::string& name, FieldType type, int size = 0, bool required = false);
+  void Add(const std::string& name, FieldType type, int size = 0, bool required = false, int decimals = 0);
   void Clear() { defs_.clear(); }
   int Count() const { return static_cast<int>(defs_.size()); }
   const FieldDef& operator[](int i) const { return defs_.at(static_cast<size_t>(i)); }
@@ -213,6 +215,8 @@ class DataLink {
   // A detail data set's link: it hears its master also while the master's
   // controls are disabled.
   virtual bool IsDetail() const { return false; }
+  // The data source goes away; the link forgets it.
+  virtual void SourceDestroyed(DataSource* /*source*/) {}
 };
 
 class DataSource {
@@ -406,6 +410,8 @@ class DataSet {
   // Called before reading when the data may have changed elsewhere; a kind
   // re-reads and returns true.
   virtual bool CheckStale() { return false; }
+  // Refresh: re-reads the data (queries run again) and returns true.
+  virtual bool InternalRefresh() { return CheckStale(); }
   // Range of a detail table: the rows must match these values.
   virtual bool InRange(const Row&) const { return true; }
   // Sets the values a new row starts with (detail tables: the master's
@@ -424,7 +430,7 @@ class DataSet {
   void reserveRows(size_t n) { rows_.reserve(n); }
   // Data values of a row in column order.
   Record columnValues(const Row& row, bool old = false) const;
-  std::vector<std::unique_ptr<Row>>& rows() { return rows_; }
+  std::vector<Row*>& rows() { return rows_; }
   void rebuildView(bool keepPosition);
   void dataSetChanged();
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
@@ -433,9 +439,33 @@ class DataSet {
   void checkActive() const;
   Row* currentRow() const;
   void setCursor(int pos) { moveTo(pos, false); }
+  // Applies one row's change through OnUpdateRecord, the update object or
+  // InternalApply, with OnUpdateError; false when the change was skipped.
+  bool applyOne(Row& row, UpdateKind kind);
+  // Fields read this row (new values) and its old values while it lives.
+  struct ApplyContext {
+    ApplyContext(DataSet& ds, Row& row) : ds_(ds), temp_(ds.tempBuf_), apply_(ds.applyRow_) {
+      ds.tempBuf_ = &row.values;
+      ds.applyRow_ = &row;
+    }
+    ~ApplyContext() {
+      ds_.tempBuf_ = temp_;
+      ds_.applyRow_ = apply_;
+    }
+    ApplyContext(const ApplyContext&) = delete;
+    ApplyContext& operator=(const ApplyContext&) = delete;
+    DataSet& ds_;
+    const Record* temp_;
+    Row* apply_;
+  };
   int viewSize() const { return static_cast<int>(view_.size()); }
   Row* viewRow(int i) const { return view_[static_cast<size_t>(i)]; }
-  void clearRows() { rows_.clear(); view_.clear(); pos_ = -1; }
+  void clearRows() {
+    rows_.clear();
+    view_.clear();
+    storage_.clear();
+    pos_ = -1;
+  }
 
   FieldDefs fieldDefs_;
 
@@ -457,16 +487,19 @@ class DataSet {
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
   std::vector<Field*> fieldList(const std::string& names) const;
   void bindFilter();
+  void reindexFields();
   void dropRow(Row* r);
   void placeInView(Row* r, int pos);
   bool sortLess(const Row* a, const Row* b) const;
   void revertRow(Row* r);
   void calcLookup(Field& f, Record& values);
   Record newRecordValues() const;
+  Row* newRow();
 
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<int> columnSlot_;
-  std::vector<std::unique_ptr<Row>> rows_;  // natural order; deleted rows stay while cached
+  std::deque<Row> storage_;                 // every row made since the open (stable addresses)
+  std::vector<Row*> rows_;                  // natural order; deleted rows stay while cached
   std::vector<Row*> view_;                  // visible rows in order
   int pos_ = -1;
   bool eof_ = true, bof_ = true;
@@ -490,6 +523,8 @@ class DataSet {
   UpdateObject* updateObject_ = nullptr;
   std::vector<DataSource*> sources_;
   bool inCalc_ = false;
+  int calcCount_ = 0;
+  bool onSuccessor_ = false;  // a posted row left the view; the cursor is on the next one
 };
 
 }  // namespace rt::data

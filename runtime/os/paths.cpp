@@ -90,6 +90,30 @@ std::string resolvePath(std::string_view spelled) {
   return result;
 }
 
+namespace {
+
+std::size_t nameStart(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/");
+  return sep == std::string_view::npos ? 0 : sep + 1;
+}
+
+std::size_t extStart(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos || dot < nameStart(path) ? path.size() : dot;
+}
+
+}  // namespace
+
+std::string extractFileName(std::string_view path) { return std::string(path.substr(nameStart(path))); }
+
+std::string extractFilePath(std::string_view path) { return std::string(path.substr(0, nameStart(path))); }
+
+std::string extractFileExt(std::string_view path) { return std::string(path.substr(extStart(path))); }
+
+std::string changeFileExt(std::string_view path, std::string_view ext) {
+  return std::string(path.substr(0, extStart(path))) + std::string(ext);
+}
+
 std::string programFolder() {
   std::lock_guard lock(gFolderMutex);
   if (!gProgramFolder.empty()) return gProgramFolder;

@@ -17,6 +17,16 @@ std::string toNativeSeparators(std::string_view spelled);
 // against the current directory.
 std::string resolvePath(std::string_view spelled);
 
+// Parts of a path as the programs spell it; both '\\' and '/' separate.
+// extractFileName("C:\\db\\FILES\\plan.jpg") is "plan.jpg",
+// extractFilePath the rest with its trailing separator ("C:\\db\\FILES\\"),
+// extractFileExt the extension with its dot (".jpg", or empty), and
+// changeFileExt replaces it (or appends one): ("IST.DB", ".DB0") -> "IST.DB0".
+std::string extractFileName(std::string_view path);
+std::string extractFilePath(std::string_view path);
+std::string extractFileExt(std::string_view path);
+std::string changeFileExt(std::string_view path, std::string_view ext);
+
 // The folder of the running executable with a trailing '/'. The environment
 // variable TARSA_PROGRAM_FOLDER, or setProgramFolder (tests), overrides it.
 std::string programFolder();

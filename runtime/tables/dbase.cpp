@@ -851,6 +851,7 @@ class DBaseTable final : public TableBase {
   // renames it over the old file.
   void rewrite(bool keepLive) {
     refresh();
+    {
     FileLock lock(dbf_, true);
     reloadCount();
     Replacement out(path_);
@@ -889,6 +890,7 @@ class DBaseTable final : public TableBase {
     if (memoOut) memoOut->commit();
     out.commit();
     dbf_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 };
@@ -965,10 +967,7 @@ void createDBase(const std::string& path, const std::vector<FieldDef>& fields, t
     mh[16] = 0x03;
     memoOut->file().write(0, mh.data(), mh.size());
   }
-  for (const char* ext : {".MDX", ".NDX", ".FPT", ".CDX"}) {
-    std::string p = companionPath(path, ext);
-    if (fileExists(p)) std::remove(p.c_str());
-  }
+  removeCompanions(path, Format::DBase, {".dbf", ".dbt"});
   if (memoOut) memoOut->commit();
   else if (fileExists(memoPath)) std::remove(memoPath.c_str());
   out.commit();

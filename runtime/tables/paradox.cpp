@@ -323,7 +323,11 @@ class ParadoxTable final : public TableBase {
       if (!fileExists(mbPath_)) fail("the blob file " + mbPath_.substr(mbPath_.rfind('/') + 1) + " is missing");
       mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
-    if (!fieldsOnly_) loadBlocks();
+    if (!fieldsOnly_) {
+      // Shared lock: a writer links new blocks while the chain is walked.
+      FileLock lock(db_, false);
+      loadBlocks();
+    }
     seenGen_ = db_.generation()->load();
     seenId_ = db_.id();
   }
@@ -490,7 +494,10 @@ class ParadoxTable final : public TableBase {
       openFiles();
       return;
     }
-    reloadIfChanged();
+    if (db_.generation()->load() != seenGen_ || !(mine == seenId_)) {
+      FileLock lock(db_, false);
+      reloadIfChanged();
+    }
   }
 
   void noteOwnWrite() {
@@ -526,7 +533,11 @@ class ParadoxTable final : public TableBase {
     db_.write(blockOffset(block), h, 4);
   }
 
+  // A new block goes past every block in the file, counted in the header
+  // or not (a writer killed before its header write leaves such blocks).
   int newBlockNumber() {
+    const int64_t inFile = (db_.size() - headerSize_ + blockSize_ - 1) / blockSize_;
+    fileBlocks_ = static_cast<int>(std::max<int64_t>(fileBlocks_, inFile));
     if (fileBlocks_ >= 65535) fail("the table is full (65535 blocks)");
     return fileBlocks_ + 1;
   }
@@ -845,8 +856,7 @@ class ParadoxTable final : public TableBase {
   // old file, the blob file first.
   void rewrite(bool keepRows) {
     refresh();
-    std::vector<Record> none;
-    const std::string path = path_;
+    {
     FileLock lock(db_, true);
     reloadIfChanged();
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
@@ -900,6 +910,7 @@ class ParadoxTable final : public TableBase {
     if (mbOut) mbOut->commit();
     out.commit();
     db_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 
@@ -1044,28 +1055,20 @@ void createParadox(const std::string& path, const std::vector<FieldDef>& fields,
   const std::string mbPath = companionPath(path, ".MB");
   if (blobs) {
     mbOut = std::make_unique<Replacement>(mbPath);
+    // The header block: type 0, one 4 KB chunk, then the constants that
+    // every blob file of the other Paradox writers carries (block sizes
+    // 0x1000 ...); the free-space hints after 0x38 stay zero.
+    static const unsigned char kMbHeader[0x2B] = {
+        0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29, 0x00, 0x00, 0x10, 0x00, 0x10,
+        0x00, 0x10, 0x40, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA1, 0x02};
     std::vector<unsigned char> mh(static_cast<std::size_t>(kMbBlock), 0);
-    mh[0] = 0;                    // header block
-    putLe16(mh.data() + 1, 1);    // one chunk
-    putLe16(mh.data() + 3, 1);
+    std::memcpy(mh.data(), kMbHeader, sizeof kMbHeader);
     mbOut->file().write(0, mh.data(), mh.size());
   }
   // The rest of an older family (primary and secondary indexes, validity
   // checks) would not match the new table.
-  auto slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  for (const char* ext : {".PX", ".VAL", ".TV", ".FAM"}) {
-    std::string p = companionPath(path, ext);
-    if (fileExists(p)) std::remove(p.c_str());
-  }
-  for (int i = 0; i < 256; ++i) {
-    for (char x : {'X', 'Y'}) {
-      std::string ext = std::string(".") + x + hex2(static_cast<unsigned>(i));
-      std::string p = companionPath(path, ext);
-      if (fileExists(p)) std::remove(p.c_str());
-    }
-  }
-  (void)dir;
+  removeCompanions(path, Format::Paradox, {".db", ".mb"});
   if (mbOut) mbOut->commit();
   else if (fileExists(mbPath)) std::remove(mbPath.c_str());
   out.commit();

@@ -16,6 +16,9 @@ char32_t toUpper(char32_t c);
 char32_t toLower(char32_t c);
 
 // The same on UTF-8 text. Bytes that are not valid UTF-8 pass unchanged.
+// A letter and its other case take the same number of bytes, so the
+// result is as long as the text, and a match found without letter case is
+// as long as what was looked for.
 std::string toUpper(std::string_view s);
 std::string toLower(std::string_view s);
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "runtime/data/clientdataset.h"
-#include "runtime/data/textfmt.h"
+#include "runtime/text/format.h"
 
 using namespace rt::data;
 
 namespace {
 
 struct Sep {
-  Sep() { fmt::settings().decimalSeparator = ','; }
+  Sep() { rt::text::setFormatSettings(rt::text::FormatSettings{}); }
 };
 
 // ISTOCHN float, NAME text 10, SUBST text 4, with rows (1,"Котел","0301"),
@@ -354,6 +354,35 @@ TEST_F(Memory, FilterSeesUnappliedRowsAndSurvivesReopen) {
   }
 }
 
+// A bulk loop over a filtered set whose change takes each row out of the
+// filter still reaches every row the filter showed.
+TEST_F(Memory, LoopThatTakesRowsOutOfTheFilterVisitsEachRow) {
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Четвертий");
+  ds.FieldByName("SUBST").SetAsString("0330");
+  ds.Post();
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Інший");
+  ds.FieldByName("SUBST").SetAsString("1000");
+  ds.Post();
+  ds.SetFilter("SUBST = '03*'");
+  ds.SetFiltered(true);
+  ASSERT_EQ(ds.RecordCount(), 3);
+  int visited = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    ++visited;
+    ds.Edit();
+    ds.FieldByName("SUBST").Clear();
+  }
+  EXPECT_EQ(visited, 3);
+  EXPECT_EQ(ds.RecordCount(), 0);
+  ds.SetFiltered(false);
+  EXPECT_EQ(names(), "Котел,Піч,Труба,Четвертий,Інший");
+  EXPECT_TRUE(ds.Locate("SUBST", Variant::string("1000")));
+  ds.Prior();
+  EXPECT_TRUE(ds.FieldByName("SUBST").IsNull());
+}
+
 // The duplicate check of the pages: after a post, count the rows with the
 // same key through the filter, come back, and revert the duplicate.
 TEST_F(Memory, RevertRecordAfterADuplicate) {
@@ -470,21 +499,98 @@ TEST_F(Memory, DataSourceNotifiesItsLinks) {
   src.RemoveLink(&rec);
 }
 
-TEST(TextFormat, NumbersAndDates) {
-  Sep sep;
-  EXPECT_EQ(fmt::floatToStr(3000), "3000");
-  EXPECT_EQ(fmt::floatToStr(0.1), "0,1");
-  EXPECT_EQ(fmt::floatToStr(1.0 / 3), "0,333333333333333");
-  EXPECT_EQ(fmt::formatFloat("#0.000", 2.0005), "2,001");
-  EXPECT_EQ(fmt::formatFloat("#0.###", 2.675), "2,675");
-  EXPECT_EQ(fmt::formatFloat("0.00", 2.675), "2,68");
-  EXPECT_EQ(fmt::formatFloat("00000", 42), "00042");
-  EXPECT_EQ(fmt::formatFloat("#,##0.00", -1234567.891), "-1 234 567,89");
-  EXPECT_EQ(fmt::formatFloat("#0.###", -0.0001), "0");
-  EXPECT_EQ(fmt::formatDateTime("yyyy-mm-dd", 46000), "2025-12-09");
-  EXPECT_EQ(fmt::dateToStr(46000), "09.12.2025");
-  EXPECT_EQ(fmt::parseDate("09.12.2025"), 46000);
-  EXPECT_EQ(fmt::upperCase("ґєії abc"), "ҐЄІЇ ABC");
+}  // namespace
+
+namespace {
+
+// An update object that records what it would write and refuses a chosen
+// row, as a statement that touches no row does.
+struct RecordingUpdate : UpdateObject {
+  std::string table;
+  std::vector<std::string>* log = nullptr;
+  std::string refuseName;
+  DataSet* ds = nullptr;
+  void SetDataSet(DataSet* d) override { ds = d; }
+  void Apply(UpdateKind kind) override {
+    const char* k = kind == UpdateKind::Modify ? "modify" : kind == UpdateKind::Insert ? "insert" : "delete";
+    std::string name = ds->FieldByName("NAME").AsString();
+    if (!refuseName.empty() && name == refuseName) throw DatabaseError("Update failed");
+    log->push_back(table + " " + k + " " + ds->FieldByName("NAME").OldValue().asString() + "->" + name);
+  }
+};
+
+TEST_F(Memory, OnUpdateRecordRunsSeveralUpdateObjects) {
+  std::vector<std::string> log;
+  RecordingUpdate a, b;
+  a.table = "IST";
+  b.table = "VIBR";
+  a.log = b.log = &log;
+  ds.OnUpdateRecord = [&](DataSet& d, UpdateKind kind, UpdateAction& action) {
+    a.SetDataSet(&d);
+    a.Apply(kind);
+    b.SetDataSet(&d);
+    b.Apply(kind);
+    action = UpdateAction::Applied;
+  };
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Перше");
+  ds.Post();
+  ds.Last();
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Третє");
+  ds.Post();
+  ds.ApplyUpdates();
+  EXPECT_EQ(log, (std::vector<std::string>{"IST modify Котел->Перше", "VIBR modify Котел->Перше",
+                                           "IST modify Труба->Третє", "VIBR modify Труба->Третє"}));
+  EXPECT_FALSE(ds.UpdatesPending());
+}
+
+TEST_F(Memory, AFailedChangeStopsTheApplyAndKeepsEarlierOnesApplied) {
+  std::vector<std::string> log;
+  RecordingUpdate u;
+  u.table = "T";
+  u.log = &log;
+  u.refuseName = "Друге";
+  ds.SetUpdateObject(&u);
+  for (const char* n : {"Перше", "Друге"}) {
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString(n);
+    ds.Post();
+    ds.Next();
+  }
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Третє");
+  ds.Post();
+  try {
+    ds.ApplyUpdates();
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Update failed");
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"T modify Котел->Перше"}));
+  EXPECT_TRUE(ds.UpdatesPending());
+  // The applied change left the cache: applying again never writes it twice.
+  u.refuseName.clear();
+  ds.ApplyUpdates();
+  EXPECT_EQ(log, (std::vector<std::string>{"T modify Котел->Перше", "T modify Піч->Друге", "T modify Труба->Третє"}));
+
+  // OnUpdateError can skip a change (it stays pending) or abort silently.
+  u.refuseName = "Х";
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Х");
+  ds.Post();
+  ds.OnUpdateError = [](DataSet&, const std::exception& e, UpdateKind, UpdateAction& action) {
+    EXPECT_STREQ(e.what(), "Update failed");
+    action = UpdateAction::Skip;
+  };
+  ds.ApplyUpdates();
+  EXPECT_TRUE(ds.UpdatesPending());
+  ds.OnUpdateError = [](DataSet&, const std::exception&, UpdateKind, UpdateAction& action) {
+    action = UpdateAction::Abort;
+  };
+  EXPECT_THROW(ds.ApplyUpdates(), Abort);
+  ds.SetUpdateObject(nullptr);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ TEST(Paths, ResolveRelativePaths) {
 TEST(Paths, ProgramFolder) {
   setProgramFolder("/opt/tarsa");
   EXPECT_EQ(programFolder(), "/opt/tarsa/");
-  setProgramFolder("C:\\KALDOR\\");
-  EXPECT_EQ(programFolder(), "C:/KALDOR/");
+  setProgramFolder("C:\\TARSA\\");
+  EXPECT_EQ(programFolder(), "C:/TARSA/");
   ::unsetenv("TARSA_PROGRAM_FOLDER");
   setProgramFolder("");
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -59,4 +59,18 @@ TEST(Paths, ProgramFolder) {
   EXPECT_EQ(programFolder(), "/srv/demo/");
   ::unsetenv("TARSA_PROGRAM_FOLDER");
   setProgramFolder("");
+}
+
+TEST(Paths, PartsOfAPath) {
+  EXPECT_EQ(extractFileName("C:\\db\\FILES\\plan.jpg"), "plan.jpg");
+  EXPECT_EQ(extractFileName("/db/FILES/plan.jpg"), "plan.jpg");
+  EXPECT_EQ(extractFileName("plan.jpg"), "plan.jpg");
+  EXPECT_EQ(extractFileName("/db/FILES/"), "");
+  EXPECT_EQ(extractFilePath("C:\\db\\FILES\\plan.jpg"), "C:\\db\\FILES\\");
+  EXPECT_EQ(extractFilePath("plan.jpg"), "");
+  EXPECT_EQ(extractFileExt("/db/DOZVIL/IST.DB"), ".DB");
+  EXPECT_EQ(extractFileExt("/db.d/README"), "");
+  EXPECT_EQ(changeFileExt("/db/DOZVIL/IST.DB", ".DB0"), "/db/DOZVIL/IST.DB0");
+  EXPECT_EQ(changeFileExt("/db.d/README", ".txt"), "/db.d/README.txt");
+  EXPECT_EQ(changeFileExt("a.tar.gz", ""), "a.tar");
 }

@@ -235,8 +235,16 @@ TEST(ParadoxWrite, RefusalsAndLimits) {
   const std::string p = dir / "t.db";
   EXPECT_EQ(errorOf([&] { Table::create(p, {{"A", FieldType::String, 256, 0}}); }),
             p + ": field A: Alpha fields hold 1 to 255 characters");
+  testutil::writeAll(dir / "t.PX", "old primary index");
+  testutil::writeAll(dir / "T.X02", "old secondary index");
+  testutil::writeAll(dir / "t.val", "old checks");
+  testutil::writeAll(dir / "tt.px", "another table's");
   Table::create(p, {{"M", FieldType::Memo, 500, 0}});  // larger sizes get the largest allowed
   EXPECT_EQ(Table::readFields(p)[0].size, 240);
+  EXPECT_FALSE(Table::exists(dir / "t.PX"));
+  EXPECT_FALSE(Table::exists(dir / "T.X02"));
+  EXPECT_FALSE(Table::exists(dir / "t.val"));
+  EXPECT_TRUE(Table::exists(dir / "tt.px"));
   auto keyed = testutil::copyIn(dir, "paradox/fields/long.db");
   testutil::copyIn(dir, "paradox/fields/long.px");
   auto k = Table::open(keyed, OpenMode::ReadWrite);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "runtime/text/codepage.h"
 #include "runtime/text/strings.h"
 
 using namespace rt::text;
@@ -72,4 +73,24 @@ TEST(Strings, CharacterCounts) {
   EXPECT_EQ(utf8Length("a\xFF"), 2u);
   EXPECT_EQ(utf8Left("Україна", 3), "Укр");
   EXPECT_EQ(utf8Left("ab", 5), "ab");
+}
+
+TEST(Strings, CaseKeepsByteLengthsAndPairsUp) {
+  for (char32_t c = 0; c < 0x2000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string a;
+    std::string u;
+    std::string l;
+    appendUtf8(a, c);
+    appendUtf8(u, toUpper(c));
+    appendUtf8(l, toLower(c));
+    ASSERT_EQ(a.size(), u.size()) << int(c);
+    ASSERT_EQ(a.size(), l.size()) << int(c);
+    if (toUpper(c) != c) {
+      EXPECT_EQ(toLower(toUpper(c)), c) << int(c);
+    }
+    if (toLower(c) != c) {
+      EXPECT_EQ(toUpper(toLower(c)), c) << int(c);
+    }
+  }
 }
