@@ -6,8 +6,8 @@
 // What the user types is written to the field (through its text, so the
 // field's OnSetText runs) when the control loses the focus, when Enter is
 // pressed in an edit, or when commitPendingEdits runs (a page's save
-// button calls it before posting). A source whose data set is taken away
-// (or that is destroyed) is let go of.
+// button calls it before posting). A control whose source is destroyed
+// shows nothing.
 #pragma once
 
 #include <QCheckBox>
@@ -52,7 +52,6 @@ class FieldLink final : public rt::data::DataLink {
   void StateChanged() override;
   void Scrolled(int) override { refresh_(); }
   void SourceDestroyed(rt::data::DataSource* source) override;
-  void drop();
 
   std::function<void()> refresh_;
   rt::data::DataSource* source_ = nullptr;

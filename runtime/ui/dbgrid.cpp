@@ -559,17 +559,13 @@ void DBGrid::captureCurrent() {
 }
 
 void DBGrid::SourceDestroyed(rt::data::DataSource* source) {
-  if (source_ != source) return;
+  if (source != source_) return;
   source_ = nullptr;
-  DataSetChanged();
+  selected_.clear();
+  rebuild();
 }
 
 void DBGrid::DataSetChanged() {
-  if (source_ && !source_->GetDataSet()) {
-    // The source lost its data set (or is going away): let go of it.
-    source_->RemoveLink(this);
-    source_ = nullptr;
-  }
   if (columns_.empty()) rebuild();
   else {
     ++syncing_;
@@ -587,7 +583,7 @@ void DBGrid::RecordChanged(Field*) {
 }
 
 void DBGrid::StateChanged() {
-  if (source_ && !source_->GetDataSet()) {
+  if (!DataSet()) {
     DataSetChanged();
     return;
   }
