@@ -282,3 +282,52 @@ TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, RepeatsATableRow) {
+  // A table: heading, the row to repeat with its markers, a totals row.
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n\\pard before\\par\n";
+  for (auto row : {std::vector<std::string>{"Name", "Qty", "Unit"}, {"M_NAME", "M_QTY", "M_UNIT"}, {"Total", "", ""}}) {
+    rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\n";
+    for (auto& c : row) rtf += "\\pard\\intbl " + c + "\\cell\n";
+    rtf += "\\row\n";
+  }
+  rtf += "\\pard after\\par\n}\n";
+  writeFile(path("rows.rtf"), rtf);
+  WordDocument doc = word_->Documents().Add(path("rows.rtf"));
+  WordSelection sel = doc.Selection();
+  // Every record but the last copies the marker row below itself and
+  // fills the row it came from; the last fills the last copy.
+  const std::vector<std::pair<const char*, const char*>> recs = {{"steel", "5"}, {"copper", "7"}, {"tin", "9"}};
+  auto rowsOf = [&doc] {
+    WordTable t = doc.Tables().Item(1);
+    std::string rows;
+    for (int r = 1; r <= t.RowsCount(); ++r) rows += t.CellText(r, 1) + "|" + t.CellText(r, 2) + ";";
+    return rows;
+  };
+  for (size_t i = 0; i < recs.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i + 1 < recs.size()) {
+      ASSERT_TRUE(findText(sel, "M_NAME")) << rowsOf();
+      sel.MoveRight(kWdCharacter, 3, kWdExtend);
+      sel.Copy();
+      sel.MoveRight(kWdCharacter, 1, kWdMove);
+      sel.InsertRows(1);
+      sel.Collapse(kWdCollapseStart);
+      sel.Paste();
+      sel.MoveUp(kWdLine, 1, kWdMove);
+    }
+    ASSERT_TRUE(findText(sel, "M_NAME"));
+    sel.TypeText(recs[i].first);
+    ASSERT_TRUE(findText(sel, "M_QTY"));
+    sel.TypeText(recs[i].second);
+  }
+  WordTable t = doc.Tables().Item(1);
+  EXPECT_EQ(rowsOf(), "Name|Qty;steel|5;copper|7;tin|9;Total|;");
+  EXPECT_EQ(t.CellText(4, 3), "M_UNIT");
+}
+
+}  // namespace
+}  // namespace rt::office::testing
