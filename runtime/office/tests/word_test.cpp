@@ -272,7 +272,13 @@ TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
   EXPECT_THROW(sel.InsertRows(1), OfficeError);
 
   doc.SaveAs(path("plan.rtf"), kWdFormatRTF);
+  // A .dot template makes untitled documents.
+  doc.SaveAs(path("dozvil.dot"));
   doc.Close();
+  WordDocument fromDot = word.Documents().Add(path("dozvil.dot"));
+  EXPECT_EQ(fromDot.FullName(), "");
+  EXPECT_NE(fromDot.Content().find("Широка"), std::string::npos);
+  fromDot.Close();
   std::string rtf = readFile(path("plan.rtf"));
   EXPECT_NE(rtf.find("\\pict"), std::string::npos);
   EXPECT_NE(rtf.find("\\lndscpsxn"), std::string::npos);
