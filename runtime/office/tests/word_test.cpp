@@ -337,3 +337,37 @@ TEST_F(WordTest, RepeatsATableRow) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, SheetBecomesAnRtfFragmentInAnEmptyDocument) {
+  writeFile(path("t4_1.fods"), kSheet);
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  Workbook book = excel->GetWorkbooks().Add(path("t4_1.fods"));
+  book.WorkSheets(2).Cells().Copy();
+  WordDocument doc = word_->Documents().Add();
+  WordSelection sel = word_->Selection();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(8);
+  sel.Font().SetName("Arial");
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  excel->SetCutCopyMode(false);
+  book.SetSaved(true);
+  book.Close(false);
+  doc.SetSaved(true);
+  doc.SaveAs(path("t4_1.rtf"), kWdFormatRTF);
+  doc.Close(false);
+  EXPECT_EQ(word_->Documents().Count(), 0);
+  EXPECT_EQ(excel->GetWorkbooks().Count(), 0);
+  std::string rtf = readFile(path("t4_1.rtf"));
+  EXPECT_NE(rtf.find("Arial"), std::string::npos);
+  EXPECT_NE(rtf.find("\\fs16"), std::string::npos);
+  EXPECT_EQ(documentAsText(path("t4_1.rtf")), "\xEF\xBB\xBFТаблиця 4.1\n\nНазва\nКількість\nСталь\n12.5\n\n");
+}
+
+}  // namespace
+}  // namespace rt::office::testing
