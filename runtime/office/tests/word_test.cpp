@@ -371,3 +371,42 @@ TEST_F(WordTest, SheetBecomesAnRtfFragmentInAnEmptyDocument) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, UpdatesTheTableOfContentsAndDeletesTables) {
+  // A contents field over two headings, and a small table.
+  std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+      "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 heading 1;}}\n"
+      "{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt old contents}}\\par\n"
+      "\\pard\\s1\\outlinelevel0 Alpha\\par\n\\pard\\s0 text\\par\n"
+      "\\trowd\\cellx3000\\pard\\intbl cell\\cell\\row\n"
+      "\\pard\\s1\\outlinelevel0 Beta\\par\n\\pard\\s0 end\\par\n}\n";
+  writeFile(path("toc.rtf"), rtf);
+  WordDocument doc = word_->Documents().Add(path("toc.rtf"));
+  doc.UpdateTablesOfContents();
+  std::string content = doc.Content();
+  EXPECT_EQ(content.find("old contents"), std::string::npos) << content;
+  EXPECT_LT(content.find("Alpha"), content.find("Beta"));
+  EXPECT_NE(content.find("Alpha", content.find("Alpha") + 1), std::string::npos) << content;
+
+  ASSERT_EQ(doc.Tables().Count(), 1);
+  WordSelection sel = doc.Selection();
+  ASSERT_TRUE(findText(sel, "cell"));
+  sel.Tables().Item(1).Delete();
+  EXPECT_EQ(doc.Tables().Count(), 0);
+  EXPECT_THROW(sel.Tables().Item(1), OfficeError);
+
+  ASSERT_TRUE(findText(sel, "end"));
+  sel.InsertBreak(kWdPageBreak);
+  doc.SaveAs(path("toc.rtf.doc"), kWdFormatDocument);
+  doc.SaveAs(path("toc2.rtf"), kWdFormatRTF);
+  doc.Close();
+  std::string out = readFile(path("toc2.rtf"));
+  EXPECT_NE(out.find("\\pagebb"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rt::office::testing
