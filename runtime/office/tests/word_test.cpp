@@ -126,7 +126,7 @@ TEST_F(WordTest, FillsTemplateWithTextAndSheetTableAndSavesDocAndRtf) {
   // The table sheet arrives as a text table.
   auto excel = ExcelApplication::Attach();
   ASSERT_TRUE(excel.has_value());
-  Workbook book = excel->GetWorkbooks().Add(path("t4_1.fods"));
+  Workbook book = excel->Workbooks().Add(path("t4_1.fods"));
   book.WorkSheets(2).Cells().Copy();
   ASSERT_TRUE(findText(sel, "TABLEHERE"));
   sel.Delete();
@@ -345,7 +345,7 @@ TEST_F(WordTest, SheetBecomesAnRtfFragmentInAnEmptyDocument) {
   writeFile(path("t4_1.fods"), kSheet);
   auto excel = ExcelApplication::Attach();
   ASSERT_TRUE(excel.has_value());
-  Workbook book = excel->GetWorkbooks().Add(path("t4_1.fods"));
+  Workbook book = excel->Workbooks().Add(path("t4_1.fods"));
   book.WorkSheets(2).Cells().Copy();
   WordDocument doc = word_->Documents().Add();
   WordSelection sel = word_->Selection();
@@ -362,7 +362,7 @@ TEST_F(WordTest, SheetBecomesAnRtfFragmentInAnEmptyDocument) {
   doc.SaveAs(path("t4_1.rtf"), kWdFormatRTF);
   doc.Close(false);
   EXPECT_EQ(word_->Documents().Count(), 0);
-  EXPECT_EQ(excel->GetWorkbooks().Count(), 0);
+  EXPECT_EQ(excel->Workbooks().Count(), 0);
   std::string rtf = readFile(path("t4_1.rtf"));
   EXPECT_NE(rtf.find("Arial"), std::string::npos);
   EXPECT_NE(rtf.find("\\fs16"), std::string::npos);
