@@ -77,7 +77,7 @@ void fillBand(Worksheet& out, int records) {
 void BM_BandFill500(benchmark::State& state) {
   Setup& s = setup();
   for (auto _ : state) {
-    Workbook book = s.app.GetWorkbooks().Add(s.templ);
+    Workbook book = s.app.Workbooks().Add(s.templ);
     Worksheet out = book.WorkSheets(2);
     fillBand(out, 500);
     out.Cells(503, 2).SetValue("=SUM(R[-500]C:R[-1]C)");
@@ -93,7 +93,7 @@ BENCHMARK(BM_BandFill500)->Unit(benchmark::kMillisecond)->Iterations(3);
 // One band record (insert + copy + 8 puts) on a sheet that grows.
 void BM_BandRecord(benchmark::State& state) {
   Setup& s = setup();
-  Workbook book = s.app.GetWorkbooks().Add(s.templ);
+  Workbook book = s.app.Workbooks().Add(s.templ);
   Worksheet out = book.WorkSheets(2);
   for (auto _ : state) fillBand(out, 1), out.Rows(3).EntireRow().Insert();
   benchmark::DoNotOptimize(out.Cells(1, 1).Value());
@@ -104,7 +104,7 @@ BENCHMARK(BM_BandRecord)->Unit(benchmark::kMicrosecond);
 // One automation call that must answer: a cell read.
 void BM_CellRead(benchmark::State& state) {
   Setup& s = setup();
-  Workbook book = s.app.GetWorkbooks().Add(s.templ);
+  Workbook book = s.app.Workbooks().Add(s.templ);
   Worksheet out = book.WorkSheets(2);
   for (auto _ : state) benchmark::DoNotOptimize(out.Cells(1, 1).Value());
   book.Close();
@@ -114,7 +114,7 @@ BENCHMARK(BM_CellRead)->Unit(benchmark::kMicrosecond);
 // A put followed by a read: the put cannot join a batch.
 void BM_CellPutUnbatched(benchmark::State& state) {
   Setup& s = setup();
-  Workbook book = s.app.GetWorkbooks().Add(s.templ);
+  Workbook book = s.app.Workbooks().Add(s.templ);
   Worksheet out = book.WorkSheets(2);
   for (auto _ : state) {
     out.Cells(10, 2).SetValue(1.5);

@@ -101,7 +101,11 @@ css::sheet::XCellRangeMovement& movementOf(SheetImpl& s) {
   return *s.movement;
 }
 
+int maxColumns(SheetImpl& s);
+
+// Whole rows and the whole sheet end at the sheet's last column.
 Reference<css::table::XCellRange> rangeOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
+  if (c2 > 1024) c2 = std::max(c1, std::min(c2, maxColumns(s)));
   return s.sheet->getCellRangeByPosition(c1 - 1, r1 - 1, c2 - 1, r2 - 1);
 }
 

@@ -216,7 +216,7 @@ class ExcelApplication {
   void SetScreenUpdating(bool on) const;
   bool DisplayAlerts() const;
   void SetDisplayAlerts(bool on) const;
-  Workbooks GetWorkbooks() const { return Workbooks(); }
+  ::rt::office::Workbooks Workbooks() const { return ::rt::office::Workbooks(); }
   // The workbook added, opened or used last that is still open.
   Workbook ActiveWorkbook() const;
   // Runs a macro of the active workbook, else of the first open workbook

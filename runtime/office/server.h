@@ -43,7 +43,8 @@ struct ServerOptions {
 ServerOptions serverOptions();
 void setServerOptions(const ServerOptions& options);
 
-// Whether a server of this run is up, and its process id (0 when none).
+// Whether a server of this run is up, and the id of its process group (0
+// when none): signals sent to the group reach the whole server.
 bool serverRunning();
 long serverProcessId();
 

@@ -14,6 +14,7 @@
 #include <osl/file.hxx>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,12 @@ Watchdog& watchdogState() {
 }
 
 void atExitHandler() { Session::get().shutdown(true); }
+
+// In the keeper process: ends its process group (the server and itself).
+void endGroup(int) {
+  ::kill(0, SIGKILL);
+  ::_exit(1);
+}
 
 std::string findProgram(const ServerOptions& o) {
   if (!o.program.empty()) return o.program;
@@ -237,12 +244,16 @@ bool Session::start() {
     if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) envp.push_back(*e);
   envp.push_back(nullptr);
 
+  pid_t parent = ::getpid();
   pid_t child = ::fork();
   if (child < 0) {
     startError_ = "cannot start LibreOffice";
     return false;
   }
   if (child == 0) {
+    // A small keeper heads the server's process group: it ends the whole
+    // group when this program dies without ending the server. Only calls
+    // that are safe after fork() are made here.
     ::setpgid(0, 0);
     int fd = ::open("/dev/null", O_RDWR);
     if (fd >= 0) {
@@ -250,8 +261,21 @@ bool Session::start() {
       ::dup2(fd, 1);
       ::dup2(fd, 2);
     }
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
+    struct sigaction sa {};
+    sa.sa_handler = endGroup;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) endGroup(0);
+    pid_t office = ::fork();
+    if (office == 0) {
+      ::signal(SIGTERM, SIG_DFL);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    while (office > 0 && ::waitpid(office, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(office > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : 127);
   }
   ::setpgid(child, child);
   pid_ = child;

@@ -95,6 +95,10 @@ struct DocImpl : DocBase {
   bool descForward = true;
   // The table that WordTable::Select selected, until the cursor moves.
   Reference<css::text::XTextTable> selectedTable;
+  // Cells of one row selected by extending to the right, until the cursor
+  // moves: row, first and last column from 1.
+  Reference<css::text::XTextTable> cellTable;
+  int cellRow = 0, cellCol1 = 0, cellCol2 = 0;
   int sectionCount = 0;
 };
 
@@ -117,6 +121,8 @@ struct PendingPut {
 struct Clipboard {
   Reference<css::datatransfer::XTransferable> data;
   bool fromSheet = false;
+  // Texts of table cells copied from a row of a document's table.
+  std::vector<OUString> cells;
 };
 
 struct AppState {

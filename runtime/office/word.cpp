@@ -29,6 +29,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
+#include <com/sun/star/text/XTextRangeCompare.hpp>
 #include <com/sun/star/text/XTextTablesSupplier.hpp>
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -126,7 +127,39 @@ void closeDoc(DocBase& d, bool save) {
 }
 
 // The cursor moved: a table selected by WordTable::Select is no longer.
-void moved(DocImpl& d) { d.selectedTable.clear(); }
+void moved(DocImpl& d) {
+  d.selectedTable.clear();
+  d.cellTable.clear();
+}
+
+// The selection as a cursor of the document model: the view cursor's own
+// text access does not reach into table cells of a document without a
+// window.
+Reference<css::text::XTextCursor> modelCursor(DocImpl& d) {
+  return d.cursor->getText()->createTextCursorByRange(Reference<css::text::XTextRange>(d.cursor.get()));
+}
+
+// The table and cell (row, column from 1) of the cursor, if it is in one.
+bool cellAtCursor(DocImpl& d, Reference<css::text::XTextTable>& table, int& row, int& col,
+                  Reference<css::text::XText>* cellText = nullptr) {
+  Reference<css::beans::XPropertySet> ps(d.cursor, UNO_QUERY_THROW);
+  Reference<css::beans::XPropertySet> cell;
+  ps->getPropertyValue("TextTable") >>= table;
+  ps->getPropertyValue("Cell") >>= cell;
+  if (!table.is() || !cell.is()) return false;
+  OUString name;
+  cell->getPropertyValue("CellName") >>= name;
+  auto rc = parseA1Range(fromU(name));
+  if (!rc) return false;
+  row = std::get<0>(*rc);
+  col = std::get<1>(*rc);
+  if (cellText) cellText->set(cell, UNO_QUERY);
+  return true;
+}
+
+Reference<css::text::XText> cellText(const Reference<css::text::XTextTable>& t, int row, int col) {
+  return Reference<css::text::XText>(t->getCellByName(toU(columnName(col) + std::to_string(row))), UNO_QUERY);
+}
 
 Reference<css::text::XTextTable> tableAtCursor(DocImpl& d) {
   if (d.selectedTable.is()) return d.selectedTable;
@@ -147,11 +180,24 @@ long offsetOf(DocImpl& d, const Reference<css::text::XTextRange>& pos) {
   } catch (const css::lang::DisposedException&) {
     throw;
   } catch (const css::uno::Exception&) {
+    // In a table: the position after the paragraph before the table.
     Reference<css::beans::XPropertySet> ps(d.cursor, UNO_QUERY_THROW);
     Reference<css::text::XTextContent> t;
     ps->getPropertyValue("TextTable") >>= t;
     if (!t.is()) throw;
-    tc->gotoRange(t->getAnchor()->getStart(), true);
+    Reference<css::uno::XInterface> id(t, UNO_QUERY);
+    Reference<css::container::XEnumeration> en =
+        Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+    Reference<css::text::XTextRange> previous;
+    while (en->hasMoreElements()) {
+      Reference<css::uno::XInterface> e(en->nextElement(), UNO_QUERY);
+      if (e == id) break;
+      Reference<css::text::XTextRange> r(e, UNO_QUERY);
+      if (r.is()) previous = r;
+    }
+    if (!previous.is()) return 0;
+    tc->gotoRange(previous->getEnd(), true);
+    return tc->getString().getLength() + 1;
   }
   return tc->getString().getLength();
 }
@@ -220,7 +266,7 @@ void applyCharProperty(DocImpl& d, const char* name, const Any& value) {
     }
     return;
   }
-  Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
+  Reference<css::beans::XPropertySet>(modelCursor(d), UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
 }
 
 bool inTable(DocImpl& d) {
@@ -410,7 +456,8 @@ bool WordFind::Execute() const {
     if (!found.is()) return false;
     moved(d);
     d.cursor->gotoRange(found->getStart(), false);
-    d.cursor->gotoRange(found->getEnd(), true);
+    sal_Int32 length = found->getString().getLength();
+    d.cursor->goRight(static_cast<sal_Int16>(std::min<sal_Int32>(length, 32000)), true);
     return true;
   });
 }
@@ -444,33 +491,45 @@ void WordSelection::FontRef::SetName(std::string_view name) const {
 void WordSelection::TypeText(std::string_view text) const {
   onDoc("TypeText", doc_, [&](DocImpl& d) {
     moved(d);
-    d.cursor->getText()->insertString(Reference<css::text::XTextRange>(d.cursor.get()), toU(text), true);
-    d.cursor->collapseToEnd();
+    Reference<css::text::XTextCursor> tc = modelCursor(d);
+    tc->getText()->insertString(Reference<css::text::XTextRange>(tc.get()), toU(text), true);
+    d.cursor->gotoRange(tc->getEnd(), false);
   });
 }
 
 void WordSelection::TypeParagraph() const {
   onDoc("TypeParagraph", doc_, [&](DocImpl& d) {
     moved(d);
-    d.cursor->getText()->insertControlCharacter(Reference<css::text::XTextRange>(d.cursor.get()),
-                                                css::text::ControlCharacter::PARAGRAPH_BREAK, true);
-    d.cursor->collapseToEnd();
+    Reference<css::text::XTextCursor> tc = modelCursor(d);
+    tc->getText()->insertControlCharacter(Reference<css::text::XTextRange>(tc.get()),
+                                          css::text::ControlCharacter::PARAGRAPH_BREAK, true);
+    tc->collapseToEnd();
+    d.cursor->gotoRange(tc->getEnd(), false);
   });
 }
 
 void WordSelection::Delete() const {
   onDoc("Delete", doc_, [&](DocImpl& d) {
     moved(d);
-    if (d.cursor->isCollapsed()) d.cursor->goRight(1, true);
-    d.cursor->setString(OUString());
+    Reference<css::text::XTextCursor> tc = modelCursor(d);
+    if (tc->isCollapsed()) tc->goRight(1, true);
+    tc->setString(OUString());
+    d.cursor->gotoRange(tc->getStart(), false);
   });
 }
 
 void WordSelection::Copy() const {
   onDoc("Copy", doc_, [&](DocImpl& d) {
     Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
-    Session::get().clipboard().data = ts->getTransferable();
-    Session::get().clipboard().fromSheet = false;
+    Clipboard& clip = Session::get().clipboard();
+    clip.data = ts->getTransferable();
+    clip.fromSheet = false;
+    clip.cells.clear();
+    if (d.cellTable.is())
+      for (int c = d.cellCol1; c <= d.cellCol2; ++c) {
+        Reference<css::text::XText> t = cellText(d.cellTable, d.cellRow, c);
+        clip.cells.push_back(t.is() ? t->getString() : OUString());
+      }
   });
 }
 
@@ -479,6 +538,20 @@ void WordSelection::Paste() const {
     auto& clip = Session::get().clipboard().data;
     if (!clip.is()) throw OfficeError("Paste: the clipboard is empty");
     moved(d);
+    // Copied cells of a table row go into the cells from the cursor's on.
+    const auto& cells = Session::get().clipboard().cells;
+    Reference<css::text::XTextTable> table;
+    int row = 0, col = 0;
+    if (!cells.empty() && cellAtCursor(d, table, row, col)) {
+      int columns = table->getColumns()->getCount();
+      for (size_t i = 0; i < cells.size() && col + static_cast<int>(i) <= columns; ++i) {
+        Reference<css::text::XText> t = cellText(table, row, col + static_cast<int>(i));
+        if (t.is()) t->setString(cells[i]);
+      }
+      // The cursor stays at the start of the first cell written.
+      d.cursor->gotoRange(cellText(table, row, col)->getStart(), false);
+      return;
+    }
     bool fromSheet = Session::get().clipboard().fromSheet;
     bool atParagraphStart = false;
     if (fromSheet) {
@@ -552,6 +625,41 @@ void WordSelection::MoveLeft(int /*unit*/, int count, int extend) const {
 
 void WordSelection::MoveRight(int /*unit*/, int count, int extend) const {
   onDoc("MoveRight", doc_, [&](DocImpl& d) {
+    if (extend != kWdExtend && d.cellTable.is()) {
+      // Collapsing selected cells puts the cursor in the cell after them.
+      Reference<css::text::XTextTable> t = d.cellTable;
+      int row = d.cellRow, col = d.cellCol2 + 1;
+      if (col > t->getColumns()->getCount()) ++row, col = 1;
+      moved(d);
+      if (row <= t->getRows()->getCount()) {
+        d.cursor->gotoRange(cellText(t, row, col)->getStart(), false);
+      } else {
+        d.cursor->gotoRange(cellText(t, d.cellRow, d.cellCol2)->getEnd(), false);
+        goBy(d, false, 1, false);
+      }
+      if (count > 1) d.cursor->goRight(static_cast<sal_Int16>(std::min(count - 1, 32000)), false);
+      return;
+    }
+    if (extend == kWdExtend && !d.cellTable.is()) {
+      // From the end of a cell's text the selection grows by whole cells of
+      // the row, as in Word.
+      Reference<css::text::XTextTable> t;
+      Reference<css::text::XText> text;
+      int row = 0, col = 0;
+      if (cellAtCursor(d, t, row, col, &text) && text.is() &&
+          Reference<css::text::XTextRangeCompare>(text, UNO_QUERY_THROW)->compareRegionEnds(Reference<css::text::XTextRange>(d.cursor.get()), text->getEnd()) == 0) {
+        int last = std::min(col + count - 1, static_cast<int>(t->getColumns()->getCount()));
+        moved(d);
+        // The view keeps a text selection: the cells are remembered here.
+        d.cursor->gotoRange(text->getStart(), false);
+        d.cursor->gotoRange(text->getEnd(), true);
+        d.cellTable = t;
+        d.cellRow = row;
+        d.cellCol1 = col;
+        d.cellCol2 = last;
+        return;
+      }
+    }
     moved(d);
     if (extend != kWdExtend && !d.cursor->isCollapsed()) {
       d.cursor->collapseToEnd();
@@ -602,7 +710,7 @@ void WordSelection::SetEnd(long position) const {
 }
 
 std::string WordSelection::Text() const {
-  return onDoc("Text", doc_, [&](DocImpl& d) { return fromU(d.cursor->getString()); });
+  return onDoc("Text", doc_, [&](DocImpl& d) { return fromU(modelCursor(d)->getString()); });
 }
 
 void WordSelection::InsertRows(int count) const {

@@ -72,7 +72,7 @@ TEST_F(ExcelTest, FillsBandRowsWithTotalsAndSavesXls) {
   ExcelApplication& app = *app_;
   app.SetVisible(false);
   app.SetScreenUpdating(false);
-  Workbook book = app.GetWorkbooks().Add(path("t4_.fods"));
+  Workbook book = app.Workbooks().Add(path("t4_.fods"));
   EXPECT_EQ(app.ActiveWorkbook().Name(), book.Name());
   Worksheet desc = book.WorkSheets(1);
   Worksheet out = book.WorkSheets(2);
@@ -164,10 +164,10 @@ TEST_F(ExcelTest, FillsBandRowsWithTotalsAndSavesXls) {
 
 TEST_F(ExcelTest, CopiesAndCutsRangesAndColumnsBetweenWorkbooks) {
   ExcelApplication& app = *app_;
-  Workbook a = app.GetWorkbooks().Add(path("t4_.fods"));
-  Workbook b = app.GetWorkbooks().Add();
-  EXPECT_EQ(app.GetWorkbooks().Count(), 2);
-  EXPECT_EQ(app.GetWorkbooks().Item(2).Name(), b.Name());
+  Workbook a = app.Workbooks().Add(path("t4_.fods"));
+  Workbook b = app.Workbooks().Add();
+  EXPECT_EQ(app.Workbooks().Count(), 2);
+  EXPECT_EQ(app.Workbooks().Item(2).Name(), b.Name());
   Worksheet t = a.WorkSheets(2);
   // Within a sheet: copy a heading block one column right, then cut it on.
   t.Cells(4, 3).SetValue("4");
@@ -190,22 +190,22 @@ TEST_F(ExcelTest, CopiesAndCutsRangesAndColumnsBetweenWorkbooks) {
   EXPECT_THROW(a.WorkSheets(2), OfficeError);
   b.Close();
   a.Close();
-  EXPECT_EQ(app.GetWorkbooks().Count(), 0);
+  EXPECT_EQ(app.Workbooks().Count(), 0);
   EXPECT_THROW(a.WorkSheets(1), OfficeError);
 }
 
 TEST_F(ExcelTest, TemplateSavedAsXltMakesUntitledWorkbooks) {
   ExcelApplication& app = *app_;
-  Workbook a = app.GetWorkbooks().Add(path("t4_.fods"));
+  Workbook a = app.Workbooks().Add(path("t4_.fods"));
   a.SaveAs(path("t11_1.xlt"));
   a.Close();
-  Workbook b = app.GetWorkbooks().Add(path("T11_1.XLT"));  // letter case of the file name does not matter
+  Workbook b = app.Workbooks().Add(path("T11_1.XLT"));  // letter case of the file name does not matter
   EXPECT_EQ(b.WorkSheets(2).Cells(1, 1).Text(), "Таблиця 4.1");
   EXPECT_EQ(b.FullName(), "");
   EXPECT_THROW(b.Save(), OfficeError);
   b.Close();
-  EXPECT_THROW(app.GetWorkbooks().Add(path("missing.xlt")), OfficeError);
-  Workbook c = app.GetWorkbooks().Open(path("t11_1.xlt"));
+  EXPECT_THROW(app.Workbooks().Add(path("missing.xlt")), OfficeError);
+  Workbook c = app.Workbooks().Open(path("t11_1.xlt"));
   EXPECT_EQ(c.Name(), "t11_1.xlt");
   c.Close();
 }

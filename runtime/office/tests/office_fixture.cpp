@@ -38,7 +38,7 @@ void OfficeTest::TearDown() {
   if (serverRunning()) {
     try {
       if (auto a = ExcelApplication::Attach())
-        while (a->GetWorkbooks().Count() > 0) a->GetWorkbooks().Item(1).Close();
+        while (a->Workbooks().Count() > 0) a->Workbooks().Item(1).Close();
       if (auto w = WordApplication::Attach())
         while (w->Documents().Count() > 0) w->Documents().Item(1).Close();
     } catch (const OfficeError&) {

@@ -38,8 +38,8 @@ TEST_F(ServerTest, AttachStartsOnceAndFindsTheServerAgain) {
   auto w = WordApplication::Attach();
   ASSERT_TRUE(w.has_value());
   EXPECT_EQ(serverProcessId(), pid);  // both roles share the one server
-  Workbook b = a->GetWorkbooks().Add();
-  EXPECT_EQ(ExcelApplication::Attach()->GetWorkbooks().Count(), 1);
+  Workbook b = a->Workbooks().Add();
+  EXPECT_EQ(ExcelApplication::Attach()->Workbooks().Count(), 1);
   b.Close();
   // Quit of both applications ends the server; the next attach starts a new
   // one.
@@ -47,7 +47,7 @@ TEST_F(ServerTest, AttachStartsOnceAndFindsTheServerAgain) {
   EXPECT_TRUE(serverRunning());
   w->Quit();
   EXPECT_FALSE(serverRunning());
-  EXPECT_THROW(a->GetWorkbooks().Add(), OfficeError);
+  EXPECT_THROW(a->Workbooks().Add(), OfficeError);
   ASSERT_TRUE(ExcelApplication::Attach().has_value());
   EXPECT_NE(serverProcessId(), pid);
 }
@@ -78,7 +78,7 @@ TEST_F(ServerTest, MissingOrSilentProgramIsNotAvailable) {
 TEST_F(ServerTest, KilledServerFailsTheStepAndTheNextAttachStartsAnew) {
   auto a = ExcelApplication::Attach();
   ASSERT_TRUE(a.has_value()) << lastStartError();
-  Workbook b = a->GetWorkbooks().Add();
+  Workbook b = a->Workbooks().Add();
   Worksheet s = b.WorkSheets(1);
   s.Cells(1, 1).SetValue(1.5);
   EXPECT_EQ(s.Cells(1, 1).Value(), CellValue(1.5));

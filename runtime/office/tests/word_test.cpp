@@ -126,7 +126,7 @@ TEST_F(WordTest, FillsTemplateWithTextAndSheetTableAndSavesDocAndRtf) {
   // The table sheet arrives as a text table.
   auto excel = ExcelApplication::Attach();
   ASSERT_TRUE(excel.has_value());
-  Workbook book = excel->GetWorkbooks().Add(path("t4_1.fods"));
+  Workbook book = excel->Workbooks().Add(path("t4_1.fods"));
   book.WorkSheets(2).Cells().Copy();
   ASSERT_TRUE(findText(sel, "TABLEHERE"));
   sel.Delete();
@@ -272,12 +272,140 @@ TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
   EXPECT_THROW(sel.InsertRows(1), OfficeError);
 
   doc.SaveAs(path("plan.rtf"), kWdFormatRTF);
+  // A .dot template makes untitled documents.
+  doc.SaveAs(path("dozvil.dot"));
   doc.Close();
+  WordDocument fromDot = word.Documents().Add(path("dozvil.dot"));
+  EXPECT_EQ(fromDot.FullName(), "");
+  EXPECT_NE(fromDot.Content().find("Широка"), std::string::npos);
+  fromDot.Close();
   std::string rtf = readFile(path("plan.rtf"));
   EXPECT_NE(rtf.find("\\pict"), std::string::npos);
   EXPECT_NE(rtf.find("\\lndscpsxn"), std::string::npos);
   expectInOrder(documentAsText(path("plan.rtf")), {"Перший", "Третій", "Широка", "Вставлений файл"});
   EXPECT_THROW(doc.Save(), OfficeError);
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, RepeatsATableRow) {
+  // A table: heading, the row to repeat with its markers, a totals row.
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n\\pard before\\par\n";
+  for (auto row : {std::vector<std::string>{"Name", "Qty", "Unit"}, {"M_NAME", "M_QTY", "M_UNIT"}, {"Total", "", ""}}) {
+    rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\n";
+    for (auto& c : row) rtf += "\\pard\\intbl " + c + "\\cell\n";
+    rtf += "\\row\n";
+  }
+  rtf += "\\pard after\\par\n}\n";
+  writeFile(path("rows.rtf"), rtf);
+  WordDocument doc = word_->Documents().Add(path("rows.rtf"));
+  WordSelection sel = doc.Selection();
+  // Every record but the last copies the marker row below itself and
+  // fills the row it came from; the last fills the last copy.
+  const std::vector<std::pair<const char*, const char*>> recs = {{"steel", "5"}, {"copper", "7"}, {"tin", "9"}};
+  auto rowsOf = [&doc] {
+    WordTable t = doc.Tables().Item(1);
+    std::string rows;
+    for (int r = 1; r <= t.RowsCount(); ++r) rows += t.CellText(r, 1) + "|" + t.CellText(r, 2) + ";";
+    return rows;
+  };
+  for (size_t i = 0; i < recs.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i + 1 < recs.size()) {
+      ASSERT_TRUE(findText(sel, "M_NAME")) << rowsOf();
+      sel.MoveRight(kWdCharacter, 3, kWdExtend);
+      sel.Copy();
+      sel.MoveRight(kWdCharacter, 1, kWdMove);
+      sel.InsertRows(1);
+      sel.Collapse(kWdCollapseStart);
+      sel.Paste();
+      sel.MoveUp(kWdLine, 1, kWdMove);
+    }
+    ASSERT_TRUE(findText(sel, "M_NAME"));
+    sel.TypeText(recs[i].first);
+    ASSERT_TRUE(findText(sel, "M_QTY"));
+    sel.TypeText(recs[i].second);
+  }
+  WordTable t = doc.Tables().Item(1);
+  EXPECT_EQ(rowsOf(), "Name|Qty;steel|5;copper|7;tin|9;Total|;");
+  EXPECT_EQ(t.CellText(4, 3), "M_UNIT");
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, SheetBecomesAnRtfFragmentInAnEmptyDocument) {
+  writeFile(path("t4_1.fods"), kSheet);
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  Workbook book = excel->Workbooks().Add(path("t4_1.fods"));
+  book.WorkSheets(2).Cells().Copy();
+  WordDocument doc = word_->Documents().Add();
+  WordSelection sel = word_->Selection();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(8);
+  sel.Font().SetName("Arial");
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  excel->SetCutCopyMode(false);
+  book.SetSaved(true);
+  book.Close(false);
+  doc.SetSaved(true);
+  doc.SaveAs(path("t4_1.rtf"), kWdFormatRTF);
+  doc.Close(false);
+  EXPECT_EQ(word_->Documents().Count(), 0);
+  EXPECT_EQ(excel->Workbooks().Count(), 0);
+  std::string rtf = readFile(path("t4_1.rtf"));
+  EXPECT_NE(rtf.find("Arial"), std::string::npos);
+  EXPECT_NE(rtf.find("\\fs16"), std::string::npos);
+  EXPECT_EQ(documentAsText(path("t4_1.rtf")), "\xEF\xBB\xBFТаблиця 4.1\n\nНазва\nКількість\nСталь\n12.5\n\n");
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, UpdatesTheTableOfContentsAndDeletesTables) {
+  // A contents field over two headings, and a small table.
+  std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+      "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 heading 1;}}\n"
+      "{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt old contents}}\\par\n"
+      "\\pard\\s1\\outlinelevel0 Alpha\\par\n\\pard\\s0 text\\par\n"
+      "\\trowd\\cellx3000\\pard\\intbl cell\\cell\\row\n"
+      "\\pard\\s1\\outlinelevel0 Beta\\par\n\\pard\\s0 end\\par\n}\n";
+  writeFile(path("toc.rtf"), rtf);
+  WordDocument doc = word_->Documents().Add(path("toc.rtf"));
+  doc.UpdateTablesOfContents();
+  std::string content = doc.Content();
+  EXPECT_EQ(content.find("old contents"), std::string::npos) << content;
+  EXPECT_LT(content.find("Alpha"), content.find("Beta"));
+  EXPECT_NE(content.find("Alpha", content.find("Alpha") + 1), std::string::npos) << content;
+
+  ASSERT_EQ(doc.Tables().Count(), 1);
+  WordSelection sel = doc.Selection();
+  ASSERT_TRUE(findText(sel, "cell"));
+  sel.Tables().Item(1).Delete();
+  EXPECT_EQ(doc.Tables().Count(), 0);
+  EXPECT_THROW(sel.Tables().Item(1), OfficeError);
+
+  ASSERT_TRUE(findText(sel, "end"));
+  sel.InsertBreak(kWdPageBreak);
+  doc.SaveAs(path("toc.rtf.doc"), kWdFormatDocument);
+  doc.SaveAs(path("toc2.rtf"), kWdFormatRTF);
+  doc.Close();
+  std::string out = readFile(path("toc2.rtf"));
+  EXPECT_NE(out.find("\\pagebb"), std::string::npos);
 }
 
 }  // namespace
