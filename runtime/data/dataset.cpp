@@ -181,8 +181,8 @@ void FieldDefs::Update() {
 
 // --------------------------------------------------------------------- Field
 
-Field::Field(DataSet* owner, std::string name, FieldType type, int size, FieldKind kind)
-    : Align(isNumericType(type) ? Alignment::RightJustify : Alignment::LeftJustify),
+Field::Field(rt::data::DataSet* owner, std::string name, FieldType type, int size, FieldKind kind)
+    : Alignment(isNumericType(type) ? rt::data::Alignment::RightJustify : rt::data::Alignment::LeftJustify),
       ds_(owner),
       name_(std::move(name)),
       type_(type),
@@ -196,7 +196,7 @@ Variant Field::Value() const {
 }
 
 Variant Field::OldValue() const {
-  const DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
+  const rt::data::DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
   if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
   if (index_ < 0 || static_cast<size_t>(index_) >= src.size()) return Variant::null();
@@ -409,7 +409,7 @@ DataSource::~DataSource() {
   for (DataLink* l : links) l->SourceDestroyed(this);
 }
 
-void DataSource::SetDataSet(DataSet* ds) {
+void DataSource::SetDataSet(rt::data::DataSet* ds) {
   if (ds == ds_) return;
   if (ds_) {
     auto& v = ds_->sources_;

@@ -367,7 +367,7 @@ void Table::SetMasterFields(const std::string& fields) {
 void Table::bindMaster() {
   range_.clear();
   rangeValues_.clear();
-  DataSet* m = masterSource_ ? masterSource_->GetDataSet() : nullptr;
+  DataSet* m = masterSource_ ? masterSource_->DataSet() : nullptr;
   if (!m || !m->Active() || masterFields_.empty()) return;
   auto names = [](const std::string& s) {
     std::vector<std::string> out;
@@ -394,7 +394,7 @@ void Table::bindMaster() {
 
 void Table::masterChanged(bool force) {
   if (!Active()) return;
-  DataSet* m = masterSource_ ? masterSource_->GetDataSet() : nullptr;
+  DataSet* m = masterSource_ ? masterSource_->DataSet() : nullptr;
   if (m && m->Active() && range_.empty() && !masterFields_.empty()) bindMaster();
   if (!m || !m->Active()) range_.clear();
   std::vector<Variant> now;

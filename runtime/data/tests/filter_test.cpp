@@ -15,7 +15,7 @@ class Filters : public ::testing::Test {
  protected:
   void SetUp() override {
     rt::text::setFormatSettings(rt::text::FormatSettings{});
-    auto& d = ds.GetFieldDefs();
+    auto& d = ds.FieldDefs();
     d.Add("ID", FieldType::Integer);
     d.Add("MODEL", FieldType::Float);
     d.Add("L", FieldType::Float);
@@ -153,9 +153,9 @@ TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
 
 TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
   ClientDataSet ds;
-  ds.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-  ds.GetFieldDefs().Add("SUBST", FieldType::String, 4);
-  ds.GetFieldDefs().Add("DST", FieldType::String, 20);
+  ds.FieldDefs().Add("ISTOCHN", FieldType::Float);
+  ds.FieldDefs().Add("SUBST", FieldType::String, 4);
+  ds.FieldDefs().Add("DST", FieldType::String, 20);
   ds.CreateDataSet();
   for (int i = 0; i < 10000; ++i) {
     ds.Append();

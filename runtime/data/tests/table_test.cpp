@@ -26,9 +26,9 @@ class Tables : public ::testing::TestWithParam<const char*> {
     Table t;
     t.SetDatabaseName(dir.string());
     t.SetTableName(name);
-    t.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-    t.GetFieldDefs().Add("NAME_IST", FieldType::String, 20);
-    t.GetFieldDefs().Add("NOTE", FieldType::Memo, 10);
+    t.FieldDefs().Add("ISTOCHN", FieldType::Float);
+    t.FieldDefs().Add("NAME_IST", FieldType::String, 20);
+    t.FieldDefs().Add("NOTE", FieldType::Memo, 10);
     t.CreateTable();
     t.Open();
     for (int i = 1; i <= 3; ++i) {
@@ -137,11 +137,11 @@ TEST_P(Tables, CachedChangesWriteOnApply) {
 TEST_P(Tables, DefinitionsEmptyAndDelete) {
   Table t;
   point(t);
-  t.GetFieldDefs().Update();
-  ASSERT_EQ(t.GetFieldDefs().Count(), 3);
-  EXPECT_EQ(t.GetFieldDefs()[1].Name, "NAME_IST");
-  EXPECT_EQ(t.GetFieldDefs()[1].Size, 20);
-  EXPECT_EQ(t.GetFieldDefs()[2].DataType, FieldType::Memo);
+  t.FieldDefs().Update();
+  ASSERT_EQ(t.FieldDefs().Count(), 3);
+  EXPECT_EQ(t.FieldDefs()[1].Name, "NAME_IST");
+  EXPECT_EQ(t.FieldDefs()[1].Size, 20);
+  EXPECT_EQ(t.FieldDefs()[2].DataType, FieldType::Memo);
   t.EmptyTable();
   t.Open();
   EXPECT_TRUE(t.IsEmpty());
@@ -156,8 +156,8 @@ TEST_P(Tables, DetailFollowsItsMaster) {
   Table detail;
   detail.SetDatabaseName(dir.string());
   detail.SetTableName("VIBR" + ext());
-  detail.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-  detail.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+  detail.FieldDefs().Add("ISTOCHN", FieldType::Float);
+  detail.FieldDefs().Add("SUBST", FieldType::String, 4);
   detail.CreateTable();
   detail.Open();
   for (auto [i, s] : std::vector<std::pair<int, const char*>>{{1, "0301"}, {2, "0337"}, {1, "0330"}}) {
