@@ -416,7 +416,11 @@ class Translator {
       const Token& t = tk(i);
       switch (t.kind) {
         case TokKind::SQuoted:
-        case TokKind::DQuoted: add(quoteString(t.text)); ++i; break;
+        case TokKind::DQuoted:
+          // A text compared with a date field is read as a date.
+          add(besideDateField(i, b, e, scope) ? "rt_date(" + quoteString(t.text) + ")" : quoteString(t.text));
+          ++i;
+          break;
         case TokKind::Number: add(t.text); ++i; break;
         case TokKind::Param: add(param(t.text)); ++i; break;
         case TokKind::End: fail(i, "Unexpected end of statement");
@@ -457,6 +461,51 @@ class Translator {
       }
     }
     return out;
+  }
+
+  bool comparison(size_t i) const {
+    return op(i, "=") || op(i, "<>") || op(i, "!=") || op(i, "<") || op(i, ">") || op(i, "<=") || op(i, ">=");
+  }
+
+  bool dateField(size_t first, size_t last, const Scope& scope) {
+    std::string qualifier, name;
+    if (first == last && tk(first).kind == TokKind::Ident) {
+      name = tk(first).text;
+    } else if (last == first + 2 && tk(first).kind == TokKind::Ident && op(first + 1, ".")) {
+      qualifier = tk(first).text;
+      name = tk(last).text;
+    } else {
+      return false;
+    }
+    const Scope* sc = &scope;
+    if (!qualifier.empty()) {
+      const ScopeEntry* en = findAlias(sc, qualifier);
+      if (!en) return false;
+      int f = fieldOf(en->id, name);
+      return f >= 0 && res_.fields(en->id)[static_cast<size_t>(f)].type == tables::FieldType::Date;
+    }
+    for (; sc; sc = sc->outer)
+      for (const ScopeEntry& en : sc->tables) {
+        int f = fieldOf(en.id, name);
+        if (f >= 0) return res_.fields(en.id)[static_cast<size_t>(f)].type == tables::FieldType::Date;
+      }
+    return false;
+  }
+
+  // Whether the literal at i is compared with a date field next to it.
+  bool besideDateField(size_t i, size_t b, size_t e, const Scope& scope) {
+    if (i >= b + 2 && comparison(i - 1)) {
+      size_t last = i - 2;
+      if ((dateField(last, last, scope) && !(last >= b + 1 && op(last - 1, "."))) ||
+          (last >= b + 2 && dateField(last - 2, last, scope)))
+        return true;
+    }
+    if (i + 2 < e && comparison(i + 1)) {
+      size_t first = i + 2;
+      if (first + 2 < e && op(first + 1, ".")) return dateField(first, first + 2, scope);
+      return !(first + 1 < e && (op(first + 1, ".") || op(first + 1, "("))) && dateField(first, first, scope);
+    }
+    return false;
   }
 
   // The operand of a prefix NOT: up to the next AND/OR of the same level

@@ -263,3 +263,44 @@ TEST(SessionFiles, DBaseTableOnDisk) {
 
 }  // namespace
 }  // namespace rt::sql::test
+
+namespace rt::sql::test {
+namespace {
+
+TEST_F(SessionTest, KeywordsAsColumnsAndDateTexts) {
+  store.add(kDb + "/OTH.DB", {str("TYPE", 1), str("CLASS", 5), str("NAME", 5), num("ORDER"), num("KEY"), num("T"),
+                              num("P"), str("PERIOD", 5), date("DATE")},
+            {{S("O"), S("c1"), S("n1"), N(2), N(7), N(1), N(2), S("рік"), D(2020, 3, 1)},
+             {S("N"), S("c2"), S("n2"), N(1), N(8), N(3), N(4), S("міс"), D(2021, 6, 30)}});
+  s.setTableProvider(store.provider());
+  Result r = run("select O.TYPE, CLASS, NAME, ORDER, O.KEY, T, P, PERIOD from OTH.DB O where O.TYPE = 'N' or T < P "
+                 "order by ORDER");
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("N"), S("c2"), S("n2"), N(1), N(8), N(3), N(4), S("міс")},
+                                          {S("O"), S("c1"), S("n1"), N(2), N(7), N(1), N(2), S("рік")}}));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE > '31.12.2020'"), 0), ElementsAre("n2"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB O where '2021-01-01' > O.\"DATE\""), 0), ElementsAre("n1"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB O where O.\"DATE\" = :D", {{"D", D(2020, 3, 1)}}), 0), ElementsAre("n1"));
+}
+
+}  // namespace
+}  // namespace rt::sql::test
+
+namespace rt::sql::test {
+namespace {
+
+TEST(SessionTables, ManyTablesStayCorrect) {
+  MemStore store;
+  for (int i = 0; i < 80; ++i) store.add(kDb + "/T" + std::to_string(i) + ".DB", {num("V")}, {{N(i)}});
+  Session s;
+  s.setTableProvider(store.provider());
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 80; ++i) {
+      Result r = s.execute("select V from T" + std::to_string(i), kDb);
+      ASSERT_EQ(r.rows, (std::vector<Record>{{N(i)}}));
+    }
+  Result r = s.execute("select A.V, B.V as W from T0 A, T79 B", kDb);
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(0), N(79)}}));
+}
+
+}  // namespace
+}  // namespace rt::sql::test
