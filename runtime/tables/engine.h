@@ -46,6 +46,10 @@ Value coerce(const std::string& path, const FieldDef& f, const Value& v);
 // "0.5", "-12.25").
 std::string shortestNumber(double d);
 
+// Deletes the files of a table's family except those with the given
+// extensions (lower case, with the dot).
+void removeCompanions(const std::string& path, Format f, const std::vector<std::string>& keepExts);
+
 std::unique_ptr<Table> openDBase(const std::string& path, OpenMode mode, bool fieldsOnly);
 void createDBase(const std::string& path, const std::vector<FieldDef>& fields, text::CodePage cp);
 std::unique_ptr<Table> openParadox(const std::string& path, OpenMode mode, bool fieldsOnly);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -94,6 +95,15 @@ FileId File::id() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return {};
   return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool ChangeCheck::due(uint64_t generation, bool force) {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  if (!force && generation == seenGen_ && now - lastNs_ < 20000000) return false;
+  lastNs_ = now;
+  return true;
 }
 
 FileId pathId(const std::string& path) {
@@ -222,16 +232,34 @@ Replacement::~Replacement() {
   }
 }
 
-void Replacement::commit() {
+void Replacement::commit(bool targetLocked) {
   file_.sync();
   file_.close();
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    std::string err = errnoText();
+  // Writers of the file being replaced wait until it is; they then find
+  // the new file at the path. Handles of this process look again.
+  int oldFd = targetLocked ? -1 : ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
+  if (oldFd >= 0) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    while (::fcntl(oldFd, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
+    }
+  }
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0) {
+    std::lock_guard lock(gGenMutex);
+    auto it = gGenerations.find(std::make_pair(st.st_dev, st.st_ino));
+    if (it != gGenerations.end())
+      if (auto g = it->second.lock()) g->fetch_add(1);
+  }
+  const bool renamed = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  std::string err = renamed ? std::string() : errnoText();
+  if (oldFd >= 0) ::close(oldFd);  // ends the lock
+  done_ = true;
+  if (!renamed) {
     ::unlink(temp_.c_str());
-    done_ = true;
     fail(target_, "cannot replace the file (" + err + ")");
   }
-  done_ = true;
 }
 
 }  // namespace rt::tables::detail

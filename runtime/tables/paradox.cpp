@@ -1,5 +1,1098 @@
+// Paradox tables: .DB data files (versions 3.0 to 7) with .MB blob files.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "runtime/tables/engine.h"
+#include "runtime/text/datetime.h"
+
 namespace rt::tables::detail {
-std::unique_ptr<Table> openParadox(const std::string& path, OpenMode, bool) { fail(path, "Paradox not yet"); }
-void createParadox(const std::string& path, const std::vector<FieldDef>&, text::CodePage) { fail(path, "Paradox not yet"); }
+namespace {
+
+constexpr int32_t kDaysToSerialZero = 693594;  // day numbers count 0001-01-01 as day 1
+constexpr int64_t kMbBlock = 4096;
+constexpr std::size_t kScanWindow = 1 << 16;
+
+enum PxType : uint8_t {
+  kAlpha = 0x01, kDate = 0x02, kShort = 0x03, kLong = 0x04, kCurrency = 0x05, kNumber = 0x06, kLogical = 0x09,
+  kMemo = 0x0C, kBlob = 0x0D, kFmtMemo = 0x0E, kOle = 0x0F, kGraphic = 0x10, kTime = 0x14, kTimestamp = 0x15,
+  kAutoInc = 0x16, kBcd = 0x17, kBytes = 0x18,
+};
+
+struct Column {
+  uint8_t type = kAlpha;
+  int offset = 0;
+  int length = 0;  // bytes in the record
+  int decimals = 0;
+};
+
+struct BlockInfo {
+  uint16_t number;  // 1-based
+  uint16_t count;   // records
+  int64_t firstRow;
+};
+
+bool isBlobType(uint8_t t) { return t == kMemo || t == kBlob || t == kFmtMemo || t == kOle || t == kGraphic; }
+
+bool allZero(const unsigned char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
 }
+
+// Integers and doubles are stored big-endian with the sign bit flipped (a
+// negative double has every bit inverted), so that bytes sort as values.
+int64_t flippedInt(const unsigned char* p, int n) {
+  uint64_t u = 0;
+  for (int i = 0; i < n; ++i) u = (u << 8) | p[i];
+  const uint64_t sign = 1ULL << (8 * n - 1);
+  u ^= sign;
+  if (u & sign) u |= ~((sign << 1) - 1);  // sign-extend
+  return static_cast<int64_t>(u);
+}
+void putFlippedInt(unsigned char* p, int n, int64_t v) {
+  uint64_t u = static_cast<uint64_t>(v) ^ (1ULL << (8 * n - 1));
+  for (int i = n - 1; i >= 0; --i) {
+    p[i] = static_cast<unsigned char>(u);
+    u >>= 8;
+  }
+}
+double flippedDouble(const unsigned char* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
+  else u = ~u;
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+void putFlippedDouble(unsigned char* p, double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, 8);
+  if (u & 0x8000000000000000ULL) u = ~u;
+  else u |= 0x8000000000000000ULL;
+  for (int i = 7; i >= 0; --i) {
+    p[i] = static_cast<unsigned char>(u);
+    u >>= 8;
+  }
+}
+
+// BCD: a sign and precision byte (bit 7 set for positive numbers, every
+// byte inverted for negative ones, low six bits the count of decimals) and
+// 32 decimal digits in nibbles.
+double decodeBcd(const unsigned char* p) {
+  unsigned char b[17];
+  std::memcpy(b, p, 17);
+  const bool negative = !(b[0] & 0x80);
+  if (negative)
+    for (int i = 1; i < 17; ++i) b[i] = static_cast<unsigned char>(~b[i]);
+  const int decimals = std::min(b[0] & 0x3F, 32);
+  // Digits up to the first nibble that is no digit (some writers leave
+  // junk after the significant ones).
+  std::string digits;
+  for (int i = 0; i < 32; ++i) {
+    int nib = (i % 2 == 0) ? (b[1 + i / 2] >> 4) : (b[1 + i / 2] & 15);
+    if (nib > 9) {
+      digits.append(static_cast<std::size_t>(32 - i), '0');
+      break;
+    }
+    digits += static_cast<char>('0' + nib);
+  }
+  std::string text = (negative ? "-" : "") + digits.substr(0, static_cast<std::size_t>(32 - decimals)) + "." +
+                     digits.substr(static_cast<std::size_t>(32 - decimals));
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+std::string hex2(unsigned v) {
+  static const char* d = "0123456789ABCDEF";
+  return std::string{d[(v >> 4) & 15], d[v & 15]};
+}
+
+text::CodePage codePageOfNumber(int n) {
+  if (auto cp = text::codePageFromNumber(n)) return *cp;
+  // Western DOS code pages (437, 850 ...) read as cp1252, the nearest that
+  // the text layer holds.
+  return text::CodePage::CP1252;
+}
+
+class ParadoxTable final : public TableBase {
+ public:
+  ParadoxTable(const std::string& path, OpenMode mode, bool fieldsOnly) : mode_(mode), fieldsOnly_(fieldsOnly) {
+    path_ = path;
+    openFiles();
+  }
+
+  Format format() const override { return Format::Paradox; }
+  int keyFieldCount() const override { return keyFields_; }
+
+  int64_t recordCount() override {
+    refresh(false);
+    return total_;
+  }
+
+  Record read(int64_t index) override {
+    refresh(false);
+    if (index < 0 || index >= total_)
+      fail("row " + std::to_string(index) + " out of range (" + std::to_string(total_) + " rows)");
+    auto [blk, slot] = locate(index);
+    const BlockInfo& b = blocks_[blk];
+    if (cacheEpoch_ != epoch_ || cacheBlock_ != b.number) {
+      // The block goes into a cache, so that reading row by row costs one
+      // read per block.
+      cache_.resize(6 + static_cast<std::size_t>(b.count) * recordSize_);
+      FileLock lock(db_, false);
+      db_.readExact(blockOffset(b.number), cache_.data(), cache_.size(), "block");
+      cacheBlock_ = b.number;
+      cacheEpoch_ = epoch_;
+    }
+    Record r;
+    decode(cache_.data() + 6 + slot * recordSize_, r);
+    return r;
+  }
+
+  void scan(const std::function<bool(int64_t, const Record&)>& fn) override {
+    refresh();
+    std::vector<unsigned char> buf;
+    Record r;
+    int64_t row = 0;
+    std::size_t i = 0;
+    while (i < blocks_.size()) {
+      // Read a run of blocks that lie one after another in the file.
+      std::size_t j = i + 1;
+      const std::size_t maxRun = std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(blockSize_));
+      while (j < blocks_.size() && j - i < maxRun && blocks_[j].number == blocks_[j - 1].number + 1) ++j;
+      buf.resize((j - i) * static_cast<std::size_t>(blockSize_));
+      {
+        FileLock lock(db_, false);
+        std::size_t got = db_.readSome(blockOffset(blocks_[i].number), buf.data(), buf.size());
+        // The last block of a file may be cut short after its records.
+        const BlockInfo& last = blocks_[j - 1];
+        std::size_t need = (j - 1 - i) * static_cast<std::size_t>(blockSize_) + 6 +
+                           static_cast<std::size_t>(last.count) * static_cast<std::size_t>(recordSize_);
+        if (got < need) fail("the file is truncated (block " + std::to_string(last.number) + " past its end)");
+      }
+      for (std::size_t k = i; k < j; ++k) {
+        const unsigned char* base = buf.data() + (k - i) * static_cast<std::size_t>(blockSize_) + 6;
+        for (int s = 0; s < blocks_[k].count; ++s) {
+          decode(base + s * recordSize_, r);
+          if (!fn(row++, r)) return;
+        }
+      }
+      i = j;
+    }
+  }
+
+  void append(const Record& r) override {
+    checkWritable(true);
+    checkRecord(r);
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    std::vector<unsigned char> rec;
+    encode(r, rec, true);
+    insertAt(total_, rec);
+    noteOwnWrite();
+  }
+
+  void insert(int64_t index, const Record& r) override {
+    checkWritable(true);
+    checkRecord(r);
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    if (index < 0 || index > total_) fail("row " + std::to_string(index) + " out of range");
+    std::vector<unsigned char> rec;
+    encode(r, rec, true);
+    insertAt(index, rec);
+    noteOwnWrite();
+  }
+
+  void update(int64_t index, const Record& r) override {
+    checkWritable(false);
+    checkRecord(r);
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    auto [blk, slot] = locate(index);
+    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
+    std::vector<unsigned char> rec;
+    encode(r, rec, false);
+    if (keyFields_ > 0) {
+      std::vector<unsigned char> old(rec.size());
+      db_.readExact(off, old.data(), old.size(), "record");
+      const int keyBytes = keyBytes_();
+      if (std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes)) != 0)
+        fail("changing the key of a keyed table is not supported");
+    }
+    db_.write(off, rec.data(), rec.size());
+    writeHeaderCounts();
+    noteOwnWrite();
+  }
+
+  void remove(int64_t index) override {
+    checkWritable(true);
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    auto [blk, slot] = locate(index);
+    BlockInfo& b = blocks_[blk];
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_));
+    db_.readExact(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count) * recordSize_, "block");
+    if (b.count == 1) {
+      unlinkBlock(blk);
+    } else {
+      unsigned char* data = block.data() + 6;
+      std::memmove(data + slot * recordSize_, data + (slot + 1) * recordSize_,
+                   static_cast<std::size_t>((b.count - slot - 1) * recordSize_));
+      std::memset(data + (b.count - 1) * recordSize_, 0, static_cast<std::size_t>(recordSize_));
+      --b.count;
+      putLe16(block.data() + 4, static_cast<uint32_t>((b.count - 1) * recordSize_));
+      db_.write(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count + 1) * recordSize_);
+      renumber(blk);
+    }
+    --total_;
+    writeHeaderCounts();
+    noteOwnWrite();
+  }
+
+  void empty() override {
+    checkWritable(true);
+    rewrite(false);
+  }
+
+  void pack() override {
+    checkWritable(true);
+    rewrite(true);
+  }
+
+  uint64_t changeStamp() override {
+    refresh();
+    FileId id = db_.id();
+    uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
+    h ^= static_cast<uint64_t>(id.size) * 7919u;
+    h ^= static_cast<uint64_t>(id.mtimeNs);
+    h ^= db_.generation()->load() * 0x9E3779B97F4A7C15ULL;
+    return h;
+  }
+
+ private:
+  OpenMode mode_;
+  bool fieldsOnly_;
+  File db_;
+  File mb_;
+  std::string mbPath_;
+  int recordSize_ = 0;
+  int headerSize_ = 0;
+  int fileType_ = 2;
+  int blockSize_ = 2048;
+  int version_ = 0;
+  int keyFields_ = 0;
+  uint32_t autoInc_ = 0;
+  int fileBlocks_ = 0;
+  int firstBlock_ = 0;
+  int lastBlock_ = 0;
+  std::vector<Column> cols_;
+  std::vector<BlockInfo> blocks_;  // in chain order
+  int64_t total_ = 0;
+  uint64_t seenGen_ = 0;
+  FileId seenId_;
+  ChangeCheck check_;
+  // One block for read(): valid while epoch_ is unchanged.
+  uint64_t epoch_ = 0;
+  uint64_t cacheEpoch_ = ~0ULL;
+  int cacheBlock_ = 0;
+  std::vector<unsigned char> cache_;
+
+  int keyBytes_() const {
+    int n = 0;
+    for (int i = 0; i < keyFields_ && i < static_cast<int>(cols_.size()); ++i) n += cols_[static_cast<std::size_t>(i)].length;
+    return n;
+  }
+
+  int64_t blockOffset(int number) const { return headerSize_ + static_cast<int64_t>(number - 1) * blockSize_; }
+
+  void checkWritable(bool structural) const {
+    if (mode_ != OpenMode::ReadWrite) fail("the table is open read-only");
+    if (structural && keyFields_ > 0) fail("adding or deleting rows of a keyed table is not supported");
+  }
+
+  void openFiles() {
+    db_ = File::open(path_, mode_ == OpenMode::ReadWrite);
+    loadHeader();
+    bool blobs = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return isBlobType(c.type); });
+    mb_.close();
+    if (blobs && !fieldsOnly_) {
+      mbPath_ = companionPath(path_, ".MB");
+      if (!fileExists(mbPath_)) fail("the blob file " + mbPath_.substr(mbPath_.rfind('/') + 1) + " is missing");
+      mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
+    }
+    if (!fieldsOnly_) {
+      // Shared lock: a writer links new blocks while the chain is walked.
+      FileLock lock(db_, false);
+      loadBlocks();
+    }
+    seenGen_ = db_.generation()->load();
+    seenId_ = db_.id();
+  }
+
+  void loadHeader() {
+    const int64_t fileSize = db_.size();
+    unsigned char h[0x78] = {};
+    if (fileSize < 0x58) fail(fileSize == 0 ? "the file is empty" : "the file is truncated (header past its end)");
+    db_.readExact(0, h, static_cast<std::size_t>(std::min<int64_t>(fileSize, 0x78)), "header");
+    recordSize_ = le16(h);
+    headerSize_ = le16(h + 2);
+    fileType_ = h[4];
+    blockSize_ = h[5] * 1024;
+    version_ = h[0x39];
+    const int nf = le16(h + 0x21);
+    keyFields_ = le16(h + 0x23);
+    autoInc_ = le32(h + 0x49);
+    if (fileType_ != 0 && fileType_ != 2) {
+      if (fileType_ <= 8) fail("an index file, not a table (file type " + std::to_string(fileType_) + ")");
+      fail("not a Paradox table (file type " + std::to_string(fileType_) + ")");
+    }
+    if (version_ < 3 || version_ > 12) fail("not a Paradox table (unknown file version " + std::to_string(version_) + ")");
+    if (h[5] < 1 || h[5] > 32) fail("damaged header (block size " + std::to_string(h[5]) + " KB)");
+    if (nf < 1 || nf > 255) fail("damaged header (" + std::to_string(nf) + " fields)");
+    if (recordSize_ < 1 || recordSize_ + 6 > blockSize_)
+      fail("damaged header (records of " + std::to_string(recordSize_) + " bytes in blocks of " +
+           std::to_string(blockSize_) + ")");
+    if (keyFields_ > nf) fail("damaged header (" + std::to_string(keyFields_) + " key fields)");
+    if (headerSize_ < 0x58 || headerSize_ > fileSize) fail("damaged header (header size " + std::to_string(headerSize_) + ")");
+    const bool extended = version_ >= 5;
+    cp_ = extended ? codePageOfNumber(le16(h + 0x6A)) : newTableCodePage(Format::Paradox);
+    fileBlocks_ = le16(h + 0x0C);
+    firstBlock_ = le16(h + 0x0E);
+    lastBlock_ = le16(h + 0x10);
+
+    std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
+    db_.readExact(0, hdr.data(), hdr.size(), "header");
+    std::size_t p = extended ? 0x78 : 0x58;
+    auto need = [&](std::size_t n) {
+      if (p + n > hdr.size()) fail("damaged header (field descriptions past the header's end)");
+    };
+    need(static_cast<std::size_t>(nf) * 2);
+    cols_.clear();
+    fields_.clear();
+    int offset = 0;
+    for (int i = 0; i < nf; ++i) {
+      Column c;
+      c.type = hdr[p + 2 * static_cast<std::size_t>(i)];
+      c.length = hdr[p + 2 * static_cast<std::size_t>(i) + 1];
+      // A BCD descriptor holds the count of decimals; the value takes 17 bytes.
+      if (c.type == kBcd) {
+        c.decimals = c.length;
+        c.length = 17;
+      }
+      c.offset = offset;
+      offset += c.length;
+      cols_.push_back(c);
+    }
+    if (offset != recordSize_)
+      fail("damaged header (fields of " + std::to_string(offset) + " bytes in records of " + std::to_string(recordSize_) + ")");
+    p += static_cast<std::size_t>(nf) * 2;
+    p += 4 + static_cast<std::size_t>(nf) * 4;  // pointers of the writing program
+    p += version_ >= 12 ? 261 : 79;             // table name
+    for (int i = 0; i < nf; ++i) {
+      if (p >= hdr.size()) fail("damaged header (field names past the header's end)");
+      const char* s = reinterpret_cast<const char*>(hdr.data() + p);
+      std::size_t n = strnlen(s, hdr.size() - p);
+      if (p + n >= hdr.size()) fail("damaged header (field names past the header's end)");
+      FieldDef f;
+      f.name = text::toUtf8(std::string_view(s, n), cp_);
+      p += n + 1;
+      const Column& c = cols_[static_cast<std::size_t>(i)];
+      auto size = [&](int want) {
+        if (c.length != want)
+          fail("field " + f.name + " of type 0x" + hex2(c.type) + " has " + std::to_string(c.length) + " bytes");
+      };
+      f.size = c.length;
+      switch (c.type) {
+        case kAlpha: f.type = FieldType::String; break;
+        case kDate: size(4); f.type = FieldType::Date; break;
+        case kShort: size(2); f.type = FieldType::SmallInt; break;
+        case kLong: size(4); f.type = FieldType::Integer; break;
+        case kCurrency: size(8); f.type = FieldType::Currency; break;
+        case kNumber: size(8); f.type = FieldType::Float; break;
+        case kLogical: size(1); f.type = FieldType::Logical; break;
+        case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic:
+          if (c.length < 10) fail("field " + f.name + " has a blob of " + std::to_string(c.length) + " bytes");
+          f.type = c.type == kMemo ? FieldType::Memo : c.type == kBlob ? FieldType::Blob
+                 : c.type == kFmtMemo ? FieldType::FmtMemo : c.type == kOle ? FieldType::Ole : FieldType::Graphic;
+          f.size = c.length - 10;
+          break;
+        case kTime: size(4); f.type = FieldType::Time; break;
+        case kTimestamp: size(8); f.type = FieldType::Timestamp; break;
+        case kAutoInc: size(4); f.type = FieldType::AutoInc; break;
+        case kBcd:
+          f.type = FieldType::Bcd;
+          f.decimals = c.decimals;
+          f.size = 32;
+          break;
+        case kBytes: f.type = FieldType::Bytes; break;
+        default: fail("field " + f.name + " has an unknown type 0x" + hex2(c.type));
+      }
+      fields_.push_back(f);
+    }
+  }
+
+  // Walks the chain of data blocks from the first one.
+  void loadBlocks() {
+    ++epoch_;
+    blocks_.clear();
+    total_ = 0;
+    const int64_t fileSize = db_.size();
+    const int64_t available = (fileSize - headerSize_ + blockSize_ - 1) / blockSize_;
+    unsigned char h[6] = {};
+    db_.readExact(0x0C, h, 6, "header");
+    fileBlocks_ = le16(h);
+    firstBlock_ = le16(h + 2);
+    lastBlock_ = le16(h + 4);
+    if (fileBlocks_ == 0) return;
+    std::vector<bool> seen(static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1), false);
+    int b = firstBlock_;
+    while (b != 0) {
+      if (b < 0 || b > available) fail("damaged block chain (block " + std::to_string(b) + " lies outside the file)");
+      if (seen[static_cast<std::size_t>(b)]) fail("damaged block chain (block " + std::to_string(b) + " links back)");
+      seen[static_cast<std::size_t>(b)] = true;
+      unsigned char bh[6];
+      db_.readExact(blockOffset(b), bh, 6, "block");
+      int next = le16(bh);
+      auto add = static_cast<int16_t>(le16(bh + 4));
+      int count = add < 0 ? 0 : add / recordSize_ + 1;
+      if (add >= 0 && add % recordSize_ != 0) fail("damaged block " + std::to_string(b) + " (record count)");
+      if (6 + static_cast<int64_t>(count) * recordSize_ > blockSize_)
+        fail("damaged block " + std::to_string(b) + " (more records than fit)");
+      if (blockOffset(b) + 6 + static_cast<int64_t>(count) * recordSize_ > fileSize)
+        fail("the file is truncated (block " + std::to_string(b) + " past its end)");
+      if (count > 0) {
+        blocks_.push_back({static_cast<uint16_t>(b), static_cast<uint16_t>(count), total_});
+        total_ += count;
+      }
+      b = next;
+    }
+  }
+
+  void reloadIfChanged() {
+    uint64_t gen = db_.generation()->load();
+    FileId mine = db_.id();
+    if (gen != seenGen_ || !(mine == seenId_)) {
+      unsigned char h[4];
+      db_.readExact(0x49, h, 4, "header");
+      autoInc_ = le32(h);
+      loadBlocks();
+      seenGen_ = gen;
+      seenId_ = mine;
+    }
+  }
+
+  void refresh(bool force = true) {
+    if (!check_.due(db_.generation()->load(), force)) return;
+    check_.seen(db_.generation()->load());
+    FileId now = pathId(path_);
+    FileId mine = db_.id();
+    if (now.ino != mine.ino || now.dev != mine.dev) {
+      if (now.ino == 0) fail("the table no longer exists");
+      openFiles();
+      return;
+    }
+    if (db_.generation()->load() != seenGen_ || !(mine == seenId_)) {
+      FileLock lock(db_, false);
+      reloadIfChanged();
+    }
+  }
+
+  // The exclusive lock for a write, on the file now at the path (another
+  // handle may have renamed a new file over the one this handle had open).
+  std::unique_ptr<FileLock> writeLock() {
+    for (int tries = 0;; ++tries) {
+      refresh(true);
+      auto lock = std::make_unique<FileLock>(db_, true);
+      FileId now = pathId(path_);
+      FileId mine = db_.id();
+      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
+    }
+  }
+
+  void noteOwnWrite() {
+    ++epoch_;
+    db_.bump();
+    seenGen_ = db_.generation()->load();
+    seenId_ = db_.id();
+  }
+
+  std::pair<std::size_t, int> locate(int64_t index) const {
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), index,
+                               [](int64_t i, const BlockInfo& b) { return i < b.firstRow; });
+    std::size_t k = static_cast<std::size_t>(it - blocks_.begin()) - 1;
+    return {k, static_cast<int>(index - blocks_[k].firstRow)};
+  }
+
+  void renumber(std::size_t from) {
+    int64_t row = from == 0 ? 0 : blocks_[from - 1].firstRow + blocks_[from - 1].count;
+    for (std::size_t k = from; k < blocks_.size(); ++k) {
+      blocks_[k].firstRow = row;
+      row += blocks_[k].count;
+    }
+  }
+
+  int recordsPerBlock() const { return (blockSize_ - 6) / recordSize_; }
+
+  // --- block chain writes ----------------------------------------------
+  // A record goes to its block first; links and the header's counts last.
+
+  void writeLink(int block, int next, int prev) {
+    unsigned char h[4];
+    putLe16(h, static_cast<uint32_t>(next));
+    putLe16(h + 2, static_cast<uint32_t>(prev));
+    db_.write(blockOffset(block), h, 4);
+  }
+
+  // A new block goes past every block in the file, counted in the header
+  // or not (a writer killed before its header write leaves such blocks).
+  int newBlockNumber() {
+    const int64_t inFile = (db_.size() - headerSize_ + blockSize_ - 1) / blockSize_;
+    fileBlocks_ = static_cast<int>(std::max<int64_t>(fileBlocks_, inFile));
+    if (fileBlocks_ >= 65535) fail("the table is full (65535 blocks)");
+    return fileBlocks_ + 1;
+  }
+
+  void writeHeaderCounts() {
+    unsigned char h[12];
+    putLe32(h, static_cast<uint32_t>(total_));
+    putLe16(h + 4, static_cast<uint32_t>(fileBlocks_));
+    putLe16(h + 6, static_cast<uint32_t>(fileBlocks_));
+    putLe16(h + 8, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.front().number));
+    putLe16(h + 10, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.back().number));
+    db_.write(6, h, sizeof h);
+    firstBlock_ = blocks_.empty() ? 0 : blocks_.front().number;
+    lastBlock_ = blocks_.empty() ? 0 : blocks_.back().number;
+    if (version_ >= 5) {
+      unsigned char t[4];
+      putLe32(t, static_cast<uint32_t>(std::time(nullptr)));
+      db_.write(0x60, t, 4);
+    }
+  }
+
+  void insertAt(int64_t index, const std::vector<unsigned char>& rec) {
+    const int per = recordsPerBlock();
+    if (blocks_.empty()) {
+      int n = newBlockNumber();
+      std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_), 0);
+      putLe16(block.data() + 4, 0);
+      std::memcpy(block.data() + 6, rec.data(), rec.size());
+      db_.write(blockOffset(n), block.data(), block.size());
+      fileBlocks_ = n;
+      blocks_.push_back({static_cast<uint16_t>(n), 1, 0});
+      total_ = 1;
+      writeHeaderCounts();
+      return;
+    }
+    std::size_t blk;
+    int slot;
+    if (index == total_) {
+      blk = blocks_.size() - 1;
+      slot = blocks_[blk].count;
+    } else {
+      std::tie(blk, slot) = locate(index);
+    }
+    BlockInfo& b = blocks_[blk];
+    if (b.count < per) {
+      if (slot == b.count) {
+        // The common append: the record, then the block's count.
+        db_.write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
+      } else {
+        std::vector<unsigned char> data(static_cast<std::size_t>((b.count + 1) * recordSize_));
+        db_.readExact(blockOffset(b.number) + 6, data.data(), static_cast<std::size_t>(b.count * recordSize_), "block");
+        std::memmove(data.data() + (slot + 1) * recordSize_, data.data() + slot * recordSize_,
+                     static_cast<std::size_t>((b.count - slot) * recordSize_));
+        std::memcpy(data.data() + slot * recordSize_, rec.data(), rec.size());
+        db_.write(blockOffset(b.number) + 6, data.data(), data.size());
+      }
+      ++b.count;
+      unsigned char add[2];
+      putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
+      db_.write(blockOffset(b.number) + 4, add, 2);
+      renumber(blk);
+      ++total_;
+      writeHeaderCounts();
+      return;
+    }
+    // The block is full: a new block after it takes the records from the
+    // insertion point on (an append starts the new block with the record).
+    std::vector<unsigned char> data(static_cast<std::size_t>(b.count * recordSize_));
+    db_.readExact(blockOffset(b.number) + 6, data.data(), data.size(), "block");
+    std::vector<unsigned char> moved;
+    moved.insert(moved.end(), rec.begin(), rec.end());
+    moved.insert(moved.end(), data.begin() + slot * recordSize_, data.end());
+    const int movedCount = b.count - slot + 1;
+    int keep = slot;
+    std::vector<unsigned char> tail;  // records that stay: [0, slot)
+    if (movedCount > per) {
+      // Only when inserting at the block's start: the new record stays.
+      keep = slot + 1;
+      tail.assign(rec.begin(), rec.end());
+      moved.erase(moved.begin(), moved.begin() + recordSize_);
+    }
+    const int n = newBlockNumber();
+    const int next = blk + 1 < blocks_.size() ? blocks_[blk + 1].number : 0;
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_), 0);
+    const int newCount = static_cast<int>(moved.size()) / recordSize_;
+    putLe16(block.data(), static_cast<uint32_t>(next));
+    putLe16(block.data() + 2, b.number);
+    putLe16(block.data() + 4, static_cast<uint32_t>((newCount - 1) * recordSize_));
+    std::memcpy(block.data() + 6, moved.data(), moved.size());
+    db_.write(blockOffset(n), block.data(), block.size());
+    fileBlocks_ = n;
+    if (next) writeLink(next, le16Of(next, 0), n);
+    // The old block: its next link, kept records, count.
+    std::vector<unsigned char> oh(static_cast<std::size_t>(6 + keep * recordSize_));
+    putLe16(oh.data(), static_cast<uint32_t>(n));
+    putLe16(oh.data() + 2, static_cast<uint32_t>(blk > 0 ? blocks_[blk - 1].number : 0));
+    putLe16(oh.data() + 4, static_cast<uint32_t>((keep - 1) * recordSize_));
+    std::memcpy(oh.data() + 6, data.data(), static_cast<std::size_t>(slot * recordSize_));
+    if (!tail.empty()) std::memcpy(oh.data() + 6 + slot * recordSize_, tail.data(), tail.size());
+    if (keep == 0) {
+      // Insert before the first record of a full block: the new block takes
+      // all; the old one leaves the chain.
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blk) + 1,
+                     BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
+      unlinkBlock(blk);
+    } else {
+      db_.write(blockOffset(b.number), oh.data(), oh.size());
+      b.count = static_cast<uint16_t>(keep);
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blk) + 1,
+                     BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
+    }
+    renumber(0);
+    ++total_;
+    writeHeaderCounts();
+  }
+
+  uint16_t le16Of(int block, int field) {
+    unsigned char h[6];
+    db_.readExact(blockOffset(block), h, 6, "block");
+    return le16(h + 2 * field);
+  }
+
+  // Takes a block out of the chain; it stays in the file marked empty.
+  void unlinkBlock(std::size_t blk) {
+    const int prev = blk > 0 ? blocks_[blk - 1].number : 0;
+    const int next = blk + 1 < blocks_.size() ? blocks_[blk + 1].number : 0;
+    if (next) writeLink(next, le16Of(next, 0), prev);
+    if (prev) writeLink(prev, next, le16Of(prev, 1));
+    unsigned char h[6];
+    putLe16(h, 0);
+    putLe16(h + 2, 0);
+    putLe16(h + 4, static_cast<uint32_t>(-recordSize_) & 0xFFFF);
+    db_.write(blockOffset(blocks_[blk].number), h, 6);
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blk));
+    renumber(0);
+  }
+
+  // --- values ------------------------------------------------------------
+
+  std::string readBlob(std::size_t field, const unsigned char* p, int length, bool& isNull) {
+    isNull = true;
+    const int lead = length - 10;
+    const unsigned char* ptr = p + lead;
+    const uint32_t offset = le32(ptr);
+    const uint32_t size = le32(ptr + 4);
+    if (size == 0) return {};
+    isNull = false;
+    if (offset == 0 || size <= static_cast<uint32_t>(lead)) {
+      if (size > static_cast<uint32_t>(lead)) fail("field " + fields_[field].name + ": damaged blob pointer");
+      return std::string(reinterpret_cast<const char*>(p), size);
+    }
+    if (!mb_.isOpen()) fail("the blob file is not open");
+    const int64_t block = offset & 0xFFFFFF00u;
+    const unsigned index = offset & 0xFF;
+    const int64_t mbSize = mb_.size();
+    auto outside = [&] {
+      fail("field " + fields_[field].name + ": blob at " + std::to_string(block) + " lies outside the blob file " +
+           mbPath_.substr(mbPath_.rfind('/') + 1));
+    };
+    if (block + 12 > mbSize) outside();
+    unsigned char bh[12];
+    mb_.readExact(block, bh, sizeof bh, "blob");
+    std::string out;
+    if (index == 0xFF) {
+      if (bh[0] != 2) fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
+      uint32_t len = le32(bh + 3);
+      if (len != size || block + 9 + static_cast<int64_t>(len) > mbSize) outside();
+      out.resize(len);
+      mb_.readExact(block + 9, out.data(), len, "blob");
+    } else {
+      if (bh[0] != 3 || index > 63)
+        fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
+      unsigned char e[5];
+      mb_.readExact(block + 12 + index * 5, e, 5, "blob");
+      const int64_t start = block + static_cast<int64_t>(e[0]) * 16;
+      const int64_t len = e[1] == 0 ? 0 : (static_cast<int64_t>(e[1]) - 1) * 16 + e[4];
+      if (len != size || start + len > mbSize || start + len > block + kMbBlock) outside();
+      out.resize(static_cast<std::size_t>(len));
+      mb_.readExact(start, out.data(), out.size(), "blob");
+    }
+    if (cols_[field].type == kGraphic) {
+      // Graphics carry an 8-byte prefix before the picture.
+      if (out.size() < 8) fail("field " + fields_[field].name + ": damaged graphic");
+      out.erase(0, 8);
+    }
+    return out;
+  }
+
+  void decode(const unsigned char* rec, Record& out) {
+    out.resize(fields_.size());
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+      const Column& c = cols_[i];
+      const unsigned char* p = rec + c.offset;
+      Value& dst = out[i];
+      if (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length)) {
+        dst = Value::null();
+        continue;
+      }
+      switch (c.type) {
+        case kAlpha: {
+          std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+          while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
+          if (n == 0) dst = Value::null();
+          else dst = Value::string(text::toUtf8(std::string_view(reinterpret_cast<const char*>(p), n), cp_));
+          break;
+        }
+        case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
+        case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
+        case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
+        case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
+        case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
+        case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
+        case kBcd: dst = Value::real(decodeBcd(p)); break;
+        case kBytes: dst = Value::bytes(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length))); break;
+        default: {
+          bool isNull = true;
+          std::string data = readBlob(i, p, c.length, isNull);
+          if (isNull) dst = Value::null();
+          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(text::toUtf8(data, cp_));
+          else dst = Value::bytes(std::move(data));
+        }
+      }
+    }
+  }
+
+  // Writes a blob into the .MB file as a block of its own.
+  uint32_t writeBlob(const std::string& data) {
+    if (!mb_.isOpen()) fail("the blob file is not open");
+    int64_t size = mb_.size();
+    int64_t at = (size + kMbBlock - 1) / kMbBlock * kMbBlock;
+    if (at == 0) at = kMbBlock;
+    const int64_t chunks = (9 + static_cast<int64_t>(data.size()) + kMbBlock - 1) / kMbBlock;
+    if (chunks > 0xFFFF || at + chunks * kMbBlock > 0xFFFFFF00LL) fail("the blob file is full");
+    std::vector<unsigned char> block(static_cast<std::size_t>(chunks * kMbBlock), 0);
+    block[0] = 2;
+    putLe16(block.data() + 1, static_cast<uint32_t>(chunks));
+    putLe32(block.data() + 3, static_cast<uint32_t>(data.size()));
+    putLe16(block.data() + 7, 1);
+    std::memcpy(block.data() + 9, data.data(), data.size());
+    mb_.write(at, block.data(), block.size());
+    return static_cast<uint32_t>(at) | 0xFF;
+  }
+
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew) {
+    rec.assign(static_cast<std::size_t>(recordSize_), 0);
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+      const Column& c = cols_[i];
+      const FieldDef& f = fields_[i];
+      Value v = coerce(path_, f, r[i]);
+      unsigned char* p = rec.data() + c.offset;
+      if (v.isNull()) {
+        if (c.type == kAutoInc && isNew) {
+          ++autoInc_;
+          putFlippedInt(p, 4, autoInc_);
+          unsigned char h[4];
+          putLe32(h, autoInc_);
+          db_.write(0x49, h, 4);
+        }
+        continue;
+      }
+      switch (c.type) {
+        case kAlpha: {
+          std::string b = text::fromUtf8(v.asString(), cp_);
+          std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(c.length)));
+          break;
+        }
+        case kDate: putFlippedInt(p, 4, static_cast<int64_t>(v.asDate()) + kDaysToSerialZero); break;
+        case kShort: case kLong: case kAutoInc: {
+          int64_t x = v.asInteger();
+          const int64_t lim = c.length == 2 ? 32767 : 2147483647;
+          if (x > lim || x < -lim) fail("field " + f.name + ": " + std::to_string(x) + " is out of range");
+          putFlippedInt(p, c.length, x);
+          if (c.type == kAutoInc && x > static_cast<int64_t>(autoInc_)) {
+            autoInc_ = static_cast<uint32_t>(x);
+            unsigned char h[4];
+            putLe32(h, autoInc_);
+            db_.write(0x49, h, 4);
+          }
+          break;
+        }
+        case kTime: putFlippedInt(p, 4, v.asTime()); break;
+        case kNumber: case kCurrency: {
+          double d = v.asFloat();
+          if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
+          putFlippedDouble(p, d);
+          break;
+        }
+        case kTimestamp: putFlippedDouble(p, (v.asDateTime() + kDaysToSerialZero) * 86400000.0); break;
+        case kLogical: p[0] = v.asLogical() ? 0x81 : 0x80; break;
+        case kBytes: {
+          const std::string& b = v.asBytes();
+          std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(c.length)));
+          break;
+        }
+        case kMemo: case kFmtMemo: case kBlob: case kOle: case kGraphic: {
+          std::string data = (c.type == kMemo || c.type == kFmtMemo) ? text::fromUtf8(v.asString(), cp_) : v.asBytes();
+          if (c.type == kGraphic) data.insert(0, std::string(8, '\0'));
+          const int lead = c.length - 10;
+          std::memcpy(p, data.data(), std::min<std::size_t>(data.size(), static_cast<std::size_t>(lead)));
+          uint32_t offset = 0;
+          if (data.size() > static_cast<std::size_t>(lead) || c.type == kGraphic) offset = writeBlob(data);
+          putLe32(p + lead, offset);
+          putLe32(p + lead + 4, static_cast<uint32_t>(data.size()));
+          putLe16(p + lead + 8, 1);
+          break;
+        }
+        default: fail("field " + f.name + ": writing this type is not supported");
+      }
+    }
+  }
+
+  // Writes the table anew (emptied or compacted) and renames it over the
+  // old file, the blob file first.
+  void rewrite(bool keepRows) {
+    refresh();
+    {
+    auto lock = writeLock();
+    reloadIfChanged();
+    std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
+    db_.readExact(0, hdr.data(), hdr.size(), "header");
+    Replacement out(path_);
+    std::unique_ptr<Replacement> mbOut;
+    File* blobTarget = nullptr;
+    if (mb_.isOpen()) {
+      mbOut = std::make_unique<Replacement>(mbPath_);
+      std::vector<unsigned char> mh(static_cast<std::size_t>(kMbBlock), 0);
+      mb_.readSome(0, mh.data(), mh.size());
+      mbOut->file().write(0, mh.data(), mh.size());
+      blobTarget = &mbOut->file();
+    }
+    int64_t rows = 0;
+    int blocksOut = 0;
+    if (keepRows) {
+      const int per = recordsPerBlock();
+      std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_), 0);
+      int inBlock = 0;
+      auto flush = [&](bool last) {
+        if (inBlock == 0) return;
+        ++blocksOut;
+        putLe16(block.data(), static_cast<uint32_t>(last ? 0 : blocksOut + 1));
+        putLe16(block.data() + 2, static_cast<uint32_t>(blocksOut - 1));
+        putLe16(block.data() + 4, static_cast<uint32_t>((inBlock - 1) * recordSize_));
+        out.file().write(headerSize_ + static_cast<int64_t>(blocksOut - 1) * blockSize_, block.data(), block.size());
+        std::fill(block.begin(), block.end(), 0);
+        inBlock = 0;
+      };
+      std::vector<unsigned char> rec(static_cast<std::size_t>(recordSize_));
+      for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        for (int s = 0; s < blocks_[k].count; ++s) {
+          db_.readExact(blockOffset(blocks_[k].number) + 6 + s * recordSize_, rec.data(), rec.size(), "record");
+          if (blobTarget) copyBlobs(rec, *blobTarget);
+          if (inBlock == per) flush(false);
+          std::memcpy(block.data() + 6 + inBlock * recordSize_, rec.data(), rec.size());
+          ++inBlock;
+          ++rows;
+        }
+      }
+      flush(true);
+    }
+    putLe32(hdr.data() + 6, static_cast<uint32_t>(rows));
+    putLe16(hdr.data() + 0x0A, static_cast<uint32_t>(blocksOut));
+    putLe16(hdr.data() + 0x0C, static_cast<uint32_t>(blocksOut));
+    putLe16(hdr.data() + 0x0E, static_cast<uint32_t>(blocksOut ? 1 : 0));
+    putLe16(hdr.data() + 0x10, static_cast<uint32_t>(blocksOut));
+    if (!keepRows) putLe32(hdr.data() + 0x49, 0);
+    out.file().write(0, hdr.data(), hdr.size());
+    if (mbOut) mbOut->commit();
+    out.commit(true);
+    db_.bump();
+    }  // the lock on the old file ends before it is closed
+    openFiles();
+  }
+
+  // Copies the blobs a record points to into a new blob file, rewriting
+  // its pointers.
+  void copyBlobs(std::vector<unsigned char>& rec, File& target) {
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+      const Column& c = cols_[i];
+      if (!isBlobType(c.type)) continue;
+      unsigned char* p = rec.data() + c.offset;
+      const int lead = c.length - 10;
+      uint32_t offset = le32(p + lead);
+      uint32_t size = le32(p + lead + 4);
+      if (size == 0 || offset == 0 || size <= static_cast<uint32_t>(lead)) continue;
+      bool isNull = false;
+      std::string data = readBlob(i, p, c.length, isNull);
+      if (c.type == kGraphic) data.insert(0, std::string(8, '\0'));
+      std::swap(mb_, target);
+      uint32_t at = 0;
+      try {
+        at = writeBlob(data);
+      } catch (...) {
+        std::swap(mb_, target);
+        throw;
+      }
+      std::swap(mb_, target);
+      putLe32(p + lead, at);
+    }
+  }
+};
+
+// A header template: the bytes a level 7 table carries in the fields this
+// engine does not set itself.
+void putHeaderConstants(unsigned char* h) {
+  h[0x25] = 0x00; h[0x26] = 0xFF; h[0x27] = 0x00; h[0x28] = 0xFF;  // no password
+  h[0x38] = 0;      // not write protected
+  h[0x39] = 0x0C;   // file version 7
+  putLe16(h + 0x3A, 1);
+  h[0x3E] = 0x1F; h[0x3F] = 0x0F;
+  h[0x56] = 0x20;
+  putLe16(h + 0x58, 0x010C);
+  putLe16(h + 0x5A, 0x010C);
+}
+
+}  // namespace
+
+std::unique_ptr<Table> openParadox(const std::string& path, OpenMode mode, bool fieldsOnly) {
+  return std::make_unique<ParadoxTable>(path, mode, fieldsOnly);
+}
+
+void createParadox(const std::string& path, const std::vector<FieldDef>& fields, text::CodePage cp) {
+  std::vector<std::pair<uint8_t, uint8_t>> desc;
+  int recordSize = 0;
+  bool blobs = false;
+  for (const FieldDef& f : fields) {
+    uint8_t type = 0;
+    int len = 0;
+    switch (f.type) {
+      case FieldType::String:
+        type = kAlpha;
+        len = f.size;
+        if (len < 1 || len > 255) fail(path, "field " + f.name + ": Alpha fields hold 1 to 255 characters");
+        break;
+      case FieldType::Float: type = kNumber; len = 8; break;
+      case FieldType::Currency: type = kCurrency; len = 8; break;
+      case FieldType::SmallInt: type = kShort; len = 2; break;
+      case FieldType::Integer: type = kLong; len = 4; break;
+      case FieldType::AutoInc: type = kAutoInc; len = 4; break;
+      case FieldType::Date: type = kDate; len = 4; break;
+      case FieldType::Time: type = kTime; len = 4; break;
+      case FieldType::Timestamp: type = kTimestamp; len = 8; break;
+      case FieldType::Logical: type = kLogical; len = 1; break;
+      case FieldType::Memo:
+      case FieldType::FmtMemo:
+      case FieldType::Blob:
+      case FieldType::Graphic:
+      case FieldType::Ole:
+        type = f.type == FieldType::Memo ? kMemo : f.type == FieldType::FmtMemo ? kFmtMemo
+             : f.type == FieldType::Blob ? kBlob : f.type == FieldType::Graphic ? kGraphic : kOle;
+        // In-record part of 1 to 240 bytes; larger sizes get the largest.
+        len = std::clamp(f.size, f.type == FieldType::Memo || f.type == FieldType::FmtMemo ? 1 : 0, 240) + 10;
+        blobs = true;
+        break;
+      case FieldType::Bytes:
+        type = kBytes;
+        len = f.size;
+        if (len < 1 || len > 255) fail(path, "field " + f.name + ": Bytes fields hold 1 to 255 bytes");
+        break;
+      case FieldType::Bcd: fail(path, "field " + f.name + ": new BCD fields are not supported");
+    }
+    std::string name = text::fromUtf8(f.name, cp);
+    if (name.size() > 25) fail(path, "field name " + f.name + " is longer than 25 characters");
+    desc.emplace_back(type, static_cast<uint8_t>(len));
+    recordSize += len;
+  }
+  if (fields.size() > 255) fail(path, "a table holds at most 255 fields");
+  int blockKb = 2;
+  while (recordSize + 6 > blockKb * 1024 && blockKb < 32) blockKb *= 2;
+  if (recordSize + 6 > blockKb * 1024) fail(path, "records of " + std::to_string(recordSize) + " bytes are too long");
+
+  std::vector<unsigned char> tail;  // field info, pointers, names ...
+  for (auto [t, l] : desc) {
+    tail.push_back(t);
+    tail.push_back(l);
+  }
+  tail.resize(tail.size() + 4 + 4 * fields.size(), 0);
+  std::string tableName = path.substr(path.rfind('/') + 1);
+  std::string tn = text::fromUtf8(tableName, cp);
+  tn.resize(261, '\0');
+  tn.back() = '\0';
+  tail.insert(tail.end(), tn.begin(), tn.end());
+  for (const FieldDef& f : fields) {
+    std::string name = text::fromUtf8(f.name, cp);
+    tail.insert(tail.end(), name.begin(), name.end());
+    tail.push_back(0);
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    tail.push_back(static_cast<unsigned char>((i + 1) & 0xFF));
+    tail.push_back(static_cast<unsigned char>((i + 1) >> 8));
+  }
+  const std::string sortName = cp == text::CodePage::CP866 ? "db866ru0" : cp == text::CodePage::CP1251 ? "ancyrr" : "ascii";
+  tail.insert(tail.end(), sortName.begin(), sortName.end());
+  tail.push_back(0);
+  std::size_t headerSize = 0x78 + tail.size();
+  headerSize = (headerSize + 0x7FF) / 0x800 * 0x800;
+  std::vector<unsigned char> h(headerSize, 0);
+  putHeaderConstants(h.data());
+  putLe16(h.data(), static_cast<uint32_t>(recordSize));
+  putLe16(h.data() + 2, static_cast<uint32_t>(headerSize));
+  h[4] = 2;  // non-keyed table
+  h[5] = static_cast<unsigned char>(blockKb);
+  putLe16(h.data() + 0x21, static_cast<uint32_t>(fields.size()));
+  putLe16(h.data() + 0x23, 0);
+  putLe32(h.data() + 0x60, static_cast<uint32_t>(std::time(nullptr)));
+  putLe16(h.data() + 0x64, static_cast<uint32_t>(fields.size() + 1));
+  putLe16(h.data() + 0x6A, static_cast<uint32_t>(text::codePageNumber(cp)));
+  std::memcpy(h.data() + 0x78, tail.data(), tail.size());
+
+  Replacement out(path);
+  out.file().write(0, h.data(), h.size());
+  std::unique_ptr<Replacement> mbOut;
+  const std::string mbPath = companionPath(path, ".MB");
+  if (blobs) {
+    mbOut = std::make_unique<Replacement>(mbPath);
+    // The header block: type 0, one 4 KB chunk, then the constants that
+    // every blob file of the other Paradox writers carries (block sizes
+    // 0x1000 ...); the free-space hints after 0x38 stay zero.
+    static const unsigned char kMbHeader[0x2B] = {
+        0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29, 0x00, 0x00, 0x10, 0x00, 0x10,
+        0x00, 0x10, 0x40, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA1, 0x02};
+    std::vector<unsigned char> mh(static_cast<std::size_t>(kMbBlock), 0);
+    std::memcpy(mh.data(), kMbHeader, sizeof kMbHeader);
+    mbOut->file().write(0, mh.data(), mh.size());
+  }
+  // The rest of an older family (primary and secondary indexes, validity
+  // checks) would not match the new table.
+  removeCompanions(path, Format::Paradox, {".db", ".mb"});
+  if (mbOut) mbOut->commit();
+  else if (fileExists(mbPath)) std::remove(mbPath.c_str());
+  out.commit();
+}
+
+}  // namespace rt::tables::detail

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -319,6 +320,18 @@ void copyFile(const std::string& from, const std::string& to) {
 }
 
 }  // namespace
+
+namespace detail {
+void removeCompanions(const std::string& path, Format f, const std::vector<std::string>& keepExts) {
+  Family fam = familyOf(path, f == Format::Paradox ? Kind::Paradox : Kind::DBase);
+  for (const auto& m : fam.members) {
+    std::string ext = lowerAscii(m.substr(m.rfind('.')));
+    if (std::find(keepExts.begin(), keepExts.end(), ext) != keepExts.end()) continue;
+    std::string p = fam.dir + m;
+    ::unlink(p.c_str());
+  }
+}
+}  // namespace detail
 
 std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
   if (!fileExists(path)) fail(path, "the table does not exist");

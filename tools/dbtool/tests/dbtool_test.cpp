@@ -1,2 +1,69 @@
 #include <gtest/gtest.h>
-TEST(Dbtool, Placeholder) {}
+
+#include "runtime/tables/table.h"
+#include "runtime/tables/tests/helpers.h"
+#include "tools/dbtool/commands.h"
+#include "tools/dbtool/csv.h"
+
+using testutil::TempDir;
+
+namespace {
+
+std::string tool(const std::string& args, int* status) {
+  return testutil::run(std::string(DBTOOL_EXE) + " " + args + " 2>&1", status);
+}
+
+}  // namespace
+
+TEST(Dbtool, CreateLoadDumpRoundTrip) {
+  TempDir dir;
+  for (const char* name : {"t.dbf", "t.db"}) {
+    SCOPED_TRACE(name);
+    const std::string p = dir / name;
+    const bool px = std::string(name) == "t.db";
+    const std::string spec = px ? "NAME:A:20,QTY:N,S:S,L:I,D:D,OK:L,NOTE:M:10" : "NAME:C:20,QTY:N:12:4,S:N:6,L:N:11,D:D,OK:L,NOTE:M";
+    int st = -1;
+    tool("create " + p + " '" + spec + "'", &st);
+    ASSERT_EQ(st, 0);
+    const std::string csv =
+        "NAME,QTY,S,L,D,OK,NOTE\r\n"
+        "\"Шевченко, Т.\",3000,-2,7,2024-02-29,T,\"two\r\nlines, \"\"quoted\"\"\"\r\n"
+        ",0.5,,,,F,\r\n"
+        "x,-12.25,1,0,1900-01-01,,memo\r\n";
+    testutil::writeAll(dir / "in.csv", csv);
+    tool("load " + p + " " + dir / "in.csv", &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(tool("dump " + p, &st), csv);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(tool("fields " + p, &st),
+              px ? "NAME:A:20\nQTY:N:8\nS:S:2\nL:I:4\nD:D:4\nOK:L:1\nNOTE:M:10\n"
+                 : "NAME:C:20\nQTY:N:12:4\nS:N:6\nL:N:11\nD:D:8\nOK:L:1\nNOTE:M:10\n");
+  }
+}
+
+TEST(Dbtool, Errors) {
+  TempDir dir;
+  int st = 0;
+  EXPECT_EQ(tool("create " + dir / "x.txt" + " A:C:5", &st), "dbtool: " + dir / "x.txt" + ": the name must end in .db (Paradox) or .dbf (dBase)\n");
+  EXPECT_EQ(st, 1);
+  EXPECT_EQ(tool("create " + dir / "x.dbf" + " A:Q:5", &st), "dbtool: bad field \"A:Q:5\": unknown type Q\n");
+  EXPECT_EQ(tool("create " + dir / "x.dbf" + " A:C", &st), "dbtool: bad field \"A:C\": a size is needed\n");
+  tool("create " + dir / "x.dbf" + " A:N:5", &st);
+  testutil::writeAll(dir / "bad.csv", "A\r\nabc\r\n");
+  EXPECT_EQ(tool("load " + dir / "x.dbf" + " " + dir / "bad.csv", &st),
+            "dbtool: " + dir / "bad.csv" + ": line 2: field A: cannot read \"abc\" as Number\n");
+  testutil::writeAll(dir / "bad.csv", "B\r\n1\r\n");
+  EXPECT_EQ(tool("load " + dir / "x.dbf" + " " + dir / "bad.csv", &st), "dbtool: " + dir / "bad.csv" + ": the table has no field B\n");
+  EXPECT_EQ(tool("dump " + dir / "none.dbf", &st), "dbtool: " + dir / "none.dbf" + ": the table does not exist\n");
+  EXPECT_EQ(st, 1);
+}
+
+TEST(Dbtool, CsvCells) {
+  EXPECT_EQ(dbtool::csvLine({"a", "b,c", "d\"e", ""}), "a,\"b,c\",\"d\"\"e\",\r\n");
+  auto rows = dbtool::parseCsv("\xEF\xBB\xBFh1,h2\n\"x\ny\",\n\n1,2");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"x\ny", ""}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(dbtool::cellText(rt::tables::Value::real(1e-7)), "1e-07");
+  EXPECT_EQ(dbtool::cellText(rt::tables::Value::real(3000)), "3000");
+}

@@ -1,0 +1,5 @@
+#include "fuzz/tables/fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzzing::run(data, size, "t.db", "t.mb");
+}

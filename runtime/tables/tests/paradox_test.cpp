@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "runtime/tables/table.h"
+#include "runtime/tables/tests/helpers.h"
+#include "runtime/text/datetime.h"
+
+using namespace rt::tables;
+using testutil::TempDir;
+
+namespace {
+
+int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
+
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const TableError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+std::vector<Record> all(Table& t) {
+  std::vector<Record> rows;
+  t.scan([&](int64_t, const Record& r) {
+    rows.push_back(r);
+    return true;
+  });
+  return rows;
+}
+
+std::string pxcheck(const std::string& db, const std::string& mb = {}) {
+  int st = 0;
+  std::string out = testutil::run(std::string(PXCHECK_EXE) + " '" + db + "' " + (mb.empty() ? "" : "'" + mb + "'") + " 2>&1", &st);
+  return st == 0 ? out : "pxcheck failed: " + out;
+}
+
+}  // namespace
+
+// Every table of the shared Paradox test data, versions 3.0 to 7.
+TEST(ParadoxRead, SharedFiles) {
+  struct Case {
+    const char* file;
+    int64_t rows;
+    int fields;
+    int keys;
+  };
+  const Case cases[] = {
+      {"db/AREACODE.DB", 135, 4, 1}, {"db/CUSTOMER.DB", 20, 10, 1},  {"db/DECIMAL.DB", 9, 1, 0},
+      {"db/HERCULES.DB", 20, 2, 1},  {"db/ORDERS.DB", 224, 11, 1},    {"v3/AREACODE.DB", 239, 6, 0},
+      {"fields/bcd.db", 3, 3, 0},    {"fields/bytes.db", 1, 1, 0},    {"fields/date35.db", 3, 1, 0},
+      {"fields/date4.db", 3, 1, 0},  {"fields/date5.db", 3, 2, 0},    {"fields/date7.db", 5, 2, 0},
+      {"fields/fmemo.db", 2, 2, 1},  {"fields/graphic.db", 3, 3, 1},  {"fields/graphic240.db", 1, 2, 1},
+      {"fields/logical.db", 4, 1, 0}, {"fields/long.db", 3, 2, 1},    {"fields/memo.db", 2, 2, 1},
+      {"fields/ole.db", 1, 2, 1},    {"fields/time.db", 3, 1, 0},     {"fields/timestamp.db", 2, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto t = Table::open(testutil::testdata(std::string("paradox/") + c.file));
+    EXPECT_EQ(t->format(), Format::Paradox);
+    EXPECT_EQ(t->recordCount(), c.rows);
+    EXPECT_EQ(static_cast<int>(t->fields().size()), c.fields);
+    EXPECT_EQ(t->keyFieldCount(), c.keys);
+    EXPECT_EQ(static_cast<int64_t>(all(*t).size()), c.rows);
+  }
+}
+
+TEST(ParadoxRead, FieldTypesAndValues) {
+  auto open = [](const std::string& f) { return Table::open(testutil::testdata("paradox/" + f)); };
+  EXPECT_EQ(open("fields/date7.db")->read(0), (Record{Value::date(day(2018, 1, 1)), Value::time(36000000)}));
+  EXPECT_EQ(open("fields/date35.db")->read(1)[0], Value::date(day(2018, 2, 1)));
+  EXPECT_EQ(all(*open("fields/time.db")),
+            (std::vector<Record>{{Value::time(3601000)}, {Value::null()}, {Value::time(10803000)}}));
+  auto ts = open("fields/timestamp.db")->read(1)[0];
+  EXPECT_NEAR(ts.asDateTime(), day(2020, 2, 1) + 3601.0 / 86400, 1e-9);
+  EXPECT_EQ(all(*open("fields/logical.db"))[1][0], Value::logical(false));
+  EXPECT_EQ(all(*open("fields/long.db"))[2], (Record{Value::integer(3), Value::null()}));
+  auto bcd = all(*open("fields/bcd.db"));
+  EXPECT_EQ(bcd[0], (Record{Value::real(1.23), Value::real(1), Value::real(0.123)}));
+  EXPECT_EQ(bcd[1][0], Value::real(-1.23));
+  EXPECT_EQ(open("fields/bcd.db")->fields()[0], (FieldDef{"A", FieldType::Bcd, 32, 2}));
+  EXPECT_EQ(open("fields/bytes.db")->read(0)[0].asBytes().substr(0, 4), std::string("1\0002\000", 4));
+  auto dec = all(*open("db/DECIMAL.DB"));
+  EXPECT_EQ(dec[0][0], Value::real(-200));
+
+  // Memo: a short one in the record, a long one in a sub-allocated block of
+  // the .MB file.
+  auto memo = all(*open("fields/memo.db"));
+  EXPECT_EQ(memo[0][1].asString().size(), 555u);
+  EXPECT_EQ(memo[0][1].asString().substr(0, 12), "012345678900");
+  EXPECT_EQ(memo[1][1], Value::string("01234567890\n"));
+  // Graphic: a block of its own, the picture without its 8-byte prefix.
+  auto g = open("fields/graphic.db")->read(0)[1].asBytes();
+  EXPECT_EQ(g.size(), 20078u);
+  EXPECT_EQ(g.substr(0, 2), "BM");
+  EXPECT_EQ(open("fields/ole.db")->read(0)[1].kind(), ValueKind::Bytes);
+  EXPECT_EQ(open("fields/fmemo.db")->read(0)[1].kind(), ValueKind::String);
+
+  auto cust = open("db/CUSTOMER.DB");
+  EXPECT_EQ(cust->fields()[0], (FieldDef{"CustNo", FieldType::AutoInc, 4, 0}));
+  EXPECT_EQ(cust->fields()[8], (FieldDef{"Comments", FieldType::Memo, 100, 0}));
+  EXPECT_EQ(cust->fieldIndex("custno"), 0);
+  EXPECT_EQ(cust->read(0)[8], Value::string("Small comment (less 100 symbols)"));
+  EXPECT_EQ(cust->codePage(), rt::text::CodePage::CP1252);
+}
+
+// Keyed tables come in key order.
+TEST(ParadoxRead, KeyedTablesInKeyOrder) {
+  for (const char* f : {"db/ORDERS.DB", "db/CUSTOMER.DB", "db/AREACODE.DB"}) {
+    SCOPED_TRACE(f);
+    auto rows = all(*Table::open(testutil::testdata(std::string("paradox/") + f)));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const Value& a = rows[i - 1][0];
+      const Value& b = rows[i][0];
+      if (a.kind() == ValueKind::String) EXPECT_LT(a.asString(), b.asString());
+      else if (a.kind() == ValueKind::Float) EXPECT_LT(a.asFloat(), b.asFloat());
+      else EXPECT_LT(a.asInteger(), b.asInteger());
+    }
+  }
+}
+
+std::vector<FieldDef> paradoxFields() {
+  return {{"NAME", FieldType::String, 255, 0}, {"QTY", FieldType::Float, 0, 0},    {"S", FieldType::SmallInt, 0, 0},
+          {"L", FieldType::Integer, 0, 0},     {"BORN", FieldType::Date, 0, 0},    {"OK", FieldType::Logical, 0, 0},
+          {"NOTE", FieldType::Memo, 20, 0},     {"ONE", FieldType::Memo, 1, 0}};
+}
+
+TEST(ParadoxWrite, CreateAppendAndPxlibReads) {
+  TempDir dir;
+  const std::string p = dir / "new.db";
+  Table::create(p, paradoxFields());
+  EXPECT_TRUE(Table::exists(dir / "new.mb"));
+  const std::string longMemo(5000, 'x');
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    EXPECT_EQ(t->codePage(), rt::text::CodePage::CP866);  // the "db866ru0" driver
+    t->append({Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
+               Value::date(day(2024, 2, 29)), Value::logical(true), Value::string("short"), Value::string("z")});
+    t->append({Value::null(), Value::null(), Value::null(), Value::null(), Value::null(), Value::null(),
+               Value::string(longMemo), Value::string("longer than one")});
+    t->append({Value::string("a"), Value::real(0.5), Value::integer(0), Value::integer(0), Value::null(),
+               Value::logical(false), Value::string(""), Value::null()});
+  }
+  auto t = Table::open(p);
+  auto rows = all(*t);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
+                             Value::date(day(2024, 2, 29)), Value::logical(true), Value::string("short"),
+                             Value::string("z")}));
+  EXPECT_EQ(rows[1], (Record{Value::null(), Value::null(), Value::null(), Value::null(), Value::null(), Value::null(),
+                             Value::string(longMemo), Value::string("longer than one")}));
+  EXPECT_EQ(rows[2][6], Value::null());
+  EXPECT_EQ(rows[2][2], Value::integer(0));  // zero is not blank
+  EXPECT_EQ(Table::readFields(p)[6], (FieldDef{"NOTE", FieldType::Memo, 20, 0}));
+
+  // pxlib, an independent reader (blob files are not read: this pxlib
+  // build aborts on them, so memo fields show their in-record part).
+  std::string out = pxcheck(p);
+  // Its own notion of blank differs for numbers and dates.
+  EXPECT_EQ(out,
+            "NAME:1:255,QTY:6:8,S:3:2,L:4:4,BORN:2:4,OK:9:1,NOTE:12:30,ONE:12:11\n"
+            "\x8A\xA8\xF5\xA2|-12.25|-7|100000|" + std::to_string(day(2024, 2, 29) + 693594) + "|1|short|z\n"
+            "NULL|0|NULL|-2147483648|-2147483648|NULL|<blob>|<blob>\n"
+            "a|0.5|0|0|-2147483648|0|NULL|NULL\n");
+}
+
+// Inserts, deletes and updates across block boundaries keep the physical
+// order that callers rely on; pack and empty rewrite the file.
+TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
+  TempDir dir;
+  const std::string p = dir / "order.DB";
+  Table::create(p, {{"N", FieldType::Integer, 0, 0}, {"PAD", FieldType::String, 200, 0}, {"M", FieldType::Memo, 10, 0}});
+  EXPECT_TRUE(Table::exists(dir / "order.MB"));
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  std::vector<int64_t> model;
+  std::mt19937 rng(7);
+  int next = 0;
+  auto row = [](int64_t n) {
+    return Record{Value::integer(n), Value::string("p" + std::to_string(n)),
+                  n % 40 ? Value::string(std::string(static_cast<std::size_t>(n % 40), 'm')) : Value::null()};
+  };
+  for (int step = 0; step < 400; ++step) {
+    int op = static_cast<int>(rng() % 10);
+    if (model.empty() || op < 4) {
+      t->append(row(next));
+      model.push_back(next++);
+    } else if (op < 7) {
+      auto at = static_cast<int64_t>(rng() % (model.size() + 1));
+      t->insert(at, row(next));
+      model.insert(model.begin() + at, next++);
+    } else if (op < 9) {
+      auto at = static_cast<int64_t>(rng() % model.size());
+      t->remove(at);
+      model.erase(model.begin() + at);
+    } else {
+      auto at = static_cast<int64_t>(rng() % model.size());
+      t->update(at, row(next));
+      model[static_cast<std::size_t>(at)] = next++;
+    }
+  }
+  auto check = [&](Table& tab) {
+    auto rows = all(tab);
+    ASSERT_EQ(rows.size(), model.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], row(model[i])) << i;
+    ASSERT_EQ(tab.recordCount(), static_cast<int64_t>(model.size()));
+    if (!model.empty()) {
+      ASSERT_EQ(tab.read(static_cast<int64_t>(model.size()) - 1), row(model.back()));
+    }
+  };
+  check(*t);
+  auto fresh = Table::open(p);
+  check(*fresh);
+  // pxlib follows the same chain.
+  std::string out = pxcheck(p);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(model.size() + 1)) << out;
+  t->pack();
+  check(*t);
+  check(*fresh);
+  EXPECT_EQ(testutil::readAll(p).size(), 2048u + (model.size() + 8) / 9 * 2048);  // 9 records of 224 bytes a block
+  t->empty();
+  model.clear();
+  check(*fresh);
+  t->append(row(1));
+  model.push_back(1);
+  check(*fresh);
+}
+
+TEST(ParadoxWrite, RefusalsAndLimits) {
+  TempDir dir;
+  const std::string p = dir / "t.db";
+  EXPECT_EQ(errorOf([&] { Table::create(p, {{"A", FieldType::String, 256, 0}}); }),
+            p + ": field A: Alpha fields hold 1 to 255 characters");
+  testutil::writeAll(dir / "t.PX", "old primary index");
+  testutil::writeAll(dir / "T.X02", "old secondary index");
+  testutil::writeAll(dir / "t.val", "old checks");
+  testutil::writeAll(dir / "tt.px", "another table's");
+  Table::create(p, {{"M", FieldType::Memo, 500, 0}});  // larger sizes get the largest allowed
+  EXPECT_EQ(Table::readFields(p)[0].size, 240);
+  EXPECT_FALSE(Table::exists(dir / "t.PX"));
+  EXPECT_FALSE(Table::exists(dir / "T.X02"));
+  EXPECT_FALSE(Table::exists(dir / "t.val"));
+  EXPECT_TRUE(Table::exists(dir / "tt.px"));
+  auto keyed = testutil::copyIn(dir, "paradox/fields/long.db");
+  testutil::copyIn(dir, "paradox/fields/long.px");
+  auto k = Table::open(keyed, OpenMode::ReadWrite);
+  EXPECT_EQ(errorOf([&] { k->append({Value::null(), Value::integer(1)}); }),
+            keyed + ": adding or deleting rows of a keyed table is not supported");
+  k->update(2, {Value::integer(3), Value::integer(33)});  // a non-key field
+  EXPECT_EQ(k->read(2)[1], Value::integer(33));
+  EXPECT_EQ(errorOf([&] { k->update(2, {Value::integer(9), Value::integer(33)}); }),
+            keyed + ": changing the key of a keyed table is not supported");
+  auto ro = Table::open(keyed);
+  EXPECT_EQ(errorOf([&] { ro->update(0, {Value::null(), Value::null()}); }), keyed + ": the table is open read-only");
+}
+
+TEST(ParadoxBadInput, DamagedFiles) {
+  TempDir dir;
+  const std::string good = testutil::copyIn(dir, "paradox/fields/long.db");
+  const std::string bytes = testutil::readAll(good);
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string message;
+  };
+  auto patch = [&](std::size_t at, std::string with) {
+    std::string b = bytes;
+    b.replace(at, with.size(), with);
+    return b;
+  };
+  const Case cases[] = {
+      {"empty", "", "the file is empty"},
+      {"short", bytes.substr(0, 0x40), "the file is truncated (header past its end)"},
+      {"noblocks", bytes.substr(0, 0x800), "damaged block chain (block 1 lies outside the file)"},
+      {"type", patch(4, "\x01"), "an index file, not a table (file type 1)"},
+      {"version", patch(0x39, "\x2A"), "not a Paradox table (unknown file version 42)"},
+      {"fields", patch(0, std::string("\x09\x00", 2)), "damaged header (fields of 8 bytes in records of 9)"},
+      {"chain", patch(0x800, std::string("\x01\x00", 2)), "damaged block chain (block 1 links back)"},
+      {"count", patch(0x804, std::string("\x00\x7f", 2)), "damaged block 1 (more records than fit)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir / (std::string(c.what) + ".db");
+    testutil::writeAll(path, c.data);
+    EXPECT_EQ(errorOf([&] { Table::open(path)->recordCount(); }), path + ": " + c.message) << c.what;
+  }
+  // A blob pointer past the end of the .MB file.
+  const std::string m = dir / "m.db";
+  Table::create(m, {{"M", FieldType::Memo, 1, 0}});
+  Table::open(m, OpenMode::ReadWrite)->append({Value::string("a longer memo")});
+  std::string mb = testutil::readAll(dir / "m.mb");
+  testutil::writeAll(dir / "m.mb", mb.substr(0, 4096));
+  EXPECT_EQ(errorOf([&] { Table::open(m)->read(0); }), m + ": field M: blob at 4096 lies outside the blob file m.mb");
+  std::filesystem::remove(dir / "m.mb");
+  EXPECT_EQ(errorOf([&] { Table::open(m); }), m + ": the blob file m.mb is missing");
+}
+
+TEST(ParadoxCoherence, HandlesAndKilledWriter) {
+  TempDir dir;
+  const std::string p = dir / "c.db";
+  Table::create(p, {{"N", FieldType::Integer, 0, 0}, {"M", FieldType::Memo, 10, 0}});
+  auto a = Table::open(p, OpenMode::ReadWrite);
+  auto b = Table::open(p);
+  a->append({Value::integer(1), Value::null()});
+  EXPECT_EQ(b->recordCount(), 1);
+  a->insert(0, {Value::integer(0), Value::null()});
+  EXPECT_EQ(b->read(0)[0], Value::integer(0));
+  a->empty();
+  EXPECT_EQ(b->recordCount(), 0);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0;; ++i) {
+      t->append({Value::integer(i), Value::string(std::string(static_cast<std::size_t>(i % 300), 'q'))});
+      int64_t done = i + 1;
+      if (::write(fds[1], &done, sizeof done) != sizeof done) ::_exit(1);
+    }
+  }
+  ::close(fds[1]);
+  ::usleep(40000);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  int64_t last = 0, v;
+  while (::read(fds[0], &v, sizeof v) == sizeof v) last = v;
+  ::close(fds[0]);
+  auto t = Table::open(p);
+  auto rows = all(*t);
+  EXPECT_GE(static_cast<int64_t>(rows.size()), last);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i][0], Value::integer(static_cast<int64_t>(i)));
+    ASSERT_EQ(rows[i][1].isNull() ? 0u : rows[i][1].asString().size(), i % 300);
+  }
+}
