@@ -258,6 +258,16 @@ TEST(SessionFiles, DBaseTableOnDisk) {
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "Цегла:12.5|Пісок:3.0\n");
+
+  // A Paradox table beside it, joined with the dBase one.
+  tables::Table::create(dir + "/Sub/Px.db", {str("NAME", 20), memo("NOTE"), integer("N")});
+  EXPECT_EQ(s.execute("insert into \"sub\\px.db\" select NAME, 'про ' || NAME, 1 from \"Sub\\Items.dbf\"", dir).rowsAffected, 2);
+  EXPECT_EQ(s.execute("update \"SUB\\PX\" set N = 2 where NAME like 'Ц%'", dir).rowsAffected, 1);
+  EXPECT_EQ(s.execute("delete from \"SUB\\PX\" where N = 1", dir).rowsAffected, 1);
+  r = s.execute("select P.NOTE, P.N, I.QTY from \"Sub\\Px.db\" P left join \"Sub\\Items.dbf\" I on I.NAME = P.NAME", dir);
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("про Цегла"), I(2), N(12.5)}}));
+  EXPECT_EQ(r.columns[0].type, ColumnType::Memo);
+  EXPECT_EQ(r.columns[1].type, ColumnType::Integer);
   std::filesystem::remove_all(dir);
 }
 
