@@ -566,7 +566,7 @@ struct Session::Impl : Resolver {
     finishWrite(e);
     if (!failure.empty())
       throw SqlError(errorText(statement, 0,
-                               failure + " (" + std::to_string(result.rowsAffected) + " rows were changed before the error)"));
+                               failure + " (rows changed before the error: " + std::to_string(result.rowsAffected) + ")"));
   }
 
   void finishWrite(Entry& e) {

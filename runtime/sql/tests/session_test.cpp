@@ -57,6 +57,9 @@ TEST_F(SessionTest, LikeIsCaseSensitiveAndUpperLowerKnowCyrillic) {
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '%на'"), 0), ElementsAre("Олена", "Ґанна"));
   EXPECT_TRUE(run("select NAME from PEOPLE.DB where NAME like \"олена\"").rows.empty());
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '_гор'"), 0), ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE like '4_'"), 0), ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '%!%%' escape '!' or NAME like 'A%w'"), 0),
+              ElementsAre("Andrew"));
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where UPPER(NAME) like 'ІГОР'"), 0), ElementsAre("ігор"));
   Result r = run("select UPPER(NAME) as U, LOWER(NAME) as L from PEOPLE.DB where ID = 4");
   EXPECT_EQ(r.rows[0][0], S("ҐАННА"));
@@ -198,12 +201,12 @@ TEST_F(SessionTest, ChangesByOthersAreSeen) {
 TEST_F(SessionTest, AFailedUpdateReportsTheRowsChanged) {
   people->failUpdateAt = 1;
   EXPECT_EQ(error("update PEOPLE.DB set AGE = 1"),
-            "/nonexistent-db/PEOPLE.DB: disk full (1 rows were changed before the error) at line 1, column 1 in SQL: "
+            "/nonexistent-db/PEOPLE.DB: disk full (rows changed before the error: 1) at line 1, column 1 in SQL: "
             "update PEOPLE.DB set AGE = 1");
   EXPECT_EQ(people->rows[0][1], N(1));
   EXPECT_EQ(people->rows[1][1], N(41));
   EXPECT_EQ(error("insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')"),
-            "Cannot store 'old' in field AGE (Number) (0 rows were changed before the error) at line 1, column 1 in "
+            "Cannot store 'old' in field AGE (Number) (rows changed before the error: 0) at line 1, column 1 in "
             "SQL: insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')");
   EXPECT_EQ(people->rows.size(), 4u);
 }
