@@ -214,6 +214,9 @@ class Translator {
   Translation run() {
     const size_t n = toks_.size() - 1;
     if (n == 0) fail(0, "Empty statement");
+    for (size_t i = 0; i < n; ++i)
+      if (op(i, ";")) fail(i, "Only one statement can be run at a time");
+    topLevel(0, n, [](size_t) { return false; });
     if (kw(0, "SELECT")) {
       out_.kind = Translation::Kind::Select;
       out_.sql = select(0, n, nullptr, &out_.columns, true);
@@ -276,17 +279,17 @@ class Translator {
   // Positions of depth-0 tokens in [b, e) satisfying pred.
   template <class Pred>
   std::vector<size_t> topLevel(size_t b, size_t e, Pred pred) const {
-    std::vector<size_t> at;
-    int depth = 0;
+    std::vector<size_t> at, open;
     for (size_t j = b; j < e; ++j) {
-      if (op(j, "(")) ++depth;
+      if (op(j, "(")) open.push_back(j);
       else if (op(j, ")")) {
-        if (--depth < 0) fail(j, "Unbalanced parenthesis");
-      } else if (depth == 0 && pred(j)) {
+        if (open.empty()) fail(j, "Unbalanced parenthesis");
+        open.pop_back();
+      } else if (open.empty() && pred(j)) {
         at.push_back(j);
       }
     }
-    if (depth != 0) fail(b, "Unbalanced parenthesis");
+    if (!open.empty()) fail(open.back(), "Unbalanced parenthesis");
     return at;
   }
 
@@ -413,7 +416,11 @@ class Translator {
       const Token& t = tk(i);
       switch (t.kind) {
         case TokKind::SQuoted:
-        case TokKind::DQuoted: add(quoteString(t.text)); ++i; break;
+        case TokKind::DQuoted:
+          // A text compared with a date field is read as a date.
+          add(besideDateField(i, b, e, scope) ? "rt_date(" + quoteString(t.text) + ")" : quoteString(t.text));
+          ++i;
+          break;
         case TokKind::Number: add(t.text); ++i; break;
         case TokKind::Param: add(param(t.text)); ++i; break;
         case TokKind::End: fail(i, "Unexpected end of statement");
@@ -454,6 +461,51 @@ class Translator {
       }
     }
     return out;
+  }
+
+  bool comparison(size_t i) const {
+    return op(i, "=") || op(i, "<>") || op(i, "!=") || op(i, "<") || op(i, ">") || op(i, "<=") || op(i, ">=");
+  }
+
+  bool dateField(size_t first, size_t last, const Scope& scope) {
+    std::string qualifier, name;
+    if (first == last && tk(first).kind == TokKind::Ident) {
+      name = tk(first).text;
+    } else if (last == first + 2 && tk(first).kind == TokKind::Ident && op(first + 1, ".")) {
+      qualifier = tk(first).text;
+      name = tk(last).text;
+    } else {
+      return false;
+    }
+    const Scope* sc = &scope;
+    if (!qualifier.empty()) {
+      const ScopeEntry* en = findAlias(sc, qualifier);
+      if (!en) return false;
+      int f = fieldOf(en->id, name);
+      return f >= 0 && res_.fields(en->id)[static_cast<size_t>(f)].type == tables::FieldType::Date;
+    }
+    for (; sc; sc = sc->outer)
+      for (const ScopeEntry& en : sc->tables) {
+        int f = fieldOf(en.id, name);
+        if (f >= 0) return res_.fields(en.id)[static_cast<size_t>(f)].type == tables::FieldType::Date;
+      }
+    return false;
+  }
+
+  // Whether the literal at i is compared with a date field next to it.
+  bool besideDateField(size_t i, size_t b, size_t e, const Scope& scope) {
+    if (i >= b + 2 && comparison(i - 1)) {
+      size_t last = i - 2;
+      if ((dateField(last, last, scope) && !(last >= b + 1 && op(last - 1, "."))) ||
+          (last >= b + 2 && dateField(last - 2, last, scope)))
+        return true;
+    }
+    if (i + 2 < e && comparison(i + 1)) {
+      size_t first = i + 2;
+      if (first + 2 < e && op(first + 1, ".")) return dateField(first, first + 2, scope);
+      return !(first + 1 < e && (op(first + 1, ".") || op(first + 1, "("))) && dateField(first, first, scope);
+    }
+    return false;
   }
 
   // The operand of a prefix NOT: up to the next AND/OR of the same level
