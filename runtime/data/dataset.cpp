@@ -1072,6 +1072,11 @@ void DataSet::Edit() {
   }
   if (!CanModify()) throw DatabaseError(named(Name, "Cannot modify a read-only dataset"));
   if (BeforeEdit) BeforeEdit(*this);
+  CheckStale();  // edit the row as the file holds it now
+  if (view_.empty()) {
+    Insert();
+    return;
+  }
   Row* r = currentRow();
   editBuf_ = r->values;
   modified_ = false;
@@ -1255,6 +1260,7 @@ void DataSet::Delete() {
   if (!CanModify()) throw DatabaseError(named(Name, "Cannot modify a read-only dataset"));
   if (BeforeDelete) BeforeDelete(*this);
   if (BeforeScroll) BeforeScroll(*this);
+  if (state_ == DataSetState::Browse && CheckStale() && view_.empty()) return;
   if (state_ == DataSetState::Edit) {
     editBuf_.clear();
     modified_ = false;

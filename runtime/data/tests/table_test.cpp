@@ -109,6 +109,16 @@ TEST_P(Tables, AWriteThroughOneComponentIsSeenByAnother) {
   a.Refresh();
   EXPECT_TRUE(a.Locate("ISTOCHN", Variant::real(33)));
   EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Новое имя");
+  // an edit starts from the record as the file holds it now
+  b.Edit();
+  b.FieldByName("NAME_IST").SetAsString("От b");
+  b.Post();
+  a.Edit();
+  EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "От b");
+  EXPECT_EQ(a.FieldByName("ISTOCHN").AsInteger(), 33);
+  a.FieldByName("NAME_IST").SetAsString("От a");
+  a.Post();
+  EXPECT_EQ(fileRows(), "Перший,Джерело 1,Джерело 2,От a,-");
 }
 
 TEST_P(Tables, CachedChangesWriteOnApply) {
