@@ -1260,7 +1260,6 @@ void DataSet::Delete() {
   if (!CanModify()) throw DatabaseError(named(Name, "Cannot modify a read-only dataset"));
   if (BeforeDelete) BeforeDelete(*this);
   if (BeforeScroll) BeforeScroll(*this);
-  if (state_ == DataSetState::Browse && CheckStale() && view_.empty()) return;
   if (state_ == DataSetState::Edit) {
     editBuf_.clear();
     modified_ = false;
