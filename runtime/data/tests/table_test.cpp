@@ -121,6 +121,24 @@ TEST_P(Tables, AWriteThroughOneComponentIsSeenByAnother) {
   EXPECT_EQ(fileRows(), "Перший,Джерело 1,Джерело 2,От a,-");
 }
 
+TEST_P(Tables, ARecordDeletedElsewhereIsNotDeletedTwice) {
+  Table a, b;
+  point(a);
+  point(b);
+  a.Open();
+  b.Open();
+  a.Delete();  // Джерело 1
+  try {
+    b.Delete();  // b still shows Джерело 1
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Record changed by another user");
+  }
+  EXPECT_EQ(fileRows(), "Джерело 2,Джерело 3");
+  b.First();
+  EXPECT_EQ(b.RecordCount(), 2);
+}
+
 TEST_P(Tables, CachedChangesWriteOnApply) {
   Table t;
   point(t);
