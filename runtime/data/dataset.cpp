@@ -1489,10 +1489,15 @@ void DataSet::RevertRecord() {
 
 // --- rows for grids
 
+int DataSet::InsertRow() const {
+  if (state_ != DataSetState::Insert) return -1;
+  if (insertPos_ == -2 || insertPos_ > static_cast<int>(view_.size())) return static_cast<int>(view_.size());
+  return insertPos_;
+}
+
 Variant DataSet::RowValue(int row, const Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return Variant::null();
-  if (row == pos_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert))
-    return editBuf_[static_cast<size_t>(f.index_)];
+  if (row == pos_ && state_ == DataSetState::Edit) return editBuf_[static_cast<size_t>(f.index_)];
   Row& r = *view_[static_cast<size_t>(row)];
   if (f.IsCalculated()) ensureCalc(r);
   return r.values[static_cast<size_t>(f.index_)];
@@ -1500,7 +1505,7 @@ Variant DataSet::RowValue(int row, const Field& f) {
 
 std::string DataSet::RowDisplayText(int row, Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
-  if (row == pos_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert)) return f.DisplayText();
+  if (row == pos_ && state_ == DataSetState::Edit) return f.DisplayText();
   Row& r = *view_[static_cast<size_t>(row)];
   if (f.IsCalculated()) ensureCalc(r);
   const Record* save = tempBuf_;

@@ -366,6 +366,10 @@ class DataSet {
   // --- reading other rows without moving (for grids): the value of a field
   // in visible row i (0-based), calculated fields computed as needed.
   Variant RowValue(int row, const Field& f);
+  // While a new row is being inserted: the visible position it will take
+  // (RecordCount() when appending); -1 otherwise. Its values are the
+  // fields' current values.
+  int InsertRow() const;
   std::string RowDisplayText(int row, Field& f);
 
   // The folder that statements of update objects run in (queries and tables).

@@ -78,12 +78,16 @@ TEST_F(Memory, CursorWalksAndKeepsBookmarks) {
 TEST_F(Memory, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
   ds.Next();  // Піч
   ds.Insert();
+  EXPECT_EQ(ds.InsertRow(), 1);
+  EXPECT_EQ(ds.RowValue(1, ds.FieldByName("NAME")), Variant::string("Піч"));  // the rows stay as they are
   ds.FieldByName("NAME").SetAsString("Нова");
   ds.Post();
   EXPECT_EQ(ds.RecNo(), 2);
   ds.Append();
+  EXPECT_EQ(ds.InsertRow(), 4);
   ds.FieldByName("NAME").SetAsString("Кінець");
   ds.Post();
+  EXPECT_EQ(ds.InsertRow(), -1);
   EXPECT_EQ(names(), "Котел,Нова,Піч,Труба,Кінець");
   ds.First();
   ds.Edit();
