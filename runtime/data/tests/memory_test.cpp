@@ -174,6 +174,28 @@ TEST_F(Memory, FieldConversions) {
   EXPECT_EQ(name.DisplayLabel(), "Назва");
 }
 
+TEST(MemoryDates, DateFieldsTextAndFormats) {
+  rt::text::setFormatSettings(rt::text::FormatSettings{});
+  ClientDataSet ds;
+  ds.FieldDefs().Add("TERMIN", FieldType::Date);
+  ds.FieldDefs().Add("AT", FieldType::DateTime);
+  ds.CreateDataSet();
+  ds.Append();
+  Field& d = ds.FieldByName("TERMIN");
+  d.SetAsString("09.12.2025");
+  ds.FieldByName("AT").SetAsDateTime(46000.5);
+  ds.Post();
+  EXPECT_EQ(d.AsDateTime(), 46000);
+  EXPECT_EQ(d.AsString(), "09.12.2025");
+  d.DisplayFormat = "yyyy-mm-dd";
+  EXPECT_EQ(d.DisplayText(), "2025-12-09");
+  EXPECT_EQ(ds.FieldByName("AT").AsString(), "09.12.2025 12:00:00");
+  ds.Edit();
+  EXPECT_THROW(d.SetAsString("31.02.2025"), ConvertError);
+  ds.Cancel();
+  EXPECT_TRUE(ds.Locate("TERMIN", Variant::string("09.12.2025")));
+}
+
 TEST_F(Memory, TextHandlersBindTheStoredForm) {
   Field& name = ds.FieldByName("NAME");
   name.OnGetText = [](Field& f, std::string& t, bool) {
