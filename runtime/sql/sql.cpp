@@ -743,8 +743,10 @@ std::vector<std::string> Session::parameterNames(const std::string& statement) {
 }
 
 Session& defaultSession() {
-  static Session s;
-  return s;
+  // Never destroyed: its open tables must not outlive the table engine's own
+  // state at exit. Every statement has finished its writes when it returns.
+  static Session* s = new Session;
+  return *s;
 }
 
 }  // namespace rt::sql

@@ -520,7 +520,9 @@ class Translator {
         else if (kw(j, "END") && cases > 0) --cases;
         else if (kw(j, "BETWEEN")) ++betweens;
         else if (cases == 0 && kw(j, "AND") && betweens > 0) --betweens;
-        else if (cases == 0 && (kw(j, "AND") || kw(j, "OR"))) return j;
+        else if (cases == 0 && (kw(j, "AND") || kw(j, "OR") || kw(j, "WHEN") || kw(j, "THEN") || kw(j, "ELSE") ||
+                                kw(j, "END")))
+          return j;
       }
     }
     return e;
@@ -840,8 +842,8 @@ class Translator {
                    (tk(c - 1).kind == TokKind::Ident || tk(c - 1).kind == TokKind::DQuoted)) {
           alias = tk(c - 1).text;
           exprEnd = c - 2;
-        } else if (c >= k + 2 && tk(c - 1).kind == TokKind::Ident && !reserved(c - 1) && !op(c - 2, ".") &&
-                   (op(c - 2, ")") || tk(c - 2).kind != TokKind::Op)) {
+        } else if (c >= k + 2 && tk(c - 1).kind == TokKind::Ident && !reserved(c - 1) && !reserved(c - 2) &&
+                   !op(c - 2, ".") && (op(c - 2, ")") || tk(c - 2).kind != TokKind::Op)) {
           alias = tk(c - 1).text;
           exprEnd = c - 1;
         }

@@ -139,6 +139,17 @@ TEST_F(SessionTest, GroupedAggregateOverNoRowsGivesOneRowOfNulls) {
   EXPECT_TRUE(run("select TOWN from PEOPLE.DB where ID > 10 group by TOWN").rows.empty());
 }
 
+TEST_F(SessionTest, ConditionsAreTwoValued) {
+  // A comparison with an empty value is false, and NOT of it true.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not AGE > 26 order by ID"), 0), ElementsAre("Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not (TOWN = 'Київ' or AGE < 30) order by ID"), 0),
+              ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not like 'К%' order by ID"), 0),
+              ElementsAre("ігор", "Ґанна"));
+  Result r = run("select ID, case when not AGE > 30 then 'young' else 'old' end as K from PEOPLE.DB order by ID");
+  EXPECT_THAT(column(r, 1), ElementsAre("young", "old", "young", "young"));
+}
+
 TEST_F(SessionTest, NumbersAgainstTexts) {
   // A number column against a text: the text is read as a number; a text
   // column against a number compares as text.
