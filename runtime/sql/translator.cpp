@@ -405,7 +405,16 @@ class Translator {
 
   // ---- expressions ------------------------------------------------------
 
+  struct Nesting {
+    Nesting(Translator& t, size_t at) : t_(t) {
+      if (++t_.depth_ > 150) t_.fail(at, "Statement nested too deeply");
+    }
+    ~Nesting() { --t_.depth_; }
+    Translator& t_;
+  };
+
   std::string expr(size_t b, size_t e, const Scope& scope) {
+    Nesting guard(*this, b);
     if (b >= e) fail(b, "Expected an expression instead of " + quoted(b));
     std::string out;
     auto add = [&](const std::string& piece) {
@@ -673,6 +682,7 @@ class Translator {
   // ---- result types ---------------------------------------------------------
 
   OutputColumn infer(size_t b, size_t e, const Scope& scope) {
+    Nesting guard(*this, b);
     OutputColumn c;
     while (op(b, "(") && e > b + 1 && matchParen(b, e) == e - 1) ++b, --e;
     auto typed = [&](ColumnType t, int size = 0) {
@@ -761,6 +771,7 @@ class Translator {
   // ---- SELECT ----------------------------------------------------------------
 
   std::string select(size_t b, size_t e, const Scope* outer, std::vector<OutputColumn>* cols, bool top) {
+    Nesting guard(*this, b);
     auto unions = topLevel(b, e, [&](size_t x) { return kw(x, "UNION"); });
     std::string sql;
     size_t k = b;
@@ -1097,6 +1108,7 @@ class Translator {
   Resolver& res_;
   Translation out_;
   int aliasCounter_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -245,6 +245,8 @@ TEST_F(SessionTest, ErrorsNameStatementPositionAndToken) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(error(c.sql), std::string(c.message) + " in SQL: " + c.sql);
   }
+  const std::string deep = "select NAME from PEOPLE.DB where " + std::string(100000, '(') + "1" + std::string(100000, ')');
+  EXPECT_THAT(error(deep), ::testing::StartsWith("Statement nested too deeply at line 1, column "));
 }
 
 TEST(SessionFiles, DBaseTableOnDisk) {
