@@ -405,7 +405,16 @@ class Translator {
 
   // ---- expressions ------------------------------------------------------
 
+  struct Nesting {
+    Nesting(Translator& t, size_t at) : t_(t) {
+      if (++t_.depth_ > 150) t_.fail(at, "Statement nested too deeply");
+    }
+    ~Nesting() { --t_.depth_; }
+    Translator& t_;
+  };
+
   std::string expr(size_t b, size_t e, const Scope& scope) {
+    Nesting guard(*this, b);
     if (b >= e) fail(b, "Expected an expression instead of " + quoted(b));
     std::string out;
     auto add = [&](const std::string& piece) {
@@ -520,7 +529,9 @@ class Translator {
         else if (kw(j, "END") && cases > 0) --cases;
         else if (kw(j, "BETWEEN")) ++betweens;
         else if (cases == 0 && kw(j, "AND") && betweens > 0) --betweens;
-        else if (cases == 0 && (kw(j, "AND") || kw(j, "OR"))) return j;
+        else if (cases == 0 && (kw(j, "AND") || kw(j, "OR") || kw(j, "WHEN") || kw(j, "THEN") || kw(j, "ELSE") ||
+                                kw(j, "END")))
+          return j;
       }
     }
     return e;
@@ -671,6 +682,7 @@ class Translator {
   // ---- result types ---------------------------------------------------------
 
   OutputColumn infer(size_t b, size_t e, const Scope& scope) {
+    Nesting guard(*this, b);
     OutputColumn c;
     while (op(b, "(") && e > b + 1 && matchParen(b, e) == e - 1) ++b, --e;
     auto typed = [&](ColumnType t, int size = 0) {
@@ -759,6 +771,7 @@ class Translator {
   // ---- SELECT ----------------------------------------------------------------
 
   std::string select(size_t b, size_t e, const Scope* outer, std::vector<OutputColumn>* cols, bool top) {
+    Nesting guard(*this, b);
     auto unions = topLevel(b, e, [&](size_t x) { return kw(x, "UNION"); });
     std::string sql;
     size_t k = b;
@@ -840,8 +853,8 @@ class Translator {
                    (tk(c - 1).kind == TokKind::Ident || tk(c - 1).kind == TokKind::DQuoted)) {
           alias = tk(c - 1).text;
           exprEnd = c - 2;
-        } else if (c >= k + 2 && tk(c - 1).kind == TokKind::Ident && !reserved(c - 1) && !op(c - 2, ".") &&
-                   (op(c - 2, ")") || tk(c - 2).kind != TokKind::Op)) {
+        } else if (c >= k + 2 && tk(c - 1).kind == TokKind::Ident && !reserved(c - 1) && !reserved(c - 2) &&
+                   !op(c - 2, ".") && (op(c - 2, ")") || tk(c - 2).kind != TokKind::Op)) {
           alias = tk(c - 1).text;
           exprEnd = c - 1;
         }
@@ -1095,6 +1108,7 @@ class Translator {
   Resolver& res_;
   Translation out_;
   int aliasCounter_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

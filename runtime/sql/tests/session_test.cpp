@@ -139,6 +139,17 @@ TEST_F(SessionTest, GroupedAggregateOverNoRowsGivesOneRowOfNulls) {
   EXPECT_TRUE(run("select TOWN from PEOPLE.DB where ID > 10 group by TOWN").rows.empty());
 }
 
+TEST_F(SessionTest, ConditionsAreTwoValued) {
+  // A comparison with an empty value is false, and NOT of it true.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not AGE > 26 order by ID"), 0), ElementsAre("Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not (TOWN = 'Київ' or AGE < 30) order by ID"), 0),
+              ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not like 'К%' order by ID"), 0),
+              ElementsAre("ігор", "Ґанна"));
+  Result r = run("select ID, case when not AGE > 30 then 'young' else 'old' end as K from PEOPLE.DB order by ID");
+  EXPECT_THAT(column(r, 1), ElementsAre("young", "old", "young", "young"));
+}
+
 TEST_F(SessionTest, NumbersAgainstTexts) {
   // A number column against a text: the text is read as a number; a text
   // column against a number compares as text.
@@ -229,11 +240,15 @@ TEST_F(SessionTest, ErrorsNameStatementPositionAndToken) {
       {"select NAME from PEOPLE.DB; delete from PEOPLE.DB", "Only one statement can be run at a time at line 1, column 27"},
       {"select CAST(NAME AS BLOB) from PEOPLE.DB", "Unknown type BLOB in CAST at line 1, column 21"},
       {"select NAME from PEOPLE.DB where NAME = #", "Unexpected character # at line 1, column 41"},
+      {"select NAME from PEOPLE.DB where NAME == 'x'", "SQL engine: near \"=\": syntax error at line 1, column 39"},
+      {"select NAME from PEOPLE.DB order by 3", "SQL engine: 1st ORDER BY term out of range - should be between 1 and 1 at line 1, column 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(error(c.sql), std::string(c.message) + " in SQL: " + c.sql);
   }
+  const std::string deep = "select NAME from PEOPLE.DB where " + std::string(100000, '(') + "1" + std::string(100000, ')');
+  EXPECT_THAT(error(deep), ::testing::StartsWith("Statement nested too deeply at line 1, column "));
 }
 
 TEST(SessionFiles, DBaseTableOnDisk) {
