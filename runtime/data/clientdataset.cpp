@@ -31,8 +31,8 @@ void ClientDataSet::EmptyDataSet() {
 
 void ClientDataSet::CopyFieldDefs(DataSet& from) {
   checkInactive();
-  if (from.Active() || from.GetFieldDefs().Count() > 0) {
-    fieldDefs_.Assign(from.GetFieldDefs());
+  if (from.Active() || from.FieldDefs().Count() > 0) {
+    fieldDefs_.Assign(from.FieldDefs());
   } else {
     fieldDefs_.Clear();
     for (int i = 0; i < from.FieldCount(); ++i) {

@@ -181,8 +181,8 @@ void FieldDefs::Update() {
 
 // --------------------------------------------------------------------- Field
 
-Field::Field(DataSet* owner, std::string name, FieldType type, int size, FieldKind kind)
-    : Align(isNumericType(type) ? Alignment::RightJustify : Alignment::LeftJustify),
+Field::Field(rt::data::DataSet* owner, std::string name, FieldType type, int size, FieldKind kind)
+    : Alignment(isNumericType(type) ? rt::data::Alignment::RightJustify : rt::data::Alignment::LeftJustify),
       ds_(owner),
       name_(std::move(name)),
       type_(type),
@@ -196,7 +196,7 @@ Variant Field::Value() const {
 }
 
 Variant Field::OldValue() const {
-  const DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
+  const rt::data::DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
   if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
   if (index_ < 0 || static_cast<size_t>(index_) >= src.size()) return Variant::null();
@@ -409,7 +409,7 @@ DataSource::~DataSource() {
   for (DataLink* l : links) l->SourceDestroyed(this);
 }
 
-void DataSource::SetDataSet(DataSet* ds) {
+void DataSource::SetDataSet(rt::data::DataSet* ds) {
   if (ds == ds_) return;
   if (ds_) {
     auto& v = ds_->sources_;
@@ -1072,6 +1072,11 @@ void DataSet::Edit() {
   }
   if (!CanModify()) throw DatabaseError(named(Name, "Cannot modify a read-only dataset"));
   if (BeforeEdit) BeforeEdit(*this);
+  CheckStale();  // edit the row as the file holds it now
+  if (view_.empty()) {
+    Insert();
+    return;
+  }
   Row* r = currentRow();
   editBuf_ = r->values;
   modified_ = false;
@@ -1484,10 +1489,15 @@ void DataSet::RevertRecord() {
 
 // --- rows for grids
 
+int DataSet::InsertRow() const {
+  if (state_ != DataSetState::Insert) return -1;
+  if (insertPos_ == -2 || insertPos_ > static_cast<int>(view_.size())) return static_cast<int>(view_.size());
+  return insertPos_;
+}
+
 Variant DataSet::RowValue(int row, const Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return Variant::null();
-  if (row == pos_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert))
-    return editBuf_[static_cast<size_t>(f.index_)];
+  if (row == pos_ && state_ == DataSetState::Edit) return editBuf_[static_cast<size_t>(f.index_)];
   Row& r = *view_[static_cast<size_t>(row)];
   if (f.IsCalculated()) ensureCalc(r);
   return r.values[static_cast<size_t>(f.index_)];
@@ -1495,7 +1505,7 @@ Variant DataSet::RowValue(int row, const Field& f) {
 
 std::string DataSet::RowDisplayText(int row, Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
-  if (row == pos_ && (state_ == DataSetState::Edit || state_ == DataSetState::Insert)) return f.DisplayText();
+  if (row == pos_ && state_ == DataSetState::Edit) return f.DisplayText();
   Row& r = *view_[static_cast<size_t>(row)];
   if (f.IsCalculated()) ensureCalc(r);
   const Record* save = tempBuf_;

@@ -117,11 +117,11 @@ class FieldDefs {
 
 class Field {
  public:
-  Field(DataSet* owner, std::string name, FieldType type, int size, FieldKind kind);
+  Field(rt::data::DataSet* owner, std::string name, FieldType type, int size, FieldKind kind);
   Field(const Field&) = delete;
   Field& operator=(const Field&) = delete;
 
-  DataSet& Dataset() const { return *ds_; }
+  rt::data::DataSet& DataSet() const { return *ds_; }
   const std::string& FieldName() const { return name_; }
   FieldType DataType() const { return type_; }
   FieldKind Kind() const { return kind_; }
@@ -166,14 +166,14 @@ class Field {
   bool Required = false;
   std::string DisplayFormat;
   std::string EditFormat;
-  Alignment Align;
+  rt::data::Alignment Alignment;
   int Tag = 0;
   int DisplayWidth = 0;
 
   // Lookup fields: KeyFields of this data set (";" list of one to four),
   // the lookup data set, its key fields and its result field.
   std::string KeyFields;
-  DataSet* LookupDataSet = nullptr;
+  rt::data::DataSet* LookupDataSet = nullptr;
   std::string LookupKeyFields;
   std::string LookupResultField;
 
@@ -184,7 +184,7 @@ class Field {
  private:
   friend class DataSet;
   std::string getText(bool display) const;
-  DataSet* ds_;
+  rt::data::DataSet* ds_;
   std::string name_;
   std::string label_;
   FieldType type_;
@@ -222,13 +222,13 @@ class DataLink {
 class DataSource {
  public:
   DataSource() = default;
-  explicit DataSource(DataSet* ds) { SetDataSet(ds); }
+  explicit DataSource(rt::data::DataSet* ds) { SetDataSet(ds); }
   ~DataSource();
   DataSource(const DataSource&) = delete;
   DataSource& operator=(const DataSource&) = delete;
 
-  DataSet* GetDataSet() const { return ds_; }
-  void SetDataSet(DataSet* ds);
+  rt::data::DataSet* DataSet() const { return ds_; }
+  void SetDataSet(rt::data::DataSet* ds);
   DataSetState State() const;
   bool Enabled = true;
   bool AutoEdit = true;
@@ -246,7 +246,7 @@ class DataSource {
   friend class DataSet;
   enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled };
   void notify(Event e, Field* f, int distance);
-  DataSet* ds_ = nullptr;
+  rt::data::DataSet* ds_ = nullptr;
   std::vector<DataLink*> links_;
 };
 
@@ -283,7 +283,7 @@ class DataSet {
   Field& Fields(int i) const;
   Field& FieldByName(const std::string& name) const;  // DatabaseError when absent
   Field* FindField(const std::string& name) const;    // without regard to letter case
-  FieldDefs& GetFieldDefs() { return fieldDefs_; }
+  rt::data::FieldDefs& FieldDefs() { return fieldDefs_; }
   // A persistent field defined by code (data, calculated or lookup); it
   // lives across close and open. When persistent data fields exist, the
   // data set has exactly the persistent fields; otherwise the data's
@@ -366,6 +366,10 @@ class DataSet {
   // --- reading other rows without moving (for grids): the value of a field
   // in visible row i (0-based), calculated fields computed as needed.
   Variant RowValue(int row, const Field& f);
+  // While a new row is being inserted: the visible position it will take
+  // (RecordCount() when appending); -1 otherwise. Its values are the
+  // fields' current values.
+  int InsertRow() const;
   std::string RowDisplayText(int row, Field& f);
 
   // The folder that statements of update objects run in (queries and tables).
@@ -467,7 +471,7 @@ class DataSet {
     pos_ = -1;
   }
 
-  FieldDefs fieldDefs_;
+  rt::data::FieldDefs fieldDefs_;
 
  private:
   friend class Field;

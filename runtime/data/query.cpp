@@ -114,7 +114,7 @@ Param& Query::ParamByName(const std::string& name) {
 
 std::vector<std::pair<std::string, Variant>> Query::boundParams() const {
   std::vector<std::pair<std::string, Variant>> out;
-  DataSet* m = master_ ? master_->GetDataSet() : nullptr;
+  DataSet* m = master_ ? master_->DataSet() : nullptr;
   for (auto& p : params_) {
     Variant v = p.Value();
     if (!p.Bound() && m && m->Active())
@@ -204,7 +204,7 @@ void Query::SetDataSource(DataSource* master) {
 
 void Query::masterChanged() {
   if (!Active() || refreshing_ || !master_) return;
-  DataSet* m = master_->GetDataSet();
+  DataSet* m = master_->DataSet();
   if (!m || !m->Active()) return;
   refreshing_ = true;
   DisableControls();

@@ -220,19 +220,31 @@ void Table::loadRows() {
   stamp_ = file_->changeStamp();
 }
 
+// Reads the file again; the cursor stays on the same record (the same
+// values), else on the record now at the same place in the file.
 void Table::reload() {
   Record cur;
-  if (Row* r = currentRow()) cur = columnValues(*r);
+  int64_t fileIndex = -1;
+  if (Row* r = currentRow()) {
+    cur = columnValues(*r);
+    fileIndex = r->fileIndex;
+  }
   clearRows();
   loadRows();
   rebuildView(false);
   int pos = viewSize() > 0 ? 0 : -1;
+  int byIndex = -1;
   if (!cur.empty()) {
-    for (int i = 0; i < viewSize(); ++i)
+    for (int i = 0; i < viewSize(); ++i) {
       if (columnValues(*viewRow(i)) == cur) {
+        byIndex = -1;
         pos = i;
         break;
       }
+      if (byIndex < 0 && viewRow(i)->fileIndex >= fileIndex) byIndex = i;
+      pos = -2;
+    }
+    if (pos == -2) pos = byIndex >= 0 ? byIndex : viewSize() - 1;
   }
   setCursor(pos);
 }
@@ -367,7 +379,7 @@ void Table::SetMasterFields(const std::string& fields) {
 void Table::bindMaster() {
   range_.clear();
   rangeValues_.clear();
-  DataSet* m = masterSource_ ? masterSource_->GetDataSet() : nullptr;
+  DataSet* m = masterSource_ ? masterSource_->DataSet() : nullptr;
   if (!m || !m->Active() || masterFields_.empty()) return;
   auto names = [](const std::string& s) {
     std::vector<std::string> out;
@@ -394,7 +406,7 @@ void Table::bindMaster() {
 
 void Table::masterChanged(bool force) {
   if (!Active()) return;
-  DataSet* m = masterSource_ ? masterSource_->GetDataSet() : nullptr;
+  DataSet* m = masterSource_ ? masterSource_->DataSet() : nullptr;
   if (m && m->Active() && range_.empty() && !masterFields_.empty()) bindMaster();
   if (!m || !m->Active()) range_.clear();
   std::vector<Variant> now;

@@ -32,7 +32,7 @@ class Table : public DataSet {
   std::string DatabaseFolder() const override { return folder_; }
 
   bool Exists() const;
-  // Creates (or replaces) the file from GetFieldDefs(); needs a closed table.
+  // Creates (or replaces) the file from FieldDefs(); needs a closed table.
   void CreateTable();
   void DeleteTable();
   // Removes every row, open or closed.

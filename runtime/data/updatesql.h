@@ -17,15 +17,15 @@ class UpdateSQL : public UpdateObject {
   StringList ModifySQL, InsertSQL, DeleteSQL;
   StringList& SQL(UpdateKind kind);
 
-  DataSet* GetDataSet() const { return ds_; }
-  void SetDataSet(DataSet* ds) override { ds_ = ds; }
+  rt::data::DataSet* DataSet() const { return ds_; }
+  void SetDataSet(rt::data::DataSet* ds) override { ds_ = ds; }
   // Runs the statement of this kind for the row being applied.
   void Apply(UpdateKind kind) override;
   void ExecSQL(UpdateKind kind) { Apply(kind); }
   void SetSession(sql::Session* s) { session_ = s; }
 
  private:
-  DataSet* ds_ = nullptr;
+  rt::data::DataSet* ds_ = nullptr;
   sql::Session* session_ = nullptr;
 };
 

@@ -15,7 +15,7 @@ class Filters : public ::testing::Test {
  protected:
   void SetUp() override {
     rt::text::setFormatSettings(rt::text::FormatSettings{});
-    auto& d = ds.GetFieldDefs();
+    auto& d = ds.FieldDefs();
     d.Add("ID", FieldType::Integer);
     d.Add("MODEL", FieldType::Float);
     d.Add("L", FieldType::Float);
@@ -153,9 +153,9 @@ TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
 
 TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
   ClientDataSet ds;
-  ds.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-  ds.GetFieldDefs().Add("SUBST", FieldType::String, 4);
-  ds.GetFieldDefs().Add("DST", FieldType::String, 20);
+  ds.FieldDefs().Add("ISTOCHN", FieldType::Float);
+  ds.FieldDefs().Add("SUBST", FieldType::String, 4);
+  ds.FieldDefs().Add("DST", FieldType::String, 20);
   ds.CreateDataSet();
   for (int i = 0; i < 10000; ++i) {
     ds.Append();
@@ -179,7 +179,7 @@ namespace {
 // Garbled texts either parse or are refused with a DatabaseError; nothing
 // else escapes and nothing crashes.
 TEST_F(Filters, GarbledTextsAreRefusedCleanly) {
-  const char* pieces[] = {"MODEL", "=", "<>", "<", ">=", "(", ")", "'", "'абв'", "AND", "OR", "NOT", " ", "1",
+  const char* bits[] = {"MODEL", "=", "<>", "<", ">=", "(", ")", "'", "'абв'", "AND", "OR", "NOT", " ", "1",
                           ".",     "-", "12.5", "31.12.2025", "*", "IS", "NULL", "[", "]", "NAME", "ї", "\xD0"};
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u; };
@@ -187,7 +187,7 @@ TEST_F(Filters, GarbledTextsAreRefusedCleanly) {
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     int n = 1 + static_cast<int>(next() % 8);
-    for (int k = 0; k < n; ++k) text += pieces[next() % (sizeof pieces / sizeof *pieces)];
+    for (int k = 0; k < n; ++k) text += bits[next() % (sizeof bits / sizeof *bits)];
     try {
       ds.SetFilter(text);
       ds.SetFiltered(true);

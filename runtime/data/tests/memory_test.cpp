@@ -22,9 +22,9 @@ class Memory : public ::testing::Test, Sep {
  protected:
   void SetUp() override {
     ds.Name = "DS";
-    ds.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-    ds.GetFieldDefs().Add("NAME", FieldType::String, 10);
-    ds.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+    ds.FieldDefs().Add("ISTOCHN", FieldType::Float);
+    ds.FieldDefs().Add("NAME", FieldType::String, 10);
+    ds.FieldDefs().Add("SUBST", FieldType::String, 4);
     ds.CreateDataSet();
     add(1, "Котел", "0301");
     add(2, "Піч", "0337");
@@ -78,12 +78,16 @@ TEST_F(Memory, CursorWalksAndKeepsBookmarks) {
 TEST_F(Memory, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
   ds.Next();  // Піч
   ds.Insert();
+  EXPECT_EQ(ds.InsertRow(), 1);
+  EXPECT_EQ(ds.RowValue(1, ds.FieldByName("NAME")), Variant::string("Піч"));  // the rows stay as they are
   ds.FieldByName("NAME").SetAsString("Нова");
   ds.Post();
   EXPECT_EQ(ds.RecNo(), 2);
   ds.Append();
+  EXPECT_EQ(ds.InsertRow(), 4);
   ds.FieldByName("NAME").SetAsString("Кінець");
   ds.Post();
+  EXPECT_EQ(ds.InsertRow(), -1);
   EXPECT_EQ(names(), "Котел,Нова,Піч,Труба,Кінець");
   ds.First();
   ds.Edit();
@@ -164,10 +168,32 @@ TEST_F(Memory, FieldConversions) {
   n.EditFormat = "0.#";
   EXPECT_EQ(n.Text(), "1");
   EXPECT_EQ(n.AsString(), "1");
-  EXPECT_EQ(n.Align, Alignment::RightJustify);
+  EXPECT_EQ(n.Alignment, Alignment::RightJustify);
   EXPECT_EQ(name.DisplayLabel(), "NAME");
   name.SetDisplayLabel("Назва");
   EXPECT_EQ(name.DisplayLabel(), "Назва");
+}
+
+TEST(MemoryDates, DateFieldsTextAndFormats) {
+  rt::text::setFormatSettings(rt::text::FormatSettings{});
+  ClientDataSet ds;
+  ds.FieldDefs().Add("TERMIN", FieldType::Date);
+  ds.FieldDefs().Add("AT", FieldType::DateTime);
+  ds.CreateDataSet();
+  ds.Append();
+  Field& d = ds.FieldByName("TERMIN");
+  d.SetAsString("09.12.2025");
+  ds.FieldByName("AT").SetAsDateTime(46000.5);
+  ds.Post();
+  EXPECT_EQ(d.AsDateTime(), 46000);
+  EXPECT_EQ(d.AsString(), "09.12.2025");
+  d.DisplayFormat = "yyyy-mm-dd";
+  EXPECT_EQ(d.DisplayText(), "2025-12-09");
+  EXPECT_EQ(ds.FieldByName("AT").AsString(), "09.12.2025 12:00:00");
+  ds.Edit();
+  EXPECT_THROW(d.SetAsString("31.02.2025"), ConvertError);
+  ds.Cancel();
+  EXPECT_TRUE(ds.Locate("TERMIN", Variant::string("09.12.2025")));
 }
 
 TEST_F(Memory, TextHandlersBindTheStoredForm) {
@@ -225,10 +251,10 @@ TEST_F(Memory, LocateAndLookup) {
 
 TEST(MemoryFields, CalculatedAndThreeKeyLookupFields) {
   ClientDataSet look;
-  look.GetFieldDefs().Add("CITY", FieldType::Integer);
-  look.GetFieldDefs().Add("PROM", FieldType::Integer);
-  look.GetFieldDefs().Add("IST", FieldType::String, 5);
-  look.GetFieldDefs().Add("TITLE", FieldType::String, 20);
+  look.FieldDefs().Add("CITY", FieldType::Integer);
+  look.FieldDefs().Add("PROM", FieldType::Integer);
+  look.FieldDefs().Add("IST", FieldType::String, 5);
+  look.FieldDefs().Add("TITLE", FieldType::String, 20);
   look.CreateDataSet();
   auto addL = [&](int c, int p, const char* i, const char* t) {
     look.Append();
@@ -244,10 +270,10 @@ TEST(MemoryFields, CalculatedAndThreeKeyLookupFields) {
   look.First();
 
   ClientDataSet ds;
-  ds.GetFieldDefs().Add("CITY", FieldType::Float);
-  ds.GetFieldDefs().Add("PROM", FieldType::Integer);
-  ds.GetFieldDefs().Add("IST", FieldType::String, 5);
-  ds.GetFieldDefs().Add("QTY", FieldType::Float);
+  ds.FieldDefs().Add("CITY", FieldType::Float);
+  ds.FieldDefs().Add("PROM", FieldType::Integer);
+  ds.FieldDefs().Add("IST", FieldType::String, 5);
+  ds.FieldDefs().Add("QTY", FieldType::Float);
   Field& lk = ds.AddField("TITLE", FieldType::String, 20, FieldKind::Lookup);
   lk.KeyFields = "CITY;PROM;IST";
   lk.LookupDataSet = &look;
@@ -445,9 +471,9 @@ TEST_F(Memory, ChangeLogCancelAndMerge) {
 
 TEST(MemoryIndex, IndexFieldNamesOrdersRowsAndNewRows) {
   ClientDataSet ds;
-  ds.GetFieldDefs().Add("A", FieldType::Integer);
-  ds.GetFieldDefs().Add("B", FieldType::String, 5);
-  ds.GetFieldDefs().Add("TEXT", FieldType::Memo);
+  ds.FieldDefs().Add("A", FieldType::Integer);
+  ds.FieldDefs().Add("B", FieldType::String, 5);
+  ds.FieldDefs().Add("TEXT", FieldType::Memo);
   ds.SetIndexFieldNames("A;B");
   ds.CreateDataSet();
   for (auto [a, b] : std::vector<std::pair<int, const char*>>{{2, "b"}, {1, "z"}, {2, "a"}, {1, "c"}}) {

@@ -26,9 +26,9 @@ class Tables : public ::testing::TestWithParam<const char*> {
     Table t;
     t.SetDatabaseName(dir.string());
     t.SetTableName(name);
-    t.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-    t.GetFieldDefs().Add("NAME_IST", FieldType::String, 20);
-    t.GetFieldDefs().Add("NOTE", FieldType::Memo, 10);
+    t.FieldDefs().Add("ISTOCHN", FieldType::Float);
+    t.FieldDefs().Add("NAME_IST", FieldType::String, 20);
+    t.FieldDefs().Add("NOTE", FieldType::Memo, 10);
     t.CreateTable();
     t.Open();
     for (int i = 1; i <= 3; ++i) {
@@ -109,6 +109,34 @@ TEST_P(Tables, AWriteThroughOneComponentIsSeenByAnother) {
   a.Refresh();
   EXPECT_TRUE(a.Locate("ISTOCHN", Variant::real(33)));
   EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Новое имя");
+  // an edit starts from the record as the file holds it now
+  b.Edit();
+  b.FieldByName("NAME_IST").SetAsString("От b");
+  b.Post();
+  a.Edit();
+  EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "От b");
+  EXPECT_EQ(a.FieldByName("ISTOCHN").AsInteger(), 33);
+  a.FieldByName("NAME_IST").SetAsString("От a");
+  a.Post();
+  EXPECT_EQ(fileRows(), "Перший,Джерело 1,Джерело 2,От a,-");
+}
+
+TEST_P(Tables, ARecordDeletedElsewhereIsNotDeletedTwice) {
+  Table a, b;
+  point(a);
+  point(b);
+  a.Open();
+  b.Open();
+  a.Delete();  // Джерело 1
+  try {
+    b.Delete();  // b still shows Джерело 1
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Record changed by another user");
+  }
+  EXPECT_EQ(fileRows(), "Джерело 2,Джерело 3");
+  b.First();
+  EXPECT_EQ(b.RecordCount(), 2);
 }
 
 TEST_P(Tables, CachedChangesWriteOnApply) {
@@ -137,11 +165,11 @@ TEST_P(Tables, CachedChangesWriteOnApply) {
 TEST_P(Tables, DefinitionsEmptyAndDelete) {
   Table t;
   point(t);
-  t.GetFieldDefs().Update();
-  ASSERT_EQ(t.GetFieldDefs().Count(), 3);
-  EXPECT_EQ(t.GetFieldDefs()[1].Name, "NAME_IST");
-  EXPECT_EQ(t.GetFieldDefs()[1].Size, 20);
-  EXPECT_EQ(t.GetFieldDefs()[2].DataType, FieldType::Memo);
+  t.FieldDefs().Update();
+  ASSERT_EQ(t.FieldDefs().Count(), 3);
+  EXPECT_EQ(t.FieldDefs()[1].Name, "NAME_IST");
+  EXPECT_EQ(t.FieldDefs()[1].Size, 20);
+  EXPECT_EQ(t.FieldDefs()[2].DataType, FieldType::Memo);
   t.EmptyTable();
   t.Open();
   EXPECT_TRUE(t.IsEmpty());
@@ -156,8 +184,8 @@ TEST_P(Tables, DetailFollowsItsMaster) {
   Table detail;
   detail.SetDatabaseName(dir.string());
   detail.SetTableName("VIBR" + ext());
-  detail.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
-  detail.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+  detail.FieldDefs().Add("ISTOCHN", FieldType::Float);
+  detail.FieldDefs().Add("SUBST", FieldType::String, 4);
   detail.CreateTable();
   detail.Open();
   for (auto [i, s] : std::vector<std::pair<int, const char*>>{{1, "0301"}, {2, "0337"}, {1, "0330"}}) {
