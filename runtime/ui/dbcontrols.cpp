@@ -49,14 +49,14 @@ void FieldLink::setFieldName(std::string name) {
 
 rt::data::Field* FieldLink::field() const {
   if (!source_ || fieldName_.empty()) return nullptr;
-  rt::data::DataSet* ds = source_->GetDataSet();
+  rt::data::DataSet* ds = source_->DataSet();
   if (!ds || !ds->Active()) return nullptr;
   return ds->FindField(fieldName_);
 }
 
 bool FieldLink::canModify() const {
   rt::data::Field* f = field();
-  return f && !f->ReadOnly && !f->IsCalculated() && f->Dataset().CanModify();
+  return f && !f->ReadOnly && !f->IsCalculated() && f->DataSet().CanModify();
 }
 
 bool FieldLink::edit() {
@@ -294,7 +294,7 @@ void DBLookupComboBox::reloadList() {
   clear();
   keys_.clear();
   rt::data::DataSource* src = listLink_.DataSource();
-  rt::data::DataSet* ds = src ? src->GetDataSet() : nullptr;
+  rt::data::DataSet* ds = src ? src->DataSet() : nullptr;
   if (ds && ds->Active()) {
     rt::data::Field* key = ds->FindField(keyField_);
     rt::data::Field* text = ds->FindField(listField_);
@@ -493,7 +493,7 @@ QToolButton* DBNavigator::button(NavigateBtn which) const {
 }
 
 void DBNavigator::BtnClick(NavigateBtn which) {
-  rt::data::DataSet* ds = source_ ? source_->GetDataSet() : nullptr;
+  rt::data::DataSet* ds = source_ ? source_->DataSet() : nullptr;
   if (!ds || !ds->Active()) return;
   guardedCall([&] {
     bool handled = false;
@@ -531,7 +531,7 @@ void DBNavigator::SourceDestroyed(rt::data::DataSource* source) {
 }
 
 void DBNavigator::updateButtons() {
-  rt::data::DataSet* ds = source_ ? source_->GetDataSet() : nullptr;
+  rt::data::DataSet* ds = source_ ? source_->DataSet() : nullptr;
   bool active = ds && ds->Active();
   bool editing = active && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
   bool canModify = active && ds->CanModify();

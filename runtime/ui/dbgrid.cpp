@@ -68,7 +68,7 @@ class DBGridModel final : public QAbstractTableModel {
     }
     Field* f = g_->columnField(c);
     if (!f) return Qt::AlignLeft;
-    switch (f->Align) {
+    switch (f->Alignment) {
       case rt::data::Alignment::RightJustify: return Qt::AlignRight;
       case rt::data::Alignment::Center: return Qt::AlignHCenter;
       case rt::data::Alignment::LeftJustify: break;

@@ -61,7 +61,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
 
   void setDataSource(rt::data::DataSource* source);
   rt::data::DataSource* DataSource() const { return source_; }
-  rt::data::DataSet* DataSet() const { return source_ ? source_->GetDataSet() : nullptr; }
+  rt::data::DataSet* DataSet() const { return source_ ? source_->DataSet() : nullptr; }
 
   // Without columns the grid shows every visible field of the data set.
   Column& addColumn(const std::string& fieldName, const std::string& title, int width = 64);

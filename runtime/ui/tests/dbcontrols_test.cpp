@@ -17,11 +17,11 @@ class DBControlsTest : public ::testing::Test {
   void SetUp() override {
     th::app();
     ds.Name = "TableCheck";
-    ds.GetFieldDefs().Add("CHK", FieldType::String, 1);
-    ds.GetFieldDefs().Add("KIND", FieldType::String, 10);
-    ds.GetFieldDefs().Add("CLASS", FieldType::String, 1);
-    ds.GetFieldDefs().Add("SUBST", FieldType::Integer);
-    ds.GetFieldDefs().Add("NAM", FieldType::String, 40);
+    ds.FieldDefs().Add("CHK", FieldType::String, 1);
+    ds.FieldDefs().Add("KIND", FieldType::String, 10);
+    ds.FieldDefs().Add("CLASS", FieldType::String, 1);
+    ds.FieldDefs().Add("SUBST", FieldType::Integer);
+    ds.FieldDefs().Add("NAM", FieldType::String, 40);
     ds.CreateDataSet();
     addRow("1", "точкове", "2", 301, "Перевірка джерел");
     addRow("0", "лінійне", "3", 337, "Перевірка викидів");
@@ -30,8 +30,8 @@ class DBControlsTest : public ::testing::Test {
     source.SetDataSet(&ds);
 
     subst.Name = "TableSubst";
-    subst.GetFieldDefs().Add("CODE", FieldType::Integer);
-    subst.GetFieldDefs().Add("NAME", FieldType::String, 40);
+    subst.FieldDefs().Add("CODE", FieldType::Integer);
+    subst.FieldDefs().Add("NAME", FieldType::String, 40);
     subst.CreateDataSet();
     for (auto [code, name] : {std::pair{301, "Азоту діоксид"}, {337, "Вуглецю оксид"}, {2902, "Речовини зважені"}}) {
       subst.Append();

@@ -22,9 +22,9 @@ class GridTest : public ::testing::Test {
   void SetUp() override {
     th::app();
     ds.Name = "TableSubst";
-    ds.GetFieldDefs().Add("CODE", FieldType::Integer);
-    ds.GetFieldDefs().Add("NAME", FieldType::String, 30);
-    ds.GetFieldDefs().Add("NOTE", FieldType::String, 30);
+    ds.FieldDefs().Add("CODE", FieldType::Integer);
+    ds.FieldDefs().Add("NAME", FieldType::String, 30);
+    ds.FieldDefs().Add("NOTE", FieldType::String, 30);
     ds.CreateDataSet();
     for (auto [code, name] : {std::pair{301, "Азоту діоксид"}, {337, "Вуглецю оксид"}, {2902, "Речовини зважені"}}) {
       ds.Append();

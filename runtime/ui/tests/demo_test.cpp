@@ -21,9 +21,9 @@ class FormDemo : public Form {
   FormDemo() : Form("FormDemo") {
     setCaption("Джерела викидів");
     QuerySources.Name = "QuerySources";
-    QuerySources.GetFieldDefs().Add("ISTOCHN", FieldType::Integer);
-    QuerySources.GetFieldDefs().Add("NAME", FieldType::String, 40);
-    QuerySources.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+    QuerySources.FieldDefs().Add("ISTOCHN", FieldType::Integer);
+    QuerySources.FieldDefs().Add("NAME", FieldType::String, 40);
+    QuerySources.FieldDefs().Add("SUBST", FieldType::String, 4);
     QuerySources.CreateDataSet();
     for (auto [n, name, subst] : {std::tuple{1, "Котел", "0301"}, {2, "Піч", "0337"}, {3, "Труба", "2902"}}) {
       QuerySources.Append();
