@@ -169,6 +169,22 @@ TEST_F(ShellTest, MainWindowCaptionsContentsAndHints) {
   EXPECT_EQ(top, (QStringList{"БД", "Сервіс", "Перехід", "Довідники", "Інформація"}));
 }
 
+// Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
+TEST_F(ShellTest, Screenshots) {
+  MainForm->resize(1100, 640);
+  MainForm->EditDBPath->setText(QString::fromStdString(inst->db));
+  EXPECT_FALSE(th::screenshot(MainForm, "prep_main.png").empty());
+  FormSettings->resize(760, 520);
+  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings.png").empty());
+  FormSettings->PageControlSet->setCurrentIndex(1);
+  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings_ranges.png").empty());
+  FormOpen->CheckBoxNew->show();
+  FormOpen->EditNewName->show();
+  EXPECT_FALSE(th::screenshot(FormOpen, "prep_open.png").empty());
+  EXPECT_FALSE(th::screenshot(FormStart, "prep_splash.png").empty());
+  EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
+}
+
 TEST_F(ShellTest, CommandStatesFollowFileTests) {
   CommandStates s;
   s.ToT6 = true;
