@@ -185,6 +185,27 @@ TEST_F(ShellTest, Screenshots) {
   EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
 }
 
+TEST_F(ShellTest, FilterListKeepsTheRowBeingTyped) {
+  FormFilterAdv->setFieldCaptions({"Код речовини", "Назва"});
+  EXPECT_EQ(FormFilterAdv->fieldCaptions(), (std::vector<std::string>{"Код речовини", "Назва"}));
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormFilterAdv", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormFilterAdv, "FormFilterAdv"), "Фільтр");
+    th::press(FormFilterAdv, "DBNavigator1Insert");
+    FormFilterAdv->DS.FieldByName("FieldName").SetAsString("Код речовини");
+    FormFilterAdv->DS.FieldByName("Constraint").SetAsString("> 300");
+    th::press(FormFilterAdv, "Button1");
+  });
+  EXPECT_EQ(FormFilterAdv->ShowModal(), mrOk);
+  EXPECT_EQ(FormFilterAdv->DS.State(), rt::data::DataSetState::Browse);
+  ASSERT_EQ(FormFilterAdv->DS.RecordCount(), 1);
+  // Kept between showings.
+  dialogs->answerModal("FormFilterAdv", mrOk);
+  FormFilterAdv->ShowModal();
+  FormFilterAdv->DS.First();
+  EXPECT_EQ(FormFilterAdv->DS.FieldByName("Constraint").AsString(), "> 300");
+}
+
 TEST_F(ShellTest, CommandStatesFollowFileTests) {
   CommandStates s;
   s.ToT6 = true;
