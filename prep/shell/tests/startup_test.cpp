@@ -188,13 +188,15 @@ TEST(Startup, CommandsEnabledByFileTests) {
 
   writeFile(inst.program + "tarsa6", "x");
   writeFile(inst.program + "tarsaxml.exe", "x");
-  writeFile(dir / "NSI/../../UTILS/mpcbase", "x");
-  writeFile(dir / "../UTILS/mpcbase", "x");
+  // The substance base lies two levels above the reference folder.
+  testing::makeDirs(dir / "KALDOR/BASES/NSI");
+  writeFile(dir / "KALDOR/BASES/NSI/PDK.DBF", "pdk");
+  writeFile(dir / "KALDOR/UTILS/mpcbase.exe", "x");
+  inst.writeKaldor("[FOLDERS]\r\nNSI=" + (dir / "KALDOR/BASES/NSI") + "\r\n");
   StartRun all = initialize(data);
   EXPECT_TRUE(all.commands->ToT6);
   EXPECT_TRUE(all.commands->ToTXML);
   EXPECT_TRUE(all.commands->Mpcbase);
-  std::remove((dir / "../UTILS/mpcbase").c_str());
 }
 
 // --- Launching -------------------------------------------------------------
