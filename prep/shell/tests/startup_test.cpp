@@ -5,6 +5,7 @@
 #include "prep/shell/startup.h"
 #include "prep/shell/tests/fixture.h"
 #include "runtime/os/settings.h"
+#include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep {
@@ -143,6 +144,19 @@ TEST(Startup, WrongDriversFixedOnYesAndProgramEnds) {
   EXPECT_EQ(rt::os::settingsRead("Paradox", "LANGDRIVER"), "db866ru0");
   EXPECT_EQ(rt::os::settingsRead("dBase", "LANGDRIVER"), "DBWINUS0");
   EXPECT_TRUE(CheckBdeDrivers());
+}
+
+// The table engine creates Paradox tables in the code page of the driver
+// the fix writes.
+TEST(Startup, EngineHonoursTheDriverSetting) {
+  TempDir dir;
+  Installation inst(dir, false);
+  rt::os::settingsWrite("PARADOX", "LANGDRIVER", "DBWINUS0");
+  rt::tables::Table::create(dir / "a.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
+  EXPECT_EQ(rt::tables::Table::open(dir / "a.db")->codePage(), rt::text::CodePage::CP1251);
+  FixBdeDrivers();
+  rt::tables::Table::create(dir / "b.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
+  EXPECT_EQ(rt::tables::Table::open(dir / "b.db")->codePage(), rt::text::CodePage::CP866);
 }
 
 TEST(Startup, WrongDriversKeptOnNo) {
