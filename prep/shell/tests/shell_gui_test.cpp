@@ -487,14 +487,17 @@ TEST_F(ShellTest, SaveAsCopiesAndOpensTheCopy) {
   EXPECT_EQ(MainForm->SaveDatabaseAs(), 2);
 }
 
-TEST_F(ShellTest, SaveAsIntoOwnSubfolderLeavesTheTargetOut) {
+TEST_F(ShellTest, SaveAsIntoOwnSubfolderIsRefused) {
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);
   ASSERT_EQ(MainForm->OpenDatabase(), 1);
   answerOpen(dialogs, inst->db, mrOk, "inner");
-  EXPECT_EQ(MainForm->SaveDatabaseAs(), 1);
-  EXPECT_TRUE(exists(inst->db + "/inner/CITY.DBF"));
-  EXPECT_FALSE(exists(inst->db + "/inner/inner"));
+  dialogs->answer(mrOk);
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 3);
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "Помилка при копіюванні БД до \n" + inst->db + "/inner");
+  EXPECT_FALSE(exists(inst->db + "/inner"));
+  EXPECT_EQ(Data->DBPath, inst->db);
 }
 
 // --- settings ------------------------------------------------------------------
