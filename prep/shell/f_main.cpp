@@ -467,6 +467,11 @@ int TMainForm::SaveDatabaseAs() {
     return 3;
   }
   const std::string target = joinFolder(chosen, name);
+  // The open database is never copied into itself.
+  if (IsInsideFolder(target, Data->DBPath)) {
+    showError(errorBoxText("Помилка при копіюванні БД до ", target));
+    return 3;
+  }
   if (DirectoryExists(target)) {
     int answer = MessageBox("Замінити існуючі файли?\n\nТак - продовжити збереження,\nНі - відмінити збереження",
                             "Каталог вже існує!", MB_YESNOCANCEL);

@@ -410,7 +410,8 @@ struct Session::Impl : Resolver {
     }
     for (size_t i = 0; i < tr.params.size(); ++i) {
       const Value* v = nullptr;
-      for (const auto& [name, value] : params) {
+      for (const auto& [given, value] : params) {
+        const std::string name = !given.empty() && given[0] == ':' ? given.substr(1) : given;
         if (name.size() == tr.params[i].size() && upperText(name) == upperText(tr.params[i])) {
           v = &value;
           break;

@@ -169,6 +169,66 @@ TEST_F(ShellTest, MainWindowCaptionsContentsAndHints) {
   EXPECT_EQ(top, (QStringList{"БД", "Сервіс", "Перехід", "Довідники", "Інформація"}));
 }
 
+// Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
+TEST_F(ShellTest, Screenshots) {
+  MainForm->resize(1100, 640);
+  MainForm->EditDBPath->setText(QString::fromStdString(inst->db));
+  EXPECT_FALSE(th::screenshot(MainForm, "prep_main.png").empty());
+  FormSettings->resize(760, 520);
+  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings.png").empty());
+  FormSettings->PageControlSet->setCurrentIndex(1);
+  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings_ranges.png").empty());
+  FormOpen->CheckBoxNew->show();
+  FormOpen->EditNewName->show();
+  EXPECT_FALSE(th::screenshot(FormOpen, "prep_open.png").empty());
+  EXPECT_FALSE(th::screenshot(FormStart, "prep_splash.png").empty());
+  EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
+}
+
+TEST_F(ShellTest, EmissionsFilterPickersFillTheirEdits) {
+  std::optional<std::string> answer = "0301";
+  std::vector<int> asked;
+  FormFilter->Pick = [&](int button) {
+    asked.push_back(button);
+    return answer;
+  };
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormFilter", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormFilter, "FormFilter"), "Фільтр");
+    th::typeInto(FormFilter, "EditVS", "12");
+    th::press(FormFilter, "Button4");
+    answer.reset();  // the next picker is cancelled
+    th::press(FormFilter, "Button3");
+    th::press(FormFilter, "Button5");
+  });
+  EXPECT_EQ(FormFilter->ShowModal(), mrOk);
+  EXPECT_EQ(asked, (std::vector<int>{4, 3}));
+  EXPECT_EQ(th::shownText(FormFilter, "EditSubst"), "0301");
+  EXPECT_EQ(th::shownText(FormFilter, "EditVS"), "12");
+  EXPECT_EQ(th::shownText(FormFilter, "EditVid"), "");
+}
+
+TEST_F(ShellTest, FilterListKeepsTheRowBeingTyped) {
+  FormFilterAdv->setFieldCaptions({"Код речовини", "Назва"});
+  EXPECT_EQ(FormFilterAdv->fieldCaptions(), (std::vector<std::string>{"Код речовини", "Назва"}));
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormFilterAdv", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormFilterAdv, "FormFilterAdv"), "Фільтр");
+    th::press(FormFilterAdv, "DBNavigator1Insert");
+    FormFilterAdv->DS.FieldByName("FieldName").SetAsString("Код речовини");
+    FormFilterAdv->DS.FieldByName("Constraint").SetAsString("> 300");
+    th::press(FormFilterAdv, "Button1");
+  });
+  EXPECT_EQ(FormFilterAdv->ShowModal(), mrOk);
+  EXPECT_EQ(FormFilterAdv->DS.State(), rt::data::DataSetState::Browse);
+  ASSERT_EQ(FormFilterAdv->DS.RecordCount(), 1);
+  // Kept between showings.
+  dialogs->answerModal("FormFilterAdv", mrOk);
+  FormFilterAdv->ShowModal();
+  FormFilterAdv->DS.First();
+  EXPECT_EQ(FormFilterAdv->DS.FieldByName("Constraint").AsString(), "> 300");
+}
+
 TEST_F(ShellTest, CommandStatesFollowFileTests) {
   CommandStates s;
   s.ToT6 = true;
@@ -411,6 +471,26 @@ TEST_F(ShellTest, CreateNewDatabaseFolder) {
   EXPECT_EQ(Data->CityCode, 1);  // not a table the engine reads: the default
 }
 
+TEST_F(ShellTest, MenuCommandsTickOrUntickTheNewFolderBox) {
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormOpen", [&](QWidget&) {
+    EXPECT_TRUE(FormOpen->CheckBoxNew->isVisible());
+    EXPECT_TRUE(FormOpen->CheckBoxNew->isChecked());
+    EXPECT_TRUE(FormOpen->EditNewName->isEnabled());
+    th::press(FormOpen, "ButtonCancel");
+  });
+  th::press(MainForm, "MenuNew");
+  dialogs->answerModal("FormOpen", [&](QWidget&) {
+    EXPECT_FALSE(FormOpen->CheckBoxNew->isChecked());
+    EXPECT_FALSE(FormOpen->EditNewName->isEnabled());
+    th::press(FormOpen, "ButtonCancel");
+  });
+  th::press(MainForm, "ToolButtonOpen");
+  EXPECT_FALSE(FormOpen->CheckBoxNew->isVisible());
+  EXPECT_EQ(FormOpen->ModalResult(), mrCancel);
+}
+
 TEST_F(ShellTest, SaveAsCopiesAndOpensTheCopy) {
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);
@@ -450,14 +530,17 @@ TEST_F(ShellTest, SaveAsCopiesAndOpensTheCopy) {
   EXPECT_EQ(MainForm->SaveDatabaseAs(), 2);
 }
 
-TEST_F(ShellTest, SaveAsIntoOwnSubfolderLeavesTheTargetOut) {
+TEST_F(ShellTest, SaveAsIntoOwnSubfolderIsRefused) {
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);
   ASSERT_EQ(MainForm->OpenDatabase(), 1);
   answerOpen(dialogs, inst->db, mrOk, "inner");
-  EXPECT_EQ(MainForm->SaveDatabaseAs(), 1);
-  EXPECT_TRUE(exists(inst->db + "/inner/CITY.DBF"));
-  EXPECT_FALSE(exists(inst->db + "/inner/inner"));
+  dialogs->answer(mrOk);
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 3);
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "Помилка при копіюванні БД до \n" + inst->db + "/inner");
+  EXPECT_FALSE(exists(inst->db + "/inner"));
+  EXPECT_EQ(Data->DBPath, inst->db);
 }
 
 // --- settings ------------------------------------------------------------------
