@@ -218,7 +218,10 @@ std::string shownText(QObject* root, std::string_view name) {
 void pressKey(QObject* root, std::string_view name, int key, Qt::KeyboardModifiers modifiers) {
   QWidget* w = findWidget(root, name);
   if (!w) return;
+  // Shortcuts need the window active and the focus in place.
+  w->window()->activateWindow();
   w->setFocus();
+  processEvents();
   QTest::keyClick(w, static_cast<Qt::Key>(key), modifiers);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <QWidget>
 #include <string>

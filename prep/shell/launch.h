@@ -1,0 +1,52 @@
+// Switching to the other programs of the system and to the outside
+// utilities, opening the user manual, and the copies of the reference bases.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace prep {
+
+class TData;
+
+// How programs are found and started; the desktop one is used unless a test
+// installs its own.
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // Finds a top-level window with exactly this class and caption; when found,
+  // shows it, brings it to the front and returns true.
+  virtual bool activateWindow(const std::string& windowClass, const std::string& caption) = 0;
+  // Starts a program with an argument list (no shell); false when it could
+  // not be started.
+  virtual bool start(const std::string& program, const std::vector<std::string>& arguments) = 0;
+  // Opens a document with the desktop's viewer.
+  virtual bool open(const std::string& document) = 0;
+};
+
+Launcher& launcher();
+// Installs a launcher (nullptr: back to the desktop one); returns the previous.
+Launcher* setLauncher(Launcher* l);
+
+enum class Target { Tarsa6, TarsaXml, Ratebook, Prodcodes, Mpcbase };
+
+struct TargetInfo {
+  std::string windowClass;
+  std::string caption;
+  std::string executable;  // spelled path
+};
+TargetInfo targetInfo(Target t, const TData& data);
+
+// Brings the program's window to the front, or starts its executable when it
+// exists; nothing happens (and nothing is reported) otherwise.
+void SwitchToProgram(Target t, const TData& data);
+
+// Opens program folder + "tarsa6xpl.pdf" with the desktop's viewer when it exists.
+void OpenUserManual();
+
+// "Зберегти копію": the reference bases onto their copies in the backup folder;
+// "Відновити з копії": the copies onto the reference bases. No question, no report.
+void SaveReferenceCopies(const TData& data);
+void RestoreReferenceCopies(const TData& data);
+
+}  // namespace prep

@@ -1,0 +1,77 @@
+#include "prep/shell/startup.h"
+
+#include "prep/shell/dat.h"
+#include "prep/shell/fileops.h"
+#include "prep/shell/inifiles.h"
+#include "runtime/os/paths.h"
+#include "runtime/os/settings.h"
+#include "runtime/ui/dialogs.h"
+
+namespace prep {
+
+using namespace rt::ui;
+
+bool CheckBdeDrivers() {
+  if (rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, "") != kParadoxLangDriver) return false;
+  return rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, "") == kDBaseLangDriver;
+}
+
+void FixBdeDrivers() {
+  rt::os::settingsWrite(kParadoxDriverSection, kLangDriverValue, kParadoxLangDriver);
+  rt::os::settingsWrite(kDBaseDriverSection, kLangDriverValue, kDBaseLangDriver);
+}
+
+CommandStates TestCommandFiles(const TData& data) {
+  const std::string program = rt::os::programFolder();
+  CommandStates c;
+  c.MenuPdkLoad = FileExists(data.BackupPath + "\\pdk.dbf");
+  c.Mpcbase = !data.NSIPath.empty() && !FindExecutable(data.NSIPath + "\\..\\..\\UTILS\\mpcbase.exe").empty();
+  c.ToT6 = !FindExecutable(program + "\\tarsa6.exe").empty();
+  c.ToTXML = !FindExecutable(program + "\\tarsaxml.exe").empty();
+  c.MenuPdkSave = !data.NSIPath.empty() && FileExists(data.NSIPath + "\\pdk.dbf");
+  return c;
+}
+
+bool Initialize(TData& data, const StartupSteps& steps) {
+  if (steps.loadSettings) steps.loadSettings();
+  const std::string program = rt::os::programFolder();
+  const std::string kaldor = program + "KALDOR.INI";
+  if (!FileExists(kaldor)) {
+    MessageBox(
+        "Файл KALDOR.INI не знайдено! \n"
+        "Переконайтеся у правильності установки програми. \n"
+        "Програма повинна бути встановлена в каталог KALDOR. ",
+        "Помилка", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  data.NSIPath = ini::ReadString(kaldor, "FOLDERS", "NSI", "");
+  data.DBPath = ini::ReadString(kaldor, "FOLDERS", "Database", "");
+  if (!DirectoryExists(data.NSIPath)) {
+    MessageBox("Помилка в файлі KALDOR.INI. Довідкові бази не знайдені", "Помилка", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (steps.setDbIniName) steps.setDbIniName("T6.INI");
+  if (!CheckBdeDrivers()) {
+    int answer = MessageBox(
+        "Невірно налаштований BDE. Налаштувати BDE програмно? (При зміні налаштувань BDE таблиці, що заповнені на "
+        "невірних налаштуваннях, не будут коректно працювати. Їх слід перезаповнити). Для Windows 7 та вище або у "
+        "випадку, коли після натискання \"Так\" програма не відповідатиме тривалий час, запустіть її від імені "
+        "адміністратора (одноразово).",
+        "Увага", MB_YESNO);
+    if (answer == IDYES) {
+      FixBdeDrivers();
+      MessageBox("Для збереження змін в налаштуваннях BDE програма має бути перезапущена.", "Зміни прийняті", MB_OK);
+      return false;
+    }
+  }
+  data.BackupPath = program + "backup";
+  if (!DirectoryExists(data.BackupPath)) ForceDirectories(data.BackupPath);
+  data.DefaultsPath = program + "defaults";
+  for (const char* name : {"\\pdk.dbf", "\\oblik.dbf"}) {
+    if (!FileExists(data.BackupPath + name)) CopyFileTo(data.NSIPath + name, data.BackupPath + name, false);
+  }
+  if (steps.applyCommands) steps.applyCommands(TestCommandFiles(data));
+  return true;
+}
+
+}  // namespace prep

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "prep/shell/dat.h"
+#include "prep/shell/tests/fixture.h"
+#include "prep/shell/ventshares.h"
+#include "runtime/tables/table.h"
+
+namespace prep {
+namespace {
+
+using rt::tables::FieldDef;
+using rt::tables::FieldType;
+using rt::tables::Record;
+using rt::tables::Table;
+using rt::tables::Value;
+using testing::TempDir;
+
+TEST(StoredText, DecodeAndEncodeInTheirOrder) {
+  EXPECT_EQ(TData::DecodeStoredText("#"), "ї");
+  EXPECT_EQ(TData::DecodeStoredText("ї"), "є");
+  EXPECT_EQ(TData::DecodeStoredText("°Ўў$92$91$27"), "ЇІі’`'");
+  const std::string all = "ї Ї є Є І і ’ ` ' — Київ, Запоріжжя, «Є»";
+  EXPECT_EQ(TData::EncodeStoredText("їЇєЄІі’`'"), "#°їЇЎў$92$91$27");
+  EXPECT_EQ(TData::DecodeStoredText(TData::EncodeStoredText(all)), all);
+}
+
+TEST(ReplaceInSQL, EveryOccurrenceInEveryLine) {
+  std::vector<std::string> sql = {"SELECT * FROM PDK_BASE_FILE P", "JOIN PDK_BASE_FILE Q ON pdk_base_file", ""};
+  TData::ReplaceInSQL(sql, "PDK_BASE_FILE", "\"/nsi\\PDK.DBF\"");
+  EXPECT_EQ(sql[0], "SELECT * FROM \"/nsi\\PDK.DBF\" P");
+  EXPECT_EQ(sql[1], "JOIN \"/nsi\\PDK.DBF\" Q ON pdk_base_file");
+  EXPECT_EQ(sql[2], "");
+}
+
+// The rebuild on a real table file: copy aside, re-create with a changed
+// layout and fresh rows, merge back by key.
+TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
+  TempDir dir;
+  const std::string path = dir / "SUBSTAN.DBF";
+  Table::create(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0}});
+  {
+    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+    t->append({Value::real(301), Value::string("old 301"), Value::string("typed")});
+    t->append({Value::real(337), Value::string("old 337"), Value::string("typed 2")});
+  }
+  TData data;
+  data.CopyToTemp(path);
+  ASSERT_TRUE(data.CDSTemp.open);
+  ASSERT_EQ(data.CDSTemp.rows.size(), 2u);
+
+  Table::remove(path);
+  Table::create(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0},
+                       {"ADDED", FieldType::String, 10, 0}});
+  {
+    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+    t->append({Value::real(301), Value::string("fresh 301"), Value::null(), Value::string("x")});
+    t->append({Value::real(2902), Value::string("fresh 2902"), Value::null(), Value::string("y")});
+  }
+  data.MergeFromTemp(path, "SUBST", "", "", "SUBST", "NAME");
+  EXPECT_FALSE(data.CDSTemp.open);
+  auto t = Table::open(path);
+  ASSERT_EQ(t->recordCount(), 2);
+  EXPECT_EQ(t->read(0), (Record{Value::real(301), Value::string("fresh 301"), Value::string("typed"), Value::string("x")}));
+  EXPECT_EQ(t->read(1), (Record{Value::real(2902), Value::string("fresh 2902"), Value::null(), Value::string("y")}));
+
+  // Without a copy the merge changes nothing.
+  data.MergeFromTemp(path, "SUBST");
+  EXPECT_EQ(Table::open(path)->recordCount(), 2);
+}
+
+bool paradoxAvailable(const TempDir& dir) {
+  try {
+    Table::create(dir / "probe.db", {{"A", FieldType::Float, 0, 0}});
+    Table::remove(dir / "probe.db");
+    return true;
+  } catch (const rt::tables::TableError&) {
+    return false;
+  }
+}
+
+void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Record>& rows) {
+  Table::create(path, fields);
+  auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+  for (const auto& r : rows) t->append(r);
+}
+
+FieldDef num(const char* n) { return {n, FieldType::Float, 10, 3}; }
+Value N(double d) { return Value::real(d); }
+
+// Reads a table into rows keyed by the columns asked for.
+std::vector<std::vector<Value>> columns(const std::string& path, const std::vector<std::string>& names) {
+  auto t = Table::open(path);
+  std::vector<std::vector<Value>> out;
+  t->scan([&](int64_t, const Record& r) {
+    std::vector<Value> row;
+    for (const auto& n : names) row.push_back(r[t->fieldIndex(n)]);
+    out.push_back(row);
+    return true;
+  });
+  return out;
+}
+
+TEST(VentShares, SharesByMaximumConcentration) {
+  TempDir dir;
+  if (!paradoxAvailable(dir)) GTEST_SKIP() << "Paradox tables are not written by this build yet";
+  std::vector<FieldDef> f = {num("CITY"), num("PROM_PL"), num("ISTOCHN"), num("VENT"), {"CODE_PUS", FieldType::String, 5, 0},
+                             num("SUBST"), num("MIN_FC"), num("MAX_FC"), num("PC"), num("TR_C"),
+                             {"CODE_METH", FieldType::String, 30, 0}};
+  auto row = [](double ist, Value vent, double subst, double maxfc) {
+    return Record{N(1), N(1), N(ist), vent, Value::string("001"), N(subst), N(0), N(maxfc), N(0), N(0), Value::string("м")};
+  };
+  makeTable(dir / "SOST_VID.DBF", f,
+            {row(2, N(7), 301, 3), row(1, N(7), 301, 1), row(1, N(7), 337, 0), row(3, N(0), 301, 5),
+             row(4, Value::null(), 301, 2), row(5, N(8), 301, 0), row(6, N(8), 301, 0)});
+  ASSERT_TRUE(BuildVentShares(dir.path()));
+  auto rows = columns(dir / "NSOST_VID.DB", {"ISTOCHN", "SUBST", "VENT", "ICOUNT", "VENT_PART"});
+  ASSERT_EQ(rows.size(), 7u);
+  std::map<std::pair<double, double>, std::vector<Value>> by;
+  for (auto& r : rows) by[{r[0].asFloat(), r[1].asFloat()}] = r;
+  EXPECT_EQ(by[std::make_pair(1.0, 301.0)], (std::vector<Value>{N(1), N(301), N(7), N(4), N(0.25)}));
+  EXPECT_EQ(by[std::make_pair(2.0, 301.0)][4], N(0.75));
+  EXPECT_EQ(by[std::make_pair(1.0, 337.0)][4], N(1));      // the vent system's total is 0
+  EXPECT_EQ(by[std::make_pair(3.0, 301.0)][2], N(10003));  // VENT 0
+  EXPECT_EQ(by[std::make_pair(3.0, 301.0)][4], N(1));
+  EXPECT_EQ(by[std::make_pair(4.0, 301.0)][2], N(10004));  // no vent system
+  EXPECT_EQ(by[std::make_pair(5.0, 301.0)][4], N(1));
+}
+
+TEST(VentShares, EmissionSharesThroughVentTable) {
+  TempDir dir;
+  if (!paradoxAvailable(dir)) GTEST_SKIP() << "Paradox tables are not written by this build yet";
+  std::vector<std::string> names = {"CITY", "PROM_PL", "ISTOCHN", "SUBST", "KOEF", "VIBR_05", "VIBR_1", "VIBR_2",
+                                    "VIBR_4", "VIBR_6", "VIBR_8", "VIBR_10", "VIBR_12", "VIBR_14", "VIBR_16",
+                                    "V_05_TG", "V_F_GS", "VIBR_GOD", "V_P_GS", "V_P_TG", "V_R_GS", "V_R_TG"};
+  std::vector<FieldDef> f;
+  for (auto& n : names) f.push_back({n, FieldType::Float, 12, 4});
+  f.push_back({"CODE_METOD", FieldType::String, 30, 0});
+  auto row = [&](double ist, double subst, double g) {
+    Record r(f.size(), N(0));
+    r[2] = N(ist);
+    r[3] = N(subst);
+    r[5] = N(g);
+    r.back() = Value::string("розрах.");
+    return r;
+  };
+  makeTable(dir / "SOSTAV.DBF", f, {row(1, 301, 0.2), row(2, 301, 0.6), row(3, 301, 0.5)});
+  makeTable(dir / "VENT_S.DBF", {num("VENT"), num("ISTOCHN")}, {{N(5), N(1)}, {N(5), N(2)}});
+  ASSERT_TRUE(BuildVentEmissions(dir.path()));
+  auto rows = columns(dir / "NSOSTAV.DB", {"ISTOCHN", "VENT", "ICOUNT", "VENT_PART", "CODE_METOD"});
+  ASSERT_EQ(rows.size(), 3u);
+  std::map<double, std::vector<Value>> by;
+  for (auto& r : rows) by[r[0].asFloat()] = r;
+  EXPECT_EQ(by[1][1], N(5));
+  EXPECT_NEAR(by[1][2].asFloat(), 0.8, 1e-12);
+  EXPECT_NEAR(by[1][3].asFloat(), 0.25, 1e-12);
+  EXPECT_NEAR(by[2][3].asFloat(), 0.75, 1e-12);
+  EXPECT_EQ(by[3][1], N(10003));  // not listed in VENT_S
+  EXPECT_EQ(by[3][3], N(1));
+  EXPECT_EQ(by[3][4], Value::string("розрах."));
+}
+
+TEST(VentShares, MissingCompanionTableFailsQuietly) {
+  TempDir dir;
+  EXPECT_FALSE(BuildVentShares(dir.path()));
+  EXPECT_FALSE(BuildVentEmissions(dir.path()));
+}
+
+}  // namespace
+}  // namespace prep

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "prep/shell/dat.h"
+#include "prep/shell/launch.h"
+#include "prep/shell/startup.h"
+#include "prep/shell/tests/fixture.h"
+#include "runtime/os/settings.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep {
+namespace {
+
+using rt::ui::BoxIcon;
+using rt::ui::mrNo;
+using rt::ui::mrOk;
+using rt::ui::mrYes;
+using rt::ui::testing::ScriptedDialogs;
+using testing::exists;
+using testing::Installation;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+struct StartRun {
+  bool result = false;
+  bool settingsLoaded = false;
+  std::string dbIniName;
+  std::optional<CommandStates> commands;
+};
+
+StartRun initialize(TData& data) {
+  StartRun r;
+  StartupSteps steps;
+  steps.loadSettings = [&] { r.settingsLoaded = true; };
+  steps.applyCommands = [&](const CommandStates& c) { r.commands = c; };
+  steps.setDbIniName = [&](const std::string& n) { r.dbIniName = n; };
+  r.result = Initialize(data, steps);
+  return r;
+}
+
+TEST(Startup, SucceedsAndReadsFolders) {
+  TempDir dir;
+  Installation inst(dir);
+  TData data;
+  ScriptedDialogs dialogs;
+  StartRun r = initialize(data);
+  EXPECT_TRUE(r.result);
+  EXPECT_TRUE(r.settingsLoaded);
+  EXPECT_EQ(r.dbIniName, "T6.INI");
+  EXPECT_EQ(data.NSIPath, inst.nsi);
+  EXPECT_EQ(data.DBPath, inst.db);
+  EXPECT_EQ(data.BackupPath, inst.program + "backup");
+  EXPECT_EQ(data.DefaultsPath, inst.program + "defaults");
+  EXPECT_EQ(readFile(inst.program + "backup/pdk.dbf"), "pdk");  // found without regard to case
+  EXPECT_EQ(readFile(inst.program + "backup/oblik.dbf"), "oblik");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+TEST(Startup, MissingKaldorIni) {
+  TempDir dir;
+  Installation inst(dir);
+  std::remove((inst.program + "KALDOR.INI").c_str());
+  TData data;
+  ScriptedDialogs dialogs;
+  dialogs->answer(mrOk);
+  StartRun r = initialize(data);
+  EXPECT_FALSE(r.result);
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+  EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
+  EXPECT_EQ(dialogs.boxes()[0].text,
+            "Файл KALDOR.INI не знайдено! \nПереконайтеся у правильності установки програми. \n"
+            "Програма повинна бути встановлена в каталог KALDOR. ");
+  EXPECT_FALSE(exists(inst.program + "backup"));
+}
+
+TEST(Startup, ReferenceFolderMissingOrNotNamed) {
+  for (const std::string& body : {std::string("[FOLDERS]\r\nDatabase=/x\r\n"), std::string("[FOLDERS]\r\nNSI=/no/such/folder\r\n")}) {
+    TempDir dir;
+    Installation inst(dir);
+    inst.writeKaldor(body);
+    TData data;
+    ScriptedDialogs dialogs;
+    dialogs->answer(mrOk);
+    EXPECT_FALSE(initialize(data).result);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+    EXPECT_EQ(dialogs.boxes()[0].text, "Помилка в файлі KALDOR.INI. Довідкові бази не знайдені");
+  }
+}
+
+TEST(Startup, WithoutDatabaseKeyStartsWithEmptyFolder) {
+  TempDir dir;
+  Installation inst(dir);
+  inst.writeKaldor("[folders]\r\nnsi=" + inst.nsi + "\r\n");
+  TData data;
+  data.DBPath = "stale";
+  ScriptedDialogs dialogs;
+  EXPECT_TRUE(initialize(data).result);
+  EXPECT_EQ(data.DBPath, "");
+}
+
+const char* const kDriverQuestion =
+    "Невірно налаштований BDE. Налаштувати BDE програмно? (При зміні налаштувань BDE таблиці, що заповнені на "
+    "невірних налаштуваннях, не будут коректно працювати. Їх слід перезаповнити). Для Windows 7 та вище або у "
+    "випадку, коли після натискання \"Так\" програма не відповідатиме тривалий час, запустіть її від імені "
+    "адміністратора (одноразово).";
+
+TEST(Startup, DriverCheckIsExact) {
+  TempDir dir;
+  Installation inst(dir, false);
+  if (!testing::settingsStoreWritable()) GTEST_SKIP() << "settings store not writable in this build";
+  struct Case {
+    const char* paradox;
+    const char* dbase;
+    bool right;
+  } cases[] = {{"db866ru0", "DBWINUS0", true},  {"DB866RU0", "DBWINUS0", false}, {"db866ru0", "dbwinus0", false},
+               {"db866ru0", "", false},         {"", "DBWINUS0", false},         {"ascii", "DBWINUS0", false}};
+  for (const auto& c : cases) {
+    rt::os::settingsWrite("PARADOX", "LANGDRIVER", c.paradox);
+    rt::os::settingsWrite("DBASE", "LANGDRIVER", c.dbase);
+    EXPECT_EQ(CheckBdeDrivers(), c.right) << c.paradox << " " << c.dbase;
+  }
+}
+
+TEST(Startup, WrongDriversFixedOnYesAndProgramEnds) {
+  TempDir dir;
+  Installation inst(dir, false);
+  if (!testing::settingsStoreWritable()) GTEST_SKIP() << "settings store not writable in this build";
+  rt::os::settingsWrite("PARADOX", "LANGDRIVER", "db866ru0");
+  rt::os::settingsWrite("DBASE", "LANGDRIVER", "ascii");
+  TData data;
+  ScriptedDialogs dialogs;
+  dialogs->answer(mrYes).answer(mrOk);
+  EXPECT_FALSE(initialize(data).result);
+  ASSERT_EQ(dialogs.boxes().size(), 2u);
+  EXPECT_EQ(dialogs.boxes()[0].title, "Увага");
+  EXPECT_EQ(dialogs.boxes()[0].text, kDriverQuestion);
+  EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::None);
+  EXPECT_EQ(dialogs.boxes()[0].buttons, (std::vector<int>{mrYes, mrNo}));
+  EXPECT_EQ(dialogs.boxes()[1].title, "Зміни прийняті");
+  EXPECT_EQ(dialogs.boxes()[1].text, "Для збереження змін в налаштуваннях BDE програма має бути перезапущена.");
+  EXPECT_EQ(rt::os::settingsRead("Paradox", "LANGDRIVER"), "db866ru0");
+  EXPECT_EQ(rt::os::settingsRead("dBase", "LANGDRIVER"), "DBWINUS0");
+  EXPECT_TRUE(CheckBdeDrivers());
+}
+
+TEST(Startup, WrongDriversKeptOnNo) {
+  TempDir dir;
+  Installation inst(dir, false);
+  TData data;
+  ScriptedDialogs dialogs;
+  dialogs->answer(mrNo);
+  StartRun r = initialize(data);
+  EXPECT_TRUE(r.result);
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text, kDriverQuestion);
+  EXPECT_FALSE(CheckBdeDrivers());
+  EXPECT_TRUE(r.commands.has_value());
+}
+
+TEST(Startup, BackupsNeverOverwritten) {
+  TempDir dir;
+  Installation inst(dir);
+  writeFile(inst.program + "backup/pdk.dbf", "older copy");
+  TData data;
+  ScriptedDialogs dialogs;
+  EXPECT_TRUE(initialize(data).result);
+  EXPECT_EQ(readFile(inst.program + "backup/pdk.dbf"), "older copy");
+  EXPECT_EQ(readFile(inst.program + "backup/oblik.dbf"), "oblik");
+  writeFile(inst.nsi + "/OBLIK.DBF", "changed");
+  EXPECT_TRUE(initialize(data).result);
+  EXPECT_EQ(readFile(inst.program + "backup/oblik.dbf"), "oblik");
+}
+
+TEST(Startup, CommandsEnabledByFileTests) {
+  TempDir dir;
+  Installation inst(dir);
+  TData data;
+  ScriptedDialogs dialogs;
+  StartRun none = initialize(data);
+  ASSERT_TRUE(none.commands);
+  EXPECT_TRUE(none.commands->MenuPdkLoad);  // the backup was just made
+  EXPECT_TRUE(none.commands->MenuPdkSave);
+  EXPECT_FALSE(none.commands->ToT6);
+  EXPECT_FALSE(none.commands->ToTXML);
+  EXPECT_FALSE(none.commands->Mpcbase);
+
+  writeFile(inst.program + "tarsa6", "x");
+  writeFile(inst.program + "tarsaxml.exe", "x");
+  writeFile(dir / "NSI/../../UTILS/mpcbase", "x");
+  writeFile(dir / "../UTILS/mpcbase", "x");
+  StartRun all = initialize(data);
+  EXPECT_TRUE(all.commands->ToT6);
+  EXPECT_TRUE(all.commands->ToTXML);
+  EXPECT_TRUE(all.commands->Mpcbase);
+  std::remove((dir / "../UTILS/mpcbase").c_str());
+}
+
+// --- Launching -------------------------------------------------------------
+
+struct FakeLauncher final : Launcher {
+  std::vector<std::pair<std::string, std::string>> windows;  // running: class, caption
+  std::vector<std::string> looked, started;
+  bool activateWindow(const std::string& cls, const std::string& caption) override {
+    looked.push_back(cls + "|" + caption);
+    for (auto& w : windows)
+      if (w.first == cls && w.second == caption) return true;
+    return false;
+  }
+  bool start(const std::string& program, const std::vector<std::string>& args) override {
+    std::string line = program;
+    for (auto& a : args) line += " " + a;
+    started.push_back(line);
+    windows.emplace_back("TMainForm", "Тарса 6");
+    return true;
+  }
+  bool open(const std::string& document) override {
+    started.push_back("open " + document);
+    return true;
+  }
+};
+
+TEST(Launch, StartsOnceThenBringsToFront) {
+  TempDir dir;
+  Installation inst(dir);
+  FakeLauncher fake;
+  Launcher* previous = setLauncher(&fake);
+  TData data;
+  data.NSIPath = inst.nsi;
+  SwitchToProgram(Target::Tarsa6, data);  // not in the program folder: nothing
+  EXPECT_TRUE(fake.started.empty());
+  writeFile(inst.program + "tarsa6", "x");
+  SwitchToProgram(Target::Tarsa6, data);
+  SwitchToProgram(Target::Tarsa6, data);
+  EXPECT_EQ(fake.started, (std::vector<std::string>{inst.program + "tarsa6"}));
+  EXPECT_EQ(fake.looked.back(), "TMainForm|Тарса 6");
+  SwitchToProgram(Target::Mpcbase, data);
+  EXPECT_EQ(fake.looked.back(), "TForm1|База данных ПДК");
+  SwitchToProgram(Target::Prodcodes, data);
+  EXPECT_EQ(fake.looked.back(), "TMainForm|Перелік виробництв");
+  SwitchToProgram(Target::Ratebook, data);
+  EXPECT_EQ(fake.looked.back(), "TMainForm|Нормативи ГДВ");
+  EXPECT_EQ(fake.started.size(), 1u);
+
+  OpenUserManual();  // no manual: nothing
+  EXPECT_EQ(fake.started.size(), 1u);
+  writeFile(inst.program + "tarsa6xpl.pdf", "%PDF");
+  OpenUserManual();
+  EXPECT_EQ(fake.started.back(), "open " + inst.program + "tarsa6xpl.pdf");
+  setLauncher(previous);
+}
+
+TEST(Launch, ReferenceCopiesReplaceWithoutQuestion) {
+  TempDir dir;
+  Installation inst(dir);
+  TData data;
+  data.NSIPath = inst.nsi;
+  data.BackupPath = inst.program + "backup";
+  testing::makeDirs(data.BackupPath);
+  ScriptedDialogs dialogs;
+  SaveReferenceCopies(data);
+  EXPECT_EQ(readFile(data.BackupPath + "/pdk.dbf"), "pdk");
+  writeFile(data.BackupPath + "/pdk.dbf", "older");
+  RestoreReferenceCopies(data);
+  EXPECT_EQ(readFile(inst.nsi + "/PDK.DBF"), "older");  // the existing file, whatever its case
+  EXPECT_EQ(readFile(inst.nsi + "/OBLIK.DBF"), "oblik");
+}
+
+}  // namespace
+}  // namespace prep

@@ -1,0 +1,16 @@
+// The vent-share tables of a database folder: NSOST_VID.DB (shares of the
+// sources of release in their vent system by the maximum concentration,
+// from SOST_VID.DBF) and NSOSTAV.DB (shares of the sources by the emission
+// in g/s, from SOSTAV.DBF and VENT_S.DBF).
+#pragma once
+
+#include <string>
+
+namespace prep {
+
+// Rebuild the table in the database folder; false (no message) on any
+// failure: a missing companion table or field, a locked file.
+bool BuildVentShares(const std::string& dbPath);
+bool BuildVentEmissions(const std::string& dbPath);
+
+}  // namespace prep
