@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
 
 #include "runtime/os/paths.h"
+#include "runtime/os/process.h"
 
 namespace rt::ui {
 
@@ -114,15 +114,12 @@ bool bringWindowToFront(const std::string& className, const std::string& caption
   return ask(className, caption, "raise", timeoutMs).startsWith("ok");
 }
 
-SwitchResult switchToProgram(const std::string& className, const std::string& caption, const std::string& executable, qint64* pid) {
+SwitchResult switchToProgram(const std::string& className, const std::string& caption, const std::string& executable) {
   if (bringWindowToFront(className, caption)) return SwitchResult::Raised;
   const std::string path = rt::os::resolvePath(executable);
   QFileInfo info(QString::fromStdString(path));
   if (!info.isFile()) return SwitchResult::Missing;
-  // TODO(lead): start through rt::os's program start (argument list) once runtime/os offers it.
-  qint64 started = 0;
-  if (!QProcess::startDetached(info.absoluteFilePath(), {}, QString(), &started)) return SwitchResult::Failed;
-  if (pid) *pid = started;
+  if (!rt::os::startProgram(info.absoluteFilePath().toStdString())) return SwitchResult::Failed;
   return SwitchResult::Started;
 }
 

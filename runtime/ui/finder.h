@@ -58,9 +58,7 @@ bool bringWindowToFront(const std::string& className, const std::string& caption
 
 enum class SwitchResult { Raised, Started, Missing, Failed };
 // Brings the window to the front, or else starts the executable when the
-// file exists (nothing happens when it does not: Missing). pid receives the
-// started process's id.
-SwitchResult switchToProgram(const std::string& className, const std::string& caption, const std::string& executable,
-                             qint64* pid = nullptr);
+// file exists (nothing happens when it does not: Missing).
+SwitchResult switchToProgram(const std::string& className, const std::string& caption, const std::string& executable);
 
 }  // namespace rt::ui

@@ -1,5 +1,7 @@
 #include "runtime/ui/progress.h"
 
+#include "runtime/ui/application.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <algorithm>
@@ -69,7 +71,7 @@ ProgressForm::ProgressForm(const char* name, const ProgressLayout& layout) : For
              (layout.subInfoLabels ? 2 * (line + 8) : 0);
   int width = std::max(360, fontMetrics().horizontalAdvance(QString::fromUtf8(layout.header.c_str())) + 60);
   setFixedSize(width, rows + 4);
-  // TODO(lead): install rt::os's pause hook here (pump Qt events) once runtime/os offers it.
+  installRuntimeHooks();  // pauses of runtime/os keep events flowing
 }
 
 ProgressForm::~ProgressForm() = default;

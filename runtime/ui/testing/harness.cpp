@@ -1,5 +1,7 @@
 #include "runtime/ui/testing/harness.h"
 
+#include "runtime/ui/application.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -48,7 +50,7 @@ QApplication& app() {
   static char* argv[] = {arg0, nullptr};
   static QApplication* instance = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* a = new QApplication(argc, argv);
+    auto* a = new Application(argc, argv);
     a->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     return a;
   }();

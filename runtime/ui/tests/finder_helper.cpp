@@ -1,7 +1,8 @@
 // A stand-in program for the window-finder tests: shows a main window with
 // the caption in TARSA_HELPER_CAPTION, announces it as "TMainForm", and
 // appends "started" and every "raised" to the file TARSA_HELPER_LOG.
-// It ends by itself after 20 seconds.
+// Its process id goes to TARSA_HELPER_LOG.pid. It ends by itself after 20
+// seconds.
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   rt::ui::WindowAnnouncer announcer(&main, "TMainForm");
   QObject::connect(&announcer, &rt::ui::WindowAnnouncer::raised, [] { note("raised"); });
   main.Show();
+  {
+    QFile pid(qEnvironmentVariable("TARSA_HELPER_LOG") + ".pid");
+    if (pid.open(QIODevice::WriteOnly)) pid.write(QByteArray::number(QCoreApplication::applicationPid()));
+  }
   note(announcer.listening() ? "started" : "not listening");
   QTimer::singleShot(20000, &app, &QCoreApplication::quit);
   return app.exec();

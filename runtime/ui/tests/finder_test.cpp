@@ -27,7 +27,11 @@ class FinderTest : public ::testing::Test {
     qputenv("TARSA_HELPER_CAPTION", QByteArray("Тарса 6"));
   }
   void TearDown() override {
-    for (qint64 pid : pids_) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    QFile pid(log_ + ".pid");
+    if (pid.open(QIODevice::ReadOnly)) {
+      qint64 id = pid.readAll().toLongLong();
+      if (id > 0) ::kill(static_cast<pid_t>(id), SIGTERM);
+    }
     qunsetenv("TARSA_WINDOW_SOCKET_DIR");
   }
   QStringList logLines() {
@@ -49,7 +53,6 @@ class FinderTest : public ::testing::Test {
   }
   QTemporaryDir dir_;
   QString log_;
-  std::vector<qint64> pids_;
 };
 
 TEST_F(FinderTest, SocketNameFollowsClassAndCaption) {
@@ -83,9 +86,7 @@ TEST_F(FinderTest, SwitchStartsProgramOnceThenRaisesIt) {
   // Missing executable: nothing happens.
   EXPECT_EQ(switchToProgram("TMainForm", "Тарса 6", dir_.filePath("tarsa6").toStdString()), SwitchResult::Missing);
   // None running: started.
-  qint64 pid = 0;
-  ASSERT_EQ(switchToProgram("TMainForm", "Тарса 6", helper, &pid), SwitchResult::Started);
-  pids_.push_back(pid);
+  ASSERT_EQ(switchToProgram("TMainForm", "Тарса 6", helper), SwitchResult::Started);
   ASSERT_TRUE(waitFor([&] { return logLines().contains("started"); })) << logLines().join('|').toStdString();
   EXPECT_TRUE(findWindow("TMainForm", "Тарса 6"));
   EXPECT_FALSE(findWindow("TForm1", "Тарса 6", 200));

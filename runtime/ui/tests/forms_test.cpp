@@ -164,8 +164,18 @@ TEST_F(FormsTest, AlignLayoutStacksChildren) {
   EXPECT_EQ(left->geometry(), QRect(0, 30, 50, 50));
 }
 
-TEST_F(FormsTest, SplashStaysOnTopWithoutFrame) {
-  SplashForm s("FormStart");
+struct FormStart : SplashForm {
+  FormStart() : SplashForm("FormStart") { resize(200, 100); }
+  void FormActivate() override { ++activations; }
+  int activations = 0;
+};
+
+TEST_F(FormsTest, SplashStaysOnTopWithoutFrameAndRunsActivation) {
+  FormStart s;
+  s.Show();
+  th::processEvents();
+  EXPECT_EQ(s.activations, 1);
+  s.Hide();
   EXPECT_TRUE(s.windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
   Form plain("FormCheck");

@@ -1,0 +1,495 @@
+// Data sets: one core with the cursor, fields, editing, the cache of
+// changes, the filter and the events, and thin kinds on top of it (Query,
+// Table, ClientDataSet in their own headers). The members carry the names
+// that the system's descriptions use (Open, First, Next, Eof, FieldByName,
+// AsString, Locate, ApplyUpdates, RevertRecord ...).
+//
+// Conventions of this layer:
+// - A property with logic behind it is a getter X() and a setter SetX(v)
+//   (Field::AsString / SetAsString, DataSet::Filter / SetFilter); a plain
+//   attribute is a public member (Field::Visible, Field::DisplayFormat).
+// - Events are public std::function members named as the originals'.
+// - Failures raise DatabaseError (conversion failures ConvertError); a
+//   handler abandons an operation by throwing Abort, which the operation
+//   lets through unchanged, as a silent exception for the application loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "runtime/tables/value.h"
+
+namespace rt::data {
+
+using Variant = tables::Value;
+using Record = std::vector<Variant>;
+
+class DataSet;
+class DataSource;
+class Field;
+
+// Errors of the data-set layer ("Field 'X' not found", "Update failed" ...).
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// A value that does not convert ("'abc' is not a valid floating point value").
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// Thrown to abandon the operation in progress silently.
+class Abort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+enum class FieldType { String, Memo, Float, Currency, Integer, SmallInt, AutoInc, Boolean, Date, Time, DateTime, Blob };
+enum class FieldKind { Data, Calculated, Lookup };
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
+enum class Alignment { LeftJustify, RightJustify, Center };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class UpdateKind { Modify, Insert, Delete };
+enum class UpdateAction { Fail, Abort, Skip, Retry, Applied };
+
+// Locate options (combine with |).
+enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using LocateOptions = unsigned;
+
+const char* fieldTypeName(FieldType t);
+bool isNumericType(FieldType t);
+
+// A list of text lines (SQL text, statements of an update object).
+class StringList {
+ public:
+  void Add(const std::string& line) { lines_.push_back(line); changed(); }
+  void Clear() { lines_.clear(); changed(); }
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const std::string& operator[](int i) const { return lines_.at(static_cast<size_t>(i)); }
+  void Set(int i, const std::string& line) { lines_.at(static_cast<size_t>(i)) = line; changed(); }
+  // Lines joined with "\n"; SetText splits at line breaks.
+  std::string Text() const;
+  void SetText(const std::string& text);
+  void Assign(const StringList& other) { lines_ = other.lines_; changed(); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  std::function<void()> OnChange;
+
+ private:
+  void changed() {
+    if (OnChange) OnChange();
+  }
+  std::vector<std::string> lines_;
+};
+
+struct FieldDef {
+  std::string Name;
+  FieldType DataType = FieldType::String;
+  int Size = 0;
+  bool Required = false;
+};
+
+// Field definitions of a data set: filled from the data when it opens, or
+// given by code before an in-memory table is created.
+class FieldDefs {
+ public:
+  explicit FieldDefs(DataSet* owner) : owner_(owner) {}
+  void Add(const std::string& name, FieldType type, int size = 0, bool required = false);
+  void Clear() { defs_.clear(); }
+  int Count() const { return static_cast<int>(defs_.size()); }
+  const FieldDef& operator[](int i) const { return defs_.at(static_cast<size_t>(i)); }
+  int IndexOf(const std::string& name) const;  // without regard to letter case; -1
+  void Assign(const FieldDefs& other) { defs_ = other.defs_; }
+  // Reads the definitions from the data without opening it (tables).
+  void Update();
+  const std::vector<FieldDef>& Items() const { return defs_; }
+  std::vector<FieldDef>& Items() { return defs_; }
+
+ private:
+  DataSet* owner_;
+  std::vector<FieldDef> defs_;
+};
+
+class Field {
+ public:
+  Field(DataSet* owner, std::string name, FieldType type, int size, FieldKind kind);
+  Field(const Field&) = delete;
+  Field& operator=(const Field&) = delete;
+
+  DataSet& Dataset() const { return *ds_; }
+  const std::string& FieldName() const { return name_; }
+  FieldType DataType() const { return type_; }
+  FieldKind Kind() const { return kind_; }
+  int Size() const { return size_; }
+  int Index() const { return index_; }
+  bool IsCalculated() const { return kind_ != FieldKind::Data; }
+  // DisplayLabel reads the field name until a label is set.
+  const std::string& DisplayLabel() const { return label_.empty() ? name_ : label_; }
+  void SetDisplayLabel(const std::string& s) { label_ = s; }
+
+  // The value of the current row (or of the row being filtered, computed or
+  // applied) as a variant with null; assigning needs edit or insert state.
+  Variant Value() const;
+  void SetValue(const Variant& v);
+  // The value before the cached change (the value read).
+  Variant OldValue() const;
+  bool IsNull() const { return Value().isNull(); }
+  void Clear() { SetValue(Variant::null()); }
+
+  // Conversions. AsString of a number is its general text with the decimal
+  // separator, of a date its short date text; null gives "", 0 or false.
+  std::string AsString() const;
+  double AsFloat() const;
+  int64_t AsInteger() const;
+  double AsDateTime() const;  // serial days with fraction
+  bool AsBoolean() const;
+  void SetAsString(const std::string& s);  // text of a string field is cut to Size
+  void SetAsFloat(double v);
+  void SetAsInteger(int64_t v);
+  void SetAsDateTime(double days);
+  void SetAsBoolean(bool v);
+
+  // Text for showing (DisplayFormat) and for editing (EditFormat, else
+  // DisplayFormat), both through OnGetText when set; SetText goes through
+  // OnSetText when set, else SetAsString.
+  std::string DisplayText() const;
+  std::string Text() const;
+  void SetText(const std::string& s);
+
+  bool Visible = true;
+  bool ReadOnly = false;
+  bool Required = false;
+  std::string DisplayFormat;
+  std::string EditFormat;
+  Alignment Align;
+  int Tag = 0;
+  int DisplayWidth = 0;
+
+  // Lookup fields: KeyFields of this data set (";" list of one to four),
+  // the lookup data set, its key fields and its result field.
+  std::string KeyFields;
+  DataSet* LookupDataSet = nullptr;
+  std::string LookupKeyFields;
+  std::string LookupResultField;
+
+  std::function<void(Field& Sender, std::string& Text, bool DisplayText)> OnGetText;
+  std::function<void(Field& Sender, const std::string& Text)> OnSetText;
+  std::function<void(Field& Sender)> OnChange;
+
+ private:
+  friend class DataSet;
+  std::string getText(bool display) const;
+  DataSet* ds_;
+  std::string name_;
+  std::string label_;
+  FieldType type_;
+  int size_;
+  FieldKind kind_;
+  int index_ = -1;       // position in the row's values
+  bool dynamic_ = false; // made when the data set opened, dropped at close
+  int column_ = -1;      // column of the kind's data (data fields)
+};
+
+// A position in a data set that survives moves, edits of other rows and
+// filter changes.
+struct Bookmark {
+  int64_t id = 0;
+  bool valid() const { return id != 0; }
+  friend bool operator==(const Bookmark&, const Bookmark&) = default;
+};
+
+// The observer interface that data-aware controls and detail data sets
+// implement; they register with a DataSource.
+class DataLink {
+ public:
+  virtual ~DataLink() = default;
+  virtual void DataSetChanged() {}             // opened, closed, refreshed, filtered, rows added or removed
+  virtual void RecordChanged(Field* /*field*/) {}  // values of the current row changed (nullptr: all)
+  virtual void StateChanged() {}               // Inactive, Browse, Edit, Insert
+  virtual void Scrolled(int /*distance*/) {}   // the cursor moved to another row
+  // A detail data set's link: it hears its master also while the master's
+  // controls are disabled.
+  virtual bool IsDetail() const { return false; }
+};
+
+class DataSource {
+ public:
+  DataSource() = default;
+  explicit DataSource(DataSet* ds) { SetDataSet(ds); }
+  ~DataSource();
+  DataSource(const DataSource&) = delete;
+  DataSource& operator=(const DataSource&) = delete;
+
+  DataSet* GetDataSet() const { return ds_; }
+  void SetDataSet(DataSet* ds);
+  DataSetState State() const;
+  bool Enabled = true;
+  bool AutoEdit = true;
+  // Puts the data set into editing when AutoEdit is on (controls call it
+  // before they change a field).
+  void Edit();
+
+  void AddLink(DataLink* link);
+  void RemoveLink(DataLink* link);
+
+  std::function<void(DataSource& Sender, Field* field)> OnDataChange;
+  std::function<void(DataSource& Sender)> OnStateChange;
+
+ private:
+  friend class DataSet;
+  enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled };
+  void notify(Event e, Field* f, int distance);
+  DataSet* ds_ = nullptr;
+  std::vector<DataLink*> links_;
+};
+
+// Applies the cached change of one row (an update object).
+class UpdateObject {
+ public:
+  virtual ~UpdateObject() = default;
+  virtual void Apply(UpdateKind kind) = 0;
+  virtual void SetDataSet(DataSet* ds) = 0;
+};
+
+class DataSet {
+ public:
+  using Event = std::function<void(DataSet& DataSet)>;
+
+  DataSet();
+  virtual ~DataSet();
+  DataSet(const DataSet&) = delete;
+  DataSet& operator=(const DataSet&) = delete;
+
+  std::string Name;  // component name for messages
+
+  // --- opening
+  void Open();
+  void Close();
+  bool Active() const { return state_ != DataSetState::Inactive; }
+  void SetActive(bool on) { on ? Open() : Close(); }
+  DataSetState State() const { return state_; }
+  // Re-reads the data keeping the position where the row still exists.
+  void Refresh();
+
+  // --- fields
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  Field& Fields(int i) const;
+  Field& FieldByName(const std::string& name) const;  // DatabaseError when absent
+  Field* FindField(const std::string& name) const;    // without regard to letter case
+  FieldDefs& GetFieldDefs() { return fieldDefs_; }
+  // A persistent field defined by code (data, calculated or lookup); it
+  // lives across close and open. When persistent data fields exist, the
+  // data set has exactly the persistent fields; otherwise the data's
+  // columns become fields at open, followed by the persistent calculated and
+  // lookup fields. Needs a closed data set.
+  Field& AddField(const std::string& name, FieldType type, int size = 0, FieldKind kind = FieldKind::Data);
+  void RemoveField(const std::string& name);
+  // Value of a field by name (shorthand of FieldByName(name).Value()).
+  Variant FieldValues(const std::string& name) const { return FieldByName(name).Value(); }
+
+  // --- cursor
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  int MoveBy(int distance);
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool IsEmpty() const;
+  int RecNo() const;  // 1-based; -1 when there is no current row
+  void SetRecNo(int recNo);
+  int RecordCount() const;
+  Bookmark GetBookmark() const;
+  void GotoBookmark(const Bookmark& b);
+  bool BookmarkValid(const Bookmark& b) const;
+  void FreeBookmark(Bookmark&) {}
+  int CompareBookmarks(const Bookmark& a, const Bookmark& b) const;
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ > 0; }
+
+  // Locate: keyFields is one field name or a ";" list, values one per field;
+  // exact and case-sensitive unless options say otherwise; null matches
+  // null. Moves to the first match in the data set's order.
+  bool Locate(const std::string& keyFields, const std::vector<Variant>& values, LocateOptions options = 0);
+  bool Locate(const std::string& keyField, const Variant& value, LocateOptions options = 0) {
+    return Locate(keyField, std::vector<Variant>{value}, options);
+  }
+  // The resultField of the first match, without moving; null when none.
+  Variant Lookup(const std::string& keyFields, const std::vector<Variant>& values, const std::string& resultField);
+
+  // --- editing
+  void Edit();
+  void Insert();  // a new row before the current one
+  void Append();  // a new row at the end
+  void Post();
+  void Cancel();
+  void Delete();
+  bool Modified() const { return modified_; }
+  bool CanModify() const;
+  bool ReadOnly = false;
+  // Posts a pending edit, or drops an unchanged new row (used before moves).
+  void CheckBrowseMode();
+
+  // --- filter
+  const std::string& Filter() const { return filterText_; }
+  // Parses the text at once: a text that does not parse is refused with a
+  // DatabaseError naming the position, and the old filter stays.
+  void SetFilter(const std::string& text);
+  bool Filtered() const { return filtered_; }
+  void SetFiltered(bool on);
+
+  // --- order: "A;B" orders the rows by these fields (in-memory tables,
+  // detail ranges of tables).
+  const std::string& IndexFieldNames() const { return indexFields_; }
+  void SetIndexFieldNames(const std::string& names);
+
+  // --- cached updates
+  bool CachedUpdates() const { return cached_; }
+  void SetCachedUpdates(bool on);
+  bool UpdatesPending() const;
+  void ApplyUpdates();
+  void CommitUpdates();
+  void CancelUpdates();
+  void RevertRecord();
+  UpdateStatus GetUpdateStatus() const;
+  UpdateObject* GetUpdateObject() const { return updateObject_; }
+  void SetUpdateObject(UpdateObject* u);
+
+  // --- reading other rows without moving (for grids): the value of a field
+  // in visible row i (0-based), calculated fields computed as needed.
+  Variant RowValue(int row, const Field& f);
+  std::string RowDisplayText(int row, Field& f);
+
+  // The folder that statements of update objects run in (queries and tables).
+  virtual std::string DatabaseFolder() const { return {}; }
+
+  // Events.
+  Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  Event BeforeScroll, AfterScroll;
+  Event BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  Event BeforePost, AfterPost, BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+  Event OnNewRecord, OnCalcFields, AfterRefresh;
+  std::function<void(DataSet& DataSet, UpdateKind UpdateKind, UpdateAction& UpdateAction)> OnUpdateRecord;
+  std::function<void(DataSet& DataSet, const std::exception& E, UpdateKind UpdateKind, UpdateAction& UpdateAction)>
+      OnUpdateError;
+  std::function<void(DataSet& DataSet, bool& Accept)> OnFilterRecord;
+
+ protected:
+  // A row of the data with its cached state.
+  struct Row {
+    Record values;  // one per field, in field order
+    Record old;     // the data values before the cached change (empty: none)
+    UpdateStatus status = UpdateStatus::Unmodified;
+    int64_t id = 0;
+    int64_t fileIndex = -1;  // tables: the row's index in the file
+    uint64_t calcGen = 0;
+  };
+
+  // What a kind does. InternalOpen makes the fields (through
+  // defineColumns) and the rows (through addRow).
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() {}
+  // Writes a posted row (Table, non-cached Query) at once; the core calls
+  // it when changes are not cached.
+  virtual void InternalPost(Row& /*row*/, bool /*inserted*/, Row* /*before*/) {}
+  virtual void InternalDelete(Row& /*row*/) {}
+  // Cached updates without an update object or handler.
+  virtual void InternalApply(Row& row, UpdateKind kind);
+  virtual bool KindCanModify() const { return true; }
+  // Changes are tracked per row (cached updates, in-memory tables).
+  virtual bool TracksChanges() const { return cached_; }
+  virtual void UpdateFieldDefs() {}
+  // Called before reading when the data may have changed elsewhere; a kind
+  // re-reads and returns true.
+  virtual bool CheckStale() { return false; }
+  // Range of a detail table: the rows must match these values.
+  virtual bool InRange(const Row&) const { return true; }
+  // Sets the values a new row starts with (detail tables: the master's
+  // key); runs in insert state before OnNewRecord.
+  virtual void InitNewRow() {}
+  // After a post or delete was written (tables re-read a keyed file here).
+  virtual void InternalAfterWrite() {}
+
+  // Helpers for kinds.
+  // Defines the data columns of an opening data set; fields are made or
+  // bound to persistent ones. Returns for each column its field slot (-1
+  // when no field shows it).
+  std::vector<int> defineColumns(const std::vector<FieldDef>& columns);
+  Row& addRow(Record dataValues);        // values in column order
+  Row& addRowSlots(Record slotValues);   // values already in slot order (size = FieldCount)
+  void reserveRows(size_t n) { rows_.reserve(n); }
+  // Data values of a row in column order.
+  Record columnValues(const Row& row, bool old = false) const;
+  std::vector<std::unique_ptr<Row>>& rows() { return rows_; }
+  void rebuildView(bool keepPosition);
+  void dataSetChanged();
+  int columnCount() const { return static_cast<int>(columnSlot_.size()); }
+  int slotOfColumn(int c) const { return columnSlot_[static_cast<size_t>(c)]; }
+  void checkInactive() const;
+  void checkActive() const;
+  Row* currentRow() const;
+  void setCursor(int pos) { moveTo(pos, false); }
+  int viewSize() const { return static_cast<int>(view_.size()); }
+  Row* viewRow(int i) const { return view_[static_cast<size_t>(i)]; }
+  void clearRows() { rows_.clear(); view_.clear(); pos_ = -1; }
+
+  FieldDefs fieldDefs_;
+
+ private:
+  friend class Field;
+  friend class DataSource;
+  friend class FieldDefs;
+  struct FilterState;
+
+  const Record* activeBuffer() const;
+  Record* writableBuffer(const Field& f);
+  void fieldChanged(Field& f);
+  void computeCalc(Record& values);
+  void ensureCalc(Row& row);
+  bool passes(Row& row);
+  void setState(DataSetState s);
+  void notify(int event, Field* f = nullptr, int distance = 0);
+  void moveTo(int pos, bool fireEvents);
+  int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
+  std::vector<Field*> fieldList(const std::string& names) const;
+  void bindFilter();
+  void dropRow(Row* r);
+  void placeInView(Row* r, int pos);
+  bool sortLess(const Row* a, const Row* b) const;
+  void revertRow(Row* r);
+  void calcLookup(Field& f, Record& values);
+  Record newRecordValues() const;
+
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::vector<int> columnSlot_;
+  std::vector<std::unique_ptr<Row>> rows_;  // natural order; deleted rows stay while cached
+  std::vector<Row*> view_;                  // visible rows in order
+  int pos_ = -1;
+  bool eof_ = true, bof_ = true;
+  DataSetState state_ = DataSetState::Inactive;
+  Record editBuf_;
+  int insertPos_ = -1;  // Insert: view position the new row takes; Append: -2
+  bool modified_ = false;
+  const Record* tempBuf_ = nullptr;  // row being filtered, computed or applied
+  Record* calcBuf_ = nullptr;
+  Row* applyRow_ = nullptr;
+  int64_t nextId_ = 1;
+  uint64_t calcGen_ = 1;
+  int disableCount_ = 0;
+  bool pendingChange_ = false;
+  std::string filterText_;
+  bool filtered_ = false;
+  std::unique_ptr<FilterState> filter_;
+  std::string indexFields_;
+  std::vector<Field*> indexList_;
+  bool cached_ = false;
+  UpdateObject* updateObject_ = nullptr;
+  std::vector<DataSource*> sources_;
+  bool inCalc_ = false;
+};
+
+}  // namespace rt::data

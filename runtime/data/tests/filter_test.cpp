@@ -1,0 +1,168 @@
+// Filter expressions accepted and refused, over a small in-memory table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/textfmt.h"
+#include "runtime/text/datetime.h"
+
+using namespace rt::data;
+
+namespace {
+
+class Filters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fmt::settings().decimalSeparator = ',';
+    auto& d = ds.GetFieldDefs();
+    d.Add("ID", FieldType::Integer);
+    d.Add("MODEL", FieldType::Float);
+    d.Add("L", FieldType::Float);
+    d.Add("T", FieldType::Float);
+    d.Add("ND", FieldType::Float);
+    d.Add("VENT", FieldType::Integer);
+    d.Add("DST", FieldType::String, 20);
+    d.Add("TYPE_IST", FieldType::String, 1);
+    d.Add("NAME", FieldType::String, 20);
+    d.Add("SUBST", FieldType::String, 4);
+    d.Add("X_1", FieldType::Float);
+    d.Add("D", FieldType::Date);
+    d.Add("OK", FieldType::Boolean);
+    ds.CreateDataSet();
+    // ID MODEL L T ND VENT DST TYPE_IST NAME SUBST X_1 D OK
+    row({"1", "444", "12", "6", "0,6", "0", "A_1", "О", "Котел", "0301", "6", "31.12.2025", "True"});
+    row({"2", "666", "5", "1", "0,4", "1", "N_2", "O", "котел", "0337", "", "", "False"});
+    row({"3", "555", "20", "3", "", "2", "AI_3", "", "", "301", "4", "01.01.2026", ""});
+    row({"4", "", "", "7", "1", "0", "XX", "Н", "O'Brien", "", "", "", "True"});
+  }
+  void row(const std::vector<std::string>& v) {
+    ds.Append();
+    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).SetAsString(v[static_cast<size_t>(i)]);
+    ds.Post();
+  }
+  std::string ids(const std::string& filter) {
+    ds.SetFilter(filter);
+    ds.SetFiltered(true);
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next()) s += ds.FieldByName("ID").AsString();
+    ds.SetFiltered(false);
+    return s;
+  }
+  ClientDataSet ds;
+};
+
+TEST_F(Filters, Accepted) {
+  struct Case {
+    const char* filter;
+    const char* rows;
+  } cases[] = {
+      {"(MODEL=444 OR MODEL=666) AND (L>10)", "1"},
+      {"((T>5)OR(T<2)) AND (ND>0.5)", "14"},
+      {"(X_1 > 5)", "1"},
+      {"(X_1> 5)", "1"},
+      {"(DST = 'A_*') OR (DST = 'N_*')", "12"},
+      {"(DST = 'AI_*') OR (DST = 'NI_*')", "3"},
+      {"(DST <> 'A_*') AND (DST <> 'N_*') AND (DST <> 'AI_*')", "4"},
+      {"TYPE_IST = 'О' OR TYPE_IST = 'O'", "12"},  // Cyrillic, then Latin
+      {"TYPE_IST <> 'О' AND TYPE_IST <> 'O'", "34"},
+      {"TYPE_IST = 'О'", "1"},
+      {"NAME='Котел'", "1"},  // exact letter case
+      {"NAME = 'O''Brien'", "4"},
+      {"NAME = ''", "3"},
+      {"MODEL is null", "4"},
+      {"ND IS NOT NULL", "124"},
+      {"NOT (VENT=0)", "23"},
+      {"not VENT=0 and not VENT=1", "3"},
+      {"VENT=0 and L>10", "1"},
+      {"MODEL <>0 or L <> 0", "123"},  // null takes part in no comparison
+      {"MODEL=444OR(MODEL=666)", "12"},
+      {"ID=3", "3"},
+      {"SUBST=0301", "1"},  // a number against a text field compares as written
+      {"SUBST='301'", "3"},
+      {"L > -1", "123"},
+      {"VENT = -1", ""},
+      {"D = 31.12.2025", "1"},
+      {"D >= '01.01.2026'", "3"},
+      {"D < 01.01.2026 00:00:01", "13"},
+      {"OK", "14"},
+      {"OK = FALSE", "2"},
+      {"[MODEL] = 555", "3"},
+      {"ID = 2 AND SUBST = '0337' AND VENT = 1", "2"},
+      {"X_1 = NULL", ""},
+      {"  ( ( ID = 1 ) )  ", "1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ids(c.filter), c.rows) << c.filter;
+}
+
+TEST_F(Filters, Refused) {
+  struct Case {
+    const char* filter;
+    const char* what;
+  } cases[] = {
+      {"(VENT(VENT=0)OR(VENT=1))", "unknown function \"VENT\" at position 2"},
+      {"MODEL=", "expected a field or a value at the end at position 7"},
+      {"(MODEL=1", "missing \")\" at position 9"},
+      {"MODEL=1)", "unexpected \")\" at position 8"},
+      {"NAME='abc", "unterminated string at position 6"},
+      {"MODEL 1", "expected a comparison operator before \"1\" at position 7"},
+      {"MODEL=1 AND", "expected a field or a value at the end at position 12"},
+      {"MODEL==1", "expected a field or a value before \"=\" at position 7"},
+      {"MODEL=1 # 2", "unexpected character \"#\" at position 9"},
+      {"MODEL='abc'", "type mismatch for field \"MODEL\" at position 7"},
+      {"MODEL=31.12.2025", "type mismatch for field \"MODEL\" at position 7"},
+      {"NOSUCH=1", "field \"NOSUCH\" not found at position 1"},
+      {"MODEL=1.2.3.4", "invalid number \"1.2.3.4\" at position 7"},
+      {"D=32.13.2025", "invalid date \"32.13.2025\" at position 3"},
+      {"()", "empty parentheses at position 2"},
+      {"NAME='Київ' OR", "expected a field or a value at the end at position 15"},
+      {"NAME='Київ' ||", "unexpected character \"|\" at position 13"},
+      {"'a'", "expected a comparison operator at the end at position 4"},
+      {"ID=1 ID=2", "unexpected \"ID\" at position 6"},
+  };
+  ds.SetFilter("ID=1");
+  ds.SetFiltered(true);
+  for (const Case& c : cases) {
+    try {
+      ds.SetFilter(c.filter);
+      ADD_FAILURE() << "accepted: " << c.filter;
+    } catch (const DatabaseError& e) {
+      EXPECT_EQ(e.what(), "Filter expression \"" + std::string(c.filter) + "\": " + c.what) << c.filter;
+    }
+    EXPECT_EQ(ds.Filter(), "ID=1");
+    EXPECT_EQ(ds.RecordCount(), 1);
+  }
+}
+
+TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
+  ds.Close();
+  ds.SetFilter("NOSUCH=1");  // fields are not known yet
+  EXPECT_THROW(ds.Open(), DatabaseError);
+  EXPECT_FALSE(ds.Active());
+  ds.SetFilter("");
+  ds.Open();
+  EXPECT_THROW(ds.SetFilter("NOSUCH=1"), DatabaseError);
+}
+
+TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
+  ClientDataSet ds;
+  ds.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
+  ds.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+  ds.GetFieldDefs().Add("DST", FieldType::String, 20);
+  ds.CreateDataSet();
+  for (int i = 0; i < 10000; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i % 100);
+    ds.Fields(1).SetAsString(std::to_string(300 + i % 50));
+    ds.Fields(2).SetAsString(i % 3 ? "A_X" : "NI_Y");
+    ds.Post();
+  }
+  ds.SetFilter("(ISTOCHN > 10 AND ISTOCHN < 50) AND (SUBST = '301' OR DST = 'NI_*')");
+  auto t0 = std::chrono::steady_clock::now();
+  ds.SetFiltered(true);
+  auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GT(ds.RecordCount(), 0);
+  EXPECT_LT(ms, 50.0);  // the benchmark holds the 10 ms figure; this only catches a collapse
+}
+
+}  // namespace

@@ -1,0 +1,490 @@
+// The data-set core on in-memory tables: cursor, editing, fields, locate,
+// calculated and lookup fields, events, cache and data-source notices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/textfmt.h"
+
+using namespace rt::data;
+
+namespace {
+
+struct Sep {
+  Sep() { fmt::settings().decimalSeparator = ','; }
+};
+
+// ISTOCHN float, NAME text 10, SUBST text 4, with rows (1,"Котел","0301"),
+// (2,"Піч","0337"), (3,"Труба",null).
+class Memory : public ::testing::Test, Sep {
+ protected:
+  void SetUp() override {
+    ds.Name = "DS";
+    ds.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
+    ds.GetFieldDefs().Add("NAME", FieldType::String, 10);
+    ds.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+    ds.CreateDataSet();
+    add(1, "Котел", "0301");
+    add(2, "Піч", "0337");
+    add(3, "Труба", "");
+    ds.MergeChangeLog();
+    ds.First();
+  }
+  void add(double n, const std::string& name, const std::string& subst) {
+    ds.Append();
+    ds.FieldByName("ISTOCHN").SetAsFloat(n);
+    ds.FieldByName("NAME").SetAsString(name);
+    ds.FieldByName("SUBST").SetAsString(subst);
+    ds.Post();
+  }
+  std::string names() {
+    std::string s;
+    auto b = ds.GetBookmark();
+    for (ds.First(); !ds.Eof(); ds.Next()) s += (s.empty() ? "" : ",") + ds.FieldByName("NAME").AsString();
+    if (ds.BookmarkValid(b)) ds.GotoBookmark(b);
+    return s;
+  }
+  ClientDataSet ds;
+};
+
+TEST_F(Memory, CursorWalksAndKeepsBookmarks) {
+  EXPECT_TRUE(ds.Bof());
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_EQ(ds.RecNo(), 1);
+  ds.Next();
+  auto b = ds.GetBookmark();
+  ds.Next();
+  EXPECT_FALSE(ds.Eof());
+  ds.Next();
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.RecNo(), 3);  // stays on the last row
+  EXPECT_EQ(ds.MoveBy(-5), -2);
+  EXPECT_TRUE(ds.Bof());
+  ds.Last();
+  EXPECT_TRUE(ds.Eof());
+  ds.GotoBookmark(b);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "Піч");
+  ds.SetRecNo(3);
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Труба");
+  ds.GotoBookmark(b);
+  ds.Delete();
+  EXPECT_FALSE(ds.BookmarkValid(b));
+  EXPECT_THROW(ds.GotoBookmark(b), DatabaseError);
+  EXPECT_EQ(names(), "Котел,Труба");
+}
+
+TEST_F(Memory, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
+  ds.Next();  // Піч
+  ds.Insert();
+  ds.FieldByName("NAME").SetAsString("Нова");
+  ds.Post();
+  EXPECT_EQ(ds.RecNo(), 2);
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Кінець");
+  ds.Post();
+  EXPECT_EQ(names(), "Котел,Нова,Піч,Труба,Кінець");
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Інший");
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Котел");
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+}
+
+TEST_F(Memory, UnchangedNewRowIsDroppedWhenTheCursorMoves) {
+  ds.OnNewRecord = [](DataSet& d) { d.FieldByName("SUBST").SetAsString("0000"); };
+  ds.Append();
+  EXPECT_FALSE(ds.Modified());  // defaults do not count as a change
+  ds.First();
+  EXPECT_EQ(ds.RecordCount(), 3);
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Х");
+  ds.First();  // a changed row is posted by the move
+  EXPECT_EQ(ds.RecordCount(), 4);
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName("SUBST").AsString(), "0000");
+}
+
+TEST_F(Memory, EditOnAnEmptyDataSetInsertsAndDeleteOfNothingFails) {
+  ds.EmptyDataSet();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_THROW(ds.Delete(), DatabaseError);
+  ds.Edit();
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  ds.FieldByName("ISTOCHN").SetAsInteger(7);
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 1);
+}
+
+TEST_F(Memory, FieldConversions) {
+  Field& n = ds.FieldByName("Istochn");
+  Field& name = ds.FieldByName("NAME");
+  EXPECT_EQ(ds.FindField("nope"), nullptr);
+  try {
+    ds.FieldByName("NOPE");
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "DS: Field 'NOPE' not found");
+  }
+  EXPECT_THROW(name.SetAsString("x"), DatabaseError);  // browse state
+  ds.Edit();
+  name.SetAsString("Дуже довга назва");
+  EXPECT_EQ(name.AsString(), "Дуже довга");  // cut to 10 characters
+  n.SetAsString("12,5");
+  EXPECT_DOUBLE_EQ(n.AsFloat(), 12.5);
+  EXPECT_EQ(n.AsString(), "12,5");
+  EXPECT_EQ(n.AsInteger(), 12);  // half to even
+  try {
+    n.SetAsString("12.5");
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'12.5' is not a valid floating point value for field 'ISTOCHN'");
+  }
+  name.SetAsString("abc");
+  try {
+    (void)name.AsFloat();
+    FAIL();
+  } catch (const ConvertError& e) {
+    EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+  }
+  name.SetAsString("0,25");
+  EXPECT_DOUBLE_EQ(name.AsFloat(), 0.25);
+  name.SetAsString("");
+  EXPECT_TRUE(name.IsNull());
+  n.Clear();
+  EXPECT_TRUE(n.IsNull());
+  EXPECT_EQ(n.AsFloat(), 0);
+  ds.Cancel();
+
+  n.DisplayFormat = "#0.000";
+  EXPECT_EQ(n.DisplayText(), "1,000");
+  EXPECT_EQ(n.Text(), "1,000");
+  n.EditFormat = "0.#";
+  EXPECT_EQ(n.Text(), "1");
+  EXPECT_EQ(n.AsString(), "1");
+  EXPECT_EQ(n.Align, Alignment::RightJustify);
+  EXPECT_EQ(name.DisplayLabel(), "NAME");
+  name.SetDisplayLabel("Назва");
+  EXPECT_EQ(name.DisplayLabel(), "Назва");
+}
+
+TEST_F(Memory, TextHandlersBindTheStoredForm) {
+  Field& name = ds.FieldByName("NAME");
+  name.OnGetText = [](Field& f, std::string& t, bool) {
+    t = f.AsString();
+    for (size_t p; (p = t.find('#')) != std::string::npos;) t.replace(p, 1, "ї");
+  };
+  name.OnSetText = [](Field& f, const std::string& t) {
+    std::string s = t;
+    for (size_t p; (p = s.find("ї")) != std::string::npos;) s.replace(p, 2, "#");
+    f.SetAsString(s);
+  };
+  ds.Edit();
+  name.SetText("Київ");
+  EXPECT_EQ(name.AsString(), "Ки#в");
+  EXPECT_EQ(name.DisplayText(), "Київ");
+  ds.Post();
+}
+
+TEST_F(Memory, RequiredAndReadOnlyFields) {
+  ds.FieldByName("NAME").Required = true;
+  ds.FieldByName("SUBST").ReadOnly = true;
+  ds.Append();
+  EXPECT_THROW(ds.FieldByName("SUBST").SetAsString("1"), DatabaseError);
+  try {
+    ds.Post();
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "DS: Field 'NAME' must have a value");
+  }
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  ds.Cancel();
+}
+
+TEST_F(Memory, LocateAndLookup) {
+  EXPECT_TRUE(ds.Locate("NAME", Variant::string("Піч")));
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_FALSE(ds.Locate("NAME", Variant::string("піч")));  // case-sensitive by default
+  EXPECT_EQ(ds.RecNo(), 2);                                 // no match: the cursor stays
+  EXPECT_TRUE(ds.Locate("NAME", Variant::string("піч"), loCaseInsensitive));
+  EXPECT_TRUE(ds.Locate("name", Variant::string("тру"), loCaseInsensitive | loPartialKey));
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_TRUE(ds.Locate("ISTOCHN;SUBST", {Variant::real(1), Variant::string("0301")}));
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_TRUE(ds.Locate("SUBST", Variant::null()));  // null matches null
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_TRUE(ds.Locate("ISTOCHN", Variant::string("2")));
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_FALSE(ds.Locate("ISTOCHN;SUBST", {Variant::real(1), Variant::string("0337")}));
+  EXPECT_EQ(ds.Lookup("SUBST", {Variant::string("0337")}, "NAME"), Variant::string("Піч"));
+  EXPECT_TRUE(ds.Lookup("SUBST", {Variant::string("9999")}, "NAME").isNull());
+  EXPECT_EQ(ds.RecNo(), 2);
+}
+
+TEST(MemoryFields, CalculatedAndThreeKeyLookupFields) {
+  ClientDataSet look;
+  look.GetFieldDefs().Add("CITY", FieldType::Integer);
+  look.GetFieldDefs().Add("PROM", FieldType::Integer);
+  look.GetFieldDefs().Add("IST", FieldType::String, 5);
+  look.GetFieldDefs().Add("TITLE", FieldType::String, 20);
+  look.CreateDataSet();
+  auto addL = [&](int c, int p, const char* i, const char* t) {
+    look.Append();
+    look.FieldByName("CITY").SetAsInteger(c);
+    look.FieldByName("PROM").SetAsInteger(p);
+    look.FieldByName("IST").SetAsString(i);
+    look.FieldByName("TITLE").SetAsString(t);
+    look.Post();
+  };
+  addL(1, 1, "A", "перший");
+  addL(1, 2, "A", "другий");
+  addL(1, 2, "A", "дубль");  // first match in the lookup set's order wins
+  look.First();
+
+  ClientDataSet ds;
+  ds.GetFieldDefs().Add("CITY", FieldType::Float);
+  ds.GetFieldDefs().Add("PROM", FieldType::Integer);
+  ds.GetFieldDefs().Add("IST", FieldType::String, 5);
+  ds.GetFieldDefs().Add("QTY", FieldType::Float);
+  Field& lk = ds.AddField("TITLE", FieldType::String, 20, FieldKind::Lookup);
+  lk.KeyFields = "CITY;PROM;IST";
+  lk.LookupDataSet = &look;
+  lk.LookupKeyFields = "CITY;PROM;IST";
+  lk.LookupResultField = "TITLE";
+  ds.AddField("DOUBLE", FieldType::Float, 0, FieldKind::Calculated);
+  int calls = 0;
+  ds.OnCalcFields = [&](DataSet& d) {
+    ++calls;
+    // a handler may walk another open data set
+    int n = 0;
+    for (look.First(); !look.Eof(); look.Next()) ++n;
+    d.FieldByName("DOUBLE").SetAsFloat(d.FieldByName("QTY").AsFloat() * 2 + n * 0);
+    EXPECT_THROW(d.FieldByName("QTY").SetAsFloat(1), DatabaseError);
+  };
+  ds.CreateDataSet();
+  EXPECT_EQ(ds.FieldCount(), 6);
+  EXPECT_EQ(ds.Fields(4).FieldName(), "TITLE");  // the data fields come first
+  ds.Append();
+  ds.FieldByName("CITY").SetAsFloat(1);
+  ds.FieldByName("PROM").SetAsInteger(2);
+  ds.FieldByName("IST").SetAsString("A");
+  ds.FieldByName("QTY").SetAsFloat(2.5);
+  EXPECT_EQ(ds.FieldByName("DOUBLE").AsFloat(), 5);  // recomputed while editing
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("TITLE").AsString(), "другий");
+  EXPECT_EQ(ds.FieldByName("DOUBLE").AsFloat(), 5);
+  ds.Append();
+  ds.FieldByName("CITY").SetAsFloat(1);
+  ds.FieldByName("PROM").SetAsInteger(3);
+  ds.FieldByName("IST").SetAsString("A");
+  ds.Post();
+  EXPECT_TRUE(ds.FieldByName("TITLE").IsNull());
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("TITLE").AsString(), "другий");
+  EXPECT_GT(calls, 2);
+  EXPECT_EQ(ds.RowValue(1, ds.FieldByName("DOUBLE")), Variant::real(0));
+}
+
+TEST_F(Memory, EventsAndAbort) {
+  std::vector<std::string> log;
+  auto ev = [&](const char* n) { return [&log, n](DataSet&) { log.push_back(n); }; };
+  ds.BeforeEdit = ev("BeforeEdit");
+  ds.AfterEdit = ev("AfterEdit");
+  ds.BeforePost = ev("BeforePost");
+  ds.AfterPost = ev("AfterPost");
+  ds.BeforeScroll = ev("BeforeScroll");
+  ds.AfterScroll = ev("AfterScroll");
+  ds.BeforeInsert = ev("BeforeInsert");
+  ds.AfterInsert = ev("AfterInsert");
+  ds.OnNewRecord = ev("OnNewRecord");
+  ds.BeforeDelete = ev("BeforeDelete");
+  ds.AfterDelete = ev("AfterDelete");
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Х");
+  ds.Next();
+  ds.Insert();
+  ds.Cancel();
+  ds.Delete();
+  EXPECT_EQ(log, (std::vector<std::string>{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost", "BeforeScroll",
+                                           "AfterScroll", "BeforeInsert", "BeforeScroll", "OnNewRecord", "AfterInsert",
+                                           "AfterScroll", "BeforeDelete", "BeforeScroll", "AfterDelete",
+                                           "AfterScroll"}));
+  ds.BeforePost = [](DataSet&) { throw Abort(); };
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Y");
+  EXPECT_THROW(ds.Post(), Abort);
+  EXPECT_EQ(ds.State(), DataSetState::Edit);  // the post was abandoned, the edit stays
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Труба");
+}
+
+TEST_F(Memory, FilterSeesUnappliedRowsAndSurvivesReopen) {
+  ds.SetFilter("SUBST = '03*'");
+  ds.SetFiltered(true);
+  EXPECT_EQ(names(), "Котел,Піч");
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Новий");
+  ds.FieldByName("SUBST").SetAsString("0303");
+  ds.Post();
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Інший");
+  ds.FieldByName("SUBST").SetAsString("1000");
+  ds.Post();  // does not pass: leaves the view
+  EXPECT_EQ(names(), "Котел,Піч,Новий");
+  EXPECT_EQ(ds.RecordCount(), 3);
+  EXPECT_THROW(ds.SetFilter("SUBST = "), DatabaseError);
+  EXPECT_EQ(ds.Filter(), "SUBST = '03*'");  // refused text leaves the old filter
+  ds.OnFilterRecord = [](DataSet& d, bool& accept) { accept = d.FieldByName("NAME").AsString() != "Піч"; };
+  ds.SetFilter("SUBST='0301' OR SUBST='0337'");
+  EXPECT_EQ(names(), "Котел");
+  ds.OnFilterRecord = nullptr;
+  ds.Close();
+  ds.Open();  // an in-memory table opens empty; the filter stays
+  EXPECT_TRUE(ds.Filtered());
+  EXPECT_EQ(ds.Filter(), "SUBST='0301' OR SUBST='0337'");
+  ds.SetFiltered(false);
+  ds.SetFilter("");
+  try {
+    ds.SetFilter("NOSUCH = 1");
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Filter expression \"NOSUCH = 1\": field \"NOSUCH\" not found at position 1");
+  }
+}
+
+// The duplicate check of the pages: after a post, count the rows with the
+// same key through the filter, come back, and revert the duplicate.
+TEST_F(Memory, RevertRecordAfterADuplicate) {
+  int reverted = 0;
+  ds.AfterPost = [&](DataSet& d) {
+    std::string key = d.FieldByName("SUBST").AsString();
+    Bookmark b = d.GetBookmark();
+    d.DisableControls();
+    d.SetFilter("SUBST='" + key + "'");
+    d.SetFiltered(true);
+    int n = 0;
+    for (d.First(); !d.Eof(); d.Next()) ++n;
+    d.SetFiltered(false);
+    d.SetFilter("");
+    d.GotoBookmark(b);
+    d.EnableControls();
+    if (n > 1) {
+      d.RevertRecord();
+      ++reverted;
+    }
+  };
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Дубль");
+  ds.FieldByName("SUBST").SetAsString("0301");
+  ds.Post();
+  EXPECT_EQ(reverted, 1);
+  EXPECT_EQ(names(), "Котел,Піч,Труба");  // the new duplicate is gone
+  ds.Locate("NAME", Variant::string("Піч"));
+  ds.Edit();
+  ds.FieldByName("SUBST").SetAsString("0301");
+  ds.Post();
+  EXPECT_EQ(reverted, 2);
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Піч");
+  EXPECT_EQ(ds.FieldByName("SUBST").AsString(), "0337");  // the edit is undone
+  EXPECT_FALSE(ds.UpdatesPending());
+}
+
+TEST_F(Memory, ChangeLogCancelAndMerge) {
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Змінено");
+  ds.Post();
+  EXPECT_EQ(ds.GetUpdateStatus(), UpdateStatus::Modified);
+  EXPECT_EQ(ds.FieldByName("NAME").OldValue(), Variant::string("Котел"));
+  ds.Next();
+  ds.Delete();
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Додано");
+  ds.Post();
+  EXPECT_EQ(ds.ChangeCount(), 3);
+  ds.CancelUpdates();
+  EXPECT_EQ(names(), "Котел,Піч,Труба");
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Змінено");
+  ds.Post();
+  ds.MergeChangeLog();
+  EXPECT_FALSE(ds.UpdatesPending());
+  ds.RevertRecord();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Змінено");
+}
+
+TEST(MemoryIndex, IndexFieldNamesOrdersRowsAndNewRows) {
+  ClientDataSet ds;
+  ds.GetFieldDefs().Add("A", FieldType::Integer);
+  ds.GetFieldDefs().Add("B", FieldType::String, 5);
+  ds.GetFieldDefs().Add("TEXT", FieldType::Memo);
+  ds.SetIndexFieldNames("A;B");
+  ds.CreateDataSet();
+  for (auto [a, b] : std::vector<std::pair<int, const char*>>{{2, "b"}, {1, "z"}, {2, "a"}, {1, "c"}}) {
+    ds.Append();
+    ds.FieldByName("A").SetAsInteger(a);
+    ds.FieldByName("B").SetAsString(b);
+    ds.FieldByName("TEXT").SetAsString(std::string(300, 'm'));
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("B").AsString(), b);  // the cursor follows the posted row
+  }
+  std::string s;
+  for (ds.First(); !ds.Eof(); ds.Next()) s += ds.FieldByName("A").AsString() + ds.FieldByName("B").AsString();
+  EXPECT_EQ(s, "1c1z2a2b");
+  EXPECT_EQ(ds.FieldByName("TEXT").AsString().size(), 300u);
+
+  ClientDataSet copy;
+  copy.CopyFieldDefs(ds);
+  copy.CreateDataSet();
+  copy.CopyRows(ds);
+  EXPECT_EQ(copy.RecordCount(), 4);
+  copy.First();
+  EXPECT_EQ(copy.FieldByName("B").AsString(), "c");
+}
+
+struct Recorder : DataLink {
+  std::vector<std::string> log;
+  void DataSetChanged() override { log.push_back("data"); }
+  void RecordChanged(Field* f) override { log.push_back(std::string("record:") + (f ? f->FieldName() : "")); }
+  void StateChanged() override { log.push_back("state"); }
+  void Scrolled(int d) override { log.push_back("scroll:" + std::to_string(d)); }
+};
+
+TEST_F(Memory, DataSourceNotifiesItsLinks) {
+  DataSource src(&ds);
+  Recorder rec;
+  src.AddLink(&rec);
+  ds.Next();
+  src.Edit();
+  ds.FieldByName("NAME").SetAsString("Х");
+  ds.Post();
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"scroll:1", "state", "record:NAME", "state", "data"}));
+  rec.log.clear();
+  ds.DisableControls();
+  ds.First();
+  ds.Next();
+  EXPECT_TRUE(rec.log.empty());
+  ds.EnableControls();
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"data"}));
+  src.RemoveLink(&rec);
+}
+
+TEST(TextFormat, NumbersAndDates) {
+  Sep sep;
+  EXPECT_EQ(fmt::floatToStr(3000), "3000");
+  EXPECT_EQ(fmt::floatToStr(0.1), "0,1");
+  EXPECT_EQ(fmt::floatToStr(1.0 / 3), "0,333333333333333");
+  EXPECT_EQ(fmt::formatFloat("#0.000", 2.0005), "2,001");
+  EXPECT_EQ(fmt::formatFloat("#0.###", 2.675), "2,675");
+  EXPECT_EQ(fmt::formatFloat("0.00", 2.675), "2,68");
+  EXPECT_EQ(fmt::formatFloat("00000", 42), "00042");
+  EXPECT_EQ(fmt::formatFloat("#,##0.00", -1234567.891), "-1 234 567,89");
+  EXPECT_EQ(fmt::formatFloat("#0.###", -0.0001), "0");
+  EXPECT_EQ(fmt::formatDateTime("yyyy-mm-dd", 46000), "2025-12-09");
+  EXPECT_EQ(fmt::dateToStr(46000), "09.12.2025");
+  EXPECT_EQ(fmt::parseDate("09.12.2025"), 46000);
+  EXPECT_EQ(fmt::upperCase("ґєії abc"), "ҐЄІЇ ABC");
+}
+
+}  // namespace
