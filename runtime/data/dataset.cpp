@@ -98,7 +98,7 @@ bool keyMatches(const Variant& a, const Variant& key, FieldType type, LocateOpti
     else if (type == FieldType::Boolean)
       v = fmt::sameTextNoCase(s, "True") ? 1.0 : fmt::sameTextNoCase(s, "False") ? std::optional<double>(0.0) : std::nullopt;
     else {
-      v = fmt::parseFloat(s, fmt::settings().decimalSeparator);
+      v = fmt::parseFloat(s, fmt::decimalSeparator());
       if (!v) v = fmt::parseFloat(s, '.');
     }
     if (!v) return false;
@@ -164,9 +164,9 @@ void StringList::SetText(const std::string& text) {
 
 // ----------------------------------------------------------------- FieldDefs
 
-void FieldDefs::Add(const std::string& name, FieldType type, int size, bool required) {
+void FieldDefs::Add(const std::string& name, FieldType type, int size, bool required, int decimals) {
   if (IndexOf(name) >= 0) throw DatabaseError("Duplicate field name '" + name + "'");
-  defs_.push_back(FieldDef{name, type, size, required});
+  defs_.push_back(FieldDef{name, type, size, required, decimals});
 }
 
 int FieldDefs::IndexOf(const std::string& name) const {
@@ -226,7 +226,7 @@ Variant coerce(const Field& f, const Variant& v) {
     case FieldType::Currency: {
       double d;
       if (numberOf(v, d)) return Variant::real(d);
-      auto p = fmt::parseFloat(v.asString(), fmt::settings().decimalSeparator);
+      auto p = fmt::parseFloat(v.asString(), fmt::decimalSeparator());
       if (!p) throw bad("floating point");
       return Variant::real(*p);
     }
@@ -294,7 +294,7 @@ double Field::AsFloat() const {
   if (v.isNull()) return 0;
   if (numberOf(v, d)) return d;
   const std::string s = textOf(v);
-  auto p = fmt::parseFloat(s, fmt::settings().decimalSeparator);
+  auto p = fmt::parseFloat(s, fmt::decimalSeparator());
   if (!p) throw ConvertError("'" + s + "' is not a valid floating point value");
   return *p;
 }

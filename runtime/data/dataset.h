@@ -90,6 +90,7 @@ struct FieldDef {
   FieldType DataType = FieldType::String;
   int Size = 0;
   bool Required = false;
+  int Decimals = 0;  // dBase numbers
 };
 
 // Field definitions of a data set: filled from the data when it opens, or
@@ -97,7 +98,7 @@ struct FieldDef {
 class FieldDefs {
  public:
   explicit FieldDefs(DataSet* owner) : owner_(owner) {}
-  void Add(const std::string& name, FieldType type, int size = 0, bool required = false);
+  void Add(const std::string& name, FieldType type, int size = 0, bool required = false, int decimals = 0);
   void Clear() { defs_.clear(); }
   int Count() const { return static_cast<int>(defs_.size()); }
   const FieldDef& operator[](int i) const { return defs_.at(static_cast<size_t>(i)); }

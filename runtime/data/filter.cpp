@@ -438,7 +438,7 @@ void bindNode(const std::string& text, FilterNode& n, const DataSet& ds, bool& u
                                : fmt::parseDateTime(c.text);
     } else {
       v = fmt::parseFloat(c.text, '.');
-      if (!v) v = fmt::parseFloat(c.text, fmt::settings().decimalSeparator);
+      if (!v) v = fmt::parseFloat(c.text, fmt::decimalSeparator());
     }
     if (!v) bindFail(text, "type mismatch for field \"" + n.l.text + "\"", c.pos);
     n.cnum = *v;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/data/clientdataset.h"
-#include "runtime/data/textfmt.h"
+#include "runtime/text/format.h"
 #include "runtime/text/datetime.h"
 
 using namespace rt::data;
@@ -14,7 +14,7 @@ namespace {
 class Filters : public ::testing::Test {
  protected:
   void SetUp() override {
-    fmt::settings().decimalSeparator = ',';
+    rt::text::setFormatSettings(rt::text::FormatSettings{});
     auto& d = ds.GetFieldDefs();
     d.Add("ID", FieldType::Integer);
     d.Add("MODEL", FieldType::Float);

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "runtime/data/clientdataset.h"
-#include "runtime/data/textfmt.h"
+#include "runtime/text/format.h"
 
 using namespace rt::data;
 
 namespace {
 
 struct Sep {
-  Sep() { fmt::settings().decimalSeparator = ','; }
+  Sep() { rt::text::setFormatSettings(rt::text::FormatSettings{}); }
 };
 
 // ISTOCHN float, NAME text 10, SUBST text 4, with rows (1,"Котел","0301"),
@@ -468,23 +468,6 @@ TEST_F(Memory, DataSourceNotifiesItsLinks) {
   ds.EnableControls();
   EXPECT_EQ(rec.log, (std::vector<std::string>{"data"}));
   src.RemoveLink(&rec);
-}
-
-TEST(TextFormat, NumbersAndDates) {
-  Sep sep;
-  EXPECT_EQ(fmt::floatToStr(3000), "3000");
-  EXPECT_EQ(fmt::floatToStr(0.1), "0,1");
-  EXPECT_EQ(fmt::floatToStr(1.0 / 3), "0,333333333333333");
-  EXPECT_EQ(fmt::formatFloat("#0.000", 2.0005), "2,001");
-  EXPECT_EQ(fmt::formatFloat("#0.###", 2.675), "2,675");
-  EXPECT_EQ(fmt::formatFloat("0.00", 2.675), "2,68");
-  EXPECT_EQ(fmt::formatFloat("00000", 42), "00042");
-  EXPECT_EQ(fmt::formatFloat("#,##0.00", -1234567.891), "-1 234 567,89");
-  EXPECT_EQ(fmt::formatFloat("#0.###", -0.0001), "0");
-  EXPECT_EQ(fmt::formatDateTime("yyyy-mm-dd", 46000), "2025-12-09");
-  EXPECT_EQ(fmt::dateToStr(46000), "09.12.2025");
-  EXPECT_EQ(fmt::parseDate("09.12.2025"), 46000);
-  EXPECT_EQ(fmt::upperCase("ґєії abc"), "ҐЄІЇ ABC");
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// The table kind over real files made through the table engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/table.h"
+#include "runtime/tables/table.h"
+#include "runtime/text/format.h"
+
+using namespace rt::data;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Tables : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    rt::text::setFormatSettings(rt::text::FormatSettings{});
+    dir = fs::temp_directory_path() / ("rt_data_table_" + std::to_string(::getpid()) + "_" + GetParam());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // a Paradox name without extension (found as .db), a dBase one with it
+    name = std::string(GetParam()) == "P" ? "IstP" : "istd.DBF";
+    Table t;
+    t.SetDatabaseName(dir.string());
+    t.SetTableName(name);
+    t.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
+    t.GetFieldDefs().Add("NAME_IST", FieldType::String, 20);
+    t.GetFieldDefs().Add("NOTE", FieldType::Memo, 10);
+    t.CreateTable();
+    t.Open();
+    for (int i = 1; i <= 3; ++i) {
+      t.Append();
+      t.FieldByName("ISTOCHN").SetAsInteger(i);
+      t.FieldByName("NAME_IST").SetAsString("Джерело " + std::to_string(i));
+      t.Post();
+    }
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void point(Table& t) {
+    t.SetDatabaseName(dir.string());
+    t.SetTableName(name);
+  }
+  std::string fileRows() {
+    auto f = rt::tables::Table::open(dir.string() + "/" + name + (name.find('.') == std::string::npos ? ".db" : ""));
+    std::string s;
+    f->scan([&](int64_t, const rt::tables::Record& r) {
+      s += (s.empty() ? "" : ",") + (r[1].isNull() ? std::string("-") : r[1].asString());
+      return true;
+    });
+    return s;
+  }
+  std::string ext() const { return std::string(GetParam()) == "P" ? ".db" : ".dbf"; }
+  fs::path dir;
+  std::string name;
+};
+
+TEST_P(Tables, EditsWriteTheFileAtOnce) {
+  Table t;
+  point(t);
+  EXPECT_TRUE(t.Exists());
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 3);
+  t.Next();
+  t.Insert();
+  t.FieldByName("NAME_IST").SetAsString("Вставлене");
+  t.FieldByName("NOTE").SetAsString(std::string(500, 'x'));
+  t.Post();
+  EXPECT_EQ(fileRows(), "Джерело 1,Вставлене,Джерело 2,Джерело 3");
+  t.Last();
+  t.Edit();
+  t.FieldByName("NAME_IST").SetAsString("Оновлене");
+  t.Post();
+  t.First();
+  t.Delete();
+  EXPECT_EQ(fileRows(), "Вставлене,Джерело 2,Оновлене");
+  t.Close();
+  t.Open();
+  EXPECT_EQ(t.FieldByName("NOTE").AsString().size(), 500u);
+}
+
+TEST_P(Tables, AWriteThroughOneComponentIsSeenByAnother) {
+  Table a, b;
+  point(a);
+  point(b);
+  a.Open();
+  b.Open();
+  a.Last();
+  a.Edit();
+  a.FieldByName("NAME_IST").SetAsString("Новое имя");
+  a.Post();
+  a.Append();
+  a.FieldByName("ISTOCHN").SetAsInteger(4);
+  a.Post();
+  b.First();  // b reads again
+  EXPECT_EQ(b.RecordCount(), 4);
+  EXPECT_TRUE(b.Locate("NAME_IST", Variant::string("Новое имя")));
+  // b edits a row whose position changed under it
+  a.First();
+  a.Insert();
+  a.FieldByName("NAME_IST").SetAsString("Перший");
+  a.Post();
+  b.Edit();
+  b.FieldByName("ISTOCHN").SetAsInteger(33);
+  b.Post();
+  EXPECT_EQ(fileRows(), "Перший,Джерело 1,Джерело 2,Новое имя,-");
+  a.Refresh();
+  EXPECT_TRUE(a.Locate("ISTOCHN", Variant::real(33)));
+  EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Новое имя");
+}
+
+TEST_P(Tables, CachedChangesWriteOnApply) {
+  Table t;
+  point(t);
+  t.SetCachedUpdates(true);
+  t.Open();
+  t.Edit();
+  t.FieldByName("NAME_IST").SetAsString("Кеш");
+  t.Post();
+  t.Next();
+  t.Delete();
+  EXPECT_EQ(fileRows(), "Джерело 1,Джерело 2,Джерело 3");
+  EXPECT_TRUE(t.UpdatesPending());
+  t.ApplyUpdates();
+  t.CommitUpdates();
+  EXPECT_FALSE(t.UpdatesPending());
+  EXPECT_EQ(fileRows(), "Кеш,Джерело 3");
+  t.Edit();
+  t.FieldByName("NAME_IST").SetAsString("Забуте");
+  t.Post();
+  t.Close();  // the cache goes with the close
+  EXPECT_EQ(fileRows(), "Кеш,Джерело 3");
+}
+
+TEST_P(Tables, DefinitionsEmptyAndDelete) {
+  Table t;
+  point(t);
+  t.GetFieldDefs().Update();
+  ASSERT_EQ(t.GetFieldDefs().Count(), 3);
+  EXPECT_EQ(t.GetFieldDefs()[1].Name, "NAME_IST");
+  EXPECT_EQ(t.GetFieldDefs()[1].Size, 20);
+  EXPECT_EQ(t.GetFieldDefs()[2].DataType, FieldType::Memo);
+  t.EmptyTable();
+  t.Open();
+  EXPECT_TRUE(t.IsEmpty());
+  t.Close();
+  t.DeleteTable();
+  EXPECT_FALSE(t.Exists());
+  EXPECT_THROW(t.Open(), DatabaseError);
+  EXPECT_FALSE(t.Active());
+}
+
+TEST_P(Tables, DetailFollowsItsMaster) {
+  Table detail;
+  detail.SetDatabaseName(dir.string());
+  detail.SetTableName("VIBR" + ext());
+  detail.GetFieldDefs().Add("ISTOCHN", FieldType::Float);
+  detail.GetFieldDefs().Add("SUBST", FieldType::String, 4);
+  detail.CreateTable();
+  detail.Open();
+  for (auto [i, s] : std::vector<std::pair<int, const char*>>{{1, "0301"}, {2, "0337"}, {1, "0330"}}) {
+    detail.Append();
+    detail.FieldByName("ISTOCHN").SetAsInteger(i);
+    detail.FieldByName("SUBST").SetAsString(s);
+    detail.Post();
+  }
+  Table master;
+  point(master);
+  master.Open();
+  DataSource src(&master);
+  detail.SetMasterSource(&src);
+  detail.SetMasterFields("ISTOCHN");
+  EXPECT_EQ(detail.RecordCount(), 2);
+  master.Next();
+  EXPECT_EQ(detail.RecordCount(), 1);
+  EXPECT_EQ(detail.FieldByName("SUBST").AsString(), "0337");
+  master.DisableControls();  // details follow also while controls are frozen
+  master.Next();
+  EXPECT_TRUE(detail.IsEmpty());
+  master.EnableControls();
+  detail.Append();  // a new detail row takes the master's key
+  detail.FieldByName("SUBST").SetAsString("2902");
+  detail.Post();
+  EXPECT_EQ(detail.FieldByName("ISTOCHN").AsInteger(), 3);
+  detail.SetMasterSource(nullptr);
+  EXPECT_EQ(detail.RecordCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Tables, ::testing::Values("P", "D"));
+
+}  // namespace
