@@ -42,7 +42,7 @@ bool CopyFolder(std::string_view source, std::string_view dest, bool overwrite, 
   std::string src = withSeparator(source);
   std::string dst = withSeparator(dest);
   if (!DirectoryExists(src)) return false;
-  if (IsInsideFolder(dst, src)) return false;
+  if (canonicalOf(src) == canonicalOf(dst)) return false;
   return rt::os::copyFolder(src, dst, overwrite ? rt::os::IfExists::Replace : rt::os::IfExists::Keep, step);
 }
 

@@ -1,1 +1,14 @@
-int main() { return 0; }
+// The data-preparation program. It reads no command-line arguments.
+#include "prep/shell/application.h"
+#include "prep/shell/program.h"
+#include "runtime/ui/dialogs.h"
+
+int main(int argc, char** argv) {
+  prep::TarsaApplication app(argc, argv);
+  rt::ui::setApplicationTitle("Тарса 6 X +");
+  prep::CreateForms();
+  int code = 0;
+  if (prep::StartProgram()) code = app.exec();
+  prep::DestroyForms();
+  return code;
+}

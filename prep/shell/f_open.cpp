@@ -1,0 +1,96 @@
+#include "prep/shell/f_open.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "prep/shell/fileops.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dialogs.h"
+
+namespace prep {
+
+using namespace rt::ui;
+
+TFormOpen* FormOpen = nullptr;
+
+TFormOpen::TFormOpen() : Form("FormOpen") {
+  setCaption("Відкрити БД");
+  setBorderStyle(BorderStyle::Dialog);
+  setPosition(FormPosition::ScreenCenter);
+  setClientSize(420, 440);
+
+  auto* body = new QWidget(this);
+  client()->add(body, Align::Client);
+  auto* v = new QVBoxLayout(body);
+  Label1 = make<QLabel>(body, "Label1", qs("Оберіть каталог з файлами бази даних об'єкта"));
+  v->addWidget(Label1);
+  DriveComboBox = make<QComboBox>(body, "DriveComboBox");
+  for (const QFileInfo& drive : QDir::drives()) DriveComboBox->addItem(drive.absolutePath());
+  v->addWidget(DriveComboBox);
+
+  model_ = new QFileSystemModel(this);
+  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  model_->setRootPath(QDir::rootPath());
+  DirectoryListBox = make<QTreeView>(body, "DirectoryListBox");
+  DirectoryListBox->setModel(model_);
+  for (int c = 1; c < model_->columnCount(); ++c) DirectoryListBox->hideColumn(c);
+  DirectoryListBox->header()->hide();
+  v->addWidget(DirectoryListBox, 1);
+  connect(DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) folder_ = us(QDir::toNativeSeparators(model_->filePath(current)));
+          });
+  connect(DriveComboBox, &QComboBox::currentTextChanged, this, [this](const QString& drive) { setFolder(us(drive)); });
+
+  auto* row = new QHBoxLayout();
+  CheckBoxNew = make<QCheckBox>(body, "CheckBoxNew", qs("Створити нову БД:"));
+  EditNewName = make<QLineEdit>(body, "EditNewName");
+  row->addWidget(CheckBoxNew);
+  row->addWidget(EditNewName, 1);
+  v->addLayout(row);
+  CheckBoxNew->hide();
+  EditNewName->hide();
+  connect(CheckBoxNew, &QCheckBox::toggled, this, [this] { CheckBoxNewClick(); });
+  CheckBoxNewClick();
+
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  ButtonOpen = make<QPushButton>(body, "ButtonOpen", qs("Вибрати"));
+  ButtonCancel = make<QPushButton>(body, "ButtonCancel", qs("Відміна"));
+  buttons->addWidget(ButtonOpen);
+  buttons->addWidget(ButtonCancel);
+  v->addLayout(buttons);
+  setButtonModalResult(ButtonOpen, mrOk);
+  setButtonModalResult(ButtonCancel, mrCancel);
+  setDefaultButton(ButtonOpen);
+  setCancelButton(ButtonCancel);
+
+  setFolder(QDir::currentPath().toStdString());
+}
+
+void TFormOpen::CheckBoxNewClick() {
+  const bool on = CheckBoxNew->isChecked();
+  EditNewName->setEnabled(on);
+  QPalette p = EditNewName->palette();
+  p.setColor(QPalette::Base, palette().color(on ? QPalette::Base : QPalette::Button));
+  EditNewName->setPalette(p);
+}
+
+void TFormOpen::setFolder(const std::string& folder) {
+  std::string real = RealPath(folder);
+  if (real.empty() || !DirectoryExists(real)) return;
+  while (real.size() > 1 && real.back() == '/') real.pop_back();
+  folder_ = real;
+  QModelIndex index = model_->index(qs(real));
+  if (index.isValid()) {
+    DirectoryListBox->setCurrentIndex(index);
+    DirectoryListBox->scrollTo(index);
+    DirectoryListBox->expand(index);
+  }
+  folder_ = real;
+}
+
+}  // namespace prep

@@ -1,0 +1,131 @@
+// Small shared forms: the About box, the emissions filter, the
+// field/constraint filter list, the salvo-parameters and approved-limits
+// dialogs, the input box, and the forms created at start-up but never shown.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "runtime/ui/controls.h"
+#include "runtime/ui/forms.h"
+
+namespace prep {
+
+class TFormAbout : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormAbout();
+  QLabel* LabelTitle;
+  QPushButton* ButtonOK;
+};
+
+// Conditions of the emissions filter: each edit empty or a value.
+class TFormFilter : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormFilter();
+  QLineEdit* EditVid;
+  QLineEdit* EditVibr;
+  QLineEdit* EditVS;
+  QLineEdit* EditSubst;
+  QPushButton* Button1;  // sources (ISTOCHN)
+  QPushButton* Button2;  // sources of release (CODE_PUS)
+  QPushButton* Button3;  // vent systems (VENT)
+  QPushButton* Button4;  // substances (CODE)
+  QPushButton* Button5;  // "Прийняти"
+};
+
+// The conditions of a field/constraint filter: one row per condition.
+class TFormFilterAdv : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormFilterAdv();
+  // The pick list of the "Поле" column: the captions of the calling page's
+  // grid columns.
+  void setFieldCaptions(const std::vector<std::string>& captions);
+  const std::vector<std::string>& fieldCaptions() const { return captions_; }
+  // The conditions (field caption, constraint) in their order; rows without
+  // a field are left out.
+  std::vector<std::pair<std::string, std::string>> conditions() const;
+  void Button1Click();
+
+  QPushButton* Button1;
+  QToolButton* ButtonInsert;  // the navigator's insert and delete buttons
+  QToolButton* ButtonDelete;
+  QTableWidget* DBGrid;
+
+ private:
+  std::vector<std::string> captions_;
+};
+
+class TFormZalpInput : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormZalpInput();
+  QLineEdit* EditTime;
+  QLineEdit* EditPeriod;
+  QLineEdit* EditKrat;
+  QPushButton* Button1;
+};
+
+class TFormZgdvFill : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormZgdvFill();
+  rt::ui::RadioGroup* RadioGroupIst;
+  rt::ui::RadioGroup* RadioGroupVal;
+  QCheckBox* CheckBoxAll;
+  QCheckBox* CheckBoxNoZeros;
+  QPushButton* ButtonFill;
+  QPushButton* ButtonCancel;
+};
+
+class TFormInput : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormInput();
+  QLabel* Label1;
+  QLineEdit* EditData;
+  QPushButton* ButtonOK;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Created at start-up, never shown.
+class TFormTitle : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormTitle();
+  QPushButton* BitBtnApply;
+};
+
+class TFormCom : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TFormCom();
+};
+
+class TTestForm : public rt::ui::Form {
+  Q_OBJECT
+ public:
+  TTestForm();
+};
+
+extern TFormAbout* FormAbout;
+extern TFormFilter* FormFilter;
+extern TFormFilterAdv* FormFilterAdv;
+extern TFormZalpInput* FormZalpInput;
+extern TFormZgdvFill* FormZgdvFill;
+extern TFormInput* FormInput;
+extern TFormTitle* FormTitle;
+extern TFormCom* FormCom;
+extern TTestForm* TestForm;
+
+}  // namespace prep

@@ -1,0 +1,73 @@
+#include "prep/shell/f_start.h"
+
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QThread>
+#include <exception>
+
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dialogs.h"
+
+namespace prep {
+
+using namespace rt::ui;
+
+TFormStart* FormStart = nullptr;
+
+void PauseWithEvents(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  ProcessMessages();
+  while (timer.elapsed() < ms) {
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, ms - timer.elapsed())));
+    ProcessMessages();
+  }
+}
+
+TFormStart::TFormStart(std::function<bool()> routine) : SplashForm("FormStart"), routine_(std::move(routine)) {
+  setClientSize(200, 201);
+  LabelTarsa = makeLabel(this, "LabelTarsa", "Тарса");
+  setFontStyle(LabelTarsa, true, false, 26);
+  LabelTarsa->setGeometry(22, 58, 130, 44);
+  Label6 = makeLabel(this, "Label6", "6");
+  setFontStyle(Label6, true, true, 26);
+  setFontColor(Label6, QColor(0, 128, 0));
+  Label6->setGeometry(146, 58, 30, 44);
+  LabelXPlus = makeLabel(this, "LabelXPlus", "х+");
+  setFontStyle(LabelXPlus, true, false, 16);
+  setFontColor(LabelXPlus, QColor(0, 128, 128));
+  LabelXPlus->setGeometry(120, 104, 60, 30);
+  LabelInfo = makeLabel(this, "LabelInfo", "");
+  LabelInfo->setGeometry(10, 170, 180, 20);
+}
+
+void TFormStart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, QColor(236, 244, 250));
+  g.setColorAt(1, QColor(176, 206, 228));
+  p.fillRect(rect(), g);
+  p.setPen(QColor(90, 120, 150));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TFormStart::FormActivate() { RunActivation(); }
+
+void TFormStart::RunActivation() {
+  if (activated_) return;
+  activated_ = true;
+  try {
+    result_ = routine_ && routine_() ? 6 : 2;
+  } catch (const std::exception& e) {
+    // A check that fails without its own message ends the start-up with it.
+    MessageBox(e.what(), "Помилка", MB_OK | MB_ICONERROR);
+    result_ = 2;
+  }
+  ProcessMessages();
+  PauseWithEvents(PauseMs);
+  ProcessMessages();
+  if (result_ == 6) result_ = 1;
+}
+
+}  // namespace prep

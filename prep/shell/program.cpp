@@ -1,0 +1,96 @@
+#include "prep/shell/program.h"
+
+#include "prep/shell/application.h"
+#include "prep/shell/dat.h"
+#include "prep/shell/f_main.h"
+#include "prep/shell/f_open.h"
+#include "prep/shell/f_progress.h"
+#include "prep/shell/f_settings.h"
+#include "prep/shell/f_small.h"
+#include "prep/shell/f_start.h"
+#include "prep/shell/startup.h"
+#include "runtime/ui/dialogs.h"
+
+namespace prep {
+
+void CreateForms() {
+  MainForm = new TMainForm();
+  FormTitle = new TFormTitle();
+  FormAbout = new TFormAbout();
+  FormOpen = new TFormOpen();
+  FormStart = new TFormStart([] {
+    StartupSteps steps;
+    steps.loadSettings = [] { FormSettings->LoadSettings(); };
+    steps.applyCommands = [](const CommandStates& c) { MainForm->SetCommandStates(c); };
+    steps.setDbIniName = [](const std::string& name) { MainForm->DbIniName = name; };
+    return Initialize(*Data, steps);
+  });
+  Data = new TData();
+  // The page forms follow here in their start-up order as they are built.
+  FormCom = new TFormCom();
+  FormProgress = CreateFormProgress();
+  FormSettings = new TFormSettings();
+  FormInput = new TFormInput();
+  TestForm = new TTestForm();
+  FormZalpInput = new TFormZalpInput();
+  FormFilter = new TFormFilter();
+  FormFilterAdv = new TFormFilterAdv();
+  FormZgdvFill = new TFormZgdvFill();
+}
+
+void DestroyForms() {
+  setExceptionHandler({});
+  delete FormZgdvFill;
+  delete FormFilterAdv;
+  delete FormFilter;
+  delete FormZalpInput;
+  delete TestForm;
+  delete FormInput;
+  delete FormSettings;
+  delete FormProgress;
+  delete FormCom;
+  delete Data;
+  delete FormStart;
+  delete FormOpen;
+  delete FormAbout;
+  delete FormTitle;
+  delete MainForm;
+  FormZgdvFill = nullptr;
+  FormFilterAdv = nullptr;
+  FormFilter = nullptr;
+  FormZalpInput = nullptr;
+  TestForm = nullptr;
+  FormInput = nullptr;
+  FormSettings = nullptr;
+  FormProgress = nullptr;
+  FormCom = nullptr;
+  Data = nullptr;
+  FormStart = nullptr;
+  FormOpen = nullptr;
+  FormAbout = nullptr;
+  FormTitle = nullptr;
+  MainForm = nullptr;
+}
+
+bool StartProgram() {
+  setExceptionHandler([](const std::exception& e) { MainForm->AppException(e); });
+  FormStart->Show();
+  PauseWithEvents(0);
+  // Without a window system that activates the splash, the wait runs its
+  // activation step itself.
+  if (!FormStart->activated()) FormStart->RunActivation();
+  while (FormStart->StartResult() != 1 && FormStart->StartResult() != 2) PauseWithEvents(100);
+  FormStart->Close();
+  if (FormStart->StartResult() != 1) return false;
+  int result = 3;
+  Guarded([&] {
+    do {
+      result = MainForm->OpenDatabase();
+    } while (result == 3);
+  });
+  if (result != 1 || FormOpen->ModalResult() != rt::ui::mrOk) return false;
+  MainForm->Show();
+  return true;
+}
+
+}  // namespace prep
