@@ -1,6 +1,7 @@
 #include "runtime/ui/testing/harness.h"
 
 #include "runtime/ui/application.h"
+#include "runtime/ui/dbgrid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,6 +27,17 @@
 namespace rt::ui::testing {
 
 namespace {
+// Runs a user action as the event loop would: an exception that leaves a
+// handler goes to the application's exception handler.
+template <class F>
+void asUser(F f) {
+  try {
+    f();
+  } catch (...) {
+    Application::handleException(std::current_exception());
+  }
+}
+
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string u(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -108,8 +120,10 @@ void typeInto(QObject* root, std::string_view name, std::string_view text) {
     QKeyEvent down(QEvent::KeyPress, ch.isLetterOrNumber() && ch.unicode() < 128 ? int(ch.toUpper().unicode()) : Qt::Key_unknown,
                    Qt::NoModifier, t);
     QKeyEvent up(QEvent::KeyRelease, down.key(), Qt::NoModifier, t);
-    QApplication::sendEvent(target, &down);
-    QApplication::sendEvent(target, &up);
+    asUser([&] {
+      QApplication::sendEvent(target, &down);
+      QApplication::sendEvent(target, &up);
+    });
   }
 }
 
@@ -121,7 +135,7 @@ void press(QObject* root, std::string_view name) {
       ADD_FAILURE() << "button " << name << " is disabled or hidden";
       return;
     }
-    b->click();
+    asUser([&] { b->click(); });
     return;
   }
   if (auto* a = qobject_cast<QAction*>(o)) {
@@ -129,7 +143,7 @@ void press(QObject* root, std::string_view name) {
       ADD_FAILURE() << "menu item " << name << " is disabled or hidden";
       return;
     }
-    a->trigger();
+    asUser([&] { a->trigger(); });
     return;
   }
   ADD_FAILURE() << "component " << name << " cannot be pressed";
@@ -145,8 +159,10 @@ void pick(QObject* root, std::string_view name, std::string_view itemText) {
       ADD_FAILURE() << "combo box " << name << " has no item " << itemText;
       return;
     }
-    c->setCurrentIndex(i);
-    emit c->activated(i);
+    asUser([&] {
+      c->setCurrentIndex(i);
+      emit c->activated(i);
+    });
     return;
   }
   if (auto* l = qobject_cast<QListWidget*>(o)) {
@@ -188,7 +204,7 @@ void pick(QObject* root, std::string_view name, std::string_view itemText) {
   if (auto* g = qobject_cast<QGroupBox*>(o)) {
     for (QRadioButton* r : g->findChildren<QRadioButton*>())
       if (r->text() == text) {
-        r->click();
+        asUser([&] { r->click(); });
         return;
       }
     ADD_FAILURE() << "radio group " << name << " has no item " << itemText;
@@ -224,7 +240,56 @@ void pressKey(QObject* root, std::string_view name, int key, Qt::KeyboardModifie
   w->window()->activateWindow();
   w->setFocus();
   processEvents();
-  QTest::keyClick(w, static_cast<Qt::Key>(key), modifiers);
+  asUser([&] { QTest::keyClick(w, static_cast<Qt::Key>(key), modifiers); });
+}
+
+void clickCell(QObject* root, std::string_view gridName, int row, int column, Qt::KeyboardModifiers modifiers) {
+  auto* grid = find<DBGrid>(root, gridName);
+  if (!grid) return;
+  if (row < 0 || row >= grid->rowsShown() || column < 0 || column >= grid->columnCount()) {
+    ADD_FAILURE() << "grid " << gridName << " has no cell " << row << "," << column;
+    return;
+  }
+  grid->setFocus();
+  QModelIndex index = grid->model()->index(row, column);
+  grid->scrollTo(index);
+  processEvents();
+  QRect r = grid->visualRect(index);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, r.center());
+  processEvents();
+}
+
+void typeIntoCell(QObject* root, std::string_view gridName, int row, int column, std::string_view text) {
+  auto* grid = find<DBGrid>(root, gridName);
+  if (!grid) return;
+  if (grid->currentGridRow() != row || grid->SelectedIndex() != column) clickCell(root, gridName, row, column);
+  if (grid->currentGridRow() != row) {
+    ADD_FAILURE() << "grid " << gridName << " did not move to row " << row;
+    return;
+  }
+  grid->setEditorMode(true);
+  processEvents();
+  QWidget* editor = grid->findChild<QWidget*>(QStringLiteral("InplaceEditor"));
+  if (!editor || !grid->EditorMode()) {
+    ADD_FAILURE() << "the cell " << row << "," << column << " of grid " << gridName << " cannot be edited";
+    return;
+  }
+  QWidget* target = editor;
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) target = combo->lineEdit();
+  if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
+  for (QChar ch : q(text)) {
+    QString t(ch);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, t);
+    QApplication::sendEvent(target, &down);
+  }
+  grid->commitEditor();
+  processEvents();
+}
+
+std::string cellText(QObject* root, std::string_view gridName, int row, int column) {
+  auto* grid = find<DBGrid>(root, gridName);
+  if (!grid) return {};
+  return grid->cellText(row, column);
 }
 
 void processEvents() {

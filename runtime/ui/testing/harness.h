@@ -60,6 +60,13 @@ void pick(QObject* root, std::string_view name, std::string_view itemText);
 // The text shown by a label, edit, memo, combo box, button, panel caption,
 // check box, window caption, status bar or rich log.
 std::string shownText(QObject* root, std::string_view name);
+// Grids: types into the cell (grid row and shown column, 0-based) through
+// the cell editor and commits it with Enter; reads what a cell shows.
+void typeIntoCell(QObject* root, std::string_view gridName, int row, int column, std::string_view text);
+std::string cellText(QObject* root, std::string_view gridName, int row, int column);
+// Makes the cell current (moving the data set there).
+void clickCell(QObject* root, std::string_view gridName, int row, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
 // Sends a key (with modifiers) to the component.
 void pressKey(QObject* root, std::string_view name, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -1,0 +1,243 @@
+// Data-aware controls bound to one field of a data source: edit, memo,
+// combo box, lookup combo box, check box, radio group and label, and the
+// navigator with a chosen set of buttons.
+//
+// A control shows the field of the current row and follows the data set.
+// What the user types is written to the field (through its text, so the
+// field's OnSetText runs) when the control loses the focus, when Enter is
+// pressed in an edit, or when commitPendingEdits runs (a page's save
+// button calls it before posting). A source whose data set is taken away
+// (or that is destroyed) is let go of.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/data/dataset.h"
+#include "runtime/ui/controls.h"
+
+namespace rt::ui {
+
+// The link of one control to a field of a data source.
+class FieldLink final : public rt::data::DataLink {
+ public:
+  explicit FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
+  ~FieldLink() override;
+  FieldLink(const FieldLink&) = delete;
+  FieldLink& operator=(const FieldLink&) = delete;
+
+  void setDataSource(rt::data::DataSource* source);
+  rt::data::DataSource* DataSource() const { return source_; }
+  void setFieldName(std::string name);
+  const std::string& FieldName() const { return fieldName_; }
+  // The field when the data set is open and has it.
+  rt::data::Field* field() const;
+  bool canModify() const;
+  // Puts the data set into editing (AutoEdit); false when it cannot be.
+  bool edit();
+
+  bool modified = false;  // the control holds text not yet written
+
+ private:
+  void DataSetChanged() override;
+  void RecordChanged(rt::data::Field* f) override;
+  void StateChanged() override;
+  void Scrolled(int) override { refresh_(); }
+  void drop();
+
+  std::function<void()> refresh_;
+  rt::data::DataSource* source_ = nullptr;
+  std::string fieldName_;
+  bool entering_ = false;  // inside edit(): keep what the control holds
+};
+
+// Every data-aware control under root writes its pending text to its field;
+// false when one of them failed (its error was reported).
+bool commitPendingEdits(QWidget* root);
+
+// Common part of the text controls.
+class DataControl {
+ public:
+  virtual ~DataControl() = default;
+  void setDataSource(rt::data::DataSource* source) { link_.setDataSource(source); }
+  void setDataField(std::string name) { link_.setFieldName(std::move(name)); }
+  rt::data::Field* Field() const { return link_.field(); }
+  FieldLink& link() { return link_; }
+  // Writes pending text to the field; false when the field refused it.
+  virtual bool commit() = 0;
+  bool ReadOnly = false;
+
+ protected:
+  DataControl(std::function<void()> refresh) : link_(std::move(refresh)) {}
+  FieldLink link_;
+};
+
+class DBEdit : public QLineEdit, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBEdit(QWidget* parent, const char* name);
+  bool commit() override;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void refresh();
+  bool updating_ = false;
+};
+
+class DBMemo : public QPlainTextEdit, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBMemo(QWidget* parent, const char* name);
+  bool commit() override;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void refresh();
+  bool updating_ = false;
+};
+
+// A combo box whose items are fixed texts; editable or a drop-down list.
+class DBComboBox : public QComboBox, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBComboBox(QWidget* parent, const char* name, bool editable = false);
+  void setItems(const std::vector<std::string>& items);
+  bool commit() override;
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void refresh();
+  bool updating_ = false;
+};
+
+// A drop-down list of ListField from the list source; picking one writes its
+// KeyField value into the data field.
+class DBLookupComboBox : public QComboBox, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBLookupComboBox(QWidget* parent, const char* name);
+  void setListSource(rt::data::DataSource* source, std::string keyField, std::string listField);
+  // Re-reads the list (after the list data set changed).
+  void reloadList();
+  bool commit() override { return true; }
+
+ private:
+  void refresh();
+  void picked(int index);
+  FieldLink listLink_;
+  std::string keyField_, listField_;
+  std::vector<rt::data::Variant> keys_;
+  bool updating_ = false;
+};
+
+// Checked when the field's text equals ValueChecked; writes ValueChecked or
+// ValueUnchecked.
+class DBCheckBox : public QCheckBox, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBCheckBox(QWidget* parent, const char* name, std::string_view caption);
+  std::string ValueChecked = "True";
+  std::string ValueUnchecked = "False";
+  bool commit() override { return true; }
+
+ private:
+  void refresh();
+  void clickedByUser(bool checked);
+  bool updating_ = false;
+};
+
+// The item whose value (Values, else the item's caption) equals the field's
+// text is checked; a click writes that value.
+class DBRadioGroup : public RadioGroup, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBRadioGroup(QWidget* parent, const char* name, std::string_view caption = {});
+  void setValues(std::vector<std::string> values);
+  bool commit() override { return true; }
+
+ private:
+  void refresh();
+  void clickedItem(int index);
+  std::vector<std::string> values_;
+  bool updating_ = false;
+};
+
+// A label showing the field's display text.
+class DBText : public QLabel, public DataControl {
+  Q_OBJECT
+
+ public:
+  DBText(QWidget* parent, const char* name);
+  bool commit() override { return true; }
+
+ private:
+  void refresh();
+};
+
+// --- Navigator ----------------------------------------------------------------------
+
+enum NavigateBtn : unsigned {
+  nbFirst = 1u << 0,
+  nbPrior = 1u << 1,
+  nbNext = 1u << 2,
+  nbLast = 1u << 3,
+  nbInsert = 1u << 4,
+  nbDelete = 1u << 5,
+  nbEdit = 1u << 6,
+  nbPost = 1u << 7,
+  nbCancel = 1u << 8,
+  nbRefresh = 1u << 9,
+};
+inline constexpr unsigned kAllNavigateButtons = (1u << 10) - 1;
+
+class DBNavigator : public QWidget, private rt::data::DataLink {
+  Q_OBJECT
+
+ public:
+  DBNavigator(QWidget* parent, const char* name, unsigned visibleButtons = kAllNavigateButtons);
+  ~DBNavigator() override;
+  void setDataSource(rt::data::DataSource* source);
+  void setVisibleButtons(unsigned buttons);
+  // Delete asks "Видалити запис?" (OK/Cancel) first when set.
+  bool ConfirmDelete = true;
+  // The button of one kind (objectName: navigator name + "First", "Prior" ...).
+  QToolButton* button(NavigateBtn which) const;
+  void BtnClick(NavigateBtn which);
+  // Runs before the button's action; set handled to skip the action.
+  std::function<void(DBNavigator& Sender, NavigateBtn Button, bool& handled)> BeforeAction;
+  std::function<void(DBNavigator& Sender, NavigateBtn Button)> OnClick;
+
+ private:
+  void DataSetChanged() override;
+  void StateChanged() override { updateButtons(); }
+  void RecordChanged(rt::data::Field*) override { updateButtons(); }
+  void Scrolled(int) override { updateButtons(); }
+  void updateButtons();
+
+  rt::data::DataSource* source_ = nullptr;
+  std::vector<std::pair<NavigateBtn, QToolButton*>> buttons_;
+};
+
+}  // namespace rt::ui

@@ -1,0 +1,1 @@
+#include "runtime/ui/testing/harness.h"
