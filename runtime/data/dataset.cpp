@@ -197,7 +197,7 @@ Variant Field::Value() const {
 
 Variant Field::OldValue() const {
   const DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
-  if (!r) return Variant::null();
+  if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
   if (index_ < 0 || static_cast<size_t>(index_) >= src.size()) return Variant::null();
   return src[static_cast<size_t>(index_)];
@@ -289,8 +289,11 @@ std::string Field::AsString() const {
 }
 
 double Field::AsFloat() const {
-  Variant v = Value();
+  const Record* b = ds_->activeBuffer();
+  if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return 0;
+  const Variant& v = (*b)[static_cast<size_t>(index_)];
   double d;
+  if (v.kind() == ValueKind::Float) return v.asFloat();
   if (v.isNull()) return 0;
   if (numberOf(v, d)) return d;
   const std::string s = textOf(v);
@@ -495,10 +498,7 @@ void DataSet::fieldChanged(Field& f) {
 }
 
 void DataSet::computeCalc(Record& values) {
-  bool any = static_cast<bool>(OnCalcFields);
-  for (auto& f : fields_)
-    if (f->IsCalculated()) any = true;
-  if (!any || inCalc_) return;
+  if (inCalc_ || (!OnCalcFields && calcCount_ == 0)) return;
   struct Guard {
     DataSet& ds;
     const Record* temp;
@@ -633,7 +633,7 @@ Field& DataSet::AddField(const std::string& name, FieldType type, int size, Fiel
   checkInactive();
   if (FindField(name)) throw DatabaseError(named(Name, "Duplicate field name '" + name + "'"));
   fields_.push_back(std::make_unique<Field>(this, name, type, size, kind));
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
   return *fields_.back();
 }
 
@@ -642,7 +642,15 @@ void DataSet::RemoveField(const std::string& name) {
   Field* f = FindField(name);
   if (!f) return;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [&](auto& p) { return p.get() == f; }), fields_.end());
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
+}
+
+void DataSet::reindexFields() {
+  calcCount_ = 0;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i]->index_ = static_cast<int>(i);
+    if (fields_[i]->IsCalculated()) ++calcCount_;
+  }
 }
 
 std::vector<Field*> DataSet::fieldList(const std::string& names) const {
@@ -682,7 +690,7 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
     }
     for (auto& f : fields_) made.push_back(std::move(f));
     fields_ = std::move(made);
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    reindexFields();
     for (size_t i = 0; i < columns.size(); ++i) columnSlot_[i] = static_cast<int>(i);
   }
   return columnSlot_;
@@ -741,7 +749,7 @@ void DataSet::Open() {
     rows_.clear();
     view_.clear();
     fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
-    for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    reindexFields();
     columnSlot_.clear();
     pos_ = -1;
     state_ = DataSetState::Inactive;
@@ -782,7 +790,7 @@ void DataSet::Close() {
   pos_ = -1;
   eof_ = bof_ = true;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
-  for (size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+  reindexFields();
   columnSlot_.clear();
   state_ = DataSetState::Inactive;
   notify(2);
@@ -1137,6 +1145,7 @@ void DataSet::Post() {
       r->old = saved;
       r->values = editBuf_;
       try {
+        ApplyContext ctx(*this, *r);
         InternalPost(*r, false, nullptr);
       } catch (...) {
         r->values = std::move(saved);
@@ -1152,10 +1161,16 @@ void DataSet::Post() {
     row->values = editBuf_;
     bool append = insertPos_ == -2 || insertPos_ >= static_cast<int>(view_.size());
     Row* before = append ? nullptr : view_[static_cast<size_t>(insertPos_)];
-    if (TracksChanges())
+    if (TracksChanges()) {
       row->status = UpdateStatus::Inserted;
-    else
-      InternalPost(*row, true, before);
+    } else {
+      row->status = UpdateStatus::Inserted;
+      {
+        ApplyContext ctx(*this, *row);
+        InternalPost(*row, true, before);
+      }
+      row->status = UpdateStatus::Unmodified;
+    }
     auto at = rows_.end();
     if (before)
       at = std::find_if(rows_.begin(), rows_.end(), [&](auto& p) { return p.get() == before; });
@@ -1223,7 +1238,10 @@ void DataSet::Delete() {
       view_.erase(view_.begin() + at);
     }
   } else {
-    InternalDelete(*r);
+    {
+      ApplyContext ctx(*this, *r);
+      InternalDelete(*r);
+    }
     dropRow(r);
   }
   pos_ = std::min(at, static_cast<int>(view_.size()) - 1);
@@ -1312,16 +1330,51 @@ void DataSet::InternalApply(Row&, UpdateKind) {
   throw DatabaseError(named(Name, "No update object to apply the cached updates"));
 }
 
+bool DataSet::applyOne(Row& row, UpdateKind kind) {
+  struct Guard {
+    DataSet& ds;
+    const Record* temp;
+    Row* apply;
+    ~Guard() {
+      ds.applyRow_ = apply;
+      ds.tempBuf_ = temp;
+    }
+  } guard{*this, tempBuf_, applyRow_};
+  for (;;) {
+    UpdateAction action = UpdateAction::Fail;
+    applyRow_ = &row;
+    tempBuf_ = &row.values;
+    try {
+      if (OnUpdateRecord) {
+        OnUpdateRecord(*this, kind, action);
+        if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
+      } else if (updateObject_) {
+        updateObject_->Apply(kind);
+        action = UpdateAction::Applied;
+      } else {
+        InternalApply(row, kind);
+        action = UpdateAction::Applied;
+      }
+    } catch (const Abort&) {
+      throw;
+    } catch (const std::exception& e) {
+      action = UpdateAction::Fail;
+      if (OnUpdateError) OnUpdateError(*this, e, kind, action);
+      if (action == UpdateAction::Fail) throw;
+    }
+    switch (action) {
+      case UpdateAction::Applied: return true;
+      case UpdateAction::Skip: return false;
+      case UpdateAction::Retry: continue;
+      case UpdateAction::Abort: throw Abort();
+      case UpdateAction::Fail: throw DatabaseError("Update failed");
+    }
+  }
+}
+
 void DataSet::ApplyUpdates() {
   checkActive();
   CheckBrowseMode();
-  struct Guard {
-    DataSet& ds;
-    ~Guard() {
-      ds.applyRow_ = nullptr;
-      ds.tempBuf_ = nullptr;
-    }
-  } guard{*this};
   std::vector<Row*> pending;
   for (auto& r : rows_)
     if (r->status != UpdateStatus::Unmodified) pending.push_back(r.get());
@@ -1329,48 +1382,14 @@ void DataSet::ApplyUpdates() {
     UpdateKind kind = r->status == UpdateStatus::Modified   ? UpdateKind::Modify
                       : r->status == UpdateStatus::Inserted ? UpdateKind::Insert
                                                             : UpdateKind::Delete;
-    bool done = false;
-    while (!done) {
-      UpdateAction action = UpdateAction::Fail;
-      applyRow_ = r;
-      tempBuf_ = &r->values;
-      try {
-        if (OnUpdateRecord) {
-          OnUpdateRecord(*this, kind, action);
-          if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
-        } else if (updateObject_) {
-          updateObject_->Apply(kind);
-          action = UpdateAction::Applied;
-        } else {
-          InternalApply(*r, kind);
-          action = UpdateAction::Applied;
-        }
-      } catch (const Abort&) {
-        throw;
-      } catch (const std::exception& e) {
-        action = UpdateAction::Fail;
-        if (OnUpdateError) OnUpdateError(*this, e, kind, action);
-        if (action == UpdateAction::Fail) throw;
-      }
-      applyRow_ = nullptr;
-      tempBuf_ = nullptr;
-      switch (action) {
-        case UpdateAction::Applied:
-          // An applied change leaves the cache at once, so a later failure
-          // and a second ApplyUpdates never write it twice.
-          if (r->status == UpdateStatus::Deleted) {
-            dropRow(r);
-          } else {
-            r->status = UpdateStatus::Unmodified;
-            r->old.clear();
-          }
-          done = true;
-          break;
-        case UpdateAction::Skip: done = true; break;
-        case UpdateAction::Retry: break;
-        case UpdateAction::Abort: throw Abort();
-        case UpdateAction::Fail: throw DatabaseError("Update failed");
-      }
+    if (!applyOne(*r, kind)) continue;
+    // An applied change leaves the cache at once, so a later failure and a
+    // second ApplyUpdates never write it twice.
+    if (r->status == UpdateStatus::Deleted) {
+      dropRow(r);
+    } else {
+      r->status = UpdateStatus::Unmodified;
+      r->old.clear();
     }
   }
   if (pos_ >= static_cast<int>(view_.size())) pos_ = static_cast<int>(view_.size()) - 1;

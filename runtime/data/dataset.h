@@ -434,6 +434,25 @@ class DataSet {
   void checkActive() const;
   Row* currentRow() const;
   void setCursor(int pos) { moveTo(pos, false); }
+  // Applies one row's change through OnUpdateRecord, the update object or
+  // InternalApply, with OnUpdateError; false when the change was skipped.
+  bool applyOne(Row& row, UpdateKind kind);
+  // Fields read this row (new values) and its old values while it lives.
+  struct ApplyContext {
+    ApplyContext(DataSet& ds, Row& row) : ds_(ds), temp_(ds.tempBuf_), apply_(ds.applyRow_) {
+      ds.tempBuf_ = &row.values;
+      ds.applyRow_ = &row;
+    }
+    ~ApplyContext() {
+      ds_.tempBuf_ = temp_;
+      ds_.applyRow_ = apply_;
+    }
+    ApplyContext(const ApplyContext&) = delete;
+    ApplyContext& operator=(const ApplyContext&) = delete;
+    DataSet& ds_;
+    const Record* temp_;
+    Row* apply_;
+  };
   int viewSize() const { return static_cast<int>(view_.size()); }
   Row* viewRow(int i) const { return view_[static_cast<size_t>(i)]; }
   void clearRows() { rows_.clear(); view_.clear(); pos_ = -1; }
@@ -458,6 +477,7 @@ class DataSet {
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
   std::vector<Field*> fieldList(const std::string& names) const;
   void bindFilter();
+  void reindexFields();
   void dropRow(Row* r);
   void placeInView(Row* r, int pos);
   bool sortLess(const Row* a, const Row* b) const;
@@ -491,6 +511,7 @@ class DataSet {
   UpdateObject* updateObject_ = nullptr;
   std::vector<DataSource*> sources_;
   bool inCalc_ = false;
+  int calcCount_ = 0;
 };
 
 }  // namespace rt::data

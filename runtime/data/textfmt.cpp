@@ -55,7 +55,7 @@ bool sameTextNoCase(std::string_view a, std::string_view b) {
     }
     return same;
   }
-  return text::equalsNoCase(a, b);
+  return false;  // the folded letters keep their byte length
 }
 
 std::string cutToChars(std::string_view s, int n) {

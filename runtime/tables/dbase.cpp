@@ -851,6 +851,7 @@ class DBaseTable final : public TableBase {
   // renames it over the old file.
   void rewrite(bool keepLive) {
     refresh();
+    {
     FileLock lock(dbf_, true);
     reloadCount();
     Replacement out(path_);
@@ -889,6 +890,7 @@ class DBaseTable final : public TableBase {
     if (memoOut) memoOut->commit();
     out.commit();
     dbf_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 };

@@ -323,7 +323,11 @@ class ParadoxTable final : public TableBase {
       if (!fileExists(mbPath_)) fail("the blob file " + mbPath_.substr(mbPath_.rfind('/') + 1) + " is missing");
       mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
-    if (!fieldsOnly_) loadBlocks();
+    if (!fieldsOnly_) {
+      // Shared lock: a writer links new blocks while the chain is walked.
+      FileLock lock(db_, false);
+      loadBlocks();
+    }
     seenGen_ = db_.generation()->load();
     seenId_ = db_.id();
   }
@@ -490,7 +494,10 @@ class ParadoxTable final : public TableBase {
       openFiles();
       return;
     }
-    reloadIfChanged();
+    if (db_.generation()->load() != seenGen_ || !(mine == seenId_)) {
+      FileLock lock(db_, false);
+      reloadIfChanged();
+    }
   }
 
   void noteOwnWrite() {
@@ -849,8 +856,7 @@ class ParadoxTable final : public TableBase {
   // old file, the blob file first.
   void rewrite(bool keepRows) {
     refresh();
-    std::vector<Record> none;
-    const std::string path = path_;
+    {
     FileLock lock(db_, true);
     reloadIfChanged();
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
@@ -904,6 +910,7 @@ class ParadoxTable final : public TableBase {
     if (mbOut) mbOut->commit();
     out.commit();
     db_.bump();
+    }  // the lock on the old file ends before it is closed
     openFiles();
   }
 
@@ -1048,10 +1055,15 @@ void createParadox(const std::string& path, const std::vector<FieldDef>& fields,
   const std::string mbPath = companionPath(path, ".MB");
   if (blobs) {
     mbOut = std::make_unique<Replacement>(mbPath);
+    // The header block: type 0, one 4 KB chunk, then the constants that
+    // every blob file of the other Paradox writers carries (block sizes
+    // 0x1000 ...); the free-space hints after 0x38 stay zero.
+    static const unsigned char kMbHeader[0x2B] = {
+        0x00, 0x01, 0x00, 0x01, 0x00, 0x82, 0x73, 0x02, 0x00, 0x29, 0x00, 0x00, 0x10, 0x00, 0x10,
+        0x00, 0x10, 0x40, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xA1, 0x02};
     std::vector<unsigned char> mh(static_cast<std::size_t>(kMbBlock), 0);
-    mh[0] = 0;                    // header block
-    putLe16(mh.data() + 1, 1);    // one chunk
-    putLe16(mh.data() + 3, 1);
+    std::memcpy(mh.data(), kMbHeader, sizeof kMbHeader);
     mbOut->file().write(0, mh.data(), mh.size());
   }
   // The rest of an older family (primary and secondary indexes, validity

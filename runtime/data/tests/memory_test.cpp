@@ -471,3 +471,97 @@ TEST_F(Memory, DataSourceNotifiesItsLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// An update object that records what it would write and refuses a chosen
+// row, as a statement that touches no row does.
+struct RecordingUpdate : UpdateObject {
+  std::string table;
+  std::vector<std::string>* log = nullptr;
+  std::string refuseName;
+  DataSet* ds = nullptr;
+  void SetDataSet(DataSet* d) override { ds = d; }
+  void Apply(UpdateKind kind) override {
+    const char* k = kind == UpdateKind::Modify ? "modify" : kind == UpdateKind::Insert ? "insert" : "delete";
+    std::string name = ds->FieldByName("NAME").AsString();
+    if (!refuseName.empty() && name == refuseName) throw DatabaseError("Update failed");
+    log->push_back(table + " " + k + " " + ds->FieldByName("NAME").OldValue().asString() + "->" + name);
+  }
+};
+
+TEST_F(Memory, OnUpdateRecordRunsSeveralUpdateObjects) {
+  std::vector<std::string> log;
+  RecordingUpdate a, b;
+  a.table = "IST";
+  b.table = "VIBR";
+  a.log = b.log = &log;
+  ds.OnUpdateRecord = [&](DataSet& d, UpdateKind kind, UpdateAction& action) {
+    a.SetDataSet(&d);
+    a.Apply(kind);
+    b.SetDataSet(&d);
+    b.Apply(kind);
+    action = UpdateAction::Applied;
+  };
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Перше");
+  ds.Post();
+  ds.Last();
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Третє");
+  ds.Post();
+  ds.ApplyUpdates();
+  EXPECT_EQ(log, (std::vector<std::string>{"IST modify Котел->Перше", "VIBR modify Котел->Перше",
+                                           "IST modify Труба->Третє", "VIBR modify Труба->Третє"}));
+  EXPECT_FALSE(ds.UpdatesPending());
+}
+
+TEST_F(Memory, AFailedChangeStopsTheApplyAndKeepsEarlierOnesApplied) {
+  std::vector<std::string> log;
+  RecordingUpdate u;
+  u.table = "T";
+  u.log = &log;
+  u.refuseName = "Друге";
+  ds.SetUpdateObject(&u);
+  for (const char* n : {"Перше", "Друге"}) {
+    ds.Edit();
+    ds.FieldByName("NAME").SetAsString(n);
+    ds.Post();
+    ds.Next();
+  }
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Третє");
+  ds.Post();
+  try {
+    ds.ApplyUpdates();
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Update failed");
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"T modify Котел->Перше"}));
+  EXPECT_TRUE(ds.UpdatesPending());
+  // The applied change left the cache: applying again never writes it twice.
+  u.refuseName.clear();
+  ds.ApplyUpdates();
+  EXPECT_EQ(log, (std::vector<std::string>{"T modify Котел->Перше", "T modify Піч->Друге", "T modify Труба->Третє"}));
+
+  // OnUpdateError can skip a change (it stays pending) or abort silently.
+  u.refuseName = "Х";
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Х");
+  ds.Post();
+  ds.OnUpdateError = [](DataSet&, const std::exception& e, UpdateKind, UpdateAction& action) {
+    EXPECT_STREQ(e.what(), "Update failed");
+    action = UpdateAction::Skip;
+  };
+  ds.ApplyUpdates();
+  EXPECT_TRUE(ds.UpdatesPending());
+  ds.OnUpdateError = [](DataSet&, const std::exception&, UpdateKind, UpdateAction& action) {
+    action = UpdateAction::Abort;
+  };
+  EXPECT_THROW(ds.ApplyUpdates(), Abort);
+  ds.SetUpdateObject(nullptr);
+}
+
+}  // namespace
