@@ -97,6 +97,20 @@ void BM_SqliteDirectOpenAndWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteDirectOpenAndWalk)->Unit(benchmark::kMillisecond);
 
+void BM_EngineScan(benchmark::State& state) {
+  for (auto _ : state) {
+    auto t = rt::tables::Table::open((fixture().dir / "VIBR.DB").string());
+    size_t n = 0;
+    t->scan([&](int64_t, const rt::tables::Record& r) {
+      n += r.size();
+      return true;
+    });
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_EngineScan)->Unit(benchmark::kMillisecond);
+
 void BM_TableOpenAndWalk(benchmark::State& state) {
   for (auto _ : state) {
     Table t;

@@ -22,7 +22,6 @@ std::string folder() {
 
 std::string make(const std::string& name) {
   const std::string path = folder() + "/" + name;
-  const bool px = name.ends_with(".db");
   std::vector<FieldDef> fields = {{"NAME", FieldType::String, 20, 0},
                                   {"CODE", FieldType::Float, 10, 0},
                                   {"QTY", FieldType::Float, 12, 3},
@@ -37,7 +36,6 @@ std::string make(const std::string& name) {
   for (int i = 0; i < kRows; ++i)
     t->append({Value::string("Назва " + std::to_string(i)), Value::real(i), Value::real(i * 0.125),
                Value::date(40000 + i % 5000), Value::logical(i % 2 == 0)});
-  (void)px;
   return path;
 }
 
@@ -56,11 +54,28 @@ void scan(benchmark::State& state, const std::string& path) {
   state.SetItemsProcessed(rows);
 }
 
+// Row by row through read(i), as a caller without scan() would go.
+void readEach(benchmark::State& state, const std::string& path) {
+  auto t = Table::open(path);
+  const int64_t n = t->recordCount();
+  int64_t rows = 0;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < n; ++i) benchmark::DoNotOptimize(t->read(i));
+    rows += n;
+  }
+  state.SetItemsProcessed(rows);
+}
+
 void BM_ScanDBase(benchmark::State& state) { scan(state, make("bench_tables_100k.dbf")); }
 void BM_ScanParadox(benchmark::State& state) { scan(state, make("bench_tables_100k.db")); }
 
+void BM_ReadEachDBase(benchmark::State& state) { readEach(state, make("bench_tables_100k.dbf")); }
+void BM_ReadEachParadox(benchmark::State& state) { readEach(state, make("bench_tables_100k.db")); }
+
 }  // namespace
 
+BENCHMARK(BM_ReadEachDBase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEachParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanDBase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanParadox)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,74 +1,113 @@
 #include "prep/shell/dat.h"
 
+#include "common/sqltext.h"
+#include "common/storedtext.h"
+
 #include "prep/shell/fileops.h"
 #include "prep/shell/ventshares.h"
-#include "runtime/tables/table.h"
-#include "runtime/text/strings.h"
 
 namespace prep {
 
 TData* Data = nullptr;
 
 using rt::tables::Record;
-using rt::tables::Table;
 
-void TData::CopyToTemp(const std::string& tablePath) {
-  CDSTemp.clear();
-  auto t = Table::open(RealPath(tablePath), rt::tables::OpenMode::ReadOnly);
-  CDSTemp.fields = t->fields();
-  t->scan([&](int64_t, const Record& r) {
-    CDSTemp.rows.push_back(r);
-    return true;
-  });
-  CDSTemp.open = true;
+void TData::CopyToTemp(rt::data::DataSet& dataSet) {
+  if (CDSTemp.Active()) CDSTemp.Close();
+  CDSTemp.GetFieldDefs().Clear();
+  if (!dataSet.Active()) dataSet.Open();
+  for (int i = 0; i < dataSet.FieldCount(); ++i) {
+    const rt::data::Field& f = dataSet.Fields(i);
+    if (f.Kind() != rt::data::FieldKind::Data) continue;
+    CDSTemp.GetFieldDefs().Add(f.FieldName(), f.DataType(), f.Size(), false);
+  }
+  CDSTemp.CreateDataSet();
+  dataSet.First();
+  while (!dataSet.Eof()) {
+    CDSTemp.Append();
+    for (int i = 0; i < CDSTemp.FieldCount(); ++i) {
+      rt::data::Field& f = CDSTemp.Fields(i);
+      f.SetValue(dataSet.FieldByName(f.FieldName()).Value());
+    }
+    CDSTemp.Post();
+    dataSet.Next();
+  }
+  dataSet.Close();
 }
 
-void TData::MergeFromTemp(const std::string& tablePath, const std::string& key, const std::string& key2,
+void TData::MergeFromTemp(rt::data::DataSet& table, const std::string& key, const std::string& key2,
                           const std::string& key3, const std::string& keep1, const std::string& keep2,
                           const std::string& keep3) {
-  if (!CDSTemp.open) return;
-  auto t = Table::open(RealPath(tablePath), rt::tables::OpenMode::ReadWrite);
-  MergeRows rows;
-  for (const auto& f : t->fields()) rows.fieldNames.push_back(f.name);
-  t->scan([&](int64_t, const Record& r) {
-    rows.rows.push_back(r);
-    return true;
-  });
-  const std::size_t built = rows.rows.size();
-  MergeSaved(CDSTemp, rows, MergeKeys{key, key2, key3, keep1, keep2, keep3});
-  const auto& fields = t->fields();
-  auto converted = [&](Record r) {
-    for (std::size_t i = 0; i < r.size() && i < fields.size(); ++i) r[i] = ConvertForField(r[i], fields[i].type);
-    return r;
-  };
-  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-    if (!rows.changed[i]) continue;
-    if (i < built) t->update(static_cast<int64_t>(i), converted(rows.rows[i]));
-    else t->append(converted(rows.rows[i]));
+  if (!CDSTemp.Active()) return;
+  // The saved copy, as the merge sees it; its current row is its last.
+  TempCopy saved;
+  saved.open = true;
+  for (int i = 0; i < CDSTemp.FieldCount(); ++i) {
+    const rt::data::Field& f = CDSTemp.Fields(i);
+    saved.fields.push_back({f.FieldName(), rt::tables::FieldType::String, f.Size(), 0});
   }
-  CDSTemp.clear();
+  CDSTemp.First();
+  while (!CDSTemp.Eof()) {
+    Record r;
+    for (int i = 0; i < CDSTemp.FieldCount(); ++i) r.push_back(CDSTemp.Fields(i).Value());
+    saved.rows.push_back(std::move(r));
+    CDSTemp.Next();
+  }
+  // The rebuilt rows from the current one to the end (a freshly opened
+  // table: every row).
+  const bool wasOpen = table.Active();
+  if (!wasOpen) table.Open();
+  MergeRows rows;
+  std::vector<int> columns;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    if (table.Fields(i).Kind() != rt::data::FieldKind::Data) continue;
+    rows.fieldNames.push_back(table.Fields(i).FieldName());
+    columns.push_back(i);
+  }
+  std::vector<rt::data::Bookmark> marks;
+  if (!wasOpen) table.First();
+  while (!table.Eof() && !table.IsEmpty()) {
+    Record r;
+    for (int c : columns) r.push_back(table.Fields(c).Value());
+    rows.rows.push_back(std::move(r));
+    marks.push_back(table.GetBookmark());
+    table.Next();
+  }
+  const std::size_t built = rows.rows.size();
+  MergeSaved(saved, rows, MergeKeys{key, key2, key3, keep1, keep2, keep3});
+  for (std::size_t i = 0; i < rows.rows.size() && i < rows.changed.size(); ++i) {
+    if (!rows.changed[i]) continue;
+    if (i < built) {
+      table.GotoBookmark(marks[i]);
+      table.Edit();
+    } else {
+      table.Append();
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      rt::data::Field& f = table.Fields(columns[c]);
+      const std::string& name = f.FieldName();
+      if (saved.fieldIndex(name) < 0) continue;
+      f.SetValue(rows.rows[i][c]);
+    }
+    table.Post();
+  }
+  table.Close();
+  CDSTemp.Close();
 }
 
 void TData::ReplaceInSQL(std::vector<std::string>& lines, std::string_view oldText, std::string_view newText) {
-  if (oldText.empty()) return;
-  for (auto& line : lines) rt::text::replaceAllInPlace(line, oldText, newText);
+  common::ReplaceInSQL(lines, oldText, newText);
 }
 
-std::string TData::DecodeStoredText(std::string_view s) {
-  std::string r(s);
-  static const std::pair<const char*, const char*> steps[] = {
-      {"ї", "є"}, {"Ї", "Є"}, {"Ў", "І"}, {"ў", "і"}, {"#", "ї"}, {"°", "Ї"}, {"$92", "’"}, {"$91", "`"}, {"$27", "'"}};
-  for (const auto& [from, to] : steps) rt::text::replaceAllInPlace(r, from, to);
-  return r;
+std::string TData::DecodeStoredText(std::string_view s) { return common::DecodeStoredText(s); }
+
+std::string TData::EncodeStoredText(std::string_view s) { return common::EncodeStoredText(s); }
+
+void TData::FieldGetText(rt::data::Field& field, std::string& text, bool) {
+  text = DecodeStoredText(field.AsString());
 }
 
-std::string TData::EncodeStoredText(std::string_view s) {
-  std::string r(s);
-  static const std::pair<const char*, const char*> steps[] = {
-      {"ї", "#"}, {"Ї", "°"}, {"є", "ї"}, {"Є", "Ї"}, {"І", "Ў"}, {"і", "ў"}, {"’", "$92"}, {"`", "$91"}, {"'", "$27"}};
-  for (const auto& [from, to] : steps) rt::text::replaceAllInPlace(r, from, to);
-  return r;
-}
+void TData::FieldSetText(rt::data::Field& field, const std::string& text) { field.SetAsString(EncodeStoredText(text)); }
 
 bool TData::BuildVentShares() const { return prep::BuildVentShares(DBPath); }
 bool TData::BuildVentEmissions() const { return prep::BuildVentEmissions(DBPath); }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "prep/shell/merge.h"
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/query.h"
+#include "runtime/data/table.h"
 
 namespace prep {
 
@@ -27,15 +30,20 @@ class TData {
   int ObjHazardClass = 0;        // 1..3, 0 = not set (T6.INI)
   int CityCode = 1;              // CITY of the open database
 
+  // Scratch data sets that pages borrow for one-off work.
+  rt::data::Table TabTemp;
+  rt::data::Query QueryTemp;
   // The copy between CopyToTemp and MergeFromTemp.
-  TempCopy CDSTemp;
+  rt::data::ClientDataSet CDSTemp;
 
-  // Copies the table's field definitions and rows into CDSTemp (replacing
-  // any earlier copy). Throws rt::tables::TableError.
-  void CopyToTemp(const std::string& tablePath);
-  // Merges the saved rows back into the re-created and refilled table (see
-  // MergeSaved), then closes the copy. Nothing happens without a copy.
-  void MergeFromTemp(const std::string& tablePath, const std::string& key = {}, const std::string& key2 = {},
+  // Copies the data set's field definitions and every row into CDSTemp
+  // (replacing any earlier copy) and leaves the data set closed.
+  void CopyToTemp(rt::data::DataSet& dataSet);
+  // Puts the saved rows back into the re-created and refilled table by up to
+  // three key fields (Key2 only with Key, Key3 only with Key2); Keep fields
+  // keep their freshly built value when it is not null. Nothing happens
+  // without a copy. Leaves the table and CDSTemp closed.
+  void MergeFromTemp(rt::data::DataSet& table, const std::string& key = {}, const std::string& key2 = {},
                      const std::string& key3 = {}, const std::string& keep1 = {}, const std::string& keep2 = {},
                      const std::string& keep3 = {});
 
@@ -43,6 +51,10 @@ class TData {
   static void ReplaceInSQL(std::vector<std::string>& lines, std::string_view oldText, std::string_view newText);
   static std::string DecodeStoredText(std::string_view s);
   static std::string EncodeStoredText(std::string_view s);
+  // The text handlers of string fields in the stored text form (bound to
+  // OnGetText and OnSetText): shown and edited decoded, stored encoded.
+  static void FieldGetText(rt::data::Field& field, std::string& text, bool displayText);
+  static void FieldSetText(rt::data::Field& field, const std::string& text);
 
   bool BuildVentShares() const;
   bool BuildVentEmissions() const;

@@ -285,11 +285,13 @@ void TMainForm::LoadCityCode() {
   Data->CityCode = 1;
   try {
     rt::tables::Value city;
-    if (PageForm* meteo = Page("TFormMeteo")) {
+    PageForm* meteo = Page("TFormMeteo");
+    if (meteo && Services.MeteoCity) {
       meteo->OpenPage();
-      if (Services.MeteoCity) city = Services.MeteoCity();
+      city = Services.MeteoCity();
       meteo->ClosePage();
     } else {
+      // The first row of CITY.DBF, as the meteorological page's query reads it.
       auto t = rt::tables::Table::open(RealPath(Data->DBPath + "\\CITY.DBF"));
       int f = t->fieldIndex("CITY");
       if (f >= 0 && t->recordCount() > 0) city = t->read(0)[f];

@@ -83,11 +83,11 @@ bool StartProgram() {
   FormStart->Close();
   if (FormStart->StartResult() != 1) return false;
   int result = 3;
-  Guarded([&] {
-    do {
-      result = MainForm->OpenDatabase();
-    } while (result == 3);
-  });
+  do {
+    // An open that fails on an error is reported and the dialog shown again.
+    result = 3;
+    Guarded([&] { result = MainForm->OpenDatabase(); });
+  } while (result == 3);
   if (result != 1 || FormOpen->ModalResult() != rt::ui::mrOk) return false;
   MainForm->Show();
   return true;

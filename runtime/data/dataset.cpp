@@ -399,7 +399,15 @@ void Field::SetText(const std::string& s) {
 
 // ---------------------------------------------------------------- DataSource
 
-DataSource::~DataSource() { SetDataSet(nullptr); }
+DataSource::~DataSource() {
+  if (ds_) {
+    auto& v = ds_->sources_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  auto links = links_;
+  links_.clear();
+  for (DataLink* l : links) l->SourceDestroyed(this);
+}
 
 void DataSource::SetDataSet(DataSet* ds) {
   if (ds == ds_) return;
@@ -804,7 +812,7 @@ void DataSet::Refresh() {
   Row* cur = currentRow();
   int64_t fileIndex = cur ? cur->fileIndex : -1;
   int oldPos = pos_;
-  if (!CheckStale()) {
+  if (!InternalRefresh()) {
     rebuildView(true);
   } else if (fileIndex >= 0) {
     for (size_t i = 0; i < view_.size(); ++i)
@@ -819,6 +827,7 @@ void DataSet::Refresh() {
 }
 
 void DataSet::rebuildView(bool keepPosition) {
+  onSuccessor_ = false;
   Row* cur = keepPosition ? currentRow() : nullptr;
   int oldPos = pos_;
   view_.clear();
@@ -854,6 +863,7 @@ bool DataSet::sortLess(const Row* a, const Row* b) const {
 // --- cursor
 
 void DataSet::moveTo(int pos, bool fireEvents) {
+  if (fireEvents) onSuccessor_ = false;
   int old = pos_;
   pos_ = pos;
   if (Row* r = currentRow()) {
@@ -891,7 +901,16 @@ void DataSet::Prior() { MoveBy(-1); }
 
 int DataSet::MoveBy(int distance) {
   checkActive();
+  onSuccessor_ = false;
   CheckBrowseMode();
+  if (onSuccessor_ && distance > 0) {
+    onSuccessor_ = false;
+    if (BeforeScroll) BeforeScroll(*this);
+    eof_ = bof_ = false;
+    moveTo(pos_, true);
+    return distance - 1 == 0 ? 1 : MoveBy(distance - 1) + 1;
+  }
+  onSuccessor_ = false;
   if (BeforeScroll) BeforeScroll(*this);
   int n = static_cast<int>(view_.size());
   if (n == 0) {
@@ -1107,6 +1126,9 @@ void DataSet::placeInView(Row* r, int pos) {
   if (it != view_.end()) view_.erase(it);
   bool visible = r->status != UpdateStatus::Deleted && InRange(*r) && (!filtered_ || passes(*r));
   if (!visible) {
+    // The cursor stands on the row that followed, which a move forward
+    // then reaches first.
+    onSuccessor_ = pos < static_cast<int>(view_.size());
     pos_ = std::min(pos, static_cast<int>(view_.size()) - 1);
     return;
   }

@@ -214,6 +214,8 @@ class DataLink {
   // A detail data set's link: it hears its master also while the master's
   // controls are disabled.
   virtual bool IsDetail() const { return false; }
+  // The data source goes away; the link forgets it.
+  virtual void SourceDestroyed(DataSource* /*source*/) {}
 };
 
 class DataSource {
@@ -407,6 +409,8 @@ class DataSet {
   // Called before reading when the data may have changed elsewhere; a kind
   // re-reads and returns true.
   virtual bool CheckStale() { return false; }
+  // Refresh: re-reads the data (queries run again) and returns true.
+  virtual bool InternalRefresh() { return CheckStale(); }
   // Range of a detail table: the rows must match these values.
   virtual bool InRange(const Row&) const { return true; }
   // Sets the values a new row starts with (detail tables: the master's
@@ -512,6 +516,7 @@ class DataSet {
   std::vector<DataSource*> sources_;
   bool inCalc_ = false;
   int calcCount_ = 0;
+  bool onSuccessor_ = false;  // a posted row left the view; the cursor is on the next one
 };
 
 }  // namespace rt::data

@@ -53,6 +53,9 @@ class Query::MasterLink : public DataLink {
   }
   void Scrolled(int) override { q_.masterChanged(); }
   bool IsDetail() const override { return true; }
+  void SourceDestroyed(DataSource* s) override {
+    if (q_.master_ == s) q_.master_ = nullptr;
+  }
 
  private:
   Query& q_;
@@ -139,6 +142,42 @@ void Query::InternalOpen() {
   defineColumns(defs);
   reserveRows(r.rows.size());
   for (auto& row : r.rows) addRow(std::move(row));
+}
+
+// Runs the statement again; pending cached changes keep the rows as they are.
+bool Query::InternalRefresh() {
+  if (UpdatesPending()) return false;
+  sql::Result r;
+  try {
+    r = session().execute(SQL.Text(), folder_, boundParams());
+  } catch (const sql::SqlError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  } catch (const tables::TableError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  }
+  if (static_cast<int>(r.columns.size()) != columnCount())
+    throw DatabaseError(named(Name, "The columns of the query changed"));
+  clearRows();
+  reserveRows(r.rows.size());
+  for (auto& row : r.rows) addRow(std::move(row));
+  rebuildView(false);
+  return true;
+}
+
+void Query::UpdateFieldDefs() {
+  if (Active()) return;
+  try {
+    sql::Result r = session().execute(SQL.Text(), folder_, boundParams());
+    fieldDefs_.Clear();
+    for (auto& c : r.columns) {
+      FieldType t = fromColumn(c.type);
+      fieldDefs_.Items().push_back(FieldDef{c.name, t, t == FieldType::String ? c.size : 0, false, 0});
+    }
+  } catch (const sql::SqlError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  } catch (const tables::TableError& e) {
+    throw DatabaseError(named(Name, e.what()));
+  }
 }
 
 void Query::ExecSQL() {

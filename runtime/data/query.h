@@ -80,6 +80,8 @@ class Query : public DataSet {
   void InternalOpen() override;
   void InternalPost(Row& row, bool inserted, Row* before) override;
   void InternalDelete(Row& row) override;
+  void UpdateFieldDefs() override;
+  bool InternalRefresh() override;
   bool KindCanModify() const override { return CachedUpdates() || GetUpdateObject() || OnUpdateRecord; }
 
  private:

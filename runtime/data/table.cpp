@@ -99,6 +99,13 @@ class Table::MasterLink : public DataLink {
   }
   void Scrolled(int) override { t_.masterChanged(); }
   bool IsDetail() const override { return true; }
+  void SourceDestroyed(DataSource* s) override {
+    if (t_.masterSource_ == s) {
+      t_.masterSource_ = nullptr;
+      t_.range_.clear();
+      t_.masterChanged(true);
+    }
+  }
 
  private:
   Table& t_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,15 @@ class SqlError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a session reaches the table files: by default the table engine
+// (Table::exists, Table::open); tests put doubles in its place. Paths are
+// resolved file-system paths.
+struct TableProvider {
+  std::function<bool(const std::string& path)> exists;
+  std::function<std::unique_ptr<tables::Table>(const std::string& path, tables::OpenMode mode)> open;
+};
+TableProvider engineTableProvider();
+
 // One SQL session; keeps its SQLite connection and caches between calls.
 class Session {
  public:
@@ -53,6 +63,9 @@ class Session {
   // Runs one statement with `folder` as the folder that relative table
   // references resolve against. Throws SqlError.
   Result execute(const std::string& statement, const std::string& folder, const Params& params = {});
+
+  // Replaces the way table files are reached (and drops the caches).
+  void setTableProvider(TableProvider provider);
 
   // Names of the parameters a statement uses, in order of first use.
   static std::vector<std::string> parameterNames(const std::string& statement);

@@ -38,7 +38,7 @@ bool knownVersion(uint8_t v) {
 text::CodePage codePageOfDriverByte(uint8_t id) {
   switch (id) {
     case 0x26: case 0x65: case 0x66: return text::CodePage::CP866;
-    case 0x01: case 0x02: case 0x03: case 0x57: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
+    case 0x01: case 0x02: case 0x03: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
     case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x14: case 0x15: case 0x16: case 0x17:
     case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1D: case 0x1F: case 0x37: case 0x40: case 0x55:
     case 0x56:
@@ -46,8 +46,9 @@ text::CodePage codePageOfDriverByte(uint8_t id) {
       // that the text layer holds.
       return text::CodePage::CP1252;
     default:
-      // No driver byte, or one for a code page the system does not know:
-      // untranslated ANSI text, cp1251 on the target machines.
+      // No driver byte, the "current ANSI code page" one (0x57), or one for
+      // a code page the system does not know: untranslated ANSI text,
+      // cp1251 on the target machines.
       return text::CodePage::CP1251;
   }
 }
@@ -94,21 +95,27 @@ class DBaseTable final : public TableBase {
   int keyFieldCount() const override { return 0; }
 
   int64_t recordCount() override {
-    refresh();
+    refresh(false);
     buildMap();
     return liveCount_;
   }
 
   Record read(int64_t index) override {
-    refresh();
+    refresh(false);
     int64_t p = physical(index);
-    std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
-    {
+    if (cacheEpoch_ != epoch_ || p < cacheFirst_ || p >= cacheFirst_ + cacheCount_) {
+      // Rows go through a window of the file, so that reading row by row
+      // costs one read per window.
+      const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
+      cacheFirst_ = p - p % per;
+      cacheCount_ = std::min<int64_t>(per, static_cast<int64_t>(headerCount_) - cacheFirst_);
+      cache_.resize(static_cast<std::size_t>(cacheCount_ * recordLen_));
       FileLock lock(dbf_, false);
-      dbf_.readExact(recordOffset(p), buf.data(), buf.size(), "record");
+      dbf_.readExact(recordOffset(cacheFirst_), cache_.data(), cache_.size(), "record");
+      cacheEpoch_ = epoch_;
     }
     Record r;
-    decode(buf.data(), r);
+    decode(cache_.data() + (p - cacheFirst_) * recordLen_, r);
     return r;
   }
 
@@ -259,6 +266,13 @@ class DBaseTable final : public TableBase {
   int64_t liveCount_ = 0;
   uint64_t seenGen_ = 0;
   FileId seenId_;
+  ChangeCheck check_;
+  // Window of rows for read(): valid while epoch_ is unchanged.
+  uint64_t epoch_ = 0;
+  uint64_t cacheEpoch_ = ~0ULL;
+  int64_t cacheFirst_ = 0;
+  int64_t cacheCount_ = 0;
+  std::vector<unsigned char> cache_;
 
   std::string decodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::toUtf8(s, cp_); }
   std::string encodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::fromUtf8(s, cp_); }
@@ -298,6 +312,7 @@ class DBaseTable final : public TableBase {
     seenGen_ = dbf_.generation()->load();
     seenId_ = dbf_.id();
     mapValid_ = false;
+    ++epoch_;
   }
 
   // Parses the header and field descriptors, checking every length
@@ -328,10 +343,6 @@ class DBaseTable final : public TableBase {
     if (recordLen_ < 1) fail("damaged header (record length 0)");
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
     dbf_.readExact(0, hdr.data(), hdr.size(), "header");
-    if (version_ == 0x83 || version_ == 0xF5 || version_ == 0xFB || isFoxVersion(version_) || version_ == 0xE5 ||
-        version_ == 0x8B || version_ == 0x8E || version_ == 0x8C || version_ == 0xCB || version_ == 0x7B) {
-      // versions that carry memo files
-    }
     memoKind_ = (version_ == 0x83 || version_ == 0x03 || version_ == 0xE5) ? MemoKind::Dbt3
                 : (isFoxVersion(version_) || version_ == 0xF5 || version_ == 0xFB) ? MemoKind::Fpt
                                                                                   : MemoKind::Dbt4;
@@ -405,7 +416,6 @@ class DBaseTable final : public TableBase {
     f.size = c.length;
     f.decimals = c.decimals;
     const bool fox = isFoxVersion(version_);
-    const bool v7 = isDBase7(version_);
     auto need = [&](int len) {
       if (c.length != len)
         fail("field " + f.name + " of type " + std::string(1, c.type) + " has length " + std::to_string(c.length));
@@ -433,7 +443,6 @@ class DBaseTable final : public TableBase {
       case '0': c.hidden = true; break;
       default: fail("field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
     }
-    (void)v7;
     if (c.ft == FieldType::Memo || c.ft == FieldType::Ole || c.ft == FieldType::Graphic || c.ft == FieldType::Blob) {
       if (c.length != 10 && c.length != 4) fail("field " + f.name + " has a memo pointer of " + std::to_string(c.length) + " bytes");
       hasMemoFields_ = true;
@@ -459,7 +468,9 @@ class DBaseTable final : public TableBase {
     checkCount(dbf_.size());
   }
 
-  void refresh() {
+  void refresh(bool force = true) {
+    if (!check_.due(dbf_.generation()->load(), force)) return;
+    check_.seen(dbf_.generation()->load());
     FileId now = pathId(path_);
     FileId mine = dbf_.id();
     if (now.ino != mine.ino || now.dev != mine.dev) {
@@ -472,12 +483,14 @@ class DBaseTable final : public TableBase {
     if (gen != seenGen_ || !(mine == seenId_)) {
       reloadCount();
       mapValid_ = false;
+      ++epoch_;
       seenGen_ = gen;
       seenId_ = mine;
     }
   }
 
   void noteOwnWrite() {
+    ++epoch_;
     dbf_.bump();
     seenGen_ = dbf_.generation()->load();
     seenId_ = dbf_.id();

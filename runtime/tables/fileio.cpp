@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -94,6 +95,15 @@ FileId File::id() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return {};
   return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool ChangeCheck::due(uint64_t generation, bool force) {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  const int64_t now = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  if (!force && generation == seenGen_ && now - lastNs_ < 20000000) return false;
+  lastNs_ = now;
+  return true;
 }
 
 FileId pathId(const std::string& path) {
@@ -225,6 +235,14 @@ Replacement::~Replacement() {
 void Replacement::commit() {
   file_.sync();
   file_.close();
+  // Handles of this process on the file being replaced look again.
+  struct stat st {};
+  if (::stat(target_.c_str(), &st) == 0) {
+    std::lock_guard lock(gGenMutex);
+    auto it = gGenerations.find(std::make_pair(st.st_dev, st.st_ino));
+    if (it != gGenerations.end())
+      if (auto g = it->second.lock()) g->fetch_add(1);
+  }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) {
     std::string err = errnoText();
     ::unlink(temp_.c_str());

@@ -82,6 +82,19 @@ class FileLock {
   int fd_;
 };
 
+// Whether a handle should look at the file again: always after a write
+// through another handle of this process, else at most every few
+// milliseconds (a stat of the path and the file per look).
+class ChangeCheck {
+ public:
+  bool due(uint64_t generation, bool force);
+  void seen(uint64_t generation) { seenGen_ = generation; }
+
+ private:
+  uint64_t seenGen_ = ~0ULL;
+  int64_t lastNs_ = 0;
+};
+
 // Identity of the file now at a path (stat), or a default FileId when absent.
 FileId pathId(const std::string& path);
 

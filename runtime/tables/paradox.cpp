@@ -132,22 +132,27 @@ class ParadoxTable final : public TableBase {
   int keyFieldCount() const override { return keyFields_; }
 
   int64_t recordCount() override {
-    refresh();
+    refresh(false);
     return total_;
   }
 
   Record read(int64_t index) override {
-    refresh();
+    refresh(false);
     if (index < 0 || index >= total_)
       fail("row " + std::to_string(index) + " out of range (" + std::to_string(total_) + " rows)");
     auto [blk, slot] = locate(index);
-    std::vector<unsigned char> rec(static_cast<std::size_t>(recordSize_));
-    {
+    const BlockInfo& b = blocks_[blk];
+    if (cacheEpoch_ != epoch_ || cacheBlock_ != b.number) {
+      // The block goes into a cache, so that reading row by row costs one
+      // read per block.
+      cache_.resize(6 + static_cast<std::size_t>(b.count) * recordSize_);
       FileLock lock(db_, false);
-      db_.readExact(blockOffset(blocks_[blk].number) + 6 + slot * recordSize_, rec.data(), rec.size(), "record");
+      db_.readExact(blockOffset(b.number), cache_.data(), cache_.size(), "block");
+      cacheBlock_ = b.number;
+      cacheEpoch_ = epoch_;
     }
     Record r;
-    decode(rec.data(), r);
+    decode(cache_.data() + 6 + slot * recordSize_, r);
     return r;
   }
 
@@ -299,6 +304,12 @@ class ParadoxTable final : public TableBase {
   int64_t total_ = 0;
   uint64_t seenGen_ = 0;
   FileId seenId_;
+  ChangeCheck check_;
+  // One block for read(): valid while epoch_ is unchanged.
+  uint64_t epoch_ = 0;
+  uint64_t cacheEpoch_ = ~0ULL;
+  int cacheBlock_ = 0;
+  std::vector<unsigned char> cache_;
 
   int keyBytes_() const {
     int n = 0;
@@ -436,6 +447,7 @@ class ParadoxTable final : public TableBase {
 
   // Walks the chain of data blocks from the first one.
   void loadBlocks() {
+    ++epoch_;
     blocks_.clear();
     total_ = 0;
     const int64_t fileSize = db_.size();
@@ -448,7 +460,6 @@ class ParadoxTable final : public TableBase {
     if (fileBlocks_ == 0) return;
     std::vector<bool> seen(static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1), false);
     int b = firstBlock_;
-    int prev = 0;
     while (b != 0) {
       if (b < 0 || b > available) fail("damaged block chain (block " + std::to_string(b) + " lies outside the file)");
       if (seen[static_cast<std::size_t>(b)]) fail("damaged block chain (block " + std::to_string(b) + " links back)");
@@ -467,10 +478,8 @@ class ParadoxTable final : public TableBase {
         blocks_.push_back({static_cast<uint16_t>(b), static_cast<uint16_t>(count), total_});
         total_ += count;
       }
-      prev = b;
       b = next;
     }
-    (void)prev;
   }
 
   void reloadIfChanged() {
@@ -486,7 +495,9 @@ class ParadoxTable final : public TableBase {
     }
   }
 
-  void refresh() {
+  void refresh(bool force = true) {
+    if (!check_.due(db_.generation()->load(), force)) return;
+    check_.seen(db_.generation()->load());
     FileId now = pathId(path_);
     FileId mine = db_.id();
     if (now.ino != mine.ino || now.dev != mine.dev) {
@@ -501,6 +512,7 @@ class ParadoxTable final : public TableBase {
   }
 
   void noteOwnWrite() {
+    ++epoch_;
     db_.bump();
     seenGen_ = db_.generation()->load();
     seenId_ = db_.id();
@@ -673,9 +685,6 @@ class ParadoxTable final : public TableBase {
     db_.write(blockOffset(blocks_[blk].number), h, 6);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blk));
     renumber(0);
-    if (blocks_.empty()) {
-      // firstBlock 0 with blocks in the file: readers see no rows.
-    }
   }
 
   // --- values ------------------------------------------------------------

@@ -14,7 +14,7 @@ int runDump(int argc, char** argv);
 int runCreate(int argc, char** argv);
 int runLoad(int argc, char** argv);
 
-// The pieces, for tests.
+// Building blocks, for tests.
 std::vector<rt::tables::FieldDef> parseSpec(const std::string& spec, rt::tables::Format f);
 std::string fieldSpec(const rt::tables::FieldDef& f, rt::tables::Format fmt);
 std::string cellText(const rt::tables::Value& v);

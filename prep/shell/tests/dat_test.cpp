@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <sstream>
 
 #include "prep/shell/dat.h"
 #include "prep/shell/tests/fixture.h"
@@ -26,6 +28,21 @@ TEST(StoredText, DecodeAndEncodeInTheirOrder) {
   EXPECT_EQ(TData::DecodeStoredText(TData::EncodeStoredText(all)), all);
 }
 
+TEST(StoredText, FieldTextHandlers) {
+  rt::data::ClientDataSet ds;
+  ds.GetFieldDefs().Add("NAME_SUBST", rt::data::FieldType::String, 60);
+  ds.CreateDataSet();
+  rt::data::Field& f = ds.FieldByName("NAME_SUBST");
+  f.OnGetText = TData::FieldGetText;
+  f.OnSetText = TData::FieldSetText;
+  ds.Append();
+  f.SetText("Заліза оксид (у перерахунку на залізо)'");
+  ds.Post();
+  EXPECT_EQ(f.AsString(), "Залўза оксид (у перерахунку на залўзо)$27");
+  EXPECT_EQ(f.Text(), "Заліза оксид (у перерахунку на залізо)'");
+  EXPECT_EQ(f.DisplayText(), "Заліза оксид (у перерахунку на залізо)'");
+}
+
 TEST(ReplaceInSQL, EveryOccurrenceInEveryLine) {
   std::vector<std::string> sql = {"SELECT * FROM PDK_BASE_FILE P", "JOIN PDK_BASE_FILE Q ON pdk_base_file", ""};
   TData::ReplaceInSQL(sql, "PDK_BASE_FILE", "\"/nsi\\PDK.DBF\"");
@@ -46,9 +63,13 @@ TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
     t->append({Value::real(337), Value::string("old 337"), Value::string("typed 2")});
   }
   TData data;
-  data.CopyToTemp(path);
-  ASSERT_TRUE(data.CDSTemp.open);
-  ASSERT_EQ(data.CDSTemp.rows.size(), 2u);
+  rt::data::Table table;
+  table.SetDatabaseName(dir.path());
+  table.SetTableName("substan.dbf");
+  data.CopyToTemp(table);
+  EXPECT_FALSE(table.Active());
+  ASSERT_TRUE(data.CDSTemp.Active());
+  ASSERT_EQ(data.CDSTemp.RecordCount(), 2);
 
   Table::remove(path);
   Table::create(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0},
@@ -58,16 +79,44 @@ TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
     t->append({Value::real(301), Value::string("fresh 301"), Value::null(), Value::string("x")});
     t->append({Value::real(2902), Value::string("fresh 2902"), Value::null(), Value::string("y")});
   }
-  data.MergeFromTemp(path, "SUBST", "", "", "SUBST", "NAME");
-  EXPECT_FALSE(data.CDSTemp.open);
+  data.MergeFromTemp(table, "SUBST", "", "", "SUBST", "NAME");
+  EXPECT_FALSE(data.CDSTemp.Active());
+  EXPECT_FALSE(table.Active());
   auto t = Table::open(path);
   ASSERT_EQ(t->recordCount(), 2);
   EXPECT_EQ(t->read(0), (Record{Value::real(301), Value::string("fresh 301"), Value::string("typed"), Value::string("x")}));
   EXPECT_EQ(t->read(1), (Record{Value::real(2902), Value::string("fresh 2902"), Value::null(), Value::string("y")}));
 
   // Without a copy the merge changes nothing.
-  data.MergeFromTemp(path, "SUBST");
+  data.MergeFromTemp(table, "SUBST");
   EXPECT_EQ(Table::open(path)->recordCount(), 2);
+}
+
+// The enterprise record: one row, no key; an empty saved copy clears it.
+TEST(CopyToTempMergeFromTemp, OneRowTableWithoutKey) {
+  TempDir dir;
+  const std::string path = dir / "OBJECT.DBF";
+  auto make = [&](const char* name, const char* addr) {
+    Table::remove(path);
+    Table::create(path, {{"NAME", FieldType::String, 20, 0}, {"ADDR", FieldType::String, 20, 0}});
+    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+    if (name) t->append({Value::string(name), Value::string(addr)});
+  };
+  TData data;
+  rt::data::Table table;
+  table.SetDatabaseName(dir.path());
+  table.SetTableName("OBJECT.DBF");
+  make("Котельня", "вул. Шкільна, 3");
+  data.CopyToTemp(table);
+  make("Нова назва", "");
+  data.MergeFromTemp(table, "", "", "", "NAME");
+  EXPECT_EQ(Table::open(path)->read(0), (Record{Value::string("Нова назва"), Value::string("вул. Шкільна, 3")}));
+
+  make(nullptr, nullptr);
+  data.CopyToTemp(table);  // an empty copy
+  make("Нова назва", "адреса");
+  data.MergeFromTemp(table, "", "", "", "NAME");
+  EXPECT_EQ(Table::open(path)->read(0), (Record{Value::string("Нова назва"), Value::null()}));
 }
 
 bool paradoxAvailable(const TempDir& dir) {
@@ -102,6 +151,21 @@ std::vector<std::vector<Value>> columns(const std::string& path, const std::vect
   return out;
 }
 
+// The table read back through pxlib: its field line and one line per row.
+std::vector<std::string> pxlibLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string command = std::string(PXCHECK_EXE) + " '" + path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << text;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 TEST(VentShares, SharesByMaximumConcentration) {
   TempDir dir;
   if (!paradoxAvailable(dir)) GTEST_SKIP() << "Paradox tables are not written by this build yet";
@@ -126,6 +190,16 @@ TEST(VentShares, SharesByMaximumConcentration) {
   EXPECT_EQ(by[std::make_pair(3.0, 301.0)][4], N(1));
   EXPECT_EQ(by[std::make_pair(4.0, 301.0)][2], N(10004));  // no vent system
   EXPECT_EQ(by[std::make_pair(5.0, 301.0)][4], N(1));
+
+  auto px = pxlibLines(dir / "NSOST_VID.DB");
+  ASSERT_EQ(px.size(), 8u);
+  EXPECT_EQ(px[0].substr(0, px[0].find(",PROM_PL")), "CITY:6:8");
+  int quarter = 0;
+  for (std::size_t i = 1; i < px.size(); ++i) {
+    std::string last = px[i].substr(px[i].rfind('|') + 1);
+    if (last == "0.25") ++quarter;
+  }
+  EXPECT_EQ(quarter, 1);
 }
 
 TEST(VentShares, EmissionSharesThroughVentTable) {

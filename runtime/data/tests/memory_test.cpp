@@ -354,6 +354,35 @@ TEST_F(Memory, FilterSeesUnappliedRowsAndSurvivesReopen) {
   }
 }
 
+// A bulk loop over a filtered set whose change takes each row out of the
+// filter still reaches every row the filter showed.
+TEST_F(Memory, LoopThatTakesRowsOutOfTheFilterVisitsEachRow) {
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Четвертий");
+  ds.FieldByName("SUBST").SetAsString("0330");
+  ds.Post();
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Інший");
+  ds.FieldByName("SUBST").SetAsString("1000");
+  ds.Post();
+  ds.SetFilter("SUBST = '03*'");
+  ds.SetFiltered(true);
+  ASSERT_EQ(ds.RecordCount(), 3);
+  int visited = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    ++visited;
+    ds.Edit();
+    ds.FieldByName("SUBST").Clear();
+  }
+  EXPECT_EQ(visited, 3);
+  EXPECT_EQ(ds.RecordCount(), 0);
+  ds.SetFiltered(false);
+  EXPECT_EQ(names(), "Котел,Піч,Труба,Четвертий,Інший");
+  EXPECT_TRUE(ds.Locate("SUBST", Variant::string("1000")));
+  ds.Prior();
+  EXPECT_TRUE(ds.FieldByName("SUBST").IsNull());
+}
+
 // The duplicate check of the pages: after a post, count the rows with the
 // same key through the filter, come back, and revert the duplicate.
 TEST_F(Memory, RevertRecordAfterADuplicate) {

@@ -186,6 +186,13 @@ TEST_P(Tables, DetailFollowsItsMaster) {
   EXPECT_EQ(detail.FieldByName("ISTOCHN").AsInteger(), 3);
   detail.SetMasterSource(nullptr);
   EXPECT_EQ(detail.RecordCount(), 4);
+  {
+    DataSource gone(&master);
+    detail.SetMasterSource(&gone);
+    EXPECT_EQ(detail.RecordCount(), 1);
+  }
+  EXPECT_EQ(detail.MasterSource(), nullptr);  // forgotten with its source
+  EXPECT_EQ(detail.RecordCount(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Tables, ::testing::Values("P", "D"));

@@ -336,3 +336,33 @@ TEST(TableFamily, CopyRemoveExists) {
   Table::remove(dir / "missing.dbf");
   EXPECT_EQ(errorOf([&] { Table::open(dir / "missing.dbf"); }), dir / "missing.dbf" + ": the table does not exist");
 }
+
+// The language-driver byte chooses the code page; files without one, or
+// with the "current ANSI" one, hold the target machines' cp1251.
+TEST(DBaseRead, DriverByteCodePage) {
+  TempDir dir;
+  const std::string p = dir / "ld.dbf";
+  Table::create(p, {{"S", FieldType::String, 4, 0}}, CreateOptions{rt::text::CodePage::CP1251});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("Ї")});
+  const std::string bytes = testutil::readAll(p);
+  struct Case {
+    unsigned char id;
+    rt::text::CodePage cp;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x00, rt::text::CodePage::CP1251, "Ї"}, {0x57, rt::text::CodePage::CP1251, "Ї"},
+      {0xC9, rt::text::CodePage::CP1251, "Ї"}, {0x65, rt::text::CodePage::CP866, "п"},
+      {0x26, rt::text::CodePage::CP866, "п"},  {0x03, rt::text::CodePage::CP1252, "¯"},
+  };
+  for (const auto& c : cases) {
+    std::string b = bytes;
+    b[29] = static_cast<char>(c.id);
+    testutil::writeAll(p, b);
+    auto t = Table::open(p);
+    EXPECT_EQ(t->codePage(), c.cp) << int(c.id);
+    EXPECT_EQ(t->read(0)[0], Value::string(c.text)) << int(c.id);
+  }
+  Table::create(p, {{"S", FieldType::String, 4, 0}}, CreateOptions{rt::text::CodePage::CP866});
+  EXPECT_EQ(static_cast<unsigned char>(testutil::readAll(p)[29]), 0x65);
+}

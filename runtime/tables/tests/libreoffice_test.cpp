@@ -2,6 +2,7 @@
 // CSV). Needs LibreOffice with its dBase driver (libreoffice-base-drivers).
 #include <gtest/gtest.h>
 
+
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 #include "runtime/text/datetime.h"
@@ -35,4 +36,23 @@ TEST(DBaseLibreOffice, CalcReadsWrittenTable) {
             "\"NAME,C,20\",\"QTY,N,10,2\",\"D,D\",\"OK,L\",\"NOTE,M\"\n"
             "Kyiv,12.50,02/29/24,TRUE,first memo\n"
             "x,-3.00,,FALSE,\n");
+}
+
+// A row appended to a dBase IV file goes with a memo in the IV block layout.
+TEST(DBaseLibreOffice, CalcReadsRowAppendedToDBaseIV) {
+  testutil::TempDir dir;
+  const std::string p = testutil::copyIn(dir, "dbase/dbase_8b.dbf");
+  testutil::copyIn(dir, "dbase/dbase_8b.dbt");
+  Table::open(p, OpenMode::ReadWrite)
+      ->append({Value::string("Added"), Value::real(2.5), Value::date(*rt::text::encodeDate(2001, 2, 3)),
+                Value::logical(false), Value::real(0.25), Value::string("new memo text")});
+  int st = -1;
+  std::string log = testutil::run("cd '" + dir.path() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+                                      dir.path() + "/profile --headless --convert-to "
+                                      "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() +
+                                      "/out' dbase_8b.dbf 2>&1",
+                                  &st);
+  ASSERT_EQ(st, 0) << log;
+  std::string csv = testutil::readAll(dir / "out/dbase_8b.csv");
+  EXPECT_NE(csv.find("\nAdded,2.50,02/03/01,FALSE,0.250000000000000000,new memo text\n"), std::string::npos) << csv;
 }

@@ -1,0 +1,592 @@
+// The main window, the database folders, the settings dialog and the
+// program block, with scripted boxes on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QToolButton>
+#include <algorithm>
+#include <filesystem>
+
+#include "prep/shell/application.h"
+#include "prep/shell/dat.h"
+#include "prep/shell/f_main.h"
+#include "prep/shell/f_open.h"
+#include "prep/shell/f_progress.h"
+#include "prep/shell/f_settings.h"
+#include "prep/shell/f_small.h"
+#include "prep/shell/f_start.h"
+#include "prep/shell/inifiles.h"
+#include "prep/shell/launch.h"
+#include "prep/shell/program.h"
+#include "prep/shell/tests/fixture.h"
+#include "runtime/os/paths.h"
+#include "runtime/os/settings.h"
+#include "runtime/tables/table.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep {
+namespace {
+
+namespace th = rt::ui::testing;
+using rt::tables::FieldType;
+using rt::tables::Table;
+using rt::tables::Value;
+using rt::ui::BoxIcon;
+using rt::ui::mrCancel;
+using rt::ui::mrNo;
+using rt::ui::mrOk;
+using rt::ui::mrYes;
+using testing::exists;
+using testing::Installation;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+std::vector<std::string>* gLog = nullptr;
+
+// A page that records the calls it gets, with the progress position of
+// BuildTables.
+class FakePage : public PageForm {
+ public:
+  explicit FakePage(std::string name) : PageForm("FakePage"), name_(std::move(name)) {
+    setObjectName(QString::fromStdString(name_));
+  }
+  void BuildTables() override { gLog->push_back(name_ + ".BuildTables@" + std::to_string(FormProgress->progress())); }
+  void OpenPage() override { gLog->push_back(name_ + ".OpenPage"); }
+  void ClosePage() override { gLog->push_back(name_ + ".ClosePage"); }
+  void SetupFilterFields() override { gLog->push_back(name_ + ".SetupFilterFields"); }
+  bool ConfirmLeave() override {
+    gLog->push_back(name_ + ".ConfirmLeave");
+    return allowLeave;
+  }
+  bool allowLeave = true;
+
+ private:
+  std::string name_;
+};
+
+void makeCity(const std::string& folder, Value city) {
+  std::string path = folder + "/CITY.DBF";
+  std::remove(path.c_str());
+  Table::create(path, {{"CITY", FieldType::Float, 10, 0}, {"NAME_CITY", FieldType::String, 40, 0}});
+  auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+  t->append({city, Value::string("Місто")});
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    th::app();
+    gLog = &log;
+    inst = std::make_unique<Installation>(dir);
+    makeCity(inst->db, Value::real(48));
+    writeFile(inst->program + "EmptyDbf/CITY.DBF", "empty city");
+    writeFile(inst->program + "EmptyDbf/SOSTAV.DBF", "empty sostav");
+    CreateForms();
+    setExceptionHandler([](const std::exception& e) { MainForm->AppException(e); });
+    Data->NSIPath = inst->nsi;
+    TFormStart::PauseMs = 0;
+  }
+  void TearDown() override {
+    pages.clear();
+    DestroyForms();
+    gLog = nullptr;
+  }
+  // Registers recording pages for every contents item and the two that
+  // are not in the list.
+  void registerPages() {
+    for (const char* name : kPageClasses) addPage(name);
+    MainForm->Services.EnsureRules = [this] { log.push_back("TFormVibrFill.EnsureRules"); };
+    MainForm->Services.SubExclBuildTables = [this] { log.push_back("TFormSubExcl.BuildTables"); };
+  }
+  FakePage* addPage(const std::string& name) {
+    pages.push_back(std::make_unique<FakePage>(name));
+    MainForm->RegisterPage(name, pages.back().get());
+    return pages.back().get();
+  }
+  // Answers the next open-database dialog: the folder, the new-folder box
+  // and name, the button.
+  void answerOpen(th::ScriptedDialogs& dialogs, const std::string& folder, int button = mrOk, std::string newName = {},
+                  bool seeNewBox = false) {
+    dialogs->answerModal("FormOpen", [=](QWidget&) {
+      FormOpen->setFolder(folder);
+      if (seeNewBox) {
+        EXPECT_TRUE(FormOpen->CheckBoxNew->isChecked());
+      }
+      if (!newName.empty()) FormOpen->EditNewName->setText(QString::fromStdString(newName));
+      th::press(FormOpen, button == mrOk ? "ButtonOpen" : "ButtonCancel");
+    });
+  }
+  TempDir dir;
+  std::unique_ptr<Installation> inst;
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<FakePage>> pages;
+};
+
+TEST_F(ShellTest, MainWindowCaptionsContentsAndHints) {
+  EXPECT_EQ(th::shownText(MainForm, "MainForm"), "Тарса 6 X +");
+  ASSERT_EQ(MainForm->ListViewContents->topLevelItemCount(), 21);
+  const char* expected[] = {"Вступна частина", "Виробництво", "Матеріали", "Паливо", "Генеральний план", "Район",
+                            "Метеоумови", "СЗЗ", "Речовини", "Джерела викидів", "Джерела виділення", "Викиди", "ГОУ",
+                            "Залпові викиди", "Розрахунки розсіювання", "Потоки коштів", "Заходи",
+                            "Пропозиції, контроль", "Умови дозволу", "Резюме", "Інформація"};
+  for (int i = 0; i < 21; ++i) {
+    EXPECT_EQ(rt::ui::us(MainForm->ListViewContents->itemText(i)), expected[i]);
+  }
+  std::pair<const char*, const char*> hints[] = {
+      {"ToolButtonOpen", "Відкрити / створити БД"}, {"ToolButtonSettings", "Налаштування"},
+      {"ToolButton1", "Перейти у Тарсу 6"},        {"ToolButton3", "Перейти у Тарсу XML"},
+      {"ToolButton4", "Довідник речовин з Калдор"}, {"ToolButton9", "Довідник речовин Тарси 6Х+"},
+      {"ToolButton5", "Нормативи ГДВ"},             {"ToolButton6", "Коди виробництв"},
+      {"ToolButton7", "Контроль"}};
+  for (auto [name, hint] : hints) {
+    EXPECT_EQ(rt::ui::us(th::find<QToolButton>(MainForm, name)->toolTip()), hint) << name;
+  }
+  EXPECT_EQ(th::shownText(MainForm, "Label1"), "  шлях до даної БД : ");
+  EXPECT_EQ(rt::ui::us(MainForm->PanelRight->caption()),
+            "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16");
+  std::pair<const char*, const char*> items[] = {
+      {"MenuNew", "Створити..."}, {"MenuOpenExist", "Відкрити..."}, {"MenuSaveAs", "Зберегти як..."},
+      {"MenuQuit", "Вийти з програми"}, {"N20", "Налаштування"}, {"N21", "Контроль"},
+      {"N25", "Правила заповнення даних..."}, {"N3", "Виключити речовини..."}, {"MenuToT6", "Тарса 6"},
+      {"MenuToTXML", "Тарса XML"}, {"N7", "Нормативів ГДВ"}, {"N8", "Галузей"}, {"N23", "Про програму"},
+      {"N24", "Інструкція користувача"}, {"MenuMpcbase", "Відкрити"}, {"MenuPdkSave", "Зберегти копію"},
+      {"MenuPdkLoad", "Відновити з копії"}};
+  for (auto [name, caption] : items) {
+    EXPECT_EQ(th::shownText(MainForm, name), caption) << name;
+  }
+  // Hidden: the user manual, the edit menu, the top-level duplicates.
+  EXPECT_FALSE(MainForm->N24->isVisible());
+  EXPECT_FALSE(MainForm->MenuEdit->menuAction()->isVisible());
+  EXPECT_FALSE(MainForm->MenuSubst->menuAction()->isVisible());
+  EXPECT_FALSE(MainForm->MenuSettings->isVisible());
+  EXPECT_TRUE(MainForm->N23->isVisible());
+  QStringList top;
+  for (QAction* a : MainForm->menuBar()->actions())
+    if (a->isVisible()) top << a->text();
+  EXPECT_EQ(top, (QStringList{"БД", "Сервіс", "Перехід", "Довідники", "Інформація"}));
+}
+
+TEST_F(ShellTest, CommandStatesFollowFileTests) {
+  CommandStates s;
+  s.ToT6 = true;
+  s.MenuPdkSave = true;
+  MainForm->SetCommandStates(s);
+  EXPECT_TRUE(MainForm->ToolButton1->isEnabled());
+  EXPECT_TRUE(MainForm->MenuToT6->isEnabled());
+  EXPECT_FALSE(MainForm->ToolButton3->isEnabled());
+  EXPECT_FALSE(MainForm->MenuToTXML->isEnabled());
+  EXPECT_FALSE(MainForm->ToolButton4->isEnabled());
+  EXPECT_FALSE(MainForm->MenuMpcbase->isEnabled());
+  EXPECT_TRUE(MainForm->MenuPdkSave->isEnabled());
+  EXPECT_FALSE(MainForm->MenuPdkLoad->isEnabled());
+}
+
+TEST_F(ShellTest, PrepareAllPagesInOrderWithProgressSteps) {
+  registerPages();
+  FormProgress->Show();
+  MainForm->PrepareAllPages();
+  FormProgress->Close();
+  const std::vector<std::string> expected = {
+      "TFormVibrFill.EnsureRules", "TFormSubExcl.BuildTables", "TFormIntro.BuildTables@0",
+      "TFormPro.BuildTables@5",    "TFormMat.BuildTables@5",   "TFormVikPal.BuildTables@5",
+      "TFormGenPlan.BuildTables@5", "TFormGeo.BuildTables@5",  "TFormMeteo.BuildTables@10",
+      "TFormKvart.BuildTables@10", "TFormundozvik.BuildTables@10", "TFormSubst.BuildTables@10",
+      "TFormIstochn.BuildTables@10", "TFormIstVid.BuildTables@10", "TFormVibr.BuildTables@15",
+      "TFormPGO.BuildTables@20",   "TFormZalp.BuildTables@20", "TFormSzz.BuildTables@20",
+      "TFormEstimate.BuildTables@20", "TFormZachNS.BuildTables@25", "TFormCtrl.BuildTables@25",
+      "TFormRef.BuildTables@30",   "TFormResume.BuildTables@30"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(FormProgress->progress(), 35);
+}
+
+TEST_F(ShellTest, CloseAllPagesClosesNineteenPagesInOrder) {
+  registerPages();
+  MainForm->CloseAllPages();
+  const std::vector<std::string> expected = {
+      "TFormIntro.ClosePage",   "TFormPro.ClosePage",   "TFormVikPal.ClosePage", "TFormGenPlan.ClosePage",
+      "TFormGeo.ClosePage",     "TFormMeteo.ClosePage", "TFormKvart.ClosePage",  "TFormundozvik.ClosePage",
+      "TFormSubst.ClosePage",   "TFormIstochn.ClosePage", "TFormIstVid.ClosePage", "TFormVibr.ClosePage",
+      "TFormSzz.ClosePage",     "TFormEstimate.ClosePage", "TFormZachNS.ClosePage", "TFormCtrl.ClosePage",
+      "TFormMat.ClosePage",     "TFormRef.ClosePage",   "TFormResume.ClosePage"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(ShellTest, ContentsPickLeavesAndEntersPages) {
+  registerPages();
+  th::pick(MainForm, "ListViewContents", "Вступна частина");
+  EXPECT_EQ(log, (std::vector<std::string>{"TFormIntro.OpenPage"}));
+  EXPECT_EQ(MainForm->CurrentPage, 0);
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), pages[0].get());
+  log.clear();
+  th::pick(MainForm, "ListViewContents", "Викиди");
+  EXPECT_EQ(log, (std::vector<std::string>{"TFormIntro.ClosePage", "TFormVibr.OpenPage", "TFormVibr.SetupFilterFields"}));
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), pages[11].get());
+  EXPECT_FALSE(pages[0]->isVisible());
+  EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default);
+}
+
+TEST_F(ShellTest, ProposalsPageMayRefuseToBeLeft) {
+  registerPages();
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  pages[17]->allowLeave = false;
+  log.clear();
+  th::pick(MainForm, "ListViewContents", "Резюме");
+  EXPECT_EQ(log, (std::vector<std::string>{"TFormCtrl.ConfirmLeave"}));
+  EXPECT_EQ(MainForm->CurrentPage, 17);
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), pages[17].get());
+  EXPECT_EQ(MainForm->ListViewContents->ItemIndex(), 17);
+  pages[17]->allowLeave = true;
+  log.clear();
+  th::pick(MainForm, "ListViewContents", "Резюме");
+  EXPECT_EQ(log, (std::vector<std::string>{"TFormCtrl.ConfirmLeave", "TFormCtrl.ClosePage", "TFormResume.OpenPage"}));
+}
+
+TEST_F(ShellTest, CashFlowItemDocksQuartersOrAnalysis) {
+  registerPages();
+  Data->DozvilPath = dir / "DOZVIL";
+  testing::makeDirs(Data->DozvilPath);
+  MainForm->Services.AnalizPKCloseTables = [this] { log.push_back("AnalizPK.Close"); };
+  MainForm->Services.KvartReopen = [this] { log.push_back("Kvart.Reopen"); };
+  MainForm->Services.KvartFillQuarters = [this] { log.push_back("Kvart.FillQuarters"); };
+  th::pick(MainForm, "ListViewContents", "Потоки коштів");
+  EXPECT_EQ(log, (std::vector<std::string>{"AnalizPK.Close", "Kvart.Reopen"}));
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), pages[15].get());
+  writeFile(dir / "DOZVIL/APK.DB", "x");
+  writeFile(dir / "DOZVIL/KVART.DB", "x");
+  log.clear();
+  th::pick(MainForm, "ListViewContents", "Вступна частина");  // item 15 is left without a call
+  th::pick(MainForm, "ListViewContents", "Потоки коштів");
+  EXPECT_EQ(log, (std::vector<std::string>{"TFormIntro.OpenPage", "TFormIntro.ClosePage", "AnalizPK.Close",
+                                           "Kvart.Reopen", "Kvart.FillQuarters"}));
+}
+
+TEST_F(ShellTest, ClosingTheWindowClosesEveryPageWithoutQuestion) {
+  registerPages();
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  pages[17]->allowLeave = false;
+  log.clear();
+  th::ScriptedDialogs dialogs;
+  th::press(MainForm, "MenuQuit");
+  EXPECT_FALSE(MainForm->isVisible());
+  EXPECT_EQ(log.size(), 19u);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "TFormCtrl.ConfirmLeave"), 0);
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+struct RecordingLauncher final : Launcher {
+  std::vector<std::string> calls;
+  bool activateWindow(const std::string& cls, const std::string& caption) override {
+    calls.push_back("find " + cls + " " + caption);
+    return false;
+  }
+  bool start(const std::string& program, const std::vector<std::string>&) override {
+    calls.push_back("start " + program);
+    return true;
+  }
+  bool open(const std::string& document) override {
+    calls.push_back("open " + document);
+    return true;
+  }
+};
+
+TEST_F(ShellTest, ToolButtonsSwitchToTheOtherPrograms) {
+  RecordingLauncher rec;
+  Launcher* previous = setLauncher(&rec);
+  writeFile(inst->program + "tarsaxml", "#!/bin/sh\n");
+  MainForm->SetCommandStates(TestCommandFiles(*Data));
+  MainForm->Show();
+  EXPECT_FALSE(MainForm->ToolButton1->isEnabled());
+  th::press(MainForm, "ToolButton3");
+  th::press(MainForm, "N8");
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"find TMainForm Тарса XML", "start " + inst->program + "tarsaxml",
+                                                 "find TMainForm Перелік виробництв"}));
+  setLauncher(previous);
+}
+
+TEST_F(ShellTest, UncaughtErrorIsReportedAndCursorRestored) {
+  struct Failing : FakePage {
+    Failing() : FakePage("TFormIntro") {}
+    void OpenPage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB пошкоджена"); }
+  } failing;
+  MainForm->RegisterPage("TFormIntro", &failing);
+  th::ScriptedDialogs dialogs;
+  dialogs->answer(mrOk);
+  th::pick(MainForm, "ListViewContents", "Вступна частина");
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+  EXPECT_EQ(dialogs.boxes()[0].text, "Таблиця DOZVIL\\PRPL.DB пошкоджена");
+  EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
+  EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default);
+  EXPECT_EQ(MainForm->CurrentPage, -1);
+}
+
+// --- database folders ----------------------------------------------------------
+
+TEST_F(ShellTest, OpenExistingFolderPreparesIt) {
+  registerPages();
+  MainForm->Services.MeteoCity = [this] {
+    log.push_back("QueryMeteo.CITY");
+    return Value::real(51);
+  };
+  writeFile(inst->db + "/SOSTAV.DBF", "own sostav");
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  EXPECT_EQ(MainForm->OpenDatabase(), 1);
+  EXPECT_EQ(Data->DBPath, inst->db);
+  EXPECT_EQ(Data->DozvilPath, inst->db + "\\DOZVIL");
+  EXPECT_EQ(Data->FilesPath, inst->db + "\\FILES");
+  EXPECT_TRUE(exists(inst->db + "/DOZVIL"));
+  EXPECT_TRUE(exists(inst->db + "/FILES"));
+  EXPECT_EQ(readFile(inst->db + "/SOSTAV.DBF"), "own sostav");  // companion tables never replaced
+  EXPECT_NE(readFile(inst->db + "/CITY.DBF"), "empty city");
+  EXPECT_EQ(ini::ReadString(inst->program + "KALDOR.INI", "FOLDERS", "Database", ""), inst->db);
+  EXPECT_EQ(ini::ReadString(inst->program + "KALDOR.INI", "FOLDERS", "NSI", ""), inst->nsi);
+  EXPECT_EQ(th::shownText(MainForm, "EditDBPath"), inst->db);
+  EXPECT_EQ(Data->CityCode, 51);
+  EXPECT_EQ(MainForm->CurrentPage, -1);
+  EXPECT_EQ(MainForm->ListViewContents->ItemIndex(), -1);
+  EXPECT_FALSE(FormOpen->CheckBoxNew->isVisible());
+  EXPECT_FALSE(FormProgress->isVisible());
+  // Every page closed, then prepared, then the quarter page opened.
+  ASSERT_GE(log.size(), 19u);
+  EXPECT_EQ(log.front(), "TFormIntro.ClosePage");
+  EXPECT_EQ(log.back(), "TFormMeteo.ClosePage");
+  EXPECT_EQ(log[log.size() - 2], "QueryMeteo.CITY");
+  EXPECT_EQ(log[log.size() - 3], "TFormMeteo.OpenPage");
+  EXPECT_EQ(log[log.size() - 4], "TFormKvart.OpenPage");
+}
+
+TEST_F(ShellTest, OpenRefusedWithoutCityTableOrCancelled) {
+  th::ScriptedDialogs dialogs;
+  testing::makeDirs(dir / "empty");
+  answerOpen(dialogs, dir / "empty");
+  dialogs->answer(mrOk);
+  Data->DBPath = inst->db;
+  EXPECT_EQ(MainForm->OpenDatabase(), 3);
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "В даному каталозі БД не знайдена");
+  EXPECT_EQ(Data->DBPath, inst->db);
+  answerOpen(dialogs, dir / "empty", mrCancel);
+  EXPECT_EQ(MainForm->OpenDatabase(), 2);
+}
+
+TEST_F(ShellTest, CreateNewDatabaseFolder) {
+  th::ScriptedDialogs dialogs;
+  FormOpen->CheckBoxNew->setChecked(true);
+  EXPECT_TRUE(FormOpen->EditNewName->isEnabled());
+  // A name that is no single folder level is refused as a missing name.
+  for (const char* bad : {"", "a/b", "..", "."}) {
+    FormOpen->CheckBoxNew->setChecked(true);
+    answerOpen(dialogs, dir.path(), mrOk, bad, true);
+    if (std::string(bad).empty()) FormOpen->EditNewName->clear();
+    dialogs->answer(mrOk);
+    EXPECT_EQ(MainForm->OpenDatabase(), 3) << bad;
+    EXPECT_EQ(dialogs.boxes().back().text, "Назву каталогу з новою БД не задано") << bad;
+    EXPECT_FALSE(FormOpen->CheckBoxNew->isChecked());
+    EXPECT_FALSE(FormOpen->EditNewName->isEnabled());
+  }
+  EXPECT_FALSE(exists(dir / "a"));
+  // An existing folder cannot be created again.
+  FormOpen->CheckBoxNew->setChecked(true);
+  answerOpen(dialogs, dir.path(), mrOk, "DB");
+  dialogs->answer(mrOk);
+  EXPECT_EQ(MainForm->OpenDatabase(), 3);
+  EXPECT_EQ(dialogs.boxes().back().text, "Помилка при створенні БД в даному каталозі:\n" + dir.path() + "/DB");
+  // A new one gets the empty companion tables.
+  FormOpen->CheckBoxNew->setChecked(true);
+  answerOpen(dialogs, dir.path(), mrOk, "Завод");
+  EXPECT_EQ(MainForm->OpenDatabase(), 1);
+  EXPECT_EQ(Data->DBPath, dir.path() + "/Завод");
+  EXPECT_EQ(readFile(dir / "Завод/CITY.DBF"), "empty city");
+  EXPECT_TRUE(exists(dir / "Завод/DOZVIL"));
+  EXPECT_EQ(ini::ReadString(inst->program + "KALDOR.INI", "FOLDERS", "Database", ""), dir.path() + "/Завод");
+  EXPECT_EQ(Data->CityCode, 1);  // not a table the engine reads: the default
+}
+
+TEST_F(ShellTest, SaveAsCopiesAndOpensTheCopy) {
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  ASSERT_EQ(MainForm->OpenDatabase(), 1);
+  writeFile(inst->db + "/DOZVIL/VIBR.DB", "emissions");
+  writeFile(dir / "target/copy/VIBR.TXT", "stays");
+  writeFile(dir / "target/copy/DOZVIL/VIBR.DB", "old");
+
+  // The target exists: anything but "Так" keeps it.
+  dialogs->answerModal("FormOpen", [&](QWidget&) {
+    EXPECT_EQ(FormOpen->Caption(), "Зберегти як...");
+    EXPECT_FALSE(FormOpen->CheckBoxNew->isVisible());
+    EXPECT_TRUE(FormOpen->EditNewName->isVisible());
+    FormOpen->setFolder(dir / "target");
+    FormOpen->EditNewName->setText("copy");
+    th::press(FormOpen, "ButtonOpen");
+  });
+  dialogs->answer(mrNo);
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 3);
+  EXPECT_EQ(dialogs.boxes().back().title, "Каталог вже існує!");
+  EXPECT_EQ(dialogs.boxes().back().text, "Замінити існуючі файли?\n\nТак - продовжити збереження,\nНі - відмінити збереження");
+  EXPECT_EQ(dialogs.boxes().back().icon, BoxIcon::None);
+  EXPECT_EQ(readFile(dir / "target/copy/DOZVIL/VIBR.DB"), "old");
+  EXPECT_EQ(FormOpen->Caption(), "Відкрити БД");
+
+  answerOpen(dialogs, dir / "target", mrOk, "copy");
+  dialogs->answer(mrYes);
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 1);
+  EXPECT_EQ(Data->DBPath, dir.path() + "/target/copy");
+  EXPECT_EQ(Data->CityCode, 48);  // the first row of the copy's CITY.DBF
+  EXPECT_EQ(readFile(dir / "target/copy/DOZVIL/VIBR.DB"), "emissions");
+  EXPECT_EQ(readFile(dir / "target/copy/VIBR.TXT"), "stays");
+  EXPECT_EQ(ini::ReadString(inst->program + "KALDOR.INI", "FOLDERS", "Database", ""), dir.path() + "/target/copy");
+
+  // Cancelled: nothing changes.
+  answerOpen(dialogs, dir.path(), mrCancel);
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 2);
+}
+
+TEST_F(ShellTest, SaveAsIntoOwnSubfolderLeavesTheTargetOut) {
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  ASSERT_EQ(MainForm->OpenDatabase(), 1);
+  answerOpen(dialogs, inst->db, mrOk, "inner");
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 1);
+  EXPECT_TRUE(exists(inst->db + "/inner/CITY.DBF"));
+  EXPECT_FALSE(exists(inst->db + "/inner/inner"));
+}
+
+// --- settings ------------------------------------------------------------------
+
+TEST_F(ShellTest, SettingsRoundTripThroughReportAndT6Ini) {
+  writeFile(inst->program + "REPORT.INI", "[HAZARD_CLASS]\r\nUsual0=1\r\nUsual29=29\r\nHazard5=7\r\n[Other]\r\nx=1\r\n");
+  Data->DBPath = inst->db;
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormSettings", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormSettings, "EditUsual0"), "1");
+    EXPECT_EQ(th::shownText(FormSettings, "EditUsual29"), "29");
+    EXPECT_EQ(th::shownText(FormSettings, "EditHazard5"), "7");
+    EXPECT_EQ(th::shownText(FormSettings, "EditHazard6"), "0");
+    EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), -1);  // no class yet
+    th::typeInto(FormSettings, "EditHazard6", "12");
+    th::pick(FormSettings, "rgObjHazClass", "2-й. Без заходів по впровадженню кращих технологій та аналізу потоків коштів.");
+    th::press(FormSettings, "ButtonSave");
+  });
+  th::press(MainForm, "ToolButtonSettings");
+  EXPECT_EQ(Data->Hazard[6], 12);
+  EXPECT_EQ(Data->ObjHazardClass, 2);
+  EXPECT_EQ(ini::ReadInteger(inst->program + "REPORT.INI", "HAZARD_CLASS", "Hazard6", -1), 12);
+  EXPECT_EQ(ini::ReadInteger(inst->program + "REPORT.INI", "HAZARD_CLASS", "Usual13", -1), 0);
+  EXPECT_EQ(ini::ReadString(inst->program + "REPORT.INI", "Other", "x", ""), "1");
+  EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), 2);
+
+  // Cancelled edits are discarded: the next showing reads the files again.
+  dialogs->answerModal("FormSettings", [&](QWidget&) {
+    EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), 1);
+    th::typeInto(FormSettings, "EditUsual3", "99");
+    th::press(FormSettings, "ButtonCancel");
+  });
+  th::press(MainForm, "ToolButtonSettings");
+  dialogs->answerModal("FormSettings", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormSettings, "EditUsual3"), "0");
+    th::press(FormSettings, "ButtonCancel");
+  });
+  th::press(MainForm, "ToolButtonSettings");
+  EXPECT_EQ(Data->Usual[3], 0);
+}
+
+TEST_F(ShellTest, SettingsWithBadNumberStopsAndReports) {
+  Data->DBPath = inst->db;
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormSettings", [&](QWidget&) {
+    th::typeInto(FormSettings, "EditUsual1", "5");
+    th::typeInto(FormSettings, "EditUsual2", "п'ять");
+    th::pick(FormSettings, "rgObjHazClass", "1-й. Всі пункти обгрунтовуючих матеріалів.");
+    th::press(FormSettings, "ButtonSave");
+  });
+  dialogs->answer(mrOk);
+  th::press(MainForm, "ToolButtonSettings");
+  EXPECT_FALSE(FormSettings->isVisible());
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "'п'ять' не є правильним цілим числом");
+  EXPECT_EQ(Data->Usual[1], 5);  // converted before the bad edit
+  EXPECT_FALSE(exists(inst->program + "REPORT.INI"));
+  EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), -1);
+}
+
+// --- program block ------------------------------------------------------------------
+
+TEST_F(ShellTest, StartShowsDialogAgainWhileRejected) {
+  th::ScriptedDialogs dialogs;
+  testing::makeDirs(dir / "empty");
+  answerOpen(dialogs, dir / "empty");
+  dialogs->answer(mrOk);  // "В даному каталозі БД не знайдена"
+  answerOpen(dialogs, inst->db);
+  EXPECT_TRUE(StartProgram());
+  EXPECT_EQ(FormStart->StartResult(), 1);
+  EXPECT_FALSE(FormStart->isVisible());
+  EXPECT_TRUE(MainForm->isVisible());
+  EXPECT_EQ(Data->DBPath, inst->db);
+  EXPECT_EQ(MainForm->DbIniName, "T6.INI");
+  MainForm->Close();
+}
+
+TEST_F(ShellTest, StartEndsOnFailedCheckOrCancel) {
+  {
+    std::remove((inst->program + "KALDOR.INI").c_str());
+    th::ScriptedDialogs dialogs;
+    dialogs->answer(mrOk);
+    EXPECT_FALSE(StartProgram());
+    EXPECT_EQ(FormStart->StartResult(), 2);
+    EXPECT_FALSE(MainForm->isVisible());
+  }
+  DestroyForms();
+  CreateForms();
+  inst->writeKaldor("[FOLDERS]\r\nNSI=" + inst->nsi + "\r\n");
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db, mrCancel);
+  EXPECT_FALSE(StartProgram());
+  EXPECT_FALSE(MainForm->isVisible());
+}
+
+// The program on a copy of the demo program folder of the build: start-up,
+// the open of the demo database, its vent-share tables.
+TEST(DemoStart, OpensTheDemoDatabase) {
+  th::app();
+  namespace fs = std::filesystem;
+  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
+  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+  TempDir dir;
+  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
+  const std::string program = dir / "prog/";
+  const std::string db = program + "DATA/DEMO";
+  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+  rt::os::setProgramFolder(program);
+  rt::os::setSettingsFile(dir / "settings.ini");
+  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  TFormStart::PauseMs = 0;
+  CreateForms();
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormOpen", [&](QWidget&) {
+      EXPECT_EQ(FormOpen->Folder(), db);  // the folder opened last
+      th::press(FormOpen, "ButtonOpen");
+    });
+    EXPECT_TRUE(StartProgram());
+  }
+  EXPECT_EQ(Data->DBPath, db);
+  EXPECT_EQ(Data->CityCode, 1);
+  EXPECT_TRUE(exists(db + "/DOZVIL"));
+  EXPECT_TRUE(exists(program + "backup/pdk.dbf"));
+  EXPECT_GT(Table::open(rt::os::resolvePath(db + "/NSOST_VID.DB"))->recordCount(), 0);
+  EXPECT_GT(Table::open(rt::os::resolvePath(db + "/NSOSTAV.DB"))->recordCount(), 0);
+  EXPECT_TRUE(MainForm->MenuPdkSave->isEnabled());
+  MainForm->Close();
+  DestroyForms();
+  rt::os::setProgramFolder({});
+  rt::os::setSettingsFile({});
+}
+
+}  // namespace
+}  // namespace prep

@@ -1,0 +1,265 @@
+// Running statements: reading and writing through the session, the
+// dialect's semantics, result schemas and error messages.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/sql/sql.h"
+#include "runtime/sql/tests/memtable.h"
+
+namespace rt::sql::test {
+namespace {
+
+using ::testing::ElementsAre;
+using tables::Record;
+using tables::Value;
+
+const std::string kDb = "/nonexistent-db";
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    people = &store.add(kDb + "/PEOPLE.DB",
+                        {str("NAME", 20), num("AGE"), date("BORN"), str("TOWN", 20), integer("ID")},
+                        {{S("Олена"), N(30), D(1994, 5, 1), S("Київ"), I(1)},
+                         {S("ігор"), N(41), D(1983, 1, 2), S("Львів"), I(2)},
+                         {S("Andrew"), Null(), Null(), S("Київ"), I(3)},
+                         {S("Ґанна"), N(25), D(1999, 12, 31), Null(), I(4)}});
+    towns = &store.add(kDb + "/DOZVIL/TOWNS.DB", {str("TOWN", 20), str("REGION", 20), num("GROUP")},
+                       {{S("Київ"), S("Київська"), N(1)}, {S("Львів"), S("Львівська"), N(2)}, {S("Одеса"), S("Одеська"), N(3)}});
+    s.setTableProvider(store.provider());
+  }
+  Result run(const std::string& q, const Params& p = {}) { return s.execute(q, kDb, p); }
+  std::vector<std::string> column(const Result& r, size_t c) {
+    std::vector<std::string> out;
+    for (const Record& row : r.rows) out.push_back(row[c].isNull() ? "<null>" : row[c].kind() == tables::ValueKind::String ? row[c].asString() : std::to_string(row[c].kind() == tables::ValueKind::Float ? row[c].asFloat() : static_cast<double>(row[c].asInteger())));
+    return out;
+  }
+  std::string error(const std::string& q, const Params& p = {}) {
+    try {
+      run(q, p);
+    } catch (const SqlError& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+  MemStore store;
+  MemData* people = nullptr;
+  MemData* towns = nullptr;
+  Session s;
+};
+
+TEST_F(SessionTest, LikeIsCaseSensitiveAndUpperLowerKnowCyrillic) {
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '%на'"), 0), ElementsAre("Олена", "Ґанна"));
+  EXPECT_TRUE(run("select NAME from PEOPLE.DB where NAME like \"олена\"").rows.empty());
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '_гор'"), 0), ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where UPPER(NAME) like 'ІГОР'"), 0), ElementsAre("ігор"));
+  Result r = run("select UPPER(NAME) as U, LOWER(NAME) as L from PEOPLE.DB where ID = 4");
+  EXPECT_EQ(r.rows[0][0], S("ҐАННА"));
+  EXPECT_EQ(r.rows[0][1], S("ґанна"));
+  EXPECT_EQ(r.columns[0].type, ColumnType::String);
+  EXPECT_EQ(r.columns[0].size, 20);
+}
+
+// Text compares by the code points of the decoded text: Latin before
+// Cyrillic, capitals before small letters, the basic Cyrillic letters in
+// alphabet order; but the Ukrainian Є І Ї come before А, є і ї after я, and
+// Ґ ґ after all of them.
+TEST_F(SessionTest, TextOrderIsBinaryOnTheDecodedText) {
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB order by NAME"), 0), ElementsAre("Andrew", "Олена", "ігор", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME > 'Я' order by NAME desc"), 0), ElementsAre("Ґанна", "ігор"));
+}
+
+TEST_F(SessionTest, FunctionsAndTheirTypes) {
+  Result r = run(
+      "select SUBSTRING(NAME FROM 2 FOR 3) as A, SUBSTRING(NAME FROM 3) as B, TRIM(LEADING 'О' FROM NAME) as C, "
+      "TRIM('  x ') as D, CAST(AGE AS CHAR(1)) as E, CAST(AGE AS INTEGER) as F, CAST('01.02.2003' AS DATE) as G, "
+      "EXTRACT(YEAR FROM BORN) as H, EXTRACT(MONTH FROM BORN) as I, NAME || '/' || TOWN as J, AGE * 2 as K, "
+      "CAST(ID AS FLOAT) as L from PEOPLE.DB where ID = 1");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0], (Record{S("лен"), S("ена"), S("лена"), S("x"), S("3"), I(30), D(2003, 2, 1), I(1994), I(5),
+                               S("Олена/Київ"), N(60), N(1)}));
+  std::vector<ColumnType> types;
+  for (const Column& c : r.columns) types.push_back(c.type);
+  EXPECT_THAT(types, ElementsAre(ColumnType::String, ColumnType::String, ColumnType::String, ColumnType::String,
+                                 ColumnType::String, ColumnType::Integer, ColumnType::Date, ColumnType::SmallInt,
+                                 ColumnType::SmallInt, ColumnType::String, ColumnType::Float, ColumnType::Float));
+  EXPECT_EQ(r.columns[4].size, 1);
+  EXPECT_EQ(r.columns[9].size, 41);
+}
+
+TEST_F(SessionTest, AggregatesDistinctUnionAndJoins) {
+  Result r = run("select COUNT(*) as N, COUNT(AGE) as NA, SUM(AGE) as S, AVG(AGE) as A, MIN(BORN) as B, MAX(NAME) as M "
+                 "from PEOPLE.DB");
+  EXPECT_EQ(r.rows[0], (Record{I(4), I(3), N(96), N(32), D(1983, 1, 2), S("Ґанна")}));
+  EXPECT_EQ(r.columns[0].type, ColumnType::Integer);
+  EXPECT_EQ(r.columns[2].type, ColumnType::Float);
+  EXPECT_EQ(r.columns[4].type, ColumnType::Date);
+  EXPECT_EQ(r.columns[5].size, 20);
+
+  EXPECT_THAT(column(run("select distinct TOWN from PEOPLE.DB P where not TOWN is null order by TOWN desc"), 0),
+              ElementsAre("Львів", "Київ"));
+  EXPECT_THAT(column(run("select TOWN from PEOPLE.DB union select TOWN from \"DOZVIL\\TOWNS.DB\" order by 1"), 0),
+              ElementsAre("<null>", "Київ", "Львів", "Одеса"));
+  r = run("select T.TOWN, COUNT(P.ID) as CNT from PEOPLE.DB P right join \"dozvil\\towns\" T on T.TOWN = P.TOWN "
+          "group by T.TOWN order by CNT desc, T.TOWN");
+  EXPECT_THAT(column(r, 0), ElementsAre("Київ", "Львів", "Одеса"));
+  EXPECT_THAT(column(r, 1), ElementsAre("2.000000", "1.000000", "0.000000"));
+  r = run("select P.NAME, T.\"GROUP\" from PEOPLE.DB P inner join \"DOZVIL\\TOWNS.DB\" T on (T.TOWN = P.TOWN) and "
+          "(P.AGE between 20 and 35 or P.AGE is null) where P.ID in (1, 3, 4) order by T.\"GROUP\", NAME");
+  EXPECT_THAT(column(r, 0), ElementsAre("Andrew", "Олена"));
+  r = run("select NAME from PEOPLE.DB where TOWN in (select TOWN from \"DOZVIL\\TOWNS.DB\" where GROUP > 1)");
+  EXPECT_THAT(column(r, 0), ElementsAre("ігор"));
+}
+
+TEST_F(SessionTest, StarsAndRepeatedNames) {
+  Result r = run("select P.*, T.*, P.NAME as TOWN from PEOPLE.DB P left join \"DOZVIL\\TOWNS.DB\" T on T.TOWN = P.TOWN "
+                 "where P.ID = 1");
+  std::vector<std::string> names;
+  for (const Column& c : r.columns) names.push_back(c.name);
+  EXPECT_THAT(names, ElementsAre("NAME", "AGE", "BORN", "TOWN", "ID", "TOWN_1", "REGION", "GROUP", "TOWN_2"));
+  EXPECT_EQ(r.columns[5].originTable, kDb + "/DOZVIL/TOWNS.DB");
+  EXPECT_EQ(r.columns[5].originField, "TOWN");
+  EXPECT_EQ(r.rows[0][5], S("Київ"));
+  EXPECT_EQ(r.rows[0][8], S("Олена"));
+}
+
+TEST_F(SessionTest, GroupedAggregateOverNoRowsGivesOneRowOfNulls) {
+  Result r = run("select TOWN, SUM(AGE) as S, COUNT(*) as N from PEOPLE.DB where ID > 10 group by TOWN");
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0], (Record{Null(), Null(), I(0)}));
+  // Without aggregates a grouped query over no rows is empty.
+  EXPECT_TRUE(run("select TOWN from PEOPLE.DB where ID > 10 group by TOWN").rows.empty());
+}
+
+TEST_F(SessionTest, NumbersAgainstTexts) {
+  // A number column against a text: the text is read as a number; a text
+  // column against a number compares as text.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE = '41'"), 0), ElementsAre("ігор"));
+  store.add(kDb + "/CODES.DB", {str("CODE", 5)}, {{S("5")}, {S("05")}});
+  s.setTableProvider(store.provider());
+  EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = 5"), 0), ElementsAre("5"));
+}
+
+TEST_F(SessionTest, ParametersByName) {
+  Params p = {{"town", S("Київ")}, {"FROM_DATE", D(1990, 1, 1)}};
+  Result r = run("select NAME from PEOPLE.DB where TOWN = :TOWN and (BORN > :FROM_DATE or BORN is null) order by :TOWN, ID", p);
+  EXPECT_THAT(column(r, 0), ElementsAre("Олена", "Andrew"));
+  EXPECT_THAT(Session::parameterNames("update X set A = :A, B = :b where A = :OLD_A and :a > 0"),
+              ElementsAre("A", "b", "OLD_A"));
+  EXPECT_EQ(error("select NAME from PEOPLE.DB where TOWN = :TOWN"),
+            "Parameter :TOWN has no value at line 1, column 41 in SQL: select NAME from PEOPLE.DB where TOWN = :TOWN");
+}
+
+TEST_F(SessionTest, InsertUpdateDeleteWriteTheTable) {
+  Result r = run("insert into \"PEOPLE.DB\" (NAME, AGE, BORN, ID) values (:NAME, 50 + 1, '02.03.1974', :ID)",
+                 {{"NAME", S("Марко")}, {"ID", I(5)}});
+  EXPECT_EQ(r.rowsAffected, 1);
+  ASSERT_EQ(people->rows.size(), 5u);
+  EXPECT_EQ(people->rows[4], (Record{S("Марко"), N(51), D(1974, 3, 2), Null(), I(5)}));
+
+  r = run("update PEOPLE.DB P set AGE = AGE + 1, TOWN = \"Одеса\" where P.TOWN = (select T.TOWN from "
+          "\"DOZVIL\\TOWNS.DB\" T where T.\"GROUP\" = 1) and not AGE is null");
+  EXPECT_EQ(r.rowsAffected, 1);
+  EXPECT_EQ(people->rows[0], (Record{S("Олена"), N(31), D(1994, 5, 1), S("Одеса"), I(1)}));
+  EXPECT_EQ(people->rows[2][3], S("Київ"));
+
+  // The update object's form, one row by its old key.
+  r = run("update PEOPLE.DB set NAME = :NAME where ID = :OLD_ID", {{"NAME", S("Ігор")}, {"OLD_ID", I(2)}});
+  EXPECT_EQ(r.rowsAffected, 1);
+  EXPECT_EQ(people->rows[1][0], S("Ігор"));
+
+  // Rows 1, 2 and 4 of 0..4: the later ones move up as earlier ones go.
+  r = run("delete from PEOPLE.DB where ID in (2, 3) or NAME = 'Марко'");
+  EXPECT_EQ(r.rowsAffected, 3);
+  std::vector<std::string> left;
+  for (const Record& row : people->rows) left.push_back(row[0].asString());
+  EXPECT_THAT(left, ElementsAre("Олена", "Ґанна"));
+  // The next read sees the writes.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB order by ID"), 0), ElementsAre("Олена", "Ґанна"));
+  EXPECT_EQ(run("delete from PEOPLE.DB where ID = 99").rowsAffected, 0);
+
+  r = run("insert into PEOPLE.DB (NAME, ID) select TOWN, T.\"GROUP\" + 10 from \"DOZVIL\\TOWNS.DB\" T where T.\"GROUP\" > 1");
+  EXPECT_EQ(r.rowsAffected, 2);
+  EXPECT_EQ(people->rows.size(), 4u);
+}
+
+TEST_F(SessionTest, ChangesByOthersAreSeen) {
+  EXPECT_EQ(run("select COUNT(*) as N from PEOPLE.DB").rows[0][0], I(4));
+  people->rows.pop_back();
+  ++people->stamp;
+  EXPECT_EQ(run("select COUNT(*) as N from PEOPLE.DB").rows[0][0], I(3));
+}
+
+TEST_F(SessionTest, AFailedUpdateReportsTheRowsChanged) {
+  people->failUpdateAt = 1;
+  EXPECT_EQ(error("update PEOPLE.DB set AGE = 1"),
+            "/nonexistent-db/PEOPLE.DB: disk full (1 rows were changed before the error) at line 1, column 1 in SQL: "
+            "update PEOPLE.DB set AGE = 1");
+  EXPECT_EQ(people->rows[0][1], N(1));
+  EXPECT_EQ(people->rows[1][1], N(41));
+  EXPECT_EQ(error("insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')"),
+            "Cannot store 'old' in field AGE (Number) (0 rows were changed before the error) at line 1, column 1 in "
+            "SQL: insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')");
+  EXPECT_EQ(people->rows.size(), 4u);
+}
+
+TEST_F(SessionTest, ErrorsNameStatementPositionAndToken) {
+  struct Case {
+    const char* sql;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"select * from NOPE.DB", "Table file not found: NOPE.DB (/nonexistent-db/NOPE.DB) at line 1, column 15"},
+      {"select X.NAME from PEOPLE.DB P", "Unknown table or alias X at line 1, column 8"},
+      {"select P.NAMES from PEOPLE.DB P", "Unknown column P.NAMES at line 1, column 10"},
+      {"select NAME from PEOPLE.DB\nwhere SURNAME = 1", "Unknown column SURNAME at line 2, column 7"},
+      {"select SOUNDEX(NAME) from PEOPLE.DB", "Unknown function SOUNDEX at line 1, column 8"},
+      {"select NAME from PEOPLE.DB where NAME = 'x", "Unterminated string ' at line 1, column 41"},
+      {"select NAME from PEOPLE.DB where (NAME = 'x'", "Unbalanced parenthesis at line 1, column 34"},
+      {"select NAME PEOPLE.DB", "Expected FROM at line 1, column 22"},
+      {"drop table PEOPLE.DB", "Unknown statement \"drop\" at line 1, column 1"},
+      {"select NAME from PEOPLE.DB; delete from PEOPLE.DB", "Only one statement can be run at a time at line 1, column 27"},
+      {"select CAST(NAME AS BLOB) from PEOPLE.DB", "Unknown type BLOB in CAST at line 1, column 21"},
+      {"select NAME from PEOPLE.DB where NAME = #", "Unexpected character # at line 1, column 41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(error(c.sql), std::string(c.message) + " in SQL: " + c.sql);
+  }
+}
+
+TEST(SessionFiles, DBaseTableOnDisk) {
+  char tmpl[] = "/tmp/rt_sql_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::filesystem::create_directory(dir + "/Sub");
+  tables::Table::create(dir + "/Sub/Items.dbf", {str("NAME", 20), {"QTY", tables::FieldType::Float, 10, 2}, date("MADE")});
+  Session s;
+  EXPECT_EQ(s.execute("insert into \"SUB\\ITEMS.DBF\" values ('Цегла', 12.5, '01.02.2024')", dir).rowsAffected, 1);
+  EXPECT_EQ(s.execute("insert into \"sub\\items.dbf\" (NAME) values ('Пісок')", dir).rowsAffected, 1);
+  EXPECT_EQ(s.execute("update \"sub\\items.dbf\" set QTY = 3 where QTY is null", dir).rowsAffected, 1);
+  Result r = s.execute("select NAME, QTY, MADE from \"SUB\\Items\" order by NAME", dir);
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[0], (Record{S("Пісок"), N(3), Null()}));
+  EXPECT_EQ(r.rows[1], (Record{S("Цегла"), N(12.5), D(2024, 2, 1)}));
+  EXPECT_EQ(r.columns[0].originTable, dir + "/Sub/Items.dbf");
+
+  // Read back with an independent reader.
+  const std::string out = dir + "/out.txt";
+  const std::string cmd = "/usr/bin/python3 -c \"import dbf; t = dbf.Table('" + dir +
+                          "/Sub/Items.dbf'); t.open(); print('|'.join(str(r.name).strip() + ':' + str(r.qty) for r in t))\" > " +
+                          out + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(out);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Цегла:12.5|Пісок:3.0\n");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rt::sql::test

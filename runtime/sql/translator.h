@@ -1,0 +1,74 @@
+// The translator from the desktop engine's SQL dialect to SQLite SQL.
+// Internal to runtime/sql; the session (sql.cpp) drives it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/sql/sql.h"
+#include "runtime/tables/table.h"
+
+namespace rt::sql::detail {
+
+enum class TokKind { Ident, DQuoted, SQuoted, Number, Param, Op, End };
+
+struct Token {
+  TokKind kind = TokKind::End;
+  std::string text;  // identifier/operator as written; string contents unquoted
+  size_t pos = 0;    // byte offset in the statement
+};
+
+// Splits a statement into tokens; throws SqlError on a broken token.
+std::vector<Token> tokenize(const std::string& statement);
+
+// "at line L, column C" of a byte offset (columns count characters).
+std::string positionText(const std::string& statement, size_t pos);
+// The message of a translation or execution error.
+std::string errorText(const std::string& statement, size_t pos, const std::string& what);
+
+// What the translator needs to know about the table files.
+class Resolver {
+ public:
+  virtual ~Resolver() = default;
+  // The id of the table a reference names (as spelled in the statement,
+  // e.g. "DOZVIL\VIBR.DB" or CITY.DBF). Throws SqlError (missing file).
+  virtual int table(const std::string& spelled, size_t pos) = 0;
+  virtual const std::vector<tables::FieldDef>& fields(int id) = 0;
+};
+
+// SQLite names of a table: its cached copy and its writable virtual table.
+std::string cacheName(int id);
+std::string vtabName(int id);
+
+struct OutputColumn {
+  std::string name;
+  bool typed = false;  // type known from the statement
+  ColumnType type = ColumnType::String;
+  int size = 0;
+  int tableId = -1;  // plain column: its table and field
+  std::string field;
+};
+
+struct Translation {
+  enum class Kind { Select, Insert, Update, Delete } kind = Kind::Select;
+  std::string sql;
+  // A grouped aggregate over no rows gave one row of nulls in the original
+  // engine; this text (without GROUP BY) yields that row when the grouped
+  // query yields none. Empty when not applicable.
+  std::string emptyGroupSql;
+  std::vector<std::string> params;  // the name of ?1, ?2 ...
+  std::vector<int> readTables;      // tables read through their cached copy
+  int writeTable = -1;              // INSERT/UPDATE/DELETE target
+  std::vector<std::pair<int, std::string>> indexHints;  // join keys (table, field)
+  std::vector<OutputColumn> columns;                     // SELECT only
+};
+
+Translation translate(const std::string& statement, Resolver& resolver);
+
+// Parameter names in order of first use (without the colon).
+std::vector<std::string> parameterNames(const std::string& statement);
+
+// Type of a value kind/field type as result columns carry it.
+ColumnType columnTypeOf(tables::FieldType t);
+
+}  // namespace rt::sql::detail
