@@ -11,9 +11,8 @@
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
-#ifdef TARSA_HAVE_SQL
 #include "runtime/data/query.h"
-#endif
+#include "runtime/sql/sql.h"
 
 using namespace rt::data;
 namespace fs = std::filesystem;
@@ -133,7 +132,16 @@ void BM_WalkOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkOnly)->Unit(benchmark::kMillisecond);
 
-#ifdef TARSA_HAVE_SQL
+void BM_SqlExecuteOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    auto r = rt::sql::defaultSession().execute("SELECT ISTOCHN, NAME_IST, SUBST, VIBR, D FROM \"VIBR.DB\"",
+                                               fixture().dir.string());
+    benchmark::DoNotOptimize(r.rows.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SqlExecuteOnly)->Unit(benchmark::kMillisecond);
+
 void BM_QueryOpenAndWalk(benchmark::State& state) {
   for (auto _ : state) {
     Query q;
@@ -145,7 +153,6 @@ void BM_QueryOpenAndWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_QueryOpenAndWalk)->Unit(benchmark::kMillisecond);
-#endif
 
 void BM_FilterReevaluate(benchmark::State& state) {
   Table t;

@@ -2,33 +2,32 @@
 
 #include <stdexcept>
 
+#include "runtime/ui/application.h"
+
 namespace prep {
-namespace {
-ExceptionHandler gHandler;
-}
 
-void setExceptionHandler(ExceptionHandler handler) { gHandler = std::move(handler); }
-
-void HandleException(const std::exception& e) {
-  if (gHandler) gHandler(e);
+void setExceptionHandler(std::function<void(const std::exception& e)> handler) {
+  if (!handler) {
+    rt::ui::Application::setOnException({});
+    return;
+  }
+  rt::ui::Application::setOnException([handler = std::move(handler)](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      handler(e);
+    } catch (...) {
+      handler(std::runtime_error("Невідома помилка"));
+    }
+  });
 }
 
 void Guarded(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const std::exception& e) {
-    if (!gHandler) throw;
-    gHandler(e);
   } catch (...) {
-    if (!gHandler) throw;
-    gHandler(std::runtime_error("Невідома помилка"));
+    rt::ui::Application::handleException(std::current_exception());
   }
-}
-
-bool TarsaApplication::notify(QObject* receiver, QEvent* event) {
-  bool handled = false;
-  Guarded([&] { handled = QApplication::notify(receiver, event); });
-  return handled;
 }
 
 }  // namespace prep

@@ -1,27 +1,17 @@
-// The application-wide exception handler of the data-preparation program:
-// every exception that an event handler lets through reaches it instead of
-// ending the program.
+// The data-preparation program's use of the application-wide exception
+// handler: code that runs outside an event (the start-up sequence, menu
+// handlers called directly) passes its errors to the same handler.
 #pragma once
 
-#include <QApplication>
 #include <exception>
 #include <functional>
 
 namespace prep {
 
-using ExceptionHandler = std::function<void(const std::exception& e)>;
-void setExceptionHandler(ExceptionHandler handler);
-// Passes the exception to the handler (nothing when none is installed).
-void HandleException(const std::exception& e);
+// Installs the handler (nullptr: the runtime's default error box).
+void setExceptionHandler(std::function<void(const std::exception& e)> handler);
 
-// Runs fn; an exception it lets through goes to the handler.
+// Runs fn; an exception it lets through goes to the application's handler.
 void Guarded(const std::function<void()>& fn);
-
-// The application object: events whose handlers throw go to the handler.
-class TarsaApplication : public QApplication {
- public:
-  TarsaApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-  bool notify(QObject* receiver, QEvent* event) override;
-};
 
 }  // namespace prep

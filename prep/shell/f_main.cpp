@@ -14,6 +14,7 @@
 #include "prep/shell/folders.h"
 #include "prep/shell/inifiles.h"
 #include "prep/shell/launch.h"
+#include "runtime/data/dataset.h"
 #include "runtime/os/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
@@ -350,6 +351,8 @@ void TMainForm::ListViewContentsSelectItem(int index, bool selected) {
 
 void TMainForm::AppException(const std::exception& e) {
   setScreenCursor(Cursor::Default);
+  // An operation abandoned on purpose says nothing.
+  if (dynamic_cast<const rt::data::Abort*>(&e)) return;
   MessageBox(e.what(), "Помилка", MB_OK | MB_ICONERROR);
 }
 
@@ -464,6 +467,11 @@ int TMainForm::SaveDatabaseAs() {
     return 3;
   }
   const std::string target = joinFolder(chosen, name);
+  // The open database is never copied into itself.
+  if (IsInsideFolder(target, Data->DBPath)) {
+    showError(errorBoxText("Помилка при копіюванні БД до ", target));
+    return 3;
+  }
   if (DirectoryExists(target)) {
     int answer = MessageBox("Замінити існуючі файли?\n\nТак - продовжити збереження,\nНі - відмінити збереження",
                             "Каталог вже існує!", MB_YESNOCANCEL);

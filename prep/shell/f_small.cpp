@@ -1,14 +1,12 @@
 #include "prep/shell/f_small.h"
 
-#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "prep/shell/application.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
@@ -84,87 +82,58 @@ TFormFilter::TFormFilter() : Form("FormFilter") {
   setButtonModalResult(Button5, mrOk);
 }
 
-namespace {
-
-// The "Поле" column edits its text with a pick list of the page's captions.
-class PickListDelegate : public QStyledItemDelegate {
- public:
-  PickListDelegate(QObject* parent, const TFormFilterAdv* form) : QStyledItemDelegate(parent), form_(form) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* combo = new QComboBox(parent);
-    combo->setEditable(true);
-    for (const auto& c : form_->fieldCaptions()) combo->addItem(qs(c));
-    return combo;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<QComboBox*>(editor)->setCurrentText(index.data().toString());
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-  }
-
- private:
-  const TFormFilterAdv* form_;
-};
-
-}  // namespace
-
 TFormFilterAdv::TFormFilterAdv() : Form("FormFilterAdv") {
   setCaption("Фільтр");
   setBorderStyle(BorderStyle::ToolWindow);
   setPosition(FormPosition::ScreenCenter);
   setClientSize(460, 260);
+  DS.Name = "DS";
+  DS.GetFieldDefs().Add("FieldName", rt::data::FieldType::String, 100);
+  DS.GetFieldDefs().Add("Constraint", rt::data::FieldType::String, 255);
+  DS.CreateDataSet();
+  DataSource1.SetDataSet(&DS);
+
   auto* top = new Panel(this, "Panel1");
   top->setBevel(Bevel::None);
   client()->add(top, Align::Top, 34);
-  auto* topRow = new QHBoxLayout();
-  auto* holder = new QWidget(top);
-  holder->setLayout(topRow);
-  top->layoutAlign()->add(holder, Align::Client);
-  Button1 = make<QPushButton>(holder, "Button1", qs("Прийняти"));
-  ButtonInsert = make<QToolButton>(holder, "ButtonInsert");
-  ButtonInsert->setText(qs("+"));
-  ButtonDelete = make<QToolButton>(holder, "ButtonDelete");
-  ButtonDelete->setText(qs("−"));
-  topRow->addWidget(Button1);
-  topRow->addWidget(ButtonInsert);
-  topRow->addWidget(ButtonDelete);
-  topRow->addStretch(1);
+  Button1 = make<QPushButton>(top, "Button1", qs("Прийняти"));
+  top->layoutAlign()->add(Button1, Align::Left, 100);
+  DBNavigator1 = new DBNavigator(top, "DBNavigator1", nbInsert | nbDelete);
+  DBNavigator1->setDataSource(&DataSource1);
+  top->layoutAlign()->add(DBNavigator1, Align::Left, 60);
 
-  DBGrid = make<QTableWidget>(this, "DBGrid", 0, 2);
-  DBGrid->setHorizontalHeaderLabels({qs("Поле"), qs("Обмеження")});
-  DBGrid->horizontalHeader()->setStretchLastSection(true);
-  DBGrid->setItemDelegateForColumn(0, new PickListDelegate(DBGrid, this));
+  DBGrid = new rt::ui::DBGrid(this, "DBGrid");
+  DBGrid->setDataSource(&DataSource1);
+  DBGrid->addColumn("FieldName", "Поле", 180);
+  rt::ui::Column& constraint = DBGrid->addColumn("Constraint", "Обмеження", 240);
+  constraint.ButtonStyle = ColumnButton::Ellipsis;
+  DBGrid->columnsChanged();
   client()->add(DBGrid, Align::Client);
 
-  connect(ButtonInsert, &QToolButton::clicked, this, [this] {
-    int row = DBGrid->currentRow() < 0 ? DBGrid->rowCount() : DBGrid->currentRow();
-    DBGrid->insertRow(row);
-    DBGrid->setCurrentCell(row, 0);
-  });
-  connect(ButtonDelete, &QToolButton::clicked, this, [this] {
-    if (DBGrid->currentRow() >= 0) DBGrid->removeRow(DBGrid->currentRow());
-  });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
   setDefaultButton(Button1);
 }
 
-void TFormFilterAdv::setFieldCaptions(const std::vector<std::string>& captions) { captions_ = captions; }
+TFormFilterAdv::~TFormFilterAdv() {
+  // The controls let go of the data source before it goes.
+  delete DBGrid;
+  delete DBNavigator1;
+}
+
+void TFormFilterAdv::setFieldCaptions(const std::vector<std::string>& captions) {
+  DBGrid->Columns()[0].PickList = captions;
+  DBGrid->columnsChanged();
+}
+
+std::vector<std::string> TFormFilterAdv::fieldCaptions() const {
+  return const_cast<rt::ui::DBGrid*>(DBGrid)->Columns()[0].PickList;
+}
 
 void TFormFilterAdv::Button1Click() {
   // A condition being typed is kept.
-  // (moving off the current cell commits its editor).
-  DBGrid->setCurrentIndex(QModelIndex());
+  DBGrid->commitEditor();
+  if (DS.State() == rt::data::DataSetState::Edit || DS.State() == rt::data::DataSetState::Insert) DS.Post();
   setModalResult(mrOk);
-}
-
-std::vector<std::pair<std::string, std::string>> TFormFilterAdv::conditions() const {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (int r = 0; r < DBGrid->rowCount(); ++r) {
-    auto text = [&](int c) { return DBGrid->item(r, c) ? us(DBGrid->item(r, c)->text()) : std::string(); };
-    if (!text(0).empty()) out.emplace_back(text(0), text(1));
-  }
-  return out;
 }
 
 TFormZalpInput::TFormZalpInput() : Form("FormZalpInput") {

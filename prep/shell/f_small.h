@@ -7,12 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QToolButton>
 #include <string>
 #include <vector>
 
+#include "runtime/data/clientdataset.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 #include "runtime/ui/forms.h"
 
 namespace prep {
@@ -41,27 +43,24 @@ class TFormFilter : public rt::ui::Form {
   QPushButton* Button5;  // "Прийняти"
 };
 
-// The conditions of a field/constraint filter: one row per condition.
+// The conditions of a field/constraint filter: one row of DS per condition,
+// FieldName (a caption of the calling page's grid columns) and Constraint.
 class TFormFilterAdv : public rt::ui::Form {
   Q_OBJECT
  public:
   TFormFilterAdv();
+  ~TFormFilterAdv() override;
   // The pick list of the "Поле" column: the captions of the calling page's
-  // grid columns.
+  // grid columns (set by the page when it is entered).
   void setFieldCaptions(const std::vector<std::string>& captions);
-  const std::vector<std::string>& fieldCaptions() const { return captions_; }
-  // The conditions (field caption, constraint) in their order; rows without
-  // a field are left out.
-  std::vector<std::pair<std::string, std::string>> conditions() const;
+  std::vector<std::string> fieldCaptions() const;
   void Button1Click();
 
   QPushButton* Button1;
-  QToolButton* ButtonInsert;  // the navigator's insert and delete buttons
-  QToolButton* ButtonDelete;
-  QTableWidget* DBGrid;
-
- private:
-  std::vector<std::string> captions_;
+  rt::data::ClientDataSet DS;
+  rt::data::DataSource DataSource1;
+  rt::ui::DBNavigator* DBNavigator1;
+  rt::ui::DBGrid* DBGrid;
 };
 
 class TFormZalpInput : public rt::ui::Form {

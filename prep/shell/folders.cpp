@@ -42,7 +42,8 @@ bool CopyFolder(std::string_view source, std::string_view dest, bool overwrite, 
   std::string src = withSeparator(source);
   std::string dst = withSeparator(dest);
   if (!DirectoryExists(src)) return false;
-  if (canonicalOf(src) == canonicalOf(dst)) return false;
+  // A copy into the source itself or into one of its folders is refused.
+  if (IsInsideFolder(dst, src)) return false;
   return rt::os::copyFolder(src, dst, overwrite ? rt::os::IfExists::Replace : rt::os::IfExists::Keep, step);
 }
 

@@ -14,8 +14,8 @@ using CopyStep = std::function<void()>;
 // A file that exists in Dest is replaced when overwrite is set and left as it
 // is (a success) otherwise. The copy succeeds when every entry was copied or
 // left; it fails when the source is missing, the destination cannot be made,
-// or any entry fails. When Dest lies inside Source, the copy leaves Dest out
-// (it is never copied into itself); Dest equal to Source fails.
+// any entry fails (the other entries are still copied), or Dest is Source
+// itself or lies inside it (nothing is copied then).
 bool CopyFolder(std::string_view source, std::string_view dest, bool overwrite, const CopyStep& step = {});
 
 // Whether Dest is the folder Source or lies inside it (both existing or not).

@@ -1,10 +1,10 @@
 // The data-preparation program. It reads no command-line arguments.
-#include "prep/shell/application.h"
 #include "prep/shell/program.h"
+#include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
 
 int main(int argc, char** argv) {
-  prep::TarsaApplication app(argc, argv);
+  rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
   prep::CreateForms();
   int code = 0;

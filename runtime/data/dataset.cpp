@@ -627,6 +627,8 @@ Field& DataSet::Fields(int i) const {
 
 Field* DataSet::FindField(const std::string& name) const {
   for (auto& f : fields_)
+    if (f->name_ == name) return f.get();
+  for (auto& f : fields_)
     if (fmt::sameTextNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
@@ -704,9 +706,15 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
   return columnSlot_;
 }
 
+DataSet::Row* DataSet::newRow() {
+  storage_.emplace_back();
+  Row* r = &storage_.back();
+  r->id = nextId_++;
+  return r;
+}
+
 DataSet::Row& DataSet::addRow(Record data) {
-  auto row = std::make_unique<Row>();
-  row->id = nextId_++;
+  Row* row = newRow();
   size_t n = fields_.size();
   bool identity = true;
   for (size_t c = 0; c < columnSlot_.size(); ++c)
@@ -719,17 +727,16 @@ DataSet::Row& DataSet::addRow(Record data) {
     for (size_t c = 0; c < columnSlot_.size() && c < data.size(); ++c)
       if (columnSlot_[c] >= 0) row->values[static_cast<size_t>(columnSlot_[c])] = std::move(data[c]);
   }
-  rows_.push_back(std::move(row));
-  return *rows_.back();
+  rows_.push_back(row);
+  return *row;
 }
 
 DataSet::Row& DataSet::addRowSlots(Record slotValues) {
-  auto row = std::make_unique<Row>();
-  row->id = nextId_++;
+  Row* row = newRow();
   slotValues.resize(fields_.size());
   row->values = std::move(slotValues);
-  rows_.push_back(std::move(row));
-  return *rows_.back();
+  rows_.push_back(row);
+  return *row;
 }
 
 Record DataSet::columnValues(const Row& row, bool old) const {
@@ -746,7 +753,7 @@ Record DataSet::newRecordValues() const { return Record(fields_.size()); }
 // --- opening
 
 void DataSet::bindFilter() {
-  if (filter_->expr) filter_->expr->bind(*this);
+  if (filter_->expr && filtered_) filter_->expr->bind(*this);
   indexList_ = indexFields_.empty() ? std::vector<Field*>{} : fieldList(indexFields_);
 }
 
@@ -755,6 +762,7 @@ void DataSet::Open() {
   if (BeforeOpen) BeforeOpen(*this);
   auto cleanup = [&] {
     rows_.clear();
+    storage_.clear();
     view_.clear();
     fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
     reindexFields();
@@ -794,6 +802,7 @@ void DataSet::Close() {
   modified_ = false;
   InternalClose();
   rows_.clear();
+  storage_.clear();
   view_.clear();
   pos_ = -1;
   eof_ = bof_ = true;
@@ -832,11 +841,11 @@ void DataSet::rebuildView(bool keepPosition) {
   int oldPos = pos_;
   view_.clear();
   view_.reserve(rows_.size());
-  for (auto& r : rows_) {
+  for (Row* r : rows_) {
     if (r->status == UpdateStatus::Deleted) continue;
     if (!InRange(*r)) continue;
     if (filtered_ && !passes(*r)) continue;
-    view_.push_back(r.get());
+    view_.push_back(r);
   }
   if (!indexList_.empty())
     std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
@@ -1178,8 +1187,7 @@ void DataSet::Post() {
     }
     posted = r;
   } else {
-    auto row = std::make_unique<Row>();
-    row->id = nextId_++;
+    Row* row = newRow();
     row->values = editBuf_;
     bool append = insertPos_ == -2 || insertPos_ >= static_cast<int>(view_.size());
     Row* before = append ? nullptr : view_[static_cast<size_t>(insertPos_)];
@@ -1187,17 +1195,18 @@ void DataSet::Post() {
       row->status = UpdateStatus::Inserted;
     } else {
       row->status = UpdateStatus::Inserted;
-      {
+      try {
         ApplyContext ctx(*this, *row);
         InternalPost(*row, true, before);
+      } catch (...) {
+        row->values.clear();  // never joins the rows
+        throw;
       }
       row->status = UpdateStatus::Unmodified;
     }
-    auto at = rows_.end();
-    if (before)
-      at = std::find_if(rows_.begin(), rows_.end(), [&](auto& p) { return p.get() == before; });
-    posted = row.get();
-    rows_.insert(at, std::move(row));
+    auto at = before ? std::find(rows_.begin(), rows_.end(), before) : rows_.end();
+    posted = row;
+    rows_.insert(at, row);
     viewPos = append ? static_cast<int>(view_.size()) : insertPos_;
   }
   editBuf_.clear();
@@ -1231,7 +1240,9 @@ void DataSet::Cancel() {
 void DataSet::dropRow(Row* r) {
   auto it = std::find(view_.begin(), view_.end(), r);
   if (it != view_.end()) view_.erase(it);
-  rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](auto& p) { return p.get() == r; }), rows_.end());
+  rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
+  r->values.clear();
+  r->old.clear();
 }
 
 void DataSet::Delete() {
@@ -1398,8 +1409,8 @@ void DataSet::ApplyUpdates() {
   checkActive();
   CheckBrowseMode();
   std::vector<Row*> pending;
-  for (auto& r : rows_)
-    if (r->status != UpdateStatus::Unmodified) pending.push_back(r.get());
+  for (Row* r : rows_)
+    if (r->status != UpdateStatus::Unmodified) pending.push_back(r);
   for (Row* r : pending) {
     UpdateKind kind = r->status == UpdateStatus::Modified   ? UpdateKind::Modify
                       : r->status == UpdateStatus::Inserted ? UpdateKind::Insert
@@ -1421,9 +1432,9 @@ void DataSet::ApplyUpdates() {
 void DataSet::CommitUpdates() {
   checkActive();
   std::vector<Row*> gone;
-  for (auto& r : rows_) {
+  for (Row* r : rows_) {
     if (r->status == UpdateStatus::Deleted)
-      gone.push_back(r.get());
+      gone.push_back(r);
     else {
       r->status = UpdateStatus::Unmodified;
       r->old.clear();
@@ -1449,8 +1460,8 @@ void DataSet::CancelUpdates() {
   checkActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
   std::vector<Row*> changed;
-  for (auto& r : rows_)
-    if (r->status != UpdateStatus::Unmodified) changed.push_back(r.get());
+  for (Row* r : rows_)
+    if (r->status != UpdateStatus::Unmodified) changed.push_back(r);
   for (Row* r : changed) revertRow(r);
   rebuildView(true);
   moveTo(pos_, false);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -429,7 +430,7 @@ class DataSet {
   void reserveRows(size_t n) { rows_.reserve(n); }
   // Data values of a row in column order.
   Record columnValues(const Row& row, bool old = false) const;
-  std::vector<std::unique_ptr<Row>>& rows() { return rows_; }
+  std::vector<Row*>& rows() { return rows_; }
   void rebuildView(bool keepPosition);
   void dataSetChanged();
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
@@ -459,7 +460,12 @@ class DataSet {
   };
   int viewSize() const { return static_cast<int>(view_.size()); }
   Row* viewRow(int i) const { return view_[static_cast<size_t>(i)]; }
-  void clearRows() { rows_.clear(); view_.clear(); pos_ = -1; }
+  void clearRows() {
+    rows_.clear();
+    view_.clear();
+    storage_.clear();
+    pos_ = -1;
+  }
 
   FieldDefs fieldDefs_;
 
@@ -488,10 +494,12 @@ class DataSet {
   void revertRow(Row* r);
   void calcLookup(Field& f, Record& values);
   Record newRecordValues() const;
+  Row* newRow();
 
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<int> columnSlot_;
-  std::vector<std::unique_ptr<Row>> rows_;  // natural order; deleted rows stay while cached
+  std::deque<Row> storage_;                 // every row made since the open (stable addresses)
+  std::vector<Row*> rows_;                  // natural order; deleted rows stay while cached
   std::vector<Row*> view_;                  // visible rows in order
   int pos_ = -1;
   bool eof_ = true, bof_ = true;

@@ -269,7 +269,7 @@ int64_t Table::remap(const Record& values, int64_t hint) {
 
 void Table::shiftFrom(int64_t index, int64_t by, const Row* except) {
   for (auto& r : rows())
-    if (r.get() != except && r->fileIndex >= index) r->fileIndex += by;
+    if (r != except && r->fileIndex >= index) r->fileIndex += by;
 }
 
 void Table::InternalPost(Row& row, bool inserted, Row* before) {

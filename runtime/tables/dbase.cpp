@@ -145,7 +145,7 @@ class DBaseTable final : public TableBase {
   void append(const Record& r) override {
     checkWritable();
     checkRecord(r);
-    FileLock lock(dbf_, true);
+    auto lock = writeLock();
     reloadCount();
     std::vector<unsigned char> rec;
     encode(r, rec);
@@ -169,7 +169,7 @@ class DBaseTable final : public TableBase {
     buildMap();
     if (index < 0 || index > liveCount_) fail("row " + std::to_string(index) + " out of range");
     if (index == liveCount_) return append(r);
-    FileLock lock(dbf_, true);
+    auto lock = writeLock();
     reloadCount();
     buildMap();
     int64_t p = physical(index);
@@ -194,7 +194,7 @@ class DBaseTable final : public TableBase {
     checkWritable();
     checkRecord(r);
     refresh();
-    FileLock lock(dbf_, true);
+    auto lock = writeLock();
     reloadCount();
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
@@ -207,7 +207,7 @@ class DBaseTable final : public TableBase {
   void remove(int64_t index) override {
     checkWritable();
     refresh();
-    FileLock lock(dbf_, true);
+    auto lock = writeLock();
     reloadCount();
     int64_t p = physical(index);
     const unsigned char star = '*';
@@ -486,6 +486,18 @@ class DBaseTable final : public TableBase {
       ++epoch_;
       seenGen_ = gen;
       seenId_ = mine;
+    }
+  }
+
+  // The exclusive lock for a write, on the file now at the path (another
+  // handle may have renamed a new file over the one this handle had open).
+  std::unique_ptr<FileLock> writeLock() {
+    for (int tries = 0;; ++tries) {
+      refresh(true);
+      auto lock = std::make_unique<FileLock>(dbf_, true);
+      FileId now = pathId(path_);
+      FileId mine = dbf_.id();
+      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
     }
   }
 
@@ -865,7 +877,7 @@ class DBaseTable final : public TableBase {
   void rewrite(bool keepLive) {
     refresh();
     {
-    FileLock lock(dbf_, true);
+    auto lock = writeLock();
     reloadCount();
     Replacement out(path_);
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
@@ -901,7 +913,7 @@ class DBaseTable final : public TableBase {
       memoOut->file().write(0, mh.data(), mh.size());
     }
     if (memoOut) memoOut->commit();
-    out.commit();
+    out.commit(true);
     dbf_.bump();
     }  // the lock on the old file ends before it is closed
     openFiles();

@@ -232,10 +232,19 @@ Replacement::~Replacement() {
   }
 }
 
-void Replacement::commit() {
+void Replacement::commit(bool targetLocked) {
   file_.sync();
   file_.close();
-  // Handles of this process on the file being replaced look again.
+  // Writers of the file being replaced wait until it is; they then find
+  // the new file at the path. Handles of this process look again.
+  int oldFd = targetLocked ? -1 : ::open(target_.c_str(), O_RDWR | O_CLOEXEC);
+  if (oldFd >= 0) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    while (::fcntl(oldFd, F_OFD_SETLKW, &fl) != 0 && errno == EINTR) {
+    }
+  }
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
     std::lock_guard lock(gGenMutex);
@@ -243,13 +252,14 @@ void Replacement::commit() {
     if (it != gGenerations.end())
       if (auto g = it->second.lock()) g->fetch_add(1);
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    std::string err = errnoText();
+  const bool renamed = ::rename(temp_.c_str(), target_.c_str()) == 0;
+  std::string err = renamed ? std::string() : errnoText();
+  if (oldFd >= 0) ::close(oldFd);  // ends the lock
+  done_ = true;
+  if (!renamed) {
     ::unlink(temp_.c_str());
-    done_ = true;
     fail(target_, "cannot replace the file (" + err + ")");
   }
-  done_ = true;
 }
 
 }  // namespace rt::tables::detail

@@ -117,7 +117,9 @@ class Replacement {
   ~Replacement();
   File& file() { return file_; }
   const std::string& target() const { return target_; }
-  void commit();
+  // Renames the new file over the target. Unless the caller holds it
+  // already, the target's exclusive lock is taken for the rename.
+  void commit(bool targetLocked = false);
 
  private:
   std::string target_;

@@ -192,7 +192,7 @@ class ParadoxTable final : public TableBase {
     checkWritable(true);
     checkRecord(r);
     refresh();
-    FileLock lock(db_, true);
+    auto lock = writeLock();
     reloadIfChanged();
     std::vector<unsigned char> rec;
     encode(r, rec, true);
@@ -204,7 +204,7 @@ class ParadoxTable final : public TableBase {
     checkWritable(true);
     checkRecord(r);
     refresh();
-    FileLock lock(db_, true);
+    auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index > total_) fail("row " + std::to_string(index) + " out of range");
     std::vector<unsigned char> rec;
@@ -217,7 +217,7 @@ class ParadoxTable final : public TableBase {
     checkWritable(false);
     checkRecord(r);
     refresh();
-    FileLock lock(db_, true);
+    auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
     auto [blk, slot] = locate(index);
@@ -239,7 +239,7 @@ class ParadoxTable final : public TableBase {
   void remove(int64_t index) override {
     checkWritable(true);
     refresh();
-    FileLock lock(db_, true);
+    auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
     auto [blk, slot] = locate(index);
@@ -508,6 +508,18 @@ class ParadoxTable final : public TableBase {
     if (db_.generation()->load() != seenGen_ || !(mine == seenId_)) {
       FileLock lock(db_, false);
       reloadIfChanged();
+    }
+  }
+
+  // The exclusive lock for a write, on the file now at the path (another
+  // handle may have renamed a new file over the one this handle had open).
+  std::unique_ptr<FileLock> writeLock() {
+    for (int tries = 0;; ++tries) {
+      refresh(true);
+      auto lock = std::make_unique<FileLock>(db_, true);
+      FileId now = pathId(path_);
+      FileId mine = db_.id();
+      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
     }
   }
 
@@ -866,7 +878,7 @@ class ParadoxTable final : public TableBase {
   void rewrite(bool keepRows) {
     refresh();
     {
-    FileLock lock(db_, true);
+    auto lock = writeLock();
     reloadIfChanged();
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
     db_.readExact(0, hdr.data(), hdr.size(), "header");
@@ -917,7 +929,7 @@ class ParadoxTable final : public TableBase {
     if (!keepRows) putLe32(hdr.data() + 0x49, 0);
     out.file().write(0, hdr.data(), hdr.size());
     if (mbOut) mbOut->commit();
-    out.commit();
+    out.commit(true);
     db_.bump();
     }  // the lock on the old file ends before it is closed
     openFiles();

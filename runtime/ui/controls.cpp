@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -89,6 +90,15 @@ QAction* addRadioItem(QMenu* menu, QActionGroup* group, const char* name, std::s
   group->setExclusive(true);
   group->addAction(a);
   return a;
+}
+
+void setPopupMenu(QWidget* control, QMenu* menu) {
+  control->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(control, &QWidget::customContextMenuRequested, menu, [control, menu](const QPoint& at) {
+    QWidget* w = control;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) w = area->viewport();
+    menu->popup(w->mapToGlobal(at));
+  });
 }
 
 QStatusBar* makeStatusBar(QWidget* parent, const char* name) {

@@ -56,6 +56,10 @@ QAction* addCheckItem(QMenu* menu, const char* name, std::string_view caption, b
 // Radio items of one group: checking one unchecks the others.
 QAction* addRadioItem(QMenu* menu, QActionGroup* group, const char* name, std::string_view caption, bool checked = false);
 
+// The popup menu of a control: shown at the mouse on a right click (or the
+// menu key); the menu's aboutToShow is its OnPopup.
+void setPopupMenu(QWidget* control, QMenu* menu);
+
 // A status bar with one simple panel.
 QStatusBar* makeStatusBar(QWidget* parent, const char* name);
 void setSimpleText(QStatusBar* bar, std::string_view text);

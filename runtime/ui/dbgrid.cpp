@@ -297,6 +297,7 @@ void DBGrid::rebuild() {
   for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, column(c).Width);
   --syncing_;
   syncCurrent();
+  captureCurrent();
 }
 
 int DBGrid::insertRow() const {
@@ -329,7 +330,10 @@ std::string DBGrid::cellText(int row, int col) const {
     int ins = insertRow();
     if (row == ins) return f->DisplayText();
     int dataRow = (ins >= 0 && row > ins) ? row - 1 : row;
-    if (ds->State() == DataSetState::Edit && dataRow == ds->RecNo() - 1) return f->DisplayText();
+    if (dataRow == ds->RecNo() - 1) {
+      if (ds->State() == DataSetState::Edit) return f->DisplayText();
+      if (ins >= 0) return col < static_cast<int>(currentTexts_.size()) ? currentTexts_[static_cast<std::size_t>(col)] : std::string();
+    }
     return ds->RowDisplayText(dataRow, *f);
   } catch (...) {
     return {};
@@ -547,6 +551,13 @@ void DBGrid::setSelectedIndex(int shownIndex) {
 
 // --- DataLink ---------------------------------------------------------------------
 
+void DBGrid::captureCurrent() {
+  rt::data::DataSet* ds = DataSet();
+  if (!ds || !ds->Active() || ds->State() != DataSetState::Browse) return;
+  currentTexts_.clear();
+  for (int c = 0; c < columnCount(); ++c) currentTexts_.push_back(cellText(ds->RecNo() - 1, c));
+}
+
 void DBGrid::DataSetChanged() {
   if (source_ && !source_->GetDataSet()) {
     // The source lost its data set (or is going away): let go of it.
@@ -561,9 +572,13 @@ void DBGrid::DataSetChanged() {
     --syncing_;
     syncCurrent();
   }
+  captureCurrent();
 }
 
-void DBGrid::RecordChanged(Field*) { model_->rowChanged(currentGridRow()); }
+void DBGrid::RecordChanged(Field*) {
+  model_->rowChanged(currentGridRow());
+  captureCurrent();
+}
 
 void DBGrid::StateChanged() {
   if (source_ && !source_->GetDataSet()) {
@@ -573,6 +588,9 @@ void DBGrid::StateChanged() {
   model_->headerChanged();
 }
 
-void DBGrid::Scrolled(int) { syncCurrent(); }
+void DBGrid::Scrolled(int) {
+  syncCurrent();
+  captureCurrent();
+}
 
 }  // namespace rt::ui

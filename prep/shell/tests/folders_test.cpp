@@ -52,21 +52,22 @@ TEST(CopyFolder, FailsWhenAnyEntryFails) {
   EXPECT_EQ(readFile(dir / "dst/C.DBF"), "c");
 }
 
-TEST(CopyFolder, MissingSourceFailsAndTargetInsideSourceIsLeftOut) {
+TEST(CopyFolder, RefusesMissingSourceAndTargetInsideSource) {
   TempDir dir;
   EXPECT_FALSE(CopyFolder(dir / "nothing", dir / "dst", true));
   EXPECT_FALSE(exists(dir / "dst"));
 
   writeFile(dir / "db/CITY.DBF", "c");
-  writeFile(dir / "db/DOZVIL/IST.DB", "i");
   testing::makeDirs(dir / "db/copy");
-  EXPECT_TRUE(CopyFolder(dir / "db", dir / "db/copy", true));
-  EXPECT_EQ(readFile(dir / "db/copy/CITY.DBF"), "c");
-  EXPECT_EQ(readFile(dir / "db/copy/DOZVIL/IST.DB"), "i");
-  EXPECT_FALSE(exists(dir / "db/copy/copy"));
+  EXPECT_FALSE(CopyFolder(dir / "db", dir / "db/copy", true));
+  EXPECT_FALSE(exists(dir / "db/copy/CITY.DBF"));
   EXPECT_FALSE(CopyFolder(dir / "db", dir / "db", true));
+  EXPECT_FALSE(CopyFolder(dir / "db", dir / "DB\\new\\deeper", true));
+  EXPECT_FALSE(exists(dir / "db/new"));
   EXPECT_TRUE(IsInsideFolder(dir / "db\\new\\deeper", dir / "db"));
+  // A sibling whose name only begins like the source is not inside it.
   EXPECT_FALSE(IsInsideFolder(dir / "db2", dir / "db"));
+  EXPECT_TRUE(CopyFolder(dir / "db", dir / "db2", true));
 }
 
 TEST(CopyFolder, SourceSpelledInAnotherLetterCase) {

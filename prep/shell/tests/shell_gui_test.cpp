@@ -20,6 +20,7 @@
 #include "prep/shell/launch.h"
 #include "prep/shell/program.h"
 #include "prep/shell/tests/fixture.h"
+#include "runtime/data/dataset.h"
 #include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
 #include "runtime/tables/table.h"
@@ -166,6 +167,43 @@ TEST_F(ShellTest, MainWindowCaptionsContentsAndHints) {
   for (QAction* a : MainForm->menuBar()->actions())
     if (a->isVisible()) top << a->text();
   EXPECT_EQ(top, (QStringList{"БД", "Сервіс", "Перехід", "Довідники", "Інформація"}));
+}
+
+// Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
+TEST_F(ShellTest, Screenshots) {
+  MainForm->resize(1100, 640);
+  MainForm->EditDBPath->setText(QString::fromStdString(inst->db));
+  EXPECT_FALSE(th::screenshot(MainForm, "prep_main.png").empty());
+  FormSettings->resize(760, 520);
+  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings.png").empty());
+  FormSettings->PageControlSet->setCurrentIndex(1);
+  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings_ranges.png").empty());
+  FormOpen->CheckBoxNew->show();
+  FormOpen->EditNewName->show();
+  EXPECT_FALSE(th::screenshot(FormOpen, "prep_open.png").empty());
+  EXPECT_FALSE(th::screenshot(FormStart, "prep_splash.png").empty());
+  EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
+}
+
+TEST_F(ShellTest, FilterListKeepsTheRowBeingTyped) {
+  FormFilterAdv->setFieldCaptions({"Код речовини", "Назва"});
+  EXPECT_EQ(FormFilterAdv->fieldCaptions(), (std::vector<std::string>{"Код речовини", "Назва"}));
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormFilterAdv", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormFilterAdv, "FormFilterAdv"), "Фільтр");
+    th::press(FormFilterAdv, "DBNavigator1Insert");
+    FormFilterAdv->DS.FieldByName("FieldName").SetAsString("Код речовини");
+    FormFilterAdv->DS.FieldByName("Constraint").SetAsString("> 300");
+    th::press(FormFilterAdv, "Button1");
+  });
+  EXPECT_EQ(FormFilterAdv->ShowModal(), mrOk);
+  EXPECT_EQ(FormFilterAdv->DS.State(), rt::data::DataSetState::Browse);
+  ASSERT_EQ(FormFilterAdv->DS.RecordCount(), 1);
+  // Kept between showings.
+  dialogs->answerModal("FormFilterAdv", mrOk);
+  FormFilterAdv->ShowModal();
+  FormFilterAdv->DS.First();
+  EXPECT_EQ(FormFilterAdv->DS.FieldByName("Constraint").AsString(), "> 300");
 }
 
 TEST_F(ShellTest, CommandStatesFollowFileTests) {
@@ -321,6 +359,10 @@ TEST_F(ShellTest, UncaughtErrorIsReportedAndCursorRestored) {
   EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
   EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default);
   EXPECT_EQ(MainForm->CurrentPage, -1);
+
+  // An operation abandoned on purpose shows nothing.
+  Guarded([] { throw rt::data::Abort(); });
+  EXPECT_EQ(dialogs.boxes().size(), 1u);
 }
 
 // --- database folders ----------------------------------------------------------
@@ -445,14 +487,17 @@ TEST_F(ShellTest, SaveAsCopiesAndOpensTheCopy) {
   EXPECT_EQ(MainForm->SaveDatabaseAs(), 2);
 }
 
-TEST_F(ShellTest, SaveAsIntoOwnSubfolderLeavesTheTargetOut) {
+TEST_F(ShellTest, SaveAsIntoOwnSubfolderIsRefused) {
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);
   ASSERT_EQ(MainForm->OpenDatabase(), 1);
   answerOpen(dialogs, inst->db, mrOk, "inner");
-  EXPECT_EQ(MainForm->SaveDatabaseAs(), 1);
-  EXPECT_TRUE(exists(inst->db + "/inner/CITY.DBF"));
-  EXPECT_FALSE(exists(inst->db + "/inner/inner"));
+  dialogs->answer(mrOk);
+  EXPECT_EQ(MainForm->SaveDatabaseAs(), 3);
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "Помилка при копіюванні БД до \n" + inst->db + "/inner");
+  EXPECT_FALSE(exists(inst->db + "/inner"));
+  EXPECT_EQ(Data->DBPath, inst->db);
 }
 
 // --- settings ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "prep/shell/startup.h"
 #include "prep/shell/tests/fixture.h"
 #include "runtime/os/settings.h"
+#include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep {
@@ -145,6 +146,19 @@ TEST(Startup, WrongDriversFixedOnYesAndProgramEnds) {
   EXPECT_TRUE(CheckBdeDrivers());
 }
 
+// The table engine creates Paradox tables in the code page of the driver
+// the fix writes.
+TEST(Startup, EngineHonoursTheDriverSetting) {
+  TempDir dir;
+  Installation inst(dir, false);
+  rt::os::settingsWrite("PARADOX", "LANGDRIVER", "DBWINUS0");
+  rt::tables::Table::create(dir / "a.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
+  EXPECT_EQ(rt::tables::Table::open(dir / "a.db")->codePage(), rt::text::CodePage::CP1251);
+  FixBdeDrivers();
+  rt::tables::Table::create(dir / "b.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
+  EXPECT_EQ(rt::tables::Table::open(dir / "b.db")->codePage(), rt::text::CodePage::CP866);
+}
+
 TEST(Startup, WrongDriversKeptOnNo) {
   TempDir dir;
   Installation inst(dir, false);
@@ -188,13 +202,15 @@ TEST(Startup, CommandsEnabledByFileTests) {
 
   writeFile(inst.program + "tarsa6", "x");
   writeFile(inst.program + "tarsaxml.exe", "x");
-  writeFile(dir / "NSI/../../UTILS/mpcbase", "x");
-  writeFile(dir / "../UTILS/mpcbase", "x");
+  // The substance base lies two levels above the reference folder.
+  testing::makeDirs(dir / "KALDOR/BASES/NSI");
+  writeFile(dir / "KALDOR/BASES/NSI/PDK.DBF", "pdk");
+  writeFile(dir / "KALDOR/UTILS/mpcbase.exe", "x");
+  inst.writeKaldor("[FOLDERS]\r\nNSI=" + (dir / "KALDOR/BASES/NSI") + "\r\n");
   StartRun all = initialize(data);
   EXPECT_TRUE(all.commands->ToT6);
   EXPECT_TRUE(all.commands->ToTXML);
   EXPECT_TRUE(all.commands->Mpcbase);
-  std::remove((dir / "../UTILS/mpcbase").c_str());
 }
 
 // --- Launching -------------------------------------------------------------

@@ -137,7 +137,14 @@ TEST_F(Filters, Refused) {
 TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
   ds.Close();
   ds.SetFilter("NOSUCH=1");  // fields are not known yet
-  EXPECT_THROW(ds.Open(), DatabaseError);
+  ds.Open();                 // not filtered: opens
+  EXPECT_THROW(ds.SetFiltered(true), DatabaseError);
+  EXPECT_FALSE(ds.Filtered());
+  ds.Close();
+  ds.SetFilter("ID=1");
+  ds.SetFiltered(true);
+  ds.SetFilter("NOSUCH=1");
+  EXPECT_THROW(ds.Open(), DatabaseError);  // filtered: the open fails
   EXPECT_FALSE(ds.Active());
   ds.SetFilter("");
   ds.Open();
@@ -163,6 +170,34 @@ TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
   auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(ds.RecordCount(), 0);
   EXPECT_LT(ms, 50.0);  // the benchmark holds the 10 ms figure; this only catches a collapse
+}
+
+}  // namespace
+
+namespace {
+
+// Garbled texts either parse or are refused with a DatabaseError; nothing
+// else escapes and nothing crashes.
+TEST_F(Filters, GarbledTextsAreRefusedCleanly) {
+  const char* bits[] = {"MODEL", "=", "<>", "<", ">=", "(", ")", "'", "'абв'", "AND", "OR", "NOT", " ", "1",
+                          ".",     "-", "12.5", "31.12.2025", "*", "IS", "NULL", "[", "]", "NAME", "ї", "\xD0"};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    int n = 1 + static_cast<int>(next() % 8);
+    for (int k = 0; k < n; ++k) text += bits[next() % (sizeof bits / sizeof *bits)];
+    try {
+      ds.SetFilter(text);
+      ds.SetFiltered(true);
+      (void)ds.RecordCount();
+      ds.SetFiltered(false);
+      ++accepted;
+    } catch (const DatabaseError&) {
+    }
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 }  // namespace

@@ -79,9 +79,8 @@ TEST_F(Queries, ParametersAndFields) {
   EXPECT_EQ(q.RecordCount(), 2);
   EXPECT_EQ(q.FieldByName("subst").AsString(), "0301");
   EXPECT_EQ(q.FieldByName("VIBR").AsString(), "0,5");
-  q.SQL.Clear();
+  q.SQL.SetText("SELECT * FROM \"VIBR.DB\" WHERE ISTOCHN = :IST AND SUBST = :SUBST");
   EXPECT_FALSE(q.Active());  // a new text closes the query
-  q.SQL.Add("SELECT * FROM \"VIBR.DB\" WHERE ISTOCHN = :IST AND SUBST = :SUBST");
   EXPECT_EQ(q.ParamByName("IST").Value(), Variant::real(1));  // kept by name
   q.ParamByName("SUBST").SetAsString("0337");
   q.Open();

@@ -274,6 +274,9 @@ TEST(DBaseCoherence, HandlesSeeEachOther) {
   EXPECT_EQ(b->read(0)[0], Value::real(2));
   Table::create(p, {{"X", FieldType::String, 3, 0}});
   EXPECT_EQ(b->recordCount(), 0);
+  // A writer whose file was replaced writes into the new one.
+  a->append({Value::string("new")});
+  EXPECT_EQ(Table::open(p)->read(0), (Record{Value::string("new")}));
 }
 
 // A writer killed in the middle of an append loop leaves a file that opens

@@ -64,10 +64,15 @@ QApplication& app() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     auto* a = new Application(argc, argv);
     a->setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    // No test waits for a user: a box that no script answers fails.
+    static DialogScript unscripted([](const std::string& message) { ADD_FAILURE() << message << " outside any ScriptedDialogs"; });
     return a;
   }();
   return *instance;
 }
+
+RealDialogs::RealDialogs() : previous_(setDialogBackend(nullptr)) {}
+RealDialogs::~RealDialogs() { setDialogBackend(previous_); }
 
 ScriptedDialogs::ScriptedDialogs() : script_([](const std::string& message) { ADD_FAILURE() << message; }) {}
 
@@ -114,6 +119,10 @@ void typeInto(QObject* root, std::string_view name, std::string_view text) {
   if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
   else if (auto* m = qobject_cast<QPlainTextEdit*>(target)) m->selectAll();
   else if (auto* t = qobject_cast<QTextEdit*>(target)) t->selectAll();
+  asUser([&] {
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(target, &del);
+  });
   // Keystrokes carry their text, so Cyrillic letters type like any other.
   for (QChar ch : q(text)) {
     QString t(ch);
@@ -277,6 +286,11 @@ void typeIntoCell(QObject* root, std::string_view gridName, int row, int column,
   QWidget* target = editor;
   if (auto* combo = qobject_cast<QComboBox*>(editor)) target = combo->lineEdit();
   if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
+  {
+    // Deletes the selected old text (typing an empty text clears the cell).
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(target, &del);
+  }
   for (QChar ch : q(text)) {
     QString t(ch);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, t);

@@ -35,6 +35,21 @@ class ScriptedDialogs {
   DialogScript script_;
 };
 
+// While alive, boxes and modal forms are shown for real (Qt dialogs and
+// modal loops), for tests that drive them with timers. Elsewhere in the
+// test process a box without a ScriptedDialogs fails the test instead of
+// waiting for a user.
+class RealDialogs {
+ public:
+  RealDialogs();
+  ~RealDialogs();
+  RealDialogs(const RealDialogs&) = delete;
+  RealDialogs& operator=(const RealDialogs&) = delete;
+
+ private:
+  DialogBackend* previous_;
+};
+
 // The descendant widget or action with this objectName (the root itself
 // when it has the name). Fails the test (and returns nullptr) when absent.
 QObject* findObject(QObject* root, std::string_view name);

@@ -148,6 +148,10 @@ TEST_F(ControlsTest, SpeedButtonsInGroupsAndPopupRadioItems) {
   Form f("FormVibr");
   auto* a = makeSpeedButton(&f, "SpeedButtonCell", "Комірка");
   auto* b = makeSpeedButton(&f, "SpeedButtonCol", "Стовпчик");
+  f.client()->add(a, Align::Left, 80);
+  f.client()->add(b, Align::Left, 80);
+  f.resize(200, 40);
+  f.Show();
   SpeedButtonGroup group(&f);
   group.add(a);
   group.add(b);
@@ -164,6 +168,14 @@ TEST_F(ControlsTest, SpeedButtonsInGroupsAndPopupRadioItems) {
   QAction* cell = addRadioItem(&popup, &scope, "PPCell", "Комірка", true);
   QAction* row = addRadioItem(&popup, &scope, "PPRow", "Рядок");
   QAction* lock = addCheckItem(&popup, "PPLock", "Тільки порожні");
+  setPopupMenu(b, &popup);
+  int popups = 0;
+  QObject::connect(&popup, &QMenu::aboutToShow, [&] { ++popups; });
+  emit b->customContextMenuRequested(QPoint(2, 2));
+  th::processEvents();
+  EXPECT_EQ(popups, 1);
+  EXPECT_TRUE(popup.isVisible());
+  popup.hide();
   row->trigger();
   EXPECT_FALSE(cell->isChecked());
   EXPECT_TRUE(row->isChecked());

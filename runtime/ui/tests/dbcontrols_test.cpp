@@ -1,1 +1,224 @@
+#include "runtime/ui/dbcontrols.h"
+
+#include "runtime/data/clientdataset.h"
+#include "runtime/ui/forms.h"
 #include "runtime/ui/testing/harness.h"
+
+namespace rt::ui {
+namespace {
+
+namespace th = rt::ui::testing;
+using namespace rt::data;
+
+// A control-point row set: CHK ("1"/"0"), KIND (text), CLASS (text), SUBST
+// (integer key into the substances list), NAM (text).
+class DBControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    th::app();
+    ds.Name = "TableCheck";
+    ds.GetFieldDefs().Add("CHK", FieldType::String, 1);
+    ds.GetFieldDefs().Add("KIND", FieldType::String, 10);
+    ds.GetFieldDefs().Add("CLASS", FieldType::String, 1);
+    ds.GetFieldDefs().Add("SUBST", FieldType::Integer);
+    ds.GetFieldDefs().Add("NAM", FieldType::String, 40);
+    ds.CreateDataSet();
+    addRow("1", "точкове", "2", 301, "Перевірка джерел");
+    addRow("0", "лінійне", "3", 337, "Перевірка викидів");
+    ds.MergeChangeLog();
+    ds.First();
+    source.SetDataSet(&ds);
+
+    subst.Name = "TableSubst";
+    subst.GetFieldDefs().Add("CODE", FieldType::Integer);
+    subst.GetFieldDefs().Add("NAME", FieldType::String, 40);
+    subst.CreateDataSet();
+    for (auto [code, name] : {std::pair{301, "Азоту діоксид"}, {337, "Вуглецю оксид"}, {2902, "Речовини зважені"}}) {
+      subst.Append();
+      subst.FieldByName("CODE").SetAsInteger(code);
+      subst.FieldByName("NAME").SetAsString(name);
+      subst.Post();
+    }
+    substSource.SetDataSet(&subst);
+
+    page = std::make_unique<Form>("FormCheck");
+    check = new DBCheckBox(page.get(), "DBCheckBoxCHK", "Виконувати");
+    check->ValueChecked = "1";
+    check->ValueUnchecked = "0";
+    check->setDataSource(&source);
+    check->setDataField("CHK");
+    kind = new DBComboBox(page.get(), "DBComboBoxKind");
+    kind->setItems({"точкове", "лінійне", "площинне"});
+    kind->setDataSource(&source);
+    kind->setDataField("KIND");
+    cls = new DBRadioGroup(page.get(), "DBRadioGroupClass", "Клас");
+    cls->setItems({"перший", "другий", "третій"}, 3);
+    cls->setValues({"1", "2", "3"});
+    cls->setDataSource(&source);
+    cls->setDataField("CLASS");
+    lookup = new DBLookupComboBox(page.get(), "DBLookupSubst");
+    lookup->setListSource(&substSource, "CODE", "NAME");
+    lookup->setDataSource(&source);
+    lookup->setDataField("SUBST");
+    text = new DBText(page.get(), "DBTextNAM");
+    text->setDataSource(&source);
+    text->setDataField("NAM");
+    memo = new DBMemo(page.get(), "DBMemoNAM");
+    memo->setDataSource(&source);
+    memo->setDataField("NAM");
+    nav = new DBNavigator(page.get(), "DBNavigator1", nbFirst | nbPrior | nbNext | nbLast | nbInsert | nbDelete);
+    nav->setDataSource(&source);
+    for (QWidget* w : std::initializer_list<QWidget*>{nav, check, kind, cls, lookup, text}) page->client()->add(w, Align::Top);
+    page->client()->add(memo, Align::Client);
+    page->client()->setContentsMargins(8, 8, 8, 8);
+    page->resize(420, 340);
+    page->Show();
+    th::processEvents();
+  }
+  void TearDown() override { page.reset(); }
+  void addRow(const char* chk, const char* k, const char* c, int s, const char* n) {
+    ds.Append();
+    ds.FieldByName("CHK").SetAsString(chk);
+    ds.FieldByName("KIND").SetAsString(k);
+    ds.FieldByName("CLASS").SetAsString(c);
+    ds.FieldByName("SUBST").SetAsInteger(s);
+    ds.FieldByName("NAM").SetAsString(n);
+    ds.Post();
+  }
+
+  ClientDataSet ds, subst;
+  DataSource source, substSource;
+  std::unique_ptr<Form> page;
+  DBCheckBox* check;
+  DBComboBox* kind;
+  DBRadioGroup* cls;
+  DBLookupComboBox* lookup;
+  DBText* text;
+  DBMemo* memo;
+  DBNavigator* nav;
+};
+
+TEST_F(DBControlsTest, ControlsShowTheCurrentRowAndFollowIt) {
+  EXPECT_TRUE(check->isChecked());
+  EXPECT_EQ(th::shownText(page.get(), "DBComboBoxKind"), "точкове");
+  EXPECT_EQ(cls->ItemIndex(), 1);
+  EXPECT_EQ(th::shownText(page.get(), "DBLookupSubst"), "Азоту діоксид");
+  EXPECT_EQ(th::shownText(page.get(), "DBTextNAM"), "Перевірка джерел");
+  EXPECT_EQ(th::shownText(page.get(), "DBMemoNAM"), "Перевірка джерел");
+  th::press(page.get(), "DBNavigator1Next");
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_EQ(th::shownText(page.get(), "DBComboBoxKind"), "лінійне");
+  EXPECT_EQ(cls->ItemIndex(), 2);
+  EXPECT_EQ(th::shownText(page.get(), "DBLookupSubst"), "Вуглецю оксид");
+  EXPECT_EQ(th::shownText(page.get(), "DBTextNAM"), "Перевірка викидів");
+  ds.Close();
+  th::processEvents();
+  EXPECT_FALSE(check->isEnabled());
+  EXPECT_EQ(th::shownText(page.get(), "DBTextNAM"), "");
+}
+
+TEST_F(DBControlsTest, UserChangesGoIntoTheFields) {
+  th::press(page.get(), "DBCheckBoxCHK");
+  EXPECT_EQ(ds.State(), DataSetState::Edit);
+  EXPECT_EQ(ds.FieldByName("CHK").AsString(), "0");
+  th::pick(page.get(), "DBComboBoxKind", "площинне");
+  EXPECT_EQ(ds.FieldByName("KIND").AsString(), "площинне");
+  th::pick(page.get(), "DBRadioGroupClass", "третій");
+  EXPECT_EQ(ds.FieldByName("CLASS").AsString(), "3");
+  th::pick(page.get(), "DBLookupSubst", "Речовини зважені");
+  EXPECT_EQ(ds.FieldByName("SUBST").AsInteger(), 2902);
+  th::typeInto(page.get(), "DBMemoNAM", "Нова назва");
+  EXPECT_EQ(ds.FieldByName("NAM").AsString(), "Перевірка джерел");  // not yet written
+  EXPECT_TRUE(commitPendingEdits(page.get()));
+  EXPECT_EQ(ds.FieldByName("NAM").AsString(), "Нова назва");
+  ds.Post();
+  EXPECT_EQ(ds.ChangeCount(), 1);
+  EXPECT_EQ(th::shownText(page.get(), "DBTextNAM"), "Нова назва");
+  // A read-only data set takes nothing.
+  ds.ReadOnly = true;
+  ds.First();
+  th::processEvents();
+  EXPECT_FALSE(check->isEnabled());
+  EXPECT_TRUE(memo->isReadOnly());
+}
+
+TEST_F(DBControlsTest, NavigatorButtonsAndDelete) {
+  EXPECT_FALSE(nav->button(nbPost)->isVisible());
+  EXPECT_TRUE(nav->button(nbInsert)->isVisible());
+  EXPECT_FALSE(nav->button(nbFirst)->isEnabled());  // at the first row
+  EXPECT_TRUE(nav->button(nbNext)->isEnabled());
+  th::press(page.get(), "DBNavigator1Last");
+  EXPECT_FALSE(nav->button(nbNext)->isEnabled());
+  {
+    th::ScriptedDialogs d;
+    d->answer(mrCancel);
+    th::press(page.get(), "DBNavigator1Delete");
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Видалити запис?");
+    EXPECT_EQ(d.boxes()[0].icon, BoxIcon::Question);
+  }
+  nav->ConfirmDelete = false;
+  {
+    th::ScriptedDialogs d;
+    th::press(page.get(), "DBNavigator1Delete");
+  }
+  EXPECT_EQ(ds.RecordCount(), 1);
+  th::press(page.get(), "DBNavigator1Insert");
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  nav->setVisibleButtons(kAllNavigateButtons);
+  EXPECT_TRUE(nav->button(nbPost)->isEnabled());
+  th::press(page.get(), "DBNavigator1Cancel");
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  th::screenshot(page.get(), "db-controls.png");
+}
+
+TEST_F(DBControlsTest, EditWritesThroughTextHandlerOnLeaving) {
+  auto* edit = new DBEdit(page.get(), "DBEditNAM");
+  edit->setDataSource(&source);
+  edit->setDataField("NAM");
+  page->client()->add(edit, Align::Top);
+  edit->show();
+  std::vector<std::string> seen;
+  ds.FieldByName("NAM").OnSetText = [&](Field& f, const std::string& t) {
+    seen.push_back(t);
+    if (t == "погано") throw ConvertError("Невірна назва");
+    f.SetAsString(t);
+  };
+  EXPECT_EQ(th::shownText(page.get(), "DBEditNAM"), "Перевірка джерел");
+  th::typeInto(page.get(), "DBEditNAM", "Котельня");
+  EXPECT_TRUE(seen.empty());
+  th::pressKey(page.get(), "DBEditNAM", Qt::Key_Return);
+  EXPECT_EQ(seen, std::vector<std::string>{"Котельня"});
+  EXPECT_EQ(ds.FieldByName("NAM").AsString(), "Котельня");
+  th::typeInto(page.get(), "DBEditNAM", "погано");
+  {
+    th::ScriptedDialogs d;
+    d->answer(mrOk);
+    EXPECT_FALSE(commitPendingEdits(page.get()));
+    ASSERT_EQ(d.boxes().size(), 1u);
+    EXPECT_EQ(d.boxes()[0].text, "Невірна назва");
+  }
+  EXPECT_EQ(ds.FieldByName("NAM").AsString(), "Котельня");
+  // Esc drops what was typed.
+  th::pressKey(page.get(), "DBEditNAM", Qt::Key_Escape);
+  EXPECT_EQ(th::shownText(page.get(), "DBEditNAM"), "Котельня");
+}
+
+TEST_F(DBControlsTest, SourceDestroyedFirst) {
+  auto src = std::make_unique<DataSource>(&ds);
+  auto* edit = new DBEdit(page.get(), "DBEditTemp");
+  auto* n2 = new DBNavigator(page.get(), "DBNavigator2");
+  edit->setDataSource(src.get());
+  edit->setDataField("NAM");
+  n2->setDataSource(src.get());
+  EXPECT_EQ(edit->text().toStdString(), "Перевірка джерел");
+  src.reset();
+  EXPECT_EQ(edit->link().DataSource(), nullptr);
+  delete edit;
+  delete n2;
+}
+
+}  // namespace
+}  // namespace rt::ui

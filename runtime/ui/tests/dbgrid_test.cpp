@@ -1,1 +1,224 @@
+#include "runtime/ui/dbgrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+
+#include "runtime/data/clientdataset.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/forms.h"
 #include "runtime/ui/testing/harness.h"
+
+namespace rt::ui {
+namespace {
+
+namespace th = rt::ui::testing;
+using namespace rt::data;
+
+// A page with one grid over CODE (integer), NAME (text), NOTE (text).
+class GridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    th::app();
+    ds.Name = "TableSubst";
+    ds.GetFieldDefs().Add("CODE", FieldType::Integer);
+    ds.GetFieldDefs().Add("NAME", FieldType::String, 30);
+    ds.GetFieldDefs().Add("NOTE", FieldType::String, 30);
+    ds.CreateDataSet();
+    for (auto [code, name] : {std::pair{301, "Азоту діоксид"}, {337, "Вуглецю оксид"}, {2902, "Речовини зважені"}}) {
+      ds.Append();
+      ds.FieldByName("CODE").SetAsInteger(code);
+      ds.FieldByName("NAME").SetAsString(name);
+      ds.Post();
+    }
+    ds.MergeChangeLog();
+    ds.First();
+    source.SetDataSet(&ds);
+    page = std::make_unique<Form>("FormSubst");
+    grid = new DBGrid(page.get(), "DBGrid1");
+    grid->setDataSource(&source);
+    grid->addColumn("CODE", "Код", 60).ReadOnly = true;
+    grid->addColumn("NAME", "Назва речовини", 200);
+    grid->addColumn("NOTE", "Примітка", 120);
+    page->client()->add(grid, Align::Client);
+    page->resize(420, 200);
+    page->Show();
+    th::processEvents();
+  }
+  void TearDown() override { page.reset(); }
+
+  ClientDataSet ds;
+  DataSource source;
+  std::unique_ptr<Form> page;
+  DBGrid* grid = nullptr;
+};
+
+TEST_F(GridTest, CurrentRowFollowsTheDataSetAndBack) {
+  EXPECT_EQ(grid->rowsShown(), 3);
+  EXPECT_EQ(grid->currentGridRow(), 0);
+  ds.Next();
+  th::processEvents();
+  EXPECT_EQ(grid->currentIndex().row(), 1);
+  th::clickCell(page.get(), "DBGrid1", 2, 1);
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Речовини зважені");
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Up);
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString().toStdString(), "\u25B6");
+  ds.Close();
+  th::processEvents();
+  EXPECT_EQ(grid->rowsShown(), 0);
+  EXPECT_EQ(grid->currentGridRow(), -1);
+}
+
+TEST_F(GridTest, ColumnAttributes) {
+  Column& note = grid->Columns()[2];
+  note.Color = QColor(255, 251, 240);
+  note.Visible = false;
+  grid->columnsChanged();
+  EXPECT_EQ(grid->columnCount(), 2);
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Назва речовини");
+  EXPECT_EQ(grid->columnWidth(1), 200);
+  note.Visible = true;
+  grid->columnsChanged();
+  EXPECT_EQ(grid->model()->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 251, 240));
+  EXPECT_TRUE(grid->model()->index(0, 0).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+  // A read-only column takes no edit; the others do.
+  EXPECT_NONFATAL_FAILURE(th::typeIntoCell(page.get(), "DBGrid1", 0, 0, "1"), "cannot be edited");
+  th::typeIntoCell(page.get(), "DBGrid1", 0, 2, "основна");
+  EXPECT_EQ(ds.FieldByName("NOTE").AsString(), "основна");
+  // Without columns every visible field is shown under its label.
+  ds.FieldByName("NOTE").Visible = false;
+  ds.FieldByName("NAME").SetDisplayLabel("Назва");
+  grid->setColumns({});
+  EXPECT_EQ(grid->columnCount(), 2);
+  EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Назва");
+}
+
+TEST_F(GridTest, TitleClickEllipsisAndPickList) {
+  std::vector<std::string> events;
+  grid->OnTitleClick = [&](DBGrid&, Column& c) { events.push_back("title " + c.FieldName); };
+  grid->OnEditButtonClick = [&](DBGrid& g, Column& c) {
+    events.push_back("dots " + c.FieldName);
+    g.DataSet()->Edit();
+    g.DataSet()->FieldByName("NAME").SetAsString("Пил");
+  };
+  grid->Columns()[1].ButtonStyle = ColumnButton::Ellipsis;
+  grid->Columns()[2].PickList = {"основна", "додаткова"};
+  grid->columnsChanged();
+  emit grid->horizontalHeader()->sectionClicked(1);
+  th::clickCell(page.get(), "DBGrid1", 1, 1);
+  grid->setEditorMode(true);
+  auto* dots = grid->findChild<QAction*>("EllipsisButton");
+  ASSERT_NE(dots, nullptr);
+  dots->trigger();
+  EXPECT_EQ(events, (std::vector<std::string>{"title NAME", "dots NAME"}));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Пил");
+  grid->commitEditor();
+  th::clickCell(page.get(), "DBGrid1", 1, 2);
+  grid->setEditorMode(true);
+  auto* combo = grid->findChild<QComboBox*>("InplaceEditor");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1).toStdString(), "додаткова");
+  grid->commitEditor();
+}
+
+TEST_F(GridTest, InsertCancelAndDeleteKeys) {
+  th::clickCell(page.get(), "DBGrid1", 1, 1);
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Insert);
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  EXPECT_EQ(grid->rowsShown(), 4);
+  EXPECT_EQ(grid->currentGridRow(), 1);
+  EXPECT_EQ(grid->cellText(1, 1), "");
+  EXPECT_EQ(grid->cellText(2, 1), "Вуглецю оксид");
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Escape);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(grid->rowsShown(), 3);
+  // Up in an untouched appended row drops it.
+  th::clickCell(page.get(), "DBGrid1", 2, 1);
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Down);
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Up);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(ds.RecordCount(), 3);
+
+  // Ctrl+Delete asks first; Cancel keeps the row, OK deletes it.
+  th::clickCell(page.get(), "DBGrid1", 0, 1);
+  {
+    th::ScriptedDialogs d;
+    d->answer(mrCancel).answer(mrOk);
+    th::pressKey(page.get(), "DBGrid1", Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    th::pressKey(page.get(), "DBGrid1", Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecordCount(), 2);
+    ASSERT_EQ(d.boxes().size(), 2u);
+    EXPECT_EQ(d.boxes()[0].text, "Видалити запис?");
+    EXPECT_EQ(d.boxes()[0].buttons, (std::vector<int>{mrOk, mrCancel}));
+  }
+  grid->setOptions(grid->Options() & ~dgConfirmDelete);
+  {
+    th::ScriptedDialogs d;
+    th::pressKey(page.get(), "DBGrid1", Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(ds.RecordCount(), 1);
+  }
+  // A read-only grid changes nothing.
+  grid->ReadOnly = true;
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Insert);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+}
+
+TEST_F(GridTest, MultiSelectMarksRows) {
+  grid->setOptions(grid->Options() | dgMultiSelect);
+  th::clickCell(page.get(), "DBGrid1", 0, 1, Qt::ControlModifier);
+  th::clickCell(page.get(), "DBGrid1", 2, 1, Qt::ControlModifier);
+  EXPECT_EQ(grid->SelectedCount(), 2);
+  EXPECT_TRUE(grid->CurrentRowSelected());
+  ds.Prior();
+  EXPECT_FALSE(grid->CurrentRowSelected());
+  ds.First();
+  EXPECT_TRUE(grid->CurrentRowSelected());
+  th::clickCell(page.get(), "DBGrid1", 0, 1, Qt::ControlModifier);
+  EXPECT_EQ(grid->SelectedCount(), 1);
+  th::clickCell(page.get(), "DBGrid1", 1, 1);
+  EXPECT_EQ(grid->SelectedCount(), 0);
+}
+
+TEST_F(GridTest, KeyHandlersAndRefusedText) {
+  // A page that moves to the next column on Enter.
+  grid->OnKeyDown = [](DBGrid& g, int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Return) {
+      g.setSelectedIndex(std::min(g.SelectedIndex() + 1, g.columnCount() - 1));
+      key = 0;
+    }
+  };
+  th::clickCell(page.get(), "DBGrid1", 0, 1);
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Return);
+  EXPECT_EQ(grid->SelectedIndex(), 2);
+  EXPECT_FALSE(grid->EditorMode());
+  // A text handler that refuses the text: its error is shown, the value stays.
+  ds.FieldByName("NAME").OnSetText = [](Field&, const std::string& text) {
+    if (text.empty()) throw ConvertError("Назва не може бути порожньою");
+  };
+  th::ScriptedDialogs d;
+  d->answer(mrOk);
+  th::typeIntoCell(page.get(), "DBGrid1", 0, 1, "");
+  ASSERT_EQ(d.boxes().size(), 1u);
+  EXPECT_EQ(d.boxes()[0].text, "Назва не може бути порожньою");
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Азоту діоксид");
+}
+
+TEST_F(GridTest, SourceGoingAwayFirstIsLetGo) {
+  auto src = std::make_unique<DataSource>(&ds);
+  auto* g2 = new DBGrid(page.get(), "DBGrid2");
+  g2->setDataSource(src.get());
+  EXPECT_EQ(g2->rowsShown(), 3);
+  src.reset();
+  EXPECT_EQ(g2->DataSource(), nullptr);
+  EXPECT_EQ(g2->rowsShown(), 0);
+  delete g2;
+}
+
+}  // namespace
+}  // namespace rt::ui

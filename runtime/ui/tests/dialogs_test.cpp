@@ -136,6 +136,7 @@ TEST_F(DialogsTest, FilterTurnsIntoQtForm) {
 
 // The Qt box itself: title, text, Ukrainian captions, default button, answer.
 TEST_F(DialogsTest, QtBoxShowsTitleTextAndDefault) {
+  testing::RealDialogs real;
   QString title, text, def;
   QStringList captions;
   QTimer::singleShot(0, [&] {

@@ -52,6 +52,7 @@ class FormAsk : public Form {
 };
 
 TEST_F(FormsTest, ModalFormEndsWithButtonResultOrClose) {
+  th::RealDialogs real;
   FormAsk f;
   // OK button
   QTimer::singleShot(0, &f, [&] {

@@ -1,0 +1,1 @@
+select NAME, SUM(QTY) as S from T1.DB group by NAME order by S desc

@@ -1,0 +1,1 @@
+select A.*, B.NOTE from "T1.DB" A left join "DOZVIL\T2.DBF" B on B.NAME = A.NAME where not A.QTY is null

@@ -1,0 +1,1 @@
+update T1.DB set QTY = QTY + 1 where NAME like "%a%" or ID = :N

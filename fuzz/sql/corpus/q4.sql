@@ -1,0 +1,1 @@
+delete from T1.DB where ID in (select B."GROUP" from "dozvil\t2.dbf" B)

@@ -1,0 +1,1 @@
+insert into "DOZVIL\T2.DBF" (NAME, NOTE) values (:P, SUBSTRING(:P FROM 1 FOR 2) || 'x')

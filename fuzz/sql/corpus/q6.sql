@@ -1,0 +1,1 @@
+select CAST(QTY AS CHAR(3)), EXTRACT(YEAR FROM MADE), TRIM(BOTH 'a' FROM NAME), UPPER(NAME) from T1 union select NAME, 1, NOTE, 'x' from "DOZVIL\T2"
