@@ -69,15 +69,14 @@ bool FieldLink::edit() {
   return s == DataSetState::Edit || s == DataSetState::Insert;
 }
 
-void FieldLink::drop() {
-  if (source_ && !source_->GetDataSet()) {
-    source_->RemoveLink(this);
-    source_ = nullptr;
-  }
+void FieldLink::SourceDestroyed(rt::data::DataSource* source) {
+  if (source != source_) return;
+  source_ = nullptr;
+  modified = false;
+  refresh_();
 }
 
 void FieldLink::DataSetChanged() {
-  drop();
   if (!entering_) modified = false;
   refresh_();
 }
@@ -89,7 +88,6 @@ void FieldLink::RecordChanged(rt::data::Field* f) {
 }
 
 void FieldLink::StateChanged() {
-  drop();
   rt::data::DataSetState s = source_ ? source_->State() : DataSetState::Inactive;
   if ((s == DataSetState::Browse || s == DataSetState::Inactive) && !entering_) modified = false;
   refresh_();
@@ -524,11 +522,11 @@ void DBNavigator::BtnClick(NavigateBtn which) {
   });
 }
 
-void DBNavigator::DataSetChanged() {
-  if (source_ && !source_->GetDataSet()) {
-    source_->RemoveLink(this);
-    source_ = nullptr;
-  }
+void DBNavigator::DataSetChanged() { updateButtons(); }
+
+void DBNavigator::SourceDestroyed(rt::data::DataSource* source) {
+  if (source != source_) return;
+  source_ = nullptr;
   updateButtons();
 }
 

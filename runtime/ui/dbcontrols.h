@@ -6,8 +6,8 @@
 // What the user types is written to the field (through its text, so the
 // field's OnSetText runs) when the control loses the focus, when Enter is
 // pressed in an edit, or when commitPendingEdits runs (a page's save
-// button calls it before posting). A source whose data set is taken away
-// (or that is destroyed) is let go of.
+// button calls it before posting). A control whose source is destroyed
+// shows nothing.
 #pragma once
 
 #include <QCheckBox>
@@ -51,7 +51,7 @@ class FieldLink final : public rt::data::DataLink {
   void RecordChanged(rt::data::Field* f) override;
   void StateChanged() override;
   void Scrolled(int) override { refresh_(); }
-  void drop();
+  void SourceDestroyed(rt::data::DataSource* source) override;
 
   std::function<void()> refresh_;
   rt::data::DataSource* source_ = nullptr;
@@ -234,6 +234,7 @@ class DBNavigator : public QWidget, private rt::data::DataLink {
   void StateChanged() override { updateButtons(); }
   void RecordChanged(rt::data::Field*) override { updateButtons(); }
   void Scrolled(int) override { updateButtons(); }
+  void SourceDestroyed(rt::data::DataSource* source) override;
   void updateButtons();
 
   rt::data::DataSource* source_ = nullptr;

@@ -558,12 +558,14 @@ void DBGrid::captureCurrent() {
   for (int c = 0; c < columnCount(); ++c) currentTexts_.push_back(cellText(ds->RecNo() - 1, c));
 }
 
+void DBGrid::SourceDestroyed(rt::data::DataSource* source) {
+  if (source != source_) return;
+  source_ = nullptr;
+  selected_.clear();
+  rebuild();
+}
+
 void DBGrid::DataSetChanged() {
-  if (source_ && !source_->GetDataSet()) {
-    // The source lost its data set (or is going away): let go of it.
-    source_->RemoveLink(this);
-    source_ = nullptr;
-  }
   if (columns_.empty()) rebuild();
   else {
     ++syncing_;
@@ -581,7 +583,7 @@ void DBGrid::RecordChanged(Field*) {
 }
 
 void DBGrid::StateChanged() {
-  if (source_ && !source_->GetDataSet()) {
+  if (!DataSet()) {
     DataSetChanged();
     return;
   }

@@ -124,6 +124,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void RecordChanged(rt::data::Field* field) override;
   void StateChanged() override;
   void Scrolled(int distance) override;
+  void SourceDestroyed(rt::data::DataSource* source) override;
 
   void rebuild();
   void captureCurrent();

@@ -122,6 +122,7 @@ TEST_F(GridTest, TitleClickEllipsisAndPickList) {
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->count(), 2);
   EXPECT_EQ(combo->itemText(1).toStdString(), "додаткова");
+  th::screenshot(page.get(), "grid-picklist-editor.png");
   grid->commitEditor();
 }
 
