@@ -156,12 +156,12 @@ void errorBox(const std::string& text, const std::string& caption) {
 // any other failure goes to the program's handler.
 template <class Fn>
 void handler(Fn fn) {
-  try {
-    fn();
-  } catch (const Abort&) {
-  } catch (const std::exception& e) {
-    HandleException(e);
-  }
+  Guarded([&] {
+    try {
+      fn();
+    } catch (const Abort&) {
+    }
+  });
 }
 
 }  // namespace
