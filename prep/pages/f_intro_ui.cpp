@@ -21,6 +21,8 @@ class Fields {
   Fields(QWidget* parent, rt::data::DataSource* source, std::string prefix)
       : parent_(parent), source_(source), prefix_(std::move(prefix)) {
     grid_ = new QGridLayout();
+    grid_->setColumnStretch(1, 1);
+    grid_->setColumnStretch(3, 1);
   }
   QGridLayout* grid() { return grid_; }
 
@@ -47,6 +49,18 @@ class Fields {
     country->setReadOnly(true);
     country->setFocusPolicy(Qt::NoFocus);
     place("Країна", country);
+  }
+  // A name edit over the whole width, on a row of its own.
+  rt::ui::DBEdit* wide(const char* field, const char* label) {
+    newRow();
+    auto* e = new rt::ui::DBEdit(parent_, name(field).c_str());
+    e->setDataSource(source_);
+    e->setDataField(field);
+    auto* l = rt::ui::makeLabel(parent_, ("Label" + prefix_ + std::to_string(count_++)).c_str(), label);
+    grid_->addWidget(l, row_, 0, Qt::AlignRight);
+    grid_->addWidget(e, row_, 1, 1, 3);
+    ++row_;
+    return e;
   }
   void newRow() {
     if (col_ != 0) {
@@ -126,8 +140,7 @@ void TFormIntro::buildObjectTab() {
   auto* v = new QVBoxLayout(TabSheetObj);
 
   Fields obj(TabSheetObj, &DataSourceObj, "Obj");
-  obj.edit("NAME_OBJ", "Назва об'єкта");
-  obj.newRow();
+  obj.wide("NAME_OBJ", "Назва об'єкта");
   obj.edit("P_INDEX", "Пошт.інд.");
   obj.region("REGION");
   obj.edit("NAME_CITY", "Місто");
@@ -162,8 +175,7 @@ void TFormIntro::buildObjectTab() {
   sites->addLayout(left, 1);
 
   Fields site(TabSheetObj, &DataSourcePrPl, "PrPl");
-  site.edit("NAME_PR_PL", "Назва");
-  site.newRow();
+  site.wide("NAME_PR_PL", "Назва");
   site.edit("ZIP", "Пошт.інд.");
   site.region("REGION");
   site.edit("TOWN", "Місто");
@@ -240,8 +252,7 @@ void TFormIntro::buildDeveloperTab() {
   PageControl1->addTab(TabSheetDeveloper, qs("Розробник документів"));
   auto* v = new QVBoxLayout(TabSheetDeveloper);
   Fields f(TabSheetDeveloper, &DataSourceDev, "Dev");
-  f.edit("NAME", "Назва організації");
-  f.newRow();
+  f.wide("NAME", "Назва організації");
   f.edit("ZIP", "Пошт.інд.");
   f.region("REGION");
   f.edit("TOWN", "Місто");
@@ -278,8 +289,7 @@ void TFormIntro::buildInventTab() {
   PageControl1->setTabVisible(index, false);
   auto* v = new QVBoxLayout(TabSheetInvent);
   Fields f(TabSheetInvent, &DataSourceInv, "Inv");
-  f.edit("NAME", "Назва організації");
-  f.newRow();
+  f.wide("NAME", "Назва організації");
   f.edit("ZIP", "Пошт.інд.");
   f.region("REGION");
   f.edit("TOWN", "Місто");

@@ -408,3 +408,41 @@ TEST_F(IntroPage, TabsAndCaptions) {
 
 }  // namespace
 }  // namespace prep
+
+namespace prep {
+namespace {
+
+TEST_F(IntroPage, SiteNumbersOfNewRows) {
+  th::ScriptedDialogs boxes;
+  makeTable(db + "/PROM_PL.DBF",
+            {{"CITY", FieldType::Float, 4, 0}, {"PROM_PL", FieldType::Float, 4, 0}, {"NAME_PR_PL", FieldType::String, 100, 0}},
+            {});
+  buildAndOpen();
+  ASSERT_TRUE(page->QueryPrPl.IsEmpty());
+  // Started with the navigator: number 1.
+  page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
+  page->QueryPrPl.Cancel();
+  // A key typed in the "№" column of the empty grid: the typed number stays.
+  page->DBGridPrPl->setSelectedIndex(0);
+  page->DBGridPrPlKeyPress();
+  page->QueryPrPl.Append();
+  EXPECT_TRUE(page->QueryPrPl.FieldByName("PROMPL").IsNull());
+  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(5);
+  page->QueryPrPl.Post();
+  // Later rows: the row count plus 1, even when that number is taken.
+  page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 2);
+  page->QueryPrPl.Post();
+  page->QueryPrPl.Append();
+  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(5);
+  boxes->answer(rt::ui::mrOk);
+  page->QueryPrPl.Post();
+  EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям (проммайданчик)");
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 2);
+  page->resize(1100, 720);
+  th::screenshot(page.get(), "intro-page.png");
+}
+
+}  // namespace
+}  // namespace prep
