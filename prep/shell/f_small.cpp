@@ -80,7 +80,25 @@ TFormFilter::TFormFilter() : Form("FormFilter") {
   Button5 = make<QPushButton>(w, "Button5", qs("Прийняти"));
   grid->addWidget(Button5, r, 1);
   setButtonModalResult(Button5, mrOk);
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
 }
+
+namespace {
+
+void pickInto(const std::function<std::optional<std::string>(int)>& pick, int button, QLineEdit* edit) {
+  if (!pick) return;
+  if (auto value = pick(button)) edit->setText(qs(*value));
+}
+
+}  // namespace
+
+void TFormFilter::Button1Click() { pickInto(Pick, 1, EditVibr); }
+void TFormFilter::Button2Click() { pickInto(Pick, 2, EditVid); }
+void TFormFilter::Button3Click() { pickInto(Pick, 3, EditVS); }
+void TFormFilter::Button4Click() { pickInto(Pick, 4, EditSubst); }
 
 TFormFilterAdv::TFormFilterAdv() : Form("FormFilterAdv") {
   setCaption("Фільтр");

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,15 @@ class TFormFilter : public rt::ui::Form {
   Q_OBJECT
  public:
   TFormFilter();
+  // The pickers: the emissions page lends its lists to the pick-from-list
+  // dialog and answers the chosen value (as stored text), or nothing when
+  // the dialog was not confirmed. 1 sources, 2 sources of release, 3 vent
+  // systems, 4 substances.
+  std::function<std::optional<std::string>(int button)> Pick;
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
   QLineEdit* EditVid;
   QLineEdit* EditVibr;
   QLineEdit* EditVS;

@@ -13,7 +13,7 @@
 
 namespace prep {
 
-void CreateForms() {
+void CreateForms(const std::function<void()>& createPageForms) {
   MainForm = new TMainForm();
   FormTitle = new TFormTitle();
   FormAbout = new TFormAbout();
@@ -26,7 +26,7 @@ void CreateForms() {
     return Initialize(*Data, steps);
   });
   Data = new TData();
-  // The page forms follow here in their start-up order as they are built.
+  if (createPageForms) createPageForms();
   FormCom = new TFormCom();
   FormProgress = CreateFormProgress();
   FormSettings = new TFormSettings();
@@ -40,6 +40,7 @@ void CreateForms() {
 
 void DestroyForms() {
   setExceptionHandler({});
+  if (MainForm) MainForm->ShowPage(nullptr);
   delete FormZgdvFill;
   delete FormFilterAdv;
   delete FormFilter;

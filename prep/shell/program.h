@@ -3,13 +3,17 @@
 // checks, the open-database dialog while it answers 3.
 #pragma once
 
+#include <functional>
+
 namespace prep {
 
 // Creates every form of the shell and the data module in the start-up order
-// (the main window first); page forms register themselves with the main
-// window as they are created.
-void CreateForms();
-// Frees them again (tests).
+// (the main window first). createPageForms runs right after the data module:
+// it creates the page forms and the other forms of the program and registers
+// the pages with the main window (MainForm->RegisterPage).
+void CreateForms(const std::function<void()>& createPageForms = {});
+// Frees the shell's forms again (tests); the docked page is undocked first,
+// page forms are left to their creator.
 void DestroyForms();
 
 // Steps 3 to 5: the handler, the splash and its wait, the open-database

@@ -74,18 +74,24 @@ std::string_view textArg(sqlite3_value* v) {
            : std::string_view();
 }
 
+// A number as text the way the dialect writes it (1 rather than 1.0).
+std::string argText(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_FLOAT) return numberText(sqlite3_value_double(v));
+  return std::string(textArg(v));
+}
+
 void resultText(sqlite3_context* ctx, const std::string& s) {
   sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  resultText(ctx, upperText(textArg(argv[0])));
+  resultText(ctx, upperText(argText(argv[0])));
 }
 
 void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  resultText(ctx, lowerText(textArg(argv[0])));
+  resultText(ctx, lowerText(argText(argv[0])));
 }
 
 // like(pattern, text [, escape]): "text LIKE pattern".
@@ -100,8 +106,8 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (e.size() != 1) return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
     esc = e[0];
   }
-  std::string pattern(textArg(argv[0]));
-  std::string text(textArg(argv[1]));
+  std::string pattern = argText(argv[0]);
+  std::string text = argText(argv[1]);
   sqlite3_result_int(ctx, likeMatch(pattern, text, esc) ? 1 : 0);
 }
 

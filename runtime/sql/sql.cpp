@@ -177,7 +177,11 @@ struct Session::Impl : Resolver {
     uint64_t cachedStamp = 0;
     std::set<std::string> indexes;
     bool vtab = false;  // the virtual table "v<id>" exists
+    uint64_t lastUse = 0;
   };
+  // Tables kept open at most; the least recently used go first.
+  static constexpr size_t kMaxTables = 64;
+  uint64_t serial = 0;  // of the statement being run
 
   sqlite3* db = nullptr;
   TableProvider provider = engineTableProvider();
@@ -260,6 +264,7 @@ struct Session::Impl : Resolver {
     const bool statted = ::stat(path.c_str(), &sb) == 0;
     if (it != byPath.end()) {
       Entry& e = *it->second;
+      e.lastUse = serial;
       if (!statted || (sb.st_dev == e.dev && sb.st_ino == e.ino)) return e;
       // Replaced by another file (a table re-created and renamed over):
       // start afresh.
@@ -269,6 +274,7 @@ struct Session::Impl : Resolver {
       e.ino = sb.st_ino;
       return e;
     }
+    if (byPath.size() >= kMaxTables) evict();
     auto e = std::make_unique<Entry>();
     e->id = nextId++;
     e->path = path;
@@ -278,9 +284,20 @@ struct Session::Impl : Resolver {
       e->ino = sb.st_ino;
     }
     Entry& ref = *e;
+    ref.lastUse = serial;
     byId[ref.id] = &ref;
     byPath[path] = std::move(e);
     return ref;
+  }
+
+  void evict() {
+    Entry* oldest = nullptr;
+    for (auto& [path, e] : byPath)
+      if (e->lastUse < serial && (!oldest || e->lastUse < oldest->lastUse)) oldest = e.get();
+    if (!oldest) return;
+    dropCopies(*oldest);
+    byId.erase(oldest->id);
+    byPath.erase(oldest->path);
   }
 
   void open(Entry& e, size_t pos) {
@@ -354,6 +371,7 @@ struct Session::Impl : Resolver {
   Result run(const std::string& stmt, const std::string& dir, const Params& params) {
     statement = stmt;
     folder = dir;
+    ++serial;
     Translation tr = translate(stmt, *this);
     for (int id : tr.readTables) refresh(*byId.at(id));
     for (auto& [id, field] : tr.indexHints) index(*byId.at(id), field);
@@ -548,7 +566,7 @@ struct Session::Impl : Resolver {
     finishWrite(e);
     if (!failure.empty())
       throw SqlError(errorText(statement, 0,
-                               failure + " (" + std::to_string(result.rowsAffected) + " rows were changed before the error)"));
+                               failure + " (rows changed before the error: " + std::to_string(result.rowsAffected) + ")"));
   }
 
   void finishWrite(Entry& e) {
@@ -725,8 +743,10 @@ std::vector<std::string> Session::parameterNames(const std::string& statement) {
 }
 
 Session& defaultSession() {
-  static Session s;
-  return s;
+  // Never destroyed: its open tables must not outlive the table engine's own
+  // state at exit. Every statement has finished its writes when it returns.
+  static Session* s = new Session;
+  return *s;
 }
 
 }  // namespace rt::sql

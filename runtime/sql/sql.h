@@ -2,6 +2,26 @@
 // engine's dialect run unchanged. A translator turns them into SQLite SQL;
 // the table files are reached as SQLite virtual tables backed by
 // runtime/tables.
+//
+// How the dialect behaves here:
+// - Table references are double-quoted file names or paths ("DOZVIL\VIBR.DB",
+//   a full path) or bare names (CITY.DBF, intNDI), resolved against the
+//   folder of the call without regard to letter case; a name without an
+//   extension finds .db, then .dbf. Double-quoted texts elsewhere are string
+//   literals, except after a dot (IZ."TIME" names a column).
+// - Conditions are two-valued: a comparison with an empty (null) value is
+//   false, so NOT of it is true; LIKE is case-sensitive (% any run, _ one
+//   character) and never matches an empty value.
+// - Texts compare and sort by the code points of the decoded text (binary):
+//   Latin before Cyrillic, capitals before small letters, а..я in alphabet
+//   order, but Є І Ї sort before А, є і ї after я, and Ґ ґ after all of them.
+// - A number column against a text reads the text as a number; a text column
+//   against a number compares as text. A text compared with a date field is
+//   read as a date (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
+// - A grouped query with aggregates over no rows gives one row of nulls
+//   (COUNT 0), as the original engine did; an ungrouped one always does.
+// - Repeated output names get _1, _2 ...; "as S.X" names the column X.
+// Parameters bind Values: dates as Value::date, texts as strings and so on.
 #pragma once
 
 #include <cstdint>

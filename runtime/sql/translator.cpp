@@ -405,7 +405,16 @@ class Translator {
 
   // ---- expressions ------------------------------------------------------
 
+  struct Nesting {
+    Nesting(Translator& t, size_t at) : t_(t) {
+      if (++t_.depth_ > 150) t_.fail(at, "Statement nested too deeply");
+    }
+    ~Nesting() { --t_.depth_; }
+    Translator& t_;
+  };
+
   std::string expr(size_t b, size_t e, const Scope& scope) {
+    Nesting guard(*this, b);
     if (b >= e) fail(b, "Expected an expression instead of " + quoted(b));
     std::string out;
     auto add = [&](const std::string& piece) {
@@ -416,7 +425,11 @@ class Translator {
       const Token& t = tk(i);
       switch (t.kind) {
         case TokKind::SQuoted:
-        case TokKind::DQuoted: add(quoteString(t.text)); ++i; break;
+        case TokKind::DQuoted:
+          // A text compared with a date field is read as a date.
+          add(besideDateField(i, b, e, scope) ? "rt_date(" + quoteString(t.text) + ")" : quoteString(t.text));
+          ++i;
+          break;
         case TokKind::Number: add(t.text); ++i; break;
         case TokKind::Param: add(param(t.text)); ++i; break;
         case TokKind::End: fail(i, "Unexpected end of statement");
@@ -459,6 +472,51 @@ class Translator {
     return out;
   }
 
+  bool comparison(size_t i) const {
+    return op(i, "=") || op(i, "<>") || op(i, "!=") || op(i, "<") || op(i, ">") || op(i, "<=") || op(i, ">=");
+  }
+
+  bool dateField(size_t first, size_t last, const Scope& scope) {
+    std::string qualifier, name;
+    if (first == last && tk(first).kind == TokKind::Ident) {
+      name = tk(first).text;
+    } else if (last == first + 2 && tk(first).kind == TokKind::Ident && op(first + 1, ".")) {
+      qualifier = tk(first).text;
+      name = tk(last).text;
+    } else {
+      return false;
+    }
+    const Scope* sc = &scope;
+    if (!qualifier.empty()) {
+      const ScopeEntry* en = findAlias(sc, qualifier);
+      if (!en) return false;
+      int f = fieldOf(en->id, name);
+      return f >= 0 && res_.fields(en->id)[static_cast<size_t>(f)].type == tables::FieldType::Date;
+    }
+    for (; sc; sc = sc->outer)
+      for (const ScopeEntry& en : sc->tables) {
+        int f = fieldOf(en.id, name);
+        if (f >= 0) return res_.fields(en.id)[static_cast<size_t>(f)].type == tables::FieldType::Date;
+      }
+    return false;
+  }
+
+  // Whether the literal at i is compared with a date field next to it.
+  bool besideDateField(size_t i, size_t b, size_t e, const Scope& scope) {
+    if (i >= b + 2 && comparison(i - 1)) {
+      size_t last = i - 2;
+      if ((dateField(last, last, scope) && !(last >= b + 1 && op(last - 1, "."))) ||
+          (last >= b + 2 && dateField(last - 2, last, scope)))
+        return true;
+    }
+    if (i + 2 < e && comparison(i + 1)) {
+      size_t first = i + 2;
+      if (first + 2 < e && op(first + 1, ".")) return dateField(first, first + 2, scope);
+      return !(first + 1 < e && (op(first + 1, ".") || op(first + 1, "("))) && dateField(first, first, scope);
+    }
+    return false;
+  }
+
   // The operand of a prefix NOT: up to the next AND/OR of the same level
   // (the AND of a BETWEEN and those inside CASE belong to the operand).
   size_t notOperandEnd(size_t b, size_t e) const {
@@ -471,7 +529,9 @@ class Translator {
         else if (kw(j, "END") && cases > 0) --cases;
         else if (kw(j, "BETWEEN")) ++betweens;
         else if (cases == 0 && kw(j, "AND") && betweens > 0) --betweens;
-        else if (cases == 0 && (kw(j, "AND") || kw(j, "OR"))) return j;
+        else if (cases == 0 && (kw(j, "AND") || kw(j, "OR") || kw(j, "WHEN") || kw(j, "THEN") || kw(j, "ELSE") ||
+                                kw(j, "END")))
+          return j;
       }
     }
     return e;
@@ -622,6 +682,7 @@ class Translator {
   // ---- result types ---------------------------------------------------------
 
   OutputColumn infer(size_t b, size_t e, const Scope& scope) {
+    Nesting guard(*this, b);
     OutputColumn c;
     while (op(b, "(") && e > b + 1 && matchParen(b, e) == e - 1) ++b, --e;
     auto typed = [&](ColumnType t, int size = 0) {
@@ -710,6 +771,7 @@ class Translator {
   // ---- SELECT ----------------------------------------------------------------
 
   std::string select(size_t b, size_t e, const Scope* outer, std::vector<OutputColumn>* cols, bool top) {
+    Nesting guard(*this, b);
     auto unions = topLevel(b, e, [&](size_t x) { return kw(x, "UNION"); });
     std::string sql;
     size_t k = b;
@@ -791,8 +853,8 @@ class Translator {
                    (tk(c - 1).kind == TokKind::Ident || tk(c - 1).kind == TokKind::DQuoted)) {
           alias = tk(c - 1).text;
           exprEnd = c - 2;
-        } else if (c >= k + 2 && tk(c - 1).kind == TokKind::Ident && !reserved(c - 1) && !op(c - 2, ".") &&
-                   (op(c - 2, ")") || tk(c - 2).kind != TokKind::Op)) {
+        } else if (c >= k + 2 && tk(c - 1).kind == TokKind::Ident && !reserved(c - 1) && !reserved(c - 2) &&
+                   !op(c - 2, ".") && (op(c - 2, ")") || tk(c - 2).kind != TokKind::Op)) {
           alias = tk(c - 1).text;
           exprEnd = c - 1;
         }
@@ -1046,6 +1108,7 @@ class Translator {
   Resolver& res_;
   Translation out_;
   int aliasCounter_ = 0;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -185,6 +185,29 @@ TEST_F(ShellTest, Screenshots) {
   EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
 }
 
+TEST_F(ShellTest, EmissionsFilterPickersFillTheirEdits) {
+  std::optional<std::string> answer = "0301";
+  std::vector<int> asked;
+  FormFilter->Pick = [&](int button) {
+    asked.push_back(button);
+    return answer;
+  };
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormFilter", [&](QWidget&) {
+    EXPECT_EQ(th::shownText(FormFilter, "FormFilter"), "Фільтр");
+    th::typeInto(FormFilter, "EditVS", "12");
+    th::press(FormFilter, "Button4");
+    answer.reset();  // the next picker is cancelled
+    th::press(FormFilter, "Button3");
+    th::press(FormFilter, "Button5");
+  });
+  EXPECT_EQ(FormFilter->ShowModal(), mrOk);
+  EXPECT_EQ(asked, (std::vector<int>{4, 3}));
+  EXPECT_EQ(th::shownText(FormFilter, "EditSubst"), "0301");
+  EXPECT_EQ(th::shownText(FormFilter, "EditVS"), "12");
+  EXPECT_EQ(th::shownText(FormFilter, "EditVid"), "");
+}
+
 TEST_F(ShellTest, FilterListKeepsTheRowBeingTyped) {
   FormFilterAdv->setFieldCaptions({"Код речовини", "Назва"});
   EXPECT_EQ(FormFilterAdv->fieldCaptions(), (std::vector<std::string>{"Код речовини", "Назва"}));

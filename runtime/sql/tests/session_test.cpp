@@ -57,6 +57,9 @@ TEST_F(SessionTest, LikeIsCaseSensitiveAndUpperLowerKnowCyrillic) {
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '%на'"), 0), ElementsAre("Олена", "Ґанна"));
   EXPECT_TRUE(run("select NAME from PEOPLE.DB where NAME like \"олена\"").rows.empty());
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '_гор'"), 0), ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE like '4_'"), 0), ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME like '%!%%' escape '!' or NAME like 'A%w'"), 0),
+              ElementsAre("Andrew"));
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where UPPER(NAME) like 'ІГОР'"), 0), ElementsAre("ігор"));
   Result r = run("select UPPER(NAME) as U, LOWER(NAME) as L from PEOPLE.DB where ID = 4");
   EXPECT_EQ(r.rows[0][0], S("ҐАННА"));
@@ -136,6 +139,17 @@ TEST_F(SessionTest, GroupedAggregateOverNoRowsGivesOneRowOfNulls) {
   EXPECT_TRUE(run("select TOWN from PEOPLE.DB where ID > 10 group by TOWN").rows.empty());
 }
 
+TEST_F(SessionTest, ConditionsAreTwoValued) {
+  // A comparison with an empty value is false, and NOT of it true.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not AGE > 26 order by ID"), 0), ElementsAre("Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not (TOWN = 'Київ' or AGE < 30) order by ID"), 0),
+              ElementsAre("ігор"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not like 'К%' order by ID"), 0),
+              ElementsAre("ігор", "Ґанна"));
+  Result r = run("select ID, case when not AGE > 30 then 'young' else 'old' end as K from PEOPLE.DB order by ID");
+  EXPECT_THAT(column(r, 1), ElementsAre("young", "old", "young", "young"));
+}
+
 TEST_F(SessionTest, NumbersAgainstTexts) {
   // A number column against a text: the text is read as a number; a text
   // column against a number compares as text.
@@ -198,12 +212,12 @@ TEST_F(SessionTest, ChangesByOthersAreSeen) {
 TEST_F(SessionTest, AFailedUpdateReportsTheRowsChanged) {
   people->failUpdateAt = 1;
   EXPECT_EQ(error("update PEOPLE.DB set AGE = 1"),
-            "/nonexistent-db/PEOPLE.DB: disk full (1 rows were changed before the error) at line 1, column 1 in SQL: "
+            "/nonexistent-db/PEOPLE.DB: disk full (rows changed before the error: 1) at line 1, column 1 in SQL: "
             "update PEOPLE.DB set AGE = 1");
   EXPECT_EQ(people->rows[0][1], N(1));
   EXPECT_EQ(people->rows[1][1], N(41));
   EXPECT_EQ(error("insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')"),
-            "Cannot store 'old' in field AGE (Number) (0 rows were changed before the error) at line 1, column 1 in "
+            "Cannot store 'old' in field AGE (Number) (rows changed before the error: 0) at line 1, column 1 in "
             "SQL: insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')");
   EXPECT_EQ(people->rows.size(), 4u);
 }
@@ -231,6 +245,8 @@ TEST_F(SessionTest, ErrorsNameStatementPositionAndToken) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(error(c.sql), std::string(c.message) + " in SQL: " + c.sql);
   }
+  const std::string deep = "select NAME from PEOPLE.DB where " + std::string(100000, '(') + "1" + std::string(100000, ')');
+  EXPECT_THAT(error(deep), ::testing::StartsWith("Statement nested too deeply at line 1, column "));
 }
 
 TEST(SessionFiles, DBaseTableOnDisk) {
@@ -258,7 +274,58 @@ TEST(SessionFiles, DBaseTableOnDisk) {
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "Цегла:12.5|Пісок:3.0\n");
+
+  // A Paradox table beside it, joined with the dBase one.
+  tables::Table::create(dir + "/Sub/Px.db", {str("NAME", 20), memo("NOTE"), integer("N")});
+  EXPECT_EQ(s.execute("insert into \"sub\\px.db\" select NAME, 'про ' || NAME, 1 from \"Sub\\Items.dbf\"", dir).rowsAffected, 2);
+  EXPECT_EQ(s.execute("update \"SUB\\PX\" set N = 2 where NAME like 'Ц%'", dir).rowsAffected, 1);
+  EXPECT_EQ(s.execute("delete from \"SUB\\PX\" where N = 1", dir).rowsAffected, 1);
+  r = s.execute("select P.NOTE, P.N, I.QTY from \"Sub\\Px.db\" P left join \"Sub\\Items.dbf\" I on I.NAME = P.NAME", dir);
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("про Цегла"), I(2), N(12.5)}}));
+  EXPECT_EQ(r.columns[0].type, ColumnType::Memo);
+  EXPECT_EQ(r.columns[1].type, ColumnType::Integer);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rt::sql::test
+
+namespace rt::sql::test {
+namespace {
+
+TEST_F(SessionTest, KeywordsAsColumnsAndDateTexts) {
+  store.add(kDb + "/OTH.DB", {str("TYPE", 1), str("CLASS", 5), str("NAME", 5), num("ORDER"), num("KEY"), num("T"),
+                              num("P"), str("PERIOD", 5), date("DATE")},
+            {{S("O"), S("c1"), S("n1"), N(2), N(7), N(1), N(2), S("рік"), D(2020, 3, 1)},
+             {S("N"), S("c2"), S("n2"), N(1), N(8), N(3), N(4), S("міс"), D(2021, 6, 30)}});
+  s.setTableProvider(store.provider());
+  Result r = run("select O.TYPE, CLASS, NAME, ORDER, O.KEY, T, P, PERIOD from OTH.DB O where O.TYPE = 'N' or T < P "
+                 "order by ORDER");
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("N"), S("c2"), S("n2"), N(1), N(8), N(3), N(4), S("міс")},
+                                          {S("O"), S("c1"), S("n1"), N(2), N(7), N(1), N(2), S("рік")}}));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE > '31.12.2020'"), 0), ElementsAre("n2"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB O where '2021-01-01' > O.\"DATE\""), 0), ElementsAre("n1"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB O where O.\"DATE\" = :D", {{"D", D(2020, 3, 1)}}), 0), ElementsAre("n1"));
+}
+
+}  // namespace
+}  // namespace rt::sql::test
+
+namespace rt::sql::test {
+namespace {
+
+TEST(SessionTables, ManyTablesStayCorrect) {
+  MemStore store;
+  for (int i = 0; i < 80; ++i) store.add(kDb + "/T" + std::to_string(i) + ".DB", {num("V")}, {{N(i)}});
+  Session s;
+  s.setTableProvider(store.provider());
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 80; ++i) {
+      Result r = s.execute("select V from T" + std::to_string(i), kDb);
+      ASSERT_EQ(r.rows, (std::vector<Record>{{N(i)}}));
+    }
+  Result r = s.execute("select A.V, B.V as W from T0 A, T79 B", kDb);
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(0), N(79)}}));
 }
 
 }  // namespace

@@ -151,6 +151,12 @@ TEST(DBaseWrite, ReadsWhatPythonDbfWrites) {
                                 Value::logical(true), Value::string("memo text")}));
   EXPECT_EQ(t->read(1)[1], Value::real(-7));
   EXPECT_TRUE(t->read(1)[2].isNull());
+  // Appended here, read back there.
+  Table::open(p, OpenMode::ReadWrite)
+      ->append({Value::string("Ще"), Value::real(0.125), Value::null(), Value::null(), Value::string("more")});
+  out = testutil::run(kPython + " -c \"import dbf\nt=dbf.Table('" + p +
+                          "')\nt.open()\nfor r in t: print(repr((r[0].strip(), r[1], r[4])))\" 2>&1");
+  EXPECT_EQ(out, "('Тест', 1.25, 'memo text')\n('b', -7.0, '')\n('Ще', 0.125, 'more')\n");
 }
 
 TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
