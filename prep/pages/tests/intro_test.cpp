@@ -242,7 +242,16 @@ TEST_F(IntroPage, ADuplicateKeyIsRevertedWithTheBoxOfItsKind) {
   EXPECT_THROW(page->QueryNei.Post(), rt::data::Abort);
   EXPECT_EQ(boxes.boxes().back().text, "Недопустима назва об'єкта, що межує");
   page->QueryNei.Cancel();
-  page->SaveChanges();
+  // The neighbours' region, city and street take 50 characters at most.
+  page->QueryNei.Edit();
+  page->QueryNei.FieldByName("TOWN").SetText(std::string(60, 'x'));
+  page->QueryNei.Post();
+  EXPECT_EQ(page->QueryNei.FieldByName("TOWN").AsString(), std::string(50, 'x'));
+  // Ctrl+S in a grid saves.
+  page->show();
+  th::pressKey(page.get(), "DBGridNei", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(page->QueryOth.UpdatesPending());
+  EXPECT_FALSE(page->QueryNei.UpdatesPending());
   auto oth = rowsOf(dz("OTH.DB"));
   ASSERT_EQ(oth.size(), 2u);
   EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
