@@ -182,7 +182,6 @@ void TFormIntro::mergeFromTemp(const std::string& name, const MergeKeys& k) {
 
 void TFormIntro::copyRows(rt::data::ClientDataSet& from, rt::data::ClientDataSet& to) {
   if (to.Active()) to.Close();
-  to.GetFieldDefs().Clear();
   to.CopyFieldDefs(from);
   to.CreateDataSet();
   to.CopyRows(from);

@@ -8,7 +8,7 @@
 #include "prep/shell/f_ind.h"
 #include "prep/shell/f_select.h"
 #include "prep/shell/tests/fixture.h"
-#include "runtime/data/clientdataset.h"
+#include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -17,22 +17,19 @@ namespace {
 
 namespace th = rt::ui::testing;
 namespace tb = rt::tables;
-using rt::data::ClientDataSet;
 using rt::data::DataSource;
-using rt::data::FieldType;
 
-void fill(ClientDataSet& ds, const std::vector<std::pair<const char*, const char*>>& rows) {
-  ds.GetFieldDefs().Add("CODE", FieldType::String, 10);
-  ds.GetFieldDefs().Add("NAME", FieldType::String, 60);
-  ds.CreateDataSet();
-  for (auto [code, name] : rows) {
-    ds.Append();
-    ds.FieldByName("CODE").SetAsString(code);
-    ds.FieldByName("NAME").SetAsString(name);
-    ds.Post();
+// A list of codes and names in a dBase file, opened as a table.
+void fill(rt::data::Table& ds, const std::string& folder, const std::vector<std::pair<const char*, const char*>>& rows) {
+  const std::string path = folder + "/LIST.DBF";
+  tb::Table::create(path, {{"CODE", tb::FieldType::String, 10, 0}, {"NAME", tb::FieldType::String, 60, 0}});
+  {
+    auto t = tb::Table::open(path, tb::OpenMode::ReadWrite);
+    for (auto [code, name] : rows) t->append({tb::Value::string(code), tb::Value::string(name)});
   }
-  ds.MergeChangeLog();
-  ds.First();
+  ds.SetDatabaseName(folder);
+  ds.SetTableName("LIST.DBF");
+  ds.Open();
 }
 
 struct AppFirst {
@@ -41,7 +38,8 @@ struct AppFirst {
 
 struct SelectFixture : ::testing::Test {
   AppFirst app;
-  ClientDataSet list;
+  testing::TempDir dir;
+  rt::data::Table list;
   DataSource source{&list};
   TFormSelect form;
   void type(const char* keys) {
@@ -54,7 +52,7 @@ struct SelectFixture : ::testing::Test {
 };
 
 TEST_F(SelectFixture, TypeAheadFindsThePrefixInAnyCaseAndDropsAMiss) {
-  fill(list, {{"0301", "Азоту діоксид"}, {"0337", "вуглецю оксид"}, {"0330", "Ваналію пентоксид"},
+  fill(list, dir.path(), {{"0301", "Азоту діоксид"}, {"0337", "вуглецю оксид"}, {"0330", "Ваналію пентоксид"},
               {"2902", "Вуглеводні"}, {"0123", "Ўнший"}});
   form.SetDataSource(&source);
   form.DBGridSelect->setSelectedIndex(1);
@@ -98,7 +96,7 @@ TEST_F(SelectFixture, TypeAheadFindsThePrefixInAnyCaseAndDropsAMiss) {
 }
 
 TEST_F(SelectFixture, ALentGridFillsTheDialogAndGoesBack) {
-  fill(list, {{"1", "Перший"}, {"2", "Другий"}});
+  fill(list, dir.path(), {{"1", "Перший"}, {"2", "Другий"}});
   rt::ui::Form page("FormPage");
   auto* grid = new rt::ui::DBGrid(&page, "DBGridCh");
   grid->setDataSource(&source);
@@ -126,7 +124,7 @@ TEST_F(SelectFixture, ALentGridFillsTheDialogAndGoesBack) {
 }
 
 TEST_F(SelectFixture, EscapeAnswersTwoAndKeepsTheRow) {
-  fill(list, {{"1", "Перший"}, {"2", "Другий"}});
+  fill(list, dir.path(), {{"1", "Перший"}, {"2", "Другий"}});
   form.SetDataSource(&source);
   list.Last();
   th::ScriptedDialogs boxes;
