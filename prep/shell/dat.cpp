@@ -14,12 +14,12 @@ using rt::tables::Record;
 
 void TData::CopyToTemp(rt::data::DataSet& dataSet) {
   if (CDSTemp.Active()) CDSTemp.Close();
-  CDSTemp.GetFieldDefs().Clear();
+  while (CDSTemp.FieldCount() > 0) CDSTemp.RemoveField(CDSTemp.Fields(0).FieldName());
   if (!dataSet.Active()) dataSet.Open();
   for (int i = 0; i < dataSet.FieldCount(); ++i) {
     const rt::data::Field& f = dataSet.Fields(i);
     if (f.Kind() != rt::data::FieldKind::Data) continue;
-    CDSTemp.GetFieldDefs().Add(f.FieldName(), f.DataType(), f.Size(), false);
+    CDSTemp.AddField(f.FieldName(), f.DataType(), f.Size());
   }
   CDSTemp.CreateDataSet();
   dataSet.First();

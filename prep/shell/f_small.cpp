@@ -106,8 +106,8 @@ TFormFilterAdv::TFormFilterAdv() : Form("FormFilterAdv") {
   setPosition(FormPosition::ScreenCenter);
   setClientSize(460, 260);
   DS.Name = "DS";
-  DS.GetFieldDefs().Add("FieldName", rt::data::FieldType::String, 100);
-  DS.GetFieldDefs().Add("Constraint", rt::data::FieldType::String, 255);
+  DS.AddField("FieldName", rt::data::FieldType::String, 100);
+  DS.AddField("Constraint", rt::data::FieldType::String, 255);
   DS.CreateDataSet();
   DataSource1.SetDataSet(&DS);
 

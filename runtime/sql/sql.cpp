@@ -385,16 +385,33 @@ struct Session::Impl : Resolver {
     return result;
   }
 
+  // Where in the statement the token that SQLite names ("near "X": ...")
+  // stands; the start when it cannot be told.
+  size_t nearPosition(const std::string& msg) const {
+    size_t q = msg.find("near \"");
+    if (q == std::string::npos) return 0;
+    size_t end = msg.find('"', q + 6);
+    if (end == std::string::npos) return 0;
+    const std::string near = upperText(msg.substr(q + 6, end - q - 6));
+    try {
+      for (const Token& t : tokenize(statement))
+        if (t.kind != TokKind::End && upperText(t.text) == near) return t.pos;
+    } catch (const SqlError&) {
+    }
+    return 0;
+  }
+
   sqlite3_stmt* prepare(const Translation& tr, const std::string& sql, const Params& params) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
       std::string msg = sqlite3_errmsg(db);
       sqlite3_finalize(st);
-      throw SqlError(errorText(statement, 0, "SQL engine: " + msg));
+      throw SqlError(errorText(statement, nearPosition(msg), "SQL engine: " + msg));
     }
     for (size_t i = 0; i < tr.params.size(); ++i) {
       const Value* v = nullptr;
-      for (const auto& [name, value] : params) {
+      for (const auto& [given, value] : params) {
+        const std::string name = !given.empty() && given[0] == ':' ? given.substr(1) : given;
         if (name.size() == tr.params[i].size() && upperText(name) == upperText(tr.params[i])) {
           v = &value;
           break;

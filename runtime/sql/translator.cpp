@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <set>
 
 #include "runtime/text/codepage.h"
@@ -750,7 +751,10 @@ class Translator {
           if (t == "SMALLINT") return typed(ColumnType::SmallInt);
           if (t == "DATE") return typed(ColumnType::Date);
           if (t == "CHAR" || t == "VARCHAR")
-            return typed(ColumnType::String, op(as[0] + 2, "(") ? std::atoi(tk(as[0] + 3).text.c_str()) : 255);
+            return typed(ColumnType::String,
+                         op(as[0] + 2, "(")
+                             ? static_cast<int>(std::clamp(std::strtod(tk(as[0] + 3).text.c_str(), nullptr), 1.0, 32767.0))
+                             : 255);
         }
       }
     }

@@ -30,7 +30,7 @@ TEST(StoredText, DecodeAndEncodeInTheirOrder) {
 
 TEST(StoredText, FieldTextHandlers) {
   rt::data::ClientDataSet ds;
-  ds.GetFieldDefs().Add("NAME_SUBST", rt::data::FieldType::String, 60);
+  ds.AddField("NAME_SUBST", rt::data::FieldType::String, 60);
   ds.CreateDataSet();
   rt::data::Field& f = ds.FieldByName("NAME_SUBST");
   f.OnGetText = TData::FieldGetText;

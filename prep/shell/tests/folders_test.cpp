@@ -34,6 +34,15 @@ TEST(CopyFolder, CopiesTreeAndHonoursOverwriteRule) {
   EXPECT_EQ(readFile(dir / "dst/OTHER.TXT"), "other");    // other files stay
 }
 
+TEST(CopyFolder, ExistingFileInAnotherLetterCaseIsKept) {
+  TempDir dir;
+  writeFile(dir / "EmptyDbf/CITY.DBF", "empty");
+  writeFile(dir / "db/city.dbf", "own");
+  EXPECT_TRUE(CopyFolder(dir / "EmptyDbf", dir / "db", false));
+  EXPECT_EQ(readFile(dir / "db/city.dbf"), "own");
+  EXPECT_FALSE(exists(dir / "db/CITY.DBF"));
+}
+
 TEST(CopyFolder, CreatesMissingParentsOfTheTarget) {
   TempDir dir;
   writeFile(dir / "src/A.DBF", "a");

@@ -471,6 +471,26 @@ TEST_F(ShellTest, CreateNewDatabaseFolder) {
   EXPECT_EQ(Data->CityCode, 1);  // not a table the engine reads: the default
 }
 
+TEST_F(ShellTest, MenuCommandsTickOrUntickTheNewFolderBox) {
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormOpen", [&](QWidget&) {
+    EXPECT_TRUE(FormOpen->CheckBoxNew->isVisible());
+    EXPECT_TRUE(FormOpen->CheckBoxNew->isChecked());
+    EXPECT_TRUE(FormOpen->EditNewName->isEnabled());
+    th::press(FormOpen, "ButtonCancel");
+  });
+  th::press(MainForm, "MenuNew");
+  dialogs->answerModal("FormOpen", [&](QWidget&) {
+    EXPECT_FALSE(FormOpen->CheckBoxNew->isChecked());
+    EXPECT_FALSE(FormOpen->EditNewName->isEnabled());
+    th::press(FormOpen, "ButtonCancel");
+  });
+  th::press(MainForm, "ToolButtonOpen");
+  EXPECT_FALSE(FormOpen->CheckBoxNew->isVisible());
+  EXPECT_EQ(FormOpen->ModalResult(), mrCancel);
+}
+
 TEST_F(ShellTest, SaveAsCopiesAndOpensTheCopy) {
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);

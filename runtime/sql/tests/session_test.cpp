@@ -240,6 +240,8 @@ TEST_F(SessionTest, ErrorsNameStatementPositionAndToken) {
       {"select NAME from PEOPLE.DB; delete from PEOPLE.DB", "Only one statement can be run at a time at line 1, column 27"},
       {"select CAST(NAME AS BLOB) from PEOPLE.DB", "Unknown type BLOB in CAST at line 1, column 21"},
       {"select NAME from PEOPLE.DB where NAME = #", "Unexpected character # at line 1, column 41"},
+      {"select NAME from PEOPLE.DB where NAME == 'x'", "SQL engine: near \"=\": syntax error at line 1, column 39"},
+      {"select NAME from PEOPLE.DB order by 3", "SQL engine: 1st ORDER BY term out of range - should be between 1 and 1 at line 1, column 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
