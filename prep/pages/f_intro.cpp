@@ -166,25 +166,38 @@ void handler(Fn fn) {
 
 }  // namespace
 
-void TFormIntro::copyToTemp(const std::string& name) {
-  rt::data::Table t;
-  t.SetDatabaseName(Data->DozvilPath);
-  t.SetTableName(name);
-  Data->CopyToTemp(t);
+TempCopy TFormIntro::readRows(const std::string& name) const {
+  TempCopy saved;
+  auto t = tb::Table::open(RealPath(dozvil(name)));
+  saved.fields = t->fields();
+  t->scan([&](int64_t, const tb::Record& r) {
+    saved.rows.push_back(r);
+    return true;
+  });
+  saved.open = true;
+  return saved;
 }
 
-void TFormIntro::mergeFromTemp(const std::string& name, const MergeKeys& k) {
-  rt::data::Table t;
-  t.SetDatabaseName(Data->DozvilPath);
-  t.SetTableName(name);
-  Data->MergeFromTemp(t, k.key, k.key2, k.key3, k.keep1, k.keep2, k.keep3);
-}
-
-void TFormIntro::copyRows(rt::data::ClientDataSet& from, rt::data::ClientDataSet& to) {
-  if (to.Active()) to.Close();
-  to.CopyFieldDefs(from);
-  to.CreateDataSet();
-  to.CopyRows(from);
+void TFormIntro::mergeRows(const std::string& name, const TempCopy& saved, const MergeKeys& keys) const {
+  auto t = tb::Table::open(RealPath(dozvil(name)), tb::OpenMode::ReadWrite);
+  MergeRows rows;
+  for (const auto& f : t->fields()) rows.fieldNames.push_back(f.name);
+  t->scan([&](int64_t, const tb::Record& r) {
+    rows.rows.push_back(r);
+    return true;
+  });
+  const std::size_t built = rows.rows.size();
+  MergeSaved(saved, rows, keys);
+  const auto& fields = t->fields();
+  for (std::size_t i = 0; i < rows.rows.size() && i < rows.changed.size(); ++i) {
+    if (!rows.changed[i]) continue;
+    tb::Record r = rows.rows[i];
+    for (std::size_t k = 0; k < r.size() && k < fields.size(); ++k) r[k] = ConvertForField(r[k], fields[k].type);
+    if (i < built)
+      t->update(static_cast<int64_t>(i), r);
+    else
+      t->append(r);
+  }
 }
 
 TFormIntro::TFormIntro() : PageForm("FormIntro") {
@@ -355,8 +368,11 @@ bool TFormIntro::BuildTablesResult() {
   ClosePage();
   try {
     auto real = [&](const std::string& name) { return RealPath(dozvil(name)); };
+    // The rows of a table whose layout is outdated, saved before it is
+    // dropped and merged back once it is built again.
+    TempCopy saved;
     auto saveAndDrop = [&](const std::string& name) {
-      copyToTemp(name);
+      saved = readRows(name);
       try {
         tb::Table::remove(real(name));
       } catch (const std::exception&) {
@@ -399,7 +415,7 @@ bool TFormIntro::BuildTablesResult() {
       if (!named) row.emplace_back("NAME_OBJ", tb::Value::string(TData::EncodeStoredText("Новий об'єкт")));
       pages::InsertRow(dozvil("OBJ.DB"), row);
     }
-    if (rebuilt) mergeFromTemp("OBJ.DB", {});
+    if (rebuilt) mergeRows("OBJ.DB", saved, {});
 
     // The sites: taken from PROM_PL.DBF at every open, the saved values
     // merged back by site number.
@@ -425,7 +441,7 @@ bool TFormIntro::BuildTablesResult() {
         return true;
       });
     }
-    if (rebuilt) mergeFromTemp("PRPL.DB", {"PROMPL", "", "", "", "", ""});
+    if (rebuilt) mergeRows("PRPL.DB", saved, {"PROMPL", "", "", "", "", ""});
 
     // Objects of other entities: NAME widened to 255 characters.
     rebuilt = false;
@@ -440,7 +456,7 @@ bool TFormIntro::BuildTablesResult() {
       }
     }
     if (!FileExists(dozvil("OTH.DB"))) create("OTH.DB");
-    if (rebuilt) mergeFromTemp("OTH.DB", {"NAME", "TYPE", "", "", "", ""});
+    if (rebuilt) mergeRows("OTH.DB", saved, {"NAME", "TYPE", "", "", "", ""});
 
     for (const char* name : {"DEV.DB", "INV.DB"}) {
       if (FileExists(dozvil(name))) continue;
@@ -456,21 +472,14 @@ bool TFormIntro::BuildTablesResult() {
 }
 
 void TFormIntro::rebuildTable(const std::string& name, bool keepData, const MergeKeys& keys) {
-  // The rows saved here are held apart from the data module's copy, which
-  // BuildTables uses for the sites itself.
-  rt::data::ClientDataSet saved;
-  if (keepData) {
-    copyToTemp(name);
-    copyRows(Data->CDSTemp, saved);
-    Data->CDSTemp.Close();
-  }
+  // The rows saved here are held apart from the copy that BuildTables
+  // makes of the sites itself.
+  TempCopy saved;
+  if (keepData) saved = readRows(name);
   ClosePage();
   tb::Table::remove(RealPath(dozvil(name)));
   if (!BuildTablesResult()) throw Abort();
-  if (keepData) {
-    copyRows(saved, Data->CDSTemp);
-    mergeFromTemp(name, keys);
-  }
+  if (keepData) mergeRows(name, saved, keys);
 }
 
 void TFormIntro::RebuildObjectTables(bool KeepData) {

@@ -134,10 +134,11 @@ class TFormIntro : public PageForm {
   // A rebuild of one table of the page: saved aside, deleted, built again,
   // merged back by the key.
   void rebuildTable(const std::string& name, bool keepData, const MergeKeys& keys);
-  // The data module's copy and merge on a DOZVIL table of the page.
-  void copyToTemp(const std::string& name);
-  void mergeFromTemp(const std::string& name, const MergeKeys& keys);
-  static void copyRows(rt::data::ClientDataSet& from, rt::data::ClientDataSet& to);
+  // The rebuild that keeps data on a DOZVIL table of the page: its rows
+  // read aside, and merged back by the key once it is built again (the
+  // merge rules of the data module's MergeFromTemp).
+  TempCopy readRows(const std::string& name) const;
+  void mergeRows(const std::string& name, const TempCopy& saved, const MergeKeys& keys) const;
 
   bool typedFirstSite_ = false;  // a key typed in "№" of the empty sites grid
   bool opening_ = false;
