@@ -578,10 +578,17 @@ void TFormIntro::QueryPrPlUpdateRecord(UpdateKind kind, UpdateAction& action) {
   const tb::Value number = QueryPrPl.FieldByName("PROMPL").Value();
   const tb::Value name = QueryPrPl.FieldByName("NAME_PR_PL").Value();
   switch (kind) {
-    case UpdateKind::Insert:
-      pages::InsertRow(prpl, rowValues(QueryPrPl));
-      pages::InsertRow(companion, {{"PROM_PL", number}, {"NAME_PR_PL", name}, {"CITY", tb::Value::real(Data->CityCode)}});
+    case UpdateKind::Insert: {
+      // A site that an earlier, failed save already wrote into one of the
+      // tables is written over there, not added twice.
+      const NamedValues site = {{"PROMPL", number}};
+      if (pages::UpdateRows(prpl, site, rowValues(QueryPrPl)) == 0) pages::InsertRow(prpl, rowValues(QueryPrPl));
+      const NamedValues companionValues = {
+          {"PROM_PL", number}, {"NAME_PR_PL", name}, {"CITY", tb::Value::real(Data->CityCode)}};
+      if (pages::UpdateRows(companion, {{"PROM_PL", number}}, companionValues) == 0)
+        pages::InsertRow(companion, companionValues);
       break;
+    }
     case UpdateKind::Modify:
       pages::UpdateRows(prpl, oldKey, rowValues(QueryPrPl));
       pages::UpdateRows(companion, oldCompanion, {{"PROM_PL", number}, {"NAME_PR_PL", name}});

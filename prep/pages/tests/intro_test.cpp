@@ -4,6 +4,7 @@
 
 #include <QTabWidget>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "prep/pages/f_intro.h"
@@ -420,6 +421,26 @@ TEST_F(IntroPage, TabsAndCaptions) {
 
 namespace prep {
 namespace {
+
+TEST_F(IntroPage, AFailedSaveKeepsTheEditsAndASecondSaveWritesThemOnce) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryPrPl.Append();
+  page->QueryPrPl.FieldByName("NAME_PR_PL").SetText("Нова");
+  page->QueryPrPl.Post();
+  // The companion table is away: the save fails with its message.
+  std::filesystem::rename(db + "/PROM_PL.DBF", db + "/PROM_PL.BAK");
+  boxes->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnApply");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
+  EXPECT_TRUE(page->QueryPrPl.UpdatesPending());
+  std::filesystem::rename(db + "/PROM_PL.BAK", db + "/PROM_PL.DBF");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_FALSE(page->QueryPrPl.UpdatesPending());
+  EXPECT_EQ(rowsOf(dz("PRPL.DB")).size(), 3u);
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "1\n2\n3\n");
+}
 
 TEST_F(IntroPage, SiteNumbersOfNewRows) {
   th::ScriptedDialogs boxes;
