@@ -442,6 +442,36 @@ TEST_F(IntroPage, AFailedSaveKeepsTheEditsAndASecondSaveWritesThemOnce) {
   EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "1\n2\n3\n");
 }
 
+TEST_F(IntroPage, AddressesAreCopiedIntoTheSiteAndFromIt) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryObj.Edit();
+  page->QueryObj.FieldByName("STREET").SetText("Соборний");
+  page->QueryObj.FieldByName("RP").SetText("Іваненко");
+  page->QueryObj.Post();
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
+  th::press(page.get(), "BitBtnAddrCpy");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("ZIP").AsInteger(), 69000);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("TOWN").Text(), "Запоріжжя");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборний");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("CP").Text(), "Іваненко");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("TEL").AsString(), "123");
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Browse);
+
+  // Into the empty list of objects on the territory: a new row, refused
+  // without a name and left in editing.
+  boxes->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtn4");
+  EXPECT_EQ(boxes.boxes().back().text, "Недопустима назва об'єкта на території");
+  EXPECT_EQ(page->QueryOth.State(), rt::data::DataSetState::Insert);
+  EXPECT_EQ(page->QueryOth.FieldByName("STREET").Text(), "Соборний");
+  page->QueryOth.FieldByName("NAME").SetText("Склад ПММ");
+  page->QueryOth.Post();
+  page->SaveChanges();
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TOWN"), str("Запорўжжя"));
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+}
+
 TEST_F(IntroPage, SiteNumbersOfNewRows) {
   th::ScriptedDialogs boxes;
   makeTable(db + "/PROM_PL.DBF",
