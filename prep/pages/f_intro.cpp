@@ -1,0 +1,778 @@
+#include "prep/pages/f_intro.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QVBoxLayout>
+
+#include "prep/shell/application.h"
+#include "prep/shell/dat.h"
+#include "prep/shell/f_main.h"
+#include "prep/shell/f_open.h"
+#include "prep/shell/f_settings.h"
+#include "prep/shell/fileops.h"
+#include "prep/shell/inifiles.h"
+#include "prep/shell/prune.h"
+#include "runtime/data/table.h"
+#include "runtime/data/textfmt.h"
+#include "runtime/tables/table.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dialogs.h"
+
+namespace prep {
+
+TFormIntro* FormIntro = nullptr;
+
+namespace tb = rt::tables;
+using pages::NamedValues;
+using pages::TableQuery;
+using rt::data::Abort;
+using rt::data::DataSet;
+using rt::data::Field;
+using rt::data::UpdateAction;
+using rt::data::UpdateKind;
+using rt::ui::qs;
+using tb::FieldType;
+
+const std::vector<std::string> kRegions = {
+    "Автономна Республіка Крим", "Місто Севастополь",       "Вінницька область",    "Волинська область",
+    "Дніпропетровська область",  "Донецька область",        "Житомирська область",  "Закарпатська область",
+    "Запорізька область",        "Івано-Франківська область", "Київська область",   "Місто Київ",
+    "Кіровоградська область",    "Луганська область",       "Львівська область",    "Миколаївська область",
+    "Одеська область",           "Полтавська область",      "Рівненська область",   "Сумська область",
+    "Тернопільська область",     "Харківська область",      "Херсонська область",   "Хмельницька область",
+    "Чернівецька область",       "Черкаська область",       "Чернігівська область"};
+
+const std::vector<std::string> kDozvilTargets = {"отримання дозволу на викиди для новоствореного об’єкта",
+                                                 "отримання дозволу на викиди для існуючого об’єкта",
+                                                 "внесення змін до існуючого дозволу на викиди"};
+
+namespace {
+
+tb::FieldDef S(const char* name, int size) { return {name, FieldType::String, size, 0}; }
+tb::FieldDef F(const char* name) { return {name, FieldType::Float, 0, 0}; }
+tb::FieldDef D(const char* name) { return {name, FieldType::Date, 0, 0}; }
+
+const std::vector<tb::FieldDef>& objFields() {
+  static const std::vector<tb::FieldDef> f = {
+      S("REGION", 120),   S("STREET", 120),   S("HOUSE", 20),     S("OFFICE", 20),     S("RP", 120),
+      S("POSRP", 120),    S("EMAIL", 120),    S("EDRPOU", 20),    S("KOATUU", 20),     S("KVED", 20),
+      S("KFV", 20),       S("KOFPG", 20),     S("CODU", 20),      S("BRIEFNAME", 120), F("ENTERYEAR"),
+      S("DOZVILTARGET", 120), D("DATA"),      S("NAME_OBJ", 255), F("P_INDEX"),        S("NAME_CITY", 120),
+      S("DIRECTOR", 120), S("STATUS_R", 120), S("TEL", 20),       F("P_INDEX2"),       S("REGION2", 120),
+      S("NAME_CITY2", 120), S("STREET2", 120), S("HOUSE2", 20),   S("OFFICE2", 20),    S("TEL2", 20),
+      F("REG_N_R"),       D("DATE_R"),        D("DATE_R_END"),    D("DATE_R_NEW"),     S("REGIST_N", 20),
+      D("REGIST_D")};
+  return f;
+}
+const std::vector<tb::FieldDef>& prplFields() {
+  static const std::vector<tb::FieldDef> f = {F("PROMPL"),       F("ZIP"),        S("REGION", 120), S("TOWN", 120),
+                                              S("STREET", 120),  S("HOUSE", 20),  S("OFFICE", 20),  S("CP", 120),
+                                              S("POSCP", 120),   S("TEL", 20),    S("EMAIL", 120),  S("NAME_PR_PL", 255)};
+  return f;
+}
+const std::vector<tb::FieldDef>& othFields() {
+  static const std::vector<tb::FieldDef> f = {S("NAME", 255),  F("ZIP"),        S("REGION", 120), S("TOWN", 120),
+                                              S("STREET", 120), S("HOUSE", 20), S("OFFICE", 20),  S("TYPE", 20)};
+  return f;
+}
+const std::vector<tb::FieldDef>& devFields() {
+  static const std::vector<tb::FieldDef> f = {
+      S("NAME", 120),  F("ZIP"),        S("REGION", 120), S("TOWN", 120),    S("STREET", 120), S("HOUSE", 20),
+      S("OFFICE", 20), S("DIR", 120),   S("POSDIR", 120), S("RP", 120),      S("POSRP", 120),  S("TEL", 20),
+      S("EMAIL", 120), S("QUALIFY", 20), S("PERNUM", 20), D("PERDATE"),      D("PERTERMIN"),   D("DATA")};
+  return f;
+}
+const std::vector<tb::FieldDef>& invFields() {
+  static const std::vector<tb::FieldDef> f = {
+      S("NAME", 120),   F("ZIP"),        S("REGION", 120), S("TOWN", 120),   S("STREET", 120), S("HOUSE", 20),
+      S("OFFICE", 20),  S("DIR", 120),   S("POSDIR", 120), S("TEL", 20),     S("EMAIL", 120),  S("EDRPOU", 20),
+      S("PERNUM", 20),  D("PERDATE"),    D("PERTERMIN"),   S("AGRNUM", 20),  D("AGRDATE"),     S("TARGET", 120),
+      D("INVDATE")};
+  return f;
+}
+
+const std::vector<tb::FieldDef>& fieldsOf(const std::string& table) {
+  if (table == "OBJ.DB") return objFields();
+  if (table == "PRPL.DB") return prplFields();
+  if (table == "OTH.DB") return othFields();
+  if (table == "DEV.DB") return devFields();
+  return invFields();
+}
+
+// The fields of the page's queries, in the order they read them.
+const std::vector<std::string> kObjQueryFields = {
+    "NAME_OBJ", "P_INDEX", "REGION", "NAME_CITY", "STREET", "HOUSE", "OFFICE", "DIRECTOR", "STATUS_R",
+    "RP",       "POSRP",   "TEL",    "EMAIL",     "EDRPOU", "KOATUU", "KVED", "KFV",      "KOFPG",
+    "CODU",     "BRIEFNAME", "REG_N_R", "DATE_R", "DATE_R_END", "DOZVILTARGET", "DATA"};
+
+// Text fields held in the stored text form.
+const std::vector<std::string> kObjStored = {"NAME_OBJ", "REGION", "NAME_CITY", "STREET", "HOUSE",     "OFFICE",
+                                             "DIRECTOR", "STATUS_R", "RP",      "POSRP",  "BRIEFNAME", "DT"};
+const std::vector<std::string> kPrPlStored = {"NAME_PR_PL", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE", "CP", "POSCP"};
+const std::vector<std::string> kOthStored = {"NAME", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE"};
+const std::vector<std::string> kDevStored = {"NAME", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE",
+                                             "DIR",  "POSDIR", "RP",   "POSRP",  "QUALIFY"};
+const std::vector<std::string> kInvStored = {"NAME", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE", "DIR", "POSDIR", "TARGET"};
+
+bool hasField(const std::vector<tb::FieldDef>& defs, const std::string& name) {
+  for (const auto& d : defs)
+    if (rt::data::fmt::sameTextNoCase(d.name, name)) return true;
+  return false;
+}
+
+// The text of a site number as the pruning compares it.
+std::string numberText(const rt::data::Variant& v) {
+  switch (v.kind()) {
+    case tb::ValueKind::Float: return tb::numberText(v.asFloat());
+    case tb::ValueKind::Integer: return std::to_string(v.asInteger());
+    case tb::ValueKind::String: return v.asString();
+    default: return {};
+  }
+}
+
+bool sameKey(const rt::data::Variant& a, const rt::data::Variant& b) {
+  if (a.isNull() || b.isNull()) return false;
+  if (a.kind() == tb::ValueKind::String && b.kind() == tb::ValueKind::String) return a.asString() == b.asString();
+  return SameKeyValue(a, b);
+}
+
+// Every value of a data set's current row by the table's field names.
+NamedValues rowValues(TableQuery& q) {
+  NamedValues out;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    Field& f = q.Fields(i);
+    if (f.IsCalculated()) continue;
+    out.emplace_back(q.SourceField(f.FieldName()), f.Value());
+  }
+  return out;
+}
+
+void errorBox(const std::string& text, const std::string& caption) {
+  rt::ui::MessageBox(text, caption, rt::ui::MB_OK | rt::ui::MB_ICONERROR);
+}
+
+// Runs a handler of a button; a post abandoned by a check ends it quietly,
+// any other failure goes to the program's handler.
+template <class Fn>
+void handler(Fn fn) {
+  Guarded([&] {
+    try {
+      fn();
+    } catch (const Abort&) {
+    }
+  });
+}
+
+}  // namespace
+
+TempCopy TFormIntro::readRows(const std::string& name) const {
+  TempCopy saved;
+  auto t = tb::Table::open(RealPath(dozvil(name)));
+  saved.fields = t->fields();
+  t->scan([&](int64_t, const tb::Record& r) {
+    saved.rows.push_back(r);
+    return true;
+  });
+  saved.open = true;
+  return saved;
+}
+
+void TFormIntro::mergeRows(const std::string& name, const TempCopy& saved, const MergeKeys& keys) const {
+  auto t = tb::Table::open(RealPath(dozvil(name)), tb::OpenMode::ReadWrite);
+  MergeRows rows;
+  for (const auto& f : t->fields()) rows.fieldNames.push_back(f.name);
+  t->scan([&](int64_t, const tb::Record& r) {
+    rows.rows.push_back(r);
+    return true;
+  });
+  const std::size_t built = rows.rows.size();
+  MergeSaved(saved, rows, keys);
+  const auto& fields = t->fields();
+  for (std::size_t i = 0; i < rows.rows.size() && i < rows.changed.size(); ++i) {
+    if (!rows.changed[i]) continue;
+    tb::Record r = rows.rows[i];
+    for (std::size_t k = 0; k < r.size() && k < fields.size(); ++k) r[k] = ConvertForField(r[k], fields[k].type);
+    if (i < built)
+      t->update(static_cast<int64_t>(i), r);
+    else
+      t->append(r);
+  }
+}
+
+TFormIntro::TFormIntro() : PageForm("FormIntro") {
+  setBorderStyle(rt::ui::BorderStyle::None);
+  setupQueries();
+
+  auto* body = new QWidget(this);
+  body->setObjectName("PanelBody");
+  client()->add(body, rt::ui::Align::Client);
+  auto* top = new QVBoxLayout(body);
+  top->setContentsMargins(2, 2, 2, 2);
+  auto* header = new QWidget(body);
+  header->setObjectName("PanelTop");
+  buildHeader(header);
+  top->addWidget(header);
+  PageControl1 = rt::ui::make<QTabWidget>(body, "PageControl1");
+  top->addWidget(PageControl1, 1);
+  buildObjectTab();
+  buildOtherTab();
+  buildDeveloperTab();
+  buildInventTab();
+
+  // Ctrl+S anywhere on the page presses "Зберегти".
+  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BitBtnApply->click(); });
+}
+
+TFormIntro::~TFormIntro() { closeAll(); }
+
+std::string TFormIntro::dozvil(const std::string& name) const { return Data->DozvilPath + "\\" + name; }
+
+std::string TFormIntro::t6Ini() const {
+  return Data->DBPath + "\\" + (MainForm ? MainForm->DbIniName : std::string("T6.INI"));
+}
+
+// --- data sets -----------------------------------------------------------------
+
+void TFormIntro::setupQueries() {
+  QueryObj.Name = "QueryObj";
+  QueryObj.TableName = "DOZVIL\\OBJ.DB";
+  for (const auto& f : kObjQueryFields) QueryObj.Columns.emplace_back(f, f == "DOZVILTARGET" ? "DT" : "");
+  QueryPrPl.Name = "QueryPrPl";
+  QueryPrPl.TableName = "DOZVIL\\PRPL.DB";
+  QueryOth.Name = "QueryOth";
+  QueryOth.TableName = "DOZVIL\\OTH.DB";
+  QueryOth.WhereField = "TYPE";
+  QueryOth.WhereValue = "O";
+  QueryNei.Name = "QueryNei";
+  QueryNei.TableName = "DOZVIL\\OTH.DB";
+  QueryNei.WhereField = "TYPE";
+  QueryNei.WhereValue = "N";
+  QueryDev.Name = "QueryDev";
+  QueryDev.TableName = "DOZVIL\\DEV.DB";
+  for (const auto& f : devFields())
+    if (f.name != "DATA") QueryDev.Columns.emplace_back(f.name, "");
+  QueryInv.Name = "QueryInv";
+  QueryInv.TableName = "DOZVIL\\INV.DB";
+
+  // The one-row tables: every change sets the fields in every row.
+  for (TableQuery* q : {&QueryObj, &QueryDev, &QueryInv}) {
+    q->OnUpdateRecord = [this, q](DataSet&, UpdateKind kind, UpdateAction& action) {
+      if (kind == UpdateKind::Modify) pages::UpdateRows(Data->DBPath + "\\" + q->TableName, {}, rowValues(*q));
+      action = UpdateAction::Applied;
+    };
+  }
+  // Objects of other entities: keyed by the old NAME and TYPE.
+  for (auto [q, type] : {std::pair{&QueryOth, "O"}, std::pair{&QueryNei, "N"}}) {
+    q->OnUpdateRecord = [q, type = std::string(type)](DataSet&, UpdateKind kind, UpdateAction& action) {
+      const std::string path = Data->DBPath + "\\" + q->TableName;
+      const NamedValues key = pages::OldValues(*q, {"NAME", "TYPE"});
+      NamedValues values = rowValues(*q);
+      if (kind == UpdateKind::Insert) {
+        for (auto& [name, v] : values)
+          if (name == "TYPE") v = tb::Value::string(type);
+        pages::InsertRow(path, values);
+      } else if (kind == UpdateKind::Modify) {
+        pages::UpdateRows(path, key, values);
+      } else {
+        pages::DeleteRows(path, key);
+      }
+      action = UpdateAction::Applied;
+    };
+  }
+  QueryPrPl.OnUpdateRecord = [this](DataSet&, UpdateKind kind, UpdateAction& action) {
+    QueryPrPlUpdateRecord(kind, action);
+  };
+  QueryPrPl.AfterInsert = [this](DataSet&) { QueryPrPlAfterInsert(); };
+  QueryPrPl.BeforePost = [this](DataSet&) { QueryPrPlBeforePost(); };
+  QueryPrPl.AfterPost = [this](DataSet&) { QueryPrPlAfterPost(); };
+  QueryOth.BeforePost = [this](DataSet&) { QueryOthBeforePost(); };
+  QueryOth.AfterPost = [this](DataSet&) { QueryOthAfterPost(); };
+  QueryNei.BeforePost = [this](DataSet&) { QueryNeiBeforePost(); };
+  QueryNei.AfterPost = [this](DataSet&) { QueryNeiAfterPost(); };
+
+  QueryObj.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kObjStored); };
+  QueryPrPl.OnFieldsCreated = [this](TableQuery& q) {
+    bindTextHandlers(q, kPrPlStored);
+    q.FieldByName("ZIP").DisplayFormat = "00000";
+    q.FieldByName("PROMPL").SetDisplayLabel("№");
+    q.FieldByName("NAME_PR_PL").SetDisplayLabel("Назва");
+  };
+  QueryOth.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kOthStored); };
+  QueryNei.OnFieldsCreated = [this](TableQuery& q) {
+    bindTextHandlers(q, kOthStored);
+    // The neighbours' region, city and street take at most 50 characters.
+    for (const char* name : {"REGION", "TOWN", "STREET"})
+      q.FieldByName(name).OnSetText = [this](Field& f, const std::string& t) {
+        SetText(f, rt::data::fmt::cutToChars(t, 50));
+      };
+  };
+  QueryDev.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kDevStored); };
+  QueryInv.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kInvStored); };
+
+  DataSourceObj.SetDataSet(&QueryObj);
+  DataSourcePrPl.SetDataSet(&QueryPrPl);
+  DataSourceOth.SetDataSet(&QueryOth);
+  DataSourceNei.SetDataSet(&QueryNei);
+  DataSourceDev.SetDataSet(&QueryDev);
+  DataSourceInv.SetDataSet(&QueryInv);
+}
+
+void TFormIntro::GetText(Field& Sender, std::string& Text, bool DisplayText) {
+  TData::FieldGetText(Sender, Text, DisplayText);
+}
+
+void TFormIntro::SetText(Field& Sender, const std::string& Text) { TData::FieldSetText(Sender, Text); }
+
+void TFormIntro::bindTextHandlers(DataSet& ds, const std::vector<std::string>& fields) {
+  for (const auto& name : fields) {
+    Field& f = ds.FieldByName(name);
+    f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+    f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+  }
+}
+
+void TFormIntro::closeAll() {
+  for (TableQuery* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv})
+    if (q->Active()) q->Close();
+}
+
+void TFormIntro::ClosePage() { closeAll(); }
+
+bool TFormIntro::OpenPageResult() {
+  ClosePage();
+  try {
+    for (TableQuery* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv}) {
+      q->DatabaseName = Data->DBPath;
+      q->Open();
+    }
+    const int total = ini::ReadInteger(t6Ini(), "PRPL", "prpl_total", 0);
+    EditPPC->setText(total > 0 ? QString::number(total) : QString());
+    if (FormSettings)
+      FormSettings->LoadObjectClass();
+    else
+      Data->ObjHazardClass = ini::ReadInteger(t6Ini(), "OBJ_HAZARD_CLASS", "class", 0);
+    const int index = Data->ObjHazardClass - 1;
+    ComboBoxHaz->setCurrentIndex(index >= 0 && index < 3 ? index : -1);
+  } catch (const std::exception& e) {
+    errorBox(e.what(), "Помилка при відкритті \"Вступна частина: \"" + Data->DBPath + " ");
+    ClosePage();
+    return false;
+  }
+  return true;
+}
+
+// --- building the tables -----------------------------------------------------------
+
+bool TFormIntro::BuildTablesResult() {
+  ClosePage();
+  try {
+    auto real = [&](const std::string& name) { return RealPath(dozvil(name)); };
+    // The rows of a table whose layout is outdated, saved before it is
+    // dropped and merged back once it is built again.
+    TempCopy saved;
+    auto saveAndDrop = [&](const std::string& name) {
+      saved = readRows(name);
+      try {
+        tb::Table::remove(real(name));
+      } catch (const std::exception&) {
+      }
+    };
+    auto create = [&](const std::string& name) { tb::Table::create(real(name), fieldsOf(name)); };
+
+    // The entity.
+    bool rebuilt = false;
+    if (FileExists(dozvil("OBJ.DB")) && !hasField(tb::Table::readFields(real("OBJ.DB")), "NAME_OBJ")) {
+      saveAndDrop("OBJ.DB");
+      rebuilt = true;
+    }
+    if (!FileExists(dozvil("OBJ.DB"))) {
+      create("OBJ.DB");
+      // The first object with a name, joined with the city.
+      NamedValues row;
+      auto object = tb::Table::open(RealPath(Data->DBPath + "\\OBJECT.DBF"));
+      auto city = tb::Table::open(RealPath(Data->DBPath + "\\CITY.DBF"));
+      const int nameIndex = object->fieldIndex("NAME_OBJ");
+      if (nameIndex < 0) throw tb::TableError(object->path() + ": field 'NAME_OBJ' not found");
+      if (city->recordCount() > 0) {
+        const int64_t n = object->recordCount();
+        for (int64_t i = 0; i < n; ++i) {
+          const tb::Record r = object->read(i);
+          const tb::Value& name = r[static_cast<std::size_t>(nameIndex)];
+          if (name.isNull() || (name.kind() == tb::ValueKind::String && name.asString().empty())) continue;
+          for (const char* f : {"NAME_OBJ", "P_INDEX", "DIRECTOR", "STATUS_R", "TEL", "REG_N_R", "DATE_R", "DATE_R_END"}) {
+            const int k = object->fieldIndex(f);
+            if (k >= 0) row.emplace_back(f, r[static_cast<std::size_t>(k)]);
+          }
+          const int k = city->fieldIndex("NAME_CITY");
+          if (k >= 0) row.emplace_back("NAME_CITY", city->read(0)[static_cast<std::size_t>(k)]);
+          break;
+        }
+      }
+      bool named = false;
+      for (const auto& [f, v] : row)
+        if (f == "NAME_OBJ" && v.kind() == tb::ValueKind::String && !v.asString().empty()) named = true;
+      if (!named) row.emplace_back("NAME_OBJ", tb::Value::string(TData::EncodeStoredText("Новий об'єкт")));
+      pages::InsertRow(dozvil("OBJ.DB"), row);
+    }
+    if (rebuilt) mergeRows("OBJ.DB", saved, {});
+
+    // The sites: taken from PROM_PL.DBF at every open, the saved values
+    // merged back by site number.
+    rebuilt = false;
+    if (FileExists(dozvil("PRPL.DB")) && !hasField(tb::Table::readFields(real("PRPL.DB")), "NAME")) {
+      saveAndDrop("PRPL.DB");
+      rebuilt = true;
+    }
+    if (!FileExists(dozvil("PRPL.DB"))) {
+      auto sites = tb::Table::open(RealPath(Data->DBPath + "\\PROM_PL.DBF"));
+      const int number = sites->fieldIndex("PROM_PL");
+      const int name = sites->fieldIndex("NAME_PR_PL");
+      if (number < 0 || name < 0) throw tb::TableError(sites->path() + ": field 'PROM_PL' or 'NAME_PR_PL' not found");
+      create("PRPL.DB");
+      auto t = tb::Table::open(real("PRPL.DB"), tb::OpenMode::ReadWrite);
+      sites->scan([&](int64_t, const tb::Record& r) {
+        tb::Record out(t->fields().size());
+        out[0] = ConvertForField(r[static_cast<std::size_t>(number)], FieldType::Float);
+        out[11] = r[static_cast<std::size_t>(name)];
+        if (out[11].kind() == tb::ValueKind::String)
+          out[11] = tb::Value::string(rt::data::fmt::cutToChars(out[11].asString(), 255));
+        t->append(out);
+        return true;
+      });
+    }
+    if (rebuilt) mergeRows("PRPL.DB", saved, {"PROMPL", "", "", "", "", ""});
+
+    // Objects of other entities: NAME widened to 255 characters.
+    rebuilt = false;
+    if (FileExists(dozvil("OTH.DB"))) {
+      const auto defs = tb::Table::readFields(real("OTH.DB"));
+      bool narrow = true;
+      for (const auto& d : defs)
+        if (rt::data::fmt::sameTextNoCase(d.name, "NAME") && d.size >= 255) narrow = false;
+      if (narrow) {
+        saveAndDrop("OTH.DB");
+        rebuilt = true;
+      }
+    }
+    if (!FileExists(dozvil("OTH.DB"))) create("OTH.DB");
+    if (rebuilt) mergeRows("OTH.DB", saved, {"NAME", "TYPE", "", "", "", ""});
+
+    for (const char* name : {"DEV.DB", "INV.DB"}) {
+      if (FileExists(dozvil(name))) continue;
+      create(name);
+      pages::InsertRow(dozvil(name), {});
+    }
+  } catch (const std::exception& e) {
+    errorBox(e.what(), "Помилка при створенні \"Вступна частина\"");
+    ClosePage();
+    return false;
+  }
+  return true;
+}
+
+void TFormIntro::rebuildTable(const std::string& name, bool keepData, const MergeKeys& keys) {
+  // The rows saved here are held apart from the copy that BuildTables
+  // makes of the sites itself.
+  TempCopy saved;
+  if (keepData) saved = readRows(name);
+  ClosePage();
+  tb::Table::remove(RealPath(dozvil(name)));
+  if (!BuildTablesResult()) throw Abort();
+  if (keepData) mergeRows(name, saved, keys);
+}
+
+void TFormIntro::RebuildObjectTables(bool KeepData) {
+  rebuildTable("OBJ.DB", KeepData, {});
+  rebuildTable("PRPL.DB", KeepData, {"PROMPL", "", "", "", "", ""});
+  OpenPage();
+}
+
+void TFormIntro::RebuildOtherTables(bool KeepData) {
+  // All three types come back (the technological links included), each by
+  // its name within its type.
+  rebuildTable("OTH.DB", KeepData, {"NAME", "TYPE", "", "", "", ""});
+  OpenPage();
+}
+
+void TFormIntro::RebuildDeveloperTables(bool KeepData) {
+  rebuildTable("DEV.DB", KeepData, {});
+  OpenPage();
+}
+
+// --- checks and site changes -------------------------------------------------------
+
+void TFormIntro::QueryPrPlAfterInsert() {
+  if (typedFirstSite_) {
+    typedFirstSite_ = false;
+    return;
+  }
+  QueryPrPl.FieldByName("PROMPL").SetAsInteger(QueryPrPl.RecordCount() + 1);
+}
+
+void TFormIntro::DBGridPrPlKeyPress() {
+  Field* f = DBGridPrPl->SelectedField();
+  if (QueryPrPl.Active() && QueryPrPl.IsEmpty() && f && f->FieldName() == "PROMPL") typedFirstSite_ = true;
+}
+
+void TFormIntro::QueryPrPlBeforePost() {
+  Field& f = QueryPrPl.FieldByName("PROMPL");
+  if (f.IsNull() || f.AsFloat() == 0) {
+    errorBox("Недопустимий код проммайданчика", "Помилка");
+    throw Abort();
+  }
+}
+
+void TFormIntro::checkName(DataSet& ds, const char* message) {
+  bool bad = true;
+  try {
+    bad = ds.FieldByName("NAME").AsString().empty();
+  } catch (const std::exception&) {
+    throw Abort();
+  }
+  if (bad) {
+    errorBox(message, "Помилка");
+    throw Abort();
+  }
+}
+
+void TFormIntro::QueryOthBeforePost() { checkName(QueryOth, "Недопустима назва об'єкта на території"); }
+void TFormIntro::QueryNeiBeforePost() { checkName(QueryNei, "Недопустима назва об'єкта, що межує"); }
+
+// The rows with the key of the posted row are counted (the number for
+// sites, the name as stored for other entities); a second one reverts the
+// posted change.
+void TFormIntro::checkDuplicate(DataSet& ds, const std::string& key, const char* message) {
+  const rt::data::Variant value = ds.FieldByName(key).Value();
+  const rt::data::Bookmark at = ds.GetBookmark();
+  ds.DisableControls();
+  int count = 0;
+  try {
+    for (ds.First(); !ds.Eof(); ds.Next())
+      if (sameKey(ds.FieldByName(key).Value(), value)) ++count;
+    ds.GotoBookmark(at);
+  } catch (...) {
+    ds.EnableControls();
+    throw;
+  }
+  ds.EnableControls();
+  if (count > 1) {
+    errorBox(message, "Помилка");
+    ds.RevertRecord();
+  }
+}
+
+void TFormIntro::QueryPrPlAfterPost() {
+  checkDuplicate(QueryPrPl, "PROMPL", "Дублікат по ключовим полям (проммайданчик)");
+}
+void TFormIntro::QueryOthAfterPost() {
+  checkDuplicate(QueryOth, "NAME", "Дублікат по ключовим полям (об'єкт на території)");
+}
+void TFormIntro::QueryNeiAfterPost() { checkDuplicate(QueryNei, "NAME", "Дублікат по ключовим полям (об'єкт, що межує)"); }
+
+void TFormIntro::QueryPrPlUpdateRecord(UpdateKind kind, UpdateAction& action) {
+  const std::string prpl = dozvil("PRPL.DB");
+  const std::string companion = Data->DBPath + "\\PROM_PL.DBF";
+  const NamedValues oldKey = {{"PROMPL", QueryPrPl.FieldByName("PROMPL").OldValue()}};
+  const NamedValues oldCompanion = {{"PROM_PL", oldKey[0].second}};
+  const tb::Value number = QueryPrPl.FieldByName("PROMPL").Value();
+  const tb::Value name = QueryPrPl.FieldByName("NAME_PR_PL").Value();
+  switch (kind) {
+    case UpdateKind::Insert: {
+      // A site that an earlier, failed save already wrote into one of the
+      // tables is written over there, not added twice.
+      const NamedValues site = {{"PROMPL", number}};
+      if (pages::UpdateRows(prpl, site, rowValues(QueryPrPl)) == 0) pages::InsertRow(prpl, rowValues(QueryPrPl));
+      const NamedValues companionValues = {
+          {"PROM_PL", number}, {"NAME_PR_PL", name}, {"CITY", tb::Value::real(Data->CityCode)}};
+      if (pages::UpdateRows(companion, {{"PROM_PL", number}}, companionValues) == 0)
+        pages::InsertRow(companion, companionValues);
+      break;
+    }
+    case UpdateKind::Modify:
+      pages::UpdateRows(prpl, oldKey, rowValues(QueryPrPl));
+      pages::UpdateRows(companion, oldCompanion, {{"PROM_PL", number}, {"NAME_PR_PL", name}});
+      break;
+    case UpdateKind::Delete:
+      pages::DeleteRows(prpl, oldKey);
+      pages::DeleteRows(companion, oldCompanion);
+      break;
+  }
+  action = UpdateAction::Applied;
+}
+
+// --- saving ----------------------------------------------------------------------------
+
+void TFormIntro::SaveChanges() {
+  rt::ui::commitPendingEdits(this);
+  for (TableQuery* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv})
+    if (q->Active()) q->ApplyUpdates();
+  const std::string text = rt::ui::us(EditPPC->text().trimmed());
+  if (text.empty()) return;
+  const auto n = rt::data::fmt::parseInteger(text);
+  if (!n) throw rt::data::ConvertError("'" + text + "' is not a valid integer value");
+  if (*n > 0) ini::WriteInteger(t6Ini(), "PRPL", "prpl_total", static_cast<int>(*n));
+}
+
+void TFormIntro::BitBtnApplyClick() {
+  try {
+    SaveChanges();
+  } catch (const Abort&) {
+  } catch (const std::exception& e) {
+    // What was applied before the failure is written; the rest stays pending.
+    errorBox(e.what(), "Помилка");
+  }
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+namespace {
+int askRebuild(const char* caption, const char* text) {
+  return rt::ui::MessageBox(text, caption, rt::ui::MB_YESNOCANCEL);
+}
+}  // namespace
+
+void TFormIntro::BitBtn1Click() {
+  handler([this] {
+    const int r = askRebuild("Таблиці об'єкта та проммайданчиків будуть переформовані!",
+                             "Переформувати таблиці та зберегти введені дані?\n\nТак - переформувати таблиці, "
+                             "зберігаючи дані,\nНі - заново сформувати таблиці");
+    if (r == rt::ui::IDYES) RebuildObjectTables(true);
+    if (r == rt::ui::IDNO) RebuildObjectTables(false);
+  });
+}
+
+void TFormIntro::BitBtn2Click() {
+  handler([this] {
+    const int r = askRebuild("Таблиці інших суб'єктів будуть переформовані!",
+                             "Переформувати таблиці:\nІНШІ суб'єкти на території,\nСУСІДНІ суб'єкти,\nТЕХНЛОГІЧНІ "
+                             "зв'язки\nта зберегти введені дані?\n\nТак - переформувати таблиці, зберігаючи дані,\nНі - "
+                             "заново сформувати таблиці");
+    if (r == rt::ui::IDYES) RebuildOtherTables(true);
+    if (r == rt::ui::IDNO) RebuildOtherTables(false);
+  });
+}
+
+void TFormIntro::BitBtn3Click() {
+  handler([this] {
+    const int r = askRebuild("Таблиця буде переформована!",
+                             "Переформувати цю таблицю та зберегти введені дані?\n\nТак - переформувати таблицю, "
+                             "зберігаючи дані,\nНі - заново сформувати таблицю");
+    if (r == rt::ui::IDYES) RebuildDeveloperTables(true);
+    if (r == rt::ui::IDNO) RebuildDeveloperTables(false);
+  });
+}
+
+void TFormIntro::BitBtnAddrCpyClick() {
+  handler([this] {
+    if (!QueryPrPl.Active() || QueryPrPl.IsEmpty() || !QueryObj.Active()) return;
+    QueryPrPl.Edit();
+    const std::pair<const char*, const char*> pairs[] = {
+        {"P_INDEX", "ZIP"}, {"REGION", "REGION"}, {"NAME_CITY", "TOWN"}, {"STREET", "STREET"}, {"HOUSE", "HOUSE"},
+        {"OFFICE", "OFFICE"}, {"RP", "CP"},       {"POSRP", "POSCP"},    {"TEL", "TEL"},       {"EMAIL", "EMAIL"}};
+    for (const auto& [from, to] : pairs) QueryPrPl.FieldByName(to).SetValue(QueryObj.FieldByName(from).Value());
+    QueryPrPl.Post();
+  });
+}
+
+void TFormIntro::copyAddressInto(DataSet& target) {
+  if (!target.Active() || !QueryPrPl.Active()) return;
+  if (target.IsEmpty())
+    target.Append();
+  else
+    target.Edit();
+  for (const char* f : {"ZIP", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE"})
+    target.FieldByName(f).SetValue(QueryPrPl.IsEmpty() ? tb::Value::null() : QueryPrPl.FieldByName(f).Value());
+  target.Post();
+}
+
+void TFormIntro::BitBtn4Click() { handler([this] { copyAddressInto(QueryOth); }); }
+void TFormIntro::BitBtn5Click() { handler([this] { copyAddressInto(QueryNei); }); }
+
+void TFormIntro::ComboBoxHazChange(int index) {
+  handler([&] {
+    Data->ObjHazardClass = index + 1;
+    ini::WriteInteger(t6Ini(), "OBJ_HAZARD_CLASS", "class", Data->ObjHazardClass);
+  });
+}
+
+void TFormIntro::Button1Click() {
+  handler([this] {
+    if (!FormOpen) return;
+    if (FormOpen->ShowModal() != rt::ui::mrOk) return;
+    CopyDeveloperFrom(FormOpen->Folder());
+  });
+}
+
+void TFormIntro::CopyDeveloperFrom(const std::string& Folder) {
+  const std::string source = Folder + "\\DOZVIL\\DEV.DB";
+  if (!FileExists(source)) {
+    rt::ui::MessageBox("Таблиця не знайдена", "Помилка", rt::ui::MB_OK);
+    return;
+  }
+  ClosePage();
+  // The other table is read whole before this one is emptied: it may be
+  // this database's own table.
+  std::vector<tb::FieldDef> fields;
+  std::vector<tb::Record> rows;
+  {
+    auto other = tb::Table::open(RealPath(source));
+    fields = other->fields();
+    other->scan([&](int64_t, const tb::Record& r) {
+      rows.push_back(r);
+      return true;
+    });
+  }
+  {
+    auto own = tb::Table::open(RealPath(dozvil("DEV.DB")), tb::OpenMode::ReadWrite);
+    own->empty();
+  }
+  for (const auto& r : rows) {
+    NamedValues values;
+    for (std::size_t i = 0; i < fields.size() && i < r.size(); ++i) values.emplace_back(fields[i].name, r[i]);
+    pages::InsertRow(dozvil("DEV.DB"), values);
+  }
+  OpenPage();
+}
+
+void TFormIntro::BitBtn1PrPlClick() { handler([this] { KeepSelectedSite(); }); }
+
+void TFormIntro::KeepSelectedSite() {
+  if (!QueryPrPl.Active() || QueryPrPl.IsEmpty()) return;
+  const std::string number = numberText(QueryPrPl.FieldByName("PROMPL").Value());
+  if (rt::ui::MessageBox("Ви впевнені, що хочете ВИДАЛИТИ з БД усю інформацію, пов'язану з іншими проммайданчиками, "
+                         "крім обраного (№ " + number + ")?\n\nТак - залишити дані лише по обраному проммайданчику,\n"
+                         "Ні - відмінити операцію.",
+                         "Увага! Запит про видалення даних", rt::ui::MB_YESNO) != rt::ui::IDYES)
+    return;
+  if (rt::ui::MessageBox("УВАГА. Інформація про інші проммайданчики (їх джерела, викиди тощо) буде ВИДАЛЕНА! Для "
+                         "запобігання втрати даних, упевніться, що Ви працюєте з копією БД. Якщо є невідповідності у "
+                         "заповненні даних в таблицях Калдор та Тарси, результат може відрізнятися від бажаного.\n\n"
+                         "Так - продовжити видалення зайвих проммайданчиків,\nНі - відмінити операцію.",
+                         "Увага! Дані будуть видалені!", rt::ui::MB_YESNO) != rt::ui::IDYES)
+    return;
+  const std::string name = QueryPrPl.FieldByName("NAME_PR_PL").AsString();
+  if (CloseAllPages)
+    CloseAllPages();
+  else if (MainForm)
+    MainForm->CloseAllPages();
+  else
+    ClosePage();
+  bool failed = false;
+  try {
+    TFormVib_Vir2 prune;
+    prune.KeepOneSite(Data->DBPath, number, name);
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  // A run that failed part-way reports that, and only that.
+  if (failed)
+    rt::ui::MessageBox("Помилки на етапі видалення. Операція не завершена до кінця. Перевірте дані.",
+                       "Помилки при виконанні операції", rt::ui::MB_OK);
+  else
+    rt::ui::MessageBox("Дані по решті проммайданчиків були видалені", "В об'єкті залишено один проммайданчик",
+                       rt::ui::MB_OK);
+  OpenPage();
+}
+
+}  // namespace prep

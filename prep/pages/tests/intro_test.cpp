@@ -1,0 +1,508 @@
+// The introductory page on a database folder built in code: two production
+// sites in PROM_PL.DBF, an object in OBJECT.DBF, the city in CITY.DBF.
+#include <gtest/gtest.h>
+
+#include <QTabWidget>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "prep/pages/f_intro.h"
+#include "prep/shell/dat.h"
+#include "prep/shell/inifiles.h"
+#include "prep/shell/tests/fixture.h"
+#include "runtime/tables/table.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep {
+namespace {
+
+namespace th = rt::ui::testing;
+namespace tb = rt::tables;
+using tb::FieldDef;
+using tb::FieldType;
+using tb::OpenMode;
+using tb::Record;
+using tb::Table;
+using tb::Value;
+using testing::TempDir;
+
+Value num(double d) { return Value::real(d); }
+Value str(const std::string& s) { return Value::string(s); }
+
+void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Record>& rows) {
+  Table::create(path, fields);
+  auto t = Table::open(path, OpenMode::ReadWrite);
+  for (const auto& r : rows) t->append(r);
+}
+
+std::vector<Record> rowsOf(const std::string& path) {
+  std::vector<Record> out;
+  auto t = Table::open(path);
+  t->scan([&](int64_t, const Record& r) {
+    out.push_back(r);
+    return true;
+  });
+  return out;
+}
+
+Value fieldOf(const std::string& path, int row, const std::string& field) {
+  auto t = Table::open(path);
+  return t->read(row).at(static_cast<std::size_t>(t->fieldIndex(field)));
+}
+
+// One field of every live row of a dBase file as Python's dbf module reads
+// it (text decoded from the file's code page), one line per row.
+std::string pythonColumn(const std::string& path, const std::string& field) {
+  const std::string cmd = "/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
+                          "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+class IntroPage : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string db = dir.path() + "/DB";
+  std::unique_ptr<TData> data;
+  std::unique_ptr<TFormIntro> page;
+
+  void SetUp() override {
+    th::app();
+    testing::makeDirs(db + "/DOZVIL");
+    makeTable(db + "/CITY.DBF", {{"CITY", FieldType::Float, 4, 0}, {"NAME_CITY", FieldType::String, 40, 0}},
+              {{num(7), str(TData::EncodeStoredText("Запоріжжя"))}});
+    makeTable(db + "/OBJECT.DBF",
+              {{"NAME_OBJ", FieldType::String, 100, 0}, {"P_INDEX", FieldType::Float, 6, 0},
+               {"DIRECTOR", FieldType::String, 60, 0}, {"STATUS_R", FieldType::String, 60, 0},
+               {"TEL", FieldType::String, 20, 0}, {"REG_N_R", FieldType::Float, 8, 0},
+               {"DATE_R", FieldType::Date, 8, 0}, {"DATE_R_END", FieldType::Date, 8, 0}},
+              {{str(""), num(1), str("skip"), Value(), Value(), Value(), Value(), Value()},
+               {str("ТОВ Мотор"), num(69000), str("Коваль"), str("директор"), str("123"), num(44), Value(),
+                Value()}});
+    makeTable(db + "/PROM_PL.DBF",
+              {{"CITY", FieldType::Float, 4, 0}, {"PROM_PL", FieldType::Float, 4, 0},
+               {"NAME_PR_PL", FieldType::String, 100, 0}},
+              {{num(7), num(1), str("Основний")}, {num(7), num(2), str("Склад")}});
+    data = std::make_unique<TData>();
+    data->DBPath = db;
+    data->DozvilPath = db + "\\DOZVIL";
+    data->FilesPath = db + "\\FILES";
+    data->CityCode = 7;
+    Data = data.get();
+    page = std::make_unique<TFormIntro>();
+  }
+  void TearDown() override {
+    page.reset();
+    Data = nullptr;
+  }
+  std::string dz(const char* name) const { return db + "/DOZVIL/" + name; }
+  void buildAndOpen() {
+    ASSERT_TRUE(page->BuildTablesResult());
+    ASSERT_TRUE(page->OpenPageResult());
+  }
+};
+
+TEST_F(IntroPage, BuildTablesSeedsTheEntityAndTheSitesFromTheCompanionTables) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTablesResult());
+  auto obj = rowsOf(dz("OBJ.DB"));
+  ASSERT_EQ(obj.size(), 1u);
+  EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_OBJ"), str("ТОВ Мотор"));
+  EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_CITY"), str("Запорўжжя"));
+  EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "P_INDEX"), num(69000));
+  EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "DIRECTOR"), str("Коваль"));
+  auto sites = rowsOf(dz("PRPL.DB"));
+  ASSERT_EQ(sites.size(), 2u);
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 1, "PROMPL"), num(2));
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 1, "NAME_PR_PL"), str("Склад"));
+  EXPECT_TRUE(rowsOf(dz("OTH.DB")).empty());
+  EXPECT_EQ(rowsOf(dz("DEV.DB")).size(), 1u);
+  EXPECT_EQ(rowsOf(dz("INV.DB")).size(), 1u);
+  EXPECT_EQ(Table::readFields(dz("OBJ.DB")).size(), 36u);
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  // Without an object with a name the entity is "Новий об'єкт".
+  Table::remove(dz("OBJ.DB"));
+  makeTable(db + "/OBJECT.DBF", {{"NAME_OBJ", FieldType::String, 100, 0}}, {});
+  ASSERT_TRUE(page->BuildTablesResult());
+  EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_OBJ"), str(TData::EncodeStoredText("Новий об'єкт")));
+  ASSERT_TRUE(page->OpenPageResult());
+  EXPECT_EQ(page->QueryObj.FieldByName("NAME_OBJ").Text(), "Новий об'єкт");
+  EXPECT_TRUE(page->QueryObj.FieldByName("DIRECTOR").IsNull());
+}
+
+TEST_F(IntroPage, AFailedBuildShowsItsErrorAndTheOpeningFailureItsCaption) {
+  th::ScriptedDialogs boxes;
+  Table::remove(db + "/PROM_PL.DBF");
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->BuildTablesResult());
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Помилка при створенні \"Вступна частина\"");
+  EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
+  EXPECT_TRUE(Table::exists(dz("OBJ.DB")));  // what was built before the failure stays
+
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->OpenPageResult());
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].title, "Помилка при відкритті \"Вступна частина: \"" + db + " ");
+  EXPECT_FALSE(page->QueryObj.Active());
+}
+
+TEST_F(IntroPage, EditsOfTheEntityAndASiteAreSavedIntoBothTablesInTheStoredForm) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->show();
+  // The entity and the second site, typed into the page's edits.
+  th::typeInto(page.get(), "DBEditObjNAME_OBJ", "ТОВ \"Мотор Січ\" і з'єднання");
+  page->QueryPrPl.Next();
+  th::typeInto(page.get(), "DBEditPrPlNAME_PR_PL", "Київський склад є");
+  th::typeInto(page.get(), "DBEditPrPlSTREET", "Шевченка");
+  th::pressKey(page.get(), "DBEditPrPlSTREET", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(page->QueryPrPl.UpdatesPending());
+  EXPECT_FALSE(page->QueryObj.UpdatesPending());
+
+  // A new site numbered after the rows present.
+  page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 3);
+  page->QueryPrPl.FieldByName("NAME_PR_PL").SetText("Ділянка ї");
+  page->QueryPrPl.Post();
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_OBJ"), str("ТОВ \"Мотор Сўч\" ў з$27їднання"));
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 1, "NAME_PR_PL"), str("Ки#вський склад ї"));
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 1, "STREET"), str("Шевченка"));
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 2, "PROMPL"), num(3));
+  EXPECT_EQ(fieldOf(db + "/PROM_PL.DBF", 1, "NAME_PR_PL"), str("Ки#вський склад ї"));
+  EXPECT_EQ(fieldOf(db + "/PROM_PL.DBF", 2, "PROM_PL"), num(3));
+  EXPECT_EQ(fieldOf(db + "/PROM_PL.DBF", 2, "CITY"), num(7));
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "NAME_PR_PL"), "Основний\nКи#вський склад ї\nДўлянка #\n");
+
+  // Reopened (and rebuilt from PROM_PL.DBF, as at every open) the page shows
+  // the texts as typed and keeps the address.
+  ASSERT_TRUE(page->BuildTablesResult());
+  ASSERT_TRUE(page->OpenPageResult());
+  EXPECT_EQ(th::shownText(page.get(), "DBEditObjNAME_OBJ"), "ТОВ \"Мотор Січ\" і з'єднання");
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
+  EXPECT_EQ(th::shownText(page.get(), "DBEditPrPlNAME_PR_PL"), "Київський склад є");
+  EXPECT_EQ(th::shownText(page.get(), "DBEditPrPlSTREET"), "Шевченка");
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 3);
+
+  // Deleting a site removes it from both tables.
+  page->QueryPrPl.Delete();
+  page->SaveChanges();
+  EXPECT_EQ(rowsOf(dz("PRPL.DB")).size(), 2u);
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "1\n3\n");
+}
+
+TEST_F(IntroPage, ADuplicateKeyIsRevertedWithTheBoxOfItsKind) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  // A site with a number taken.
+  page->QueryPrPl.Last();
+  page->QueryPrPl.Edit();
+  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(1);
+  boxes->answer(rt::ui::mrOk);
+  page->QueryPrPl.Post();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Дублікат по ключовим полям (проммайданчик)");
+  EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
+  EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 2);
+  EXPECT_FALSE(page->QueryPrPl.UpdatesPending());
+
+  // A site without a number is refused before the post.
+  page->QueryPrPl.Edit();
+  page->QueryPrPl.FieldByName("PROMPL").Clear();
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_THROW(page->QueryPrPl.Post(), rt::data::Abort);
+  EXPECT_EQ(boxes.boxes().back().text, "Недопустимий код проммайданчика");
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Edit);
+  page->QueryPrPl.Cancel();
+
+  // Objects: the same name twice within a type is refused; across types not.
+  for (auto* q : {&page->QueryOth, &page->QueryNei}) {
+    q->Append();
+    q->FieldByName("NAME").SetText("Котельня");
+    q->Post();
+  }
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  boxes->answer(rt::ui::mrOk);
+  page->QueryOth.Post();
+  EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям (об'єкт на території)");
+  EXPECT_EQ(page->QueryOth.RecordCount(), 1);
+  page->QueryNei.Append();
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_THROW(page->QueryNei.Post(), rt::data::Abort);
+  EXPECT_EQ(boxes.boxes().back().text, "Недопустима назва об'єкта, що межує");
+  page->QueryNei.Cancel();
+  // The neighbours' region, city and street take 50 characters at most.
+  page->QueryNei.Edit();
+  page->QueryNei.FieldByName("TOWN").SetText(std::string(60, 'x'));
+  page->QueryNei.Post();
+  EXPECT_EQ(page->QueryNei.FieldByName("TOWN").AsString(), std::string(50, 'x'));
+  // Ctrl+S in a grid saves.
+  page->show();
+  th::pressKey(page.get(), "DBGridNei", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(page->QueryOth.UpdatesPending());
+  EXPECT_FALSE(page->QueryNei.UpdatesPending());
+  auto oth = rowsOf(dz("OTH.DB"));
+  ASSERT_EQ(oth.size(), 2u);
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 1, "TYPE"), str("N"));
+}
+
+TEST_F(IntroPage, OtherEntitiesComeBackByNameAndTypeFromAnUpgradeAndARebuild) {
+  th::ScriptedDialogs boxes;
+  // An old layout: NAME 120 characters wide; the same name in two types and
+  // a technological link.
+  makeTable(dz("OTH.DB"),
+            {{"NAME", FieldType::String, 120, 0}, {"ZIP", FieldType::Float, 0, 0}, {"TYPE", FieldType::String, 20, 0}},
+            {{str("Котельня"), num(1), str("O")}, {str("Котельня"), num(2), str("N")}, {str("Зв'язок"), num(3), str("T")}});
+  ASSERT_TRUE(page->BuildTablesResult());
+  auto defs = Table::readFields(dz("OTH.DB"));
+  EXPECT_EQ(defs[0].size, 255);
+  EXPECT_EQ(rowsOf(dz("OTH.DB")).size(), 3u);
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 1, "ZIP"), num(2));
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 1, "TYPE"), str("N"));
+
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtn2");
+  EXPECT_EQ(boxes.boxes().back().title, "Таблиці інших суб'єктів будуть переформовані!");
+  EXPECT_EQ(rowsOf(dz("OTH.DB")).size(), 3u);
+  EXPECT_TRUE(page->QueryOth.Active());
+  EXPECT_EQ(page->QueryNei.RecordCount(), 1);
+
+  boxes->answer(rt::ui::mrNo);
+  th::press(page.get(), "BitBtn2");
+  EXPECT_TRUE(rowsOf(dz("OTH.DB")).empty());
+}
+
+TEST_F(IntroPage, RebuildingTheEntityKeepsTypedValuesOrStartsAfresh) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryObj.Edit();
+  page->QueryObj.FieldByName("EDRPOU").SetAsString("12345678");
+  page->QueryPrPl.Edit();
+  page->QueryPrPl.FieldByName("TOWN").SetText("Київ");
+  page->SaveChanges();
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_EQ(boxes.boxes().back().title, "Таблиці об'єкта та проммайданчиків будуть переформовані!");
+  EXPECT_EQ(page->QueryObj.FieldByName("EDRPOU").AsString(), "12345678");
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(1)));
+  EXPECT_EQ(page->QueryPrPl.FieldByName("TOWN").Text(), "Київ");
+  boxes->answer(rt::ui::mrNo);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_TRUE(page->QueryObj.FieldByName("EDRPOU").IsNull());
+  EXPECT_EQ(page->QueryObj.FieldByName("NAME_OBJ").AsString(), "ТОВ Мотор");
+  boxes->answer(rt::ui::mrCancel);
+  th::press(page.get(), "BitBtn3");
+  EXPECT_EQ(boxes.boxes().back().title, "Таблиця буде переформована!");
+}
+
+TEST_F(IntroPage, KeepingOneSiteReportsSuccessOrItsFailureOnly) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  // No companion tables of sources: the pruning fails after the site tables.
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtn1PrPl");
+  ASSERT_EQ(boxes.boxes().size(), 3u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Увага! Запит про видалення даних");
+  EXPECT_NE(boxes.boxes()[0].text.find("крім обраного (№ 2)?\n\nТак - залишити"), std::string::npos);
+  EXPECT_EQ(boxes.boxes()[1].title, "Увага! Дані будуть видалені!");
+  EXPECT_EQ(boxes.boxes()[2].title, "Помилки при виконанні операції");
+  EXPECT_EQ(boxes.boxes()[2].text, "Помилки на етапі видалення. Операція не завершена до кінця. Перевірте дані.");
+  EXPECT_EQ(boxes.boxes()[2].icon, rt::ui::BoxIcon::None);
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 1);
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "2\n");
+
+  // With every table present: the success box.
+  const FieldDef fIst{"ISTOCHN", FieldType::Float, 6, 0};
+  const FieldDef fSite{"PROM_PL", FieldType::Float, 4, 0};
+  makeTable(db + "/IST_VID.DBF", {fSite}, {});
+  makeTable(db + "/ISTOCHN.DBF", {fSite, fIst}, {{num(2), num(5)}});
+  for (const char* n : {"DOZVIL/VIBR.DB", "DOZVIL/VIBRS.DB", "SOSTAV.DBF", "SOST_VID.DBF", "EFF_GOU.DBF", "DOZVIL/CTRL.DB"})
+    makeTable(db + "/" + n, {fIst}, {});
+  for (const char* n : {"IST_Z_I.DBF", "IST_Z_V.DBF"}) makeTable(db + "/" + n, {{"Z_IST", FieldType::Float, 6, 0}}, {});
+  makeTable(db + "/IST_V_GO.DBF", {fIst, {"CODE_GOU", FieldType::String, 10, 0}}, {});
+  makeTable(db + "/SPIS_PG.DBF", {{"CODE_GOU", FieldType::String, 10, 0}}, {});
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtn1PrPl");
+  ASSERT_EQ(boxes.boxes().size(), 6u);
+  EXPECT_EQ(boxes.boxes()[5].title, "В об'єкті залишено один проммайданчик");
+  EXPECT_EQ(boxes.boxes()[5].text, "Дані по решті проммайданчиків були видалені");
+
+  // No at the second question leaves everything.
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+  th::press(page.get(), "BitBtn1PrPl");
+  EXPECT_EQ(boxes.boxes().size(), 8u);
+}
+
+TEST_F(IntroPage, TheDeveloperCopiedFromTheOpenDatabaseItselfIsKept) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryDev.Edit();
+  page->QueryDev.FieldByName("NAME").SetText("Інститут");
+  page->SaveChanges();
+  page->CopyDeveloperFrom(db);
+  EXPECT_EQ(rowsOf(dz("DEV.DB")).size(), 1u);
+  EXPECT_EQ(page->QueryDev.FieldByName("NAME").Text(), "Інститут");
+
+  // From another database: its rows by field name.
+  TempDir other;
+  testing::makeDirs(other.path() + "/DOZVIL");
+  makeTable(other.path() + "/DOZVIL/DEV.DB", {{"NAME", FieldType::String, 120, 0}, {"EXTRA", FieldType::String, 5, 0}},
+            {{str("Друга"), str("x")}, {str("Третя"), str("y")}});
+  page->CopyDeveloperFrom(other.path());
+  EXPECT_EQ(rowsOf(dz("DEV.DB")).size(), 2u);
+  EXPECT_EQ(fieldOf(dz("DEV.DB"), 1, "NAME"), str("Третя"));
+
+  boxes->answer(rt::ui::mrOk);
+  page->CopyDeveloperFrom(dir.path() + "/none");
+  EXPECT_EQ(boxes.boxes().back().text, "Таблиця не знайдена");
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::None);
+}
+
+TEST_F(IntroPage, SiteCountAndObjectClassGoToT6Ini) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  const std::string ini = db + "/T6.INI";
+  EXPECT_EQ(th::shownText(page.get(), "EditPPC"), "");
+  th::typeInto(page.get(), "EditPPC", "3");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 3);
+  th::pick(page.get(), "ComboBoxHaz", "2");
+  EXPECT_EQ(ini::ReadInteger(ini, "OBJ_HAZARD_CLASS", "class", 0), 2);
+  EXPECT_EQ(Data->ObjHazardClass, 2);
+  ASSERT_TRUE(page->OpenPageResult());
+  EXPECT_EQ(th::shownText(page.get(), "EditPPC"), "3");
+  EXPECT_EQ(th::shownText(page.get(), "ComboBoxHaz"), "2");
+
+  th::typeInto(page.get(), "EditPPC", "три");
+  boxes->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 3);
+}
+
+TEST_F(IntroPage, TabsAndCaptions) {
+  auto* tabs = th::find<QTabWidget>(page.get(), "PageControl1");
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->count(), 4);
+  EXPECT_EQ(rt::ui::us(tabs->tabText(0)), "Суб'єкт господарювання");
+  EXPECT_EQ(rt::ui::us(tabs->tabText(1)), "Інші суб’єкти на території");
+  EXPECT_EQ(rt::ui::us(tabs->tabText(2)), "Розробник документів");
+  EXPECT_EQ(rt::ui::us(tabs->tabText(3)), "Організація з  інвентаризації *");
+  EXPECT_FALSE(tabs->isTabVisible(3));
+  EXPECT_EQ(th::shownText(page.get(), "BitBtnApply"), "Зберегти");
+  EXPECT_EQ(th::shownText(page.get(), "BitBtn1PrPl"), "Залишити дані лише по обраному проммайданчику ...");
+  EXPECT_EQ(th::shownText(page.get(), "BitBtn4"), "Копіювати адресу з пр.майд.");
+  EXPECT_EQ(th::shownText(page.get(), "Button1"), "Копіювати з іншого об'єкта...");
+  EXPECT_EQ(page->DBGridPrPl->Columns()[0].Title, "№");
+  EXPECT_EQ(page->DBGridPrPl->Columns()[1].Title, "Назва");
+  auto* region = th::find<QComboBox>(page.get(), "DBComboBoxObjREGION");
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->count(), 27);
+  EXPECT_EQ(rt::ui::us(region->itemText(0)), "Автономна Республіка Крим");
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+TEST_F(IntroPage, AFailedSaveKeepsTheEditsAndASecondSaveWritesThemOnce) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryPrPl.Append();
+  page->QueryPrPl.FieldByName("NAME_PR_PL").SetText("Нова");
+  page->QueryPrPl.Post();
+  // The companion table is away: the save fails with its message.
+  std::filesystem::rename(db + "/PROM_PL.DBF", db + "/PROM_PL.BAK");
+  boxes->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnApply");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
+  EXPECT_TRUE(page->QueryPrPl.UpdatesPending());
+  std::filesystem::rename(db + "/PROM_PL.BAK", db + "/PROM_PL.DBF");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_FALSE(page->QueryPrPl.UpdatesPending());
+  EXPECT_EQ(rowsOf(dz("PRPL.DB")).size(), 3u);
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "1\n2\n3\n");
+}
+
+TEST_F(IntroPage, AddressesAreCopiedIntoTheSiteAndFromIt) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryObj.Edit();
+  page->QueryObj.FieldByName("STREET").SetText("Соборний");
+  page->QueryObj.FieldByName("RP").SetText("Іваненко");
+  page->QueryObj.Post();
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
+  th::press(page.get(), "BitBtnAddrCpy");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("ZIP").AsInteger(), 69000);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("TOWN").Text(), "Запоріжжя");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборний");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("CP").Text(), "Іваненко");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("TEL").AsString(), "123");
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Browse);
+
+  // Into the empty list of objects on the territory: a new row, refused
+  // without a name and left in editing.
+  boxes->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtn4");
+  EXPECT_EQ(boxes.boxes().back().text, "Недопустима назва об'єкта на території");
+  EXPECT_EQ(page->QueryOth.State(), rt::data::DataSetState::Insert);
+  EXPECT_EQ(page->QueryOth.FieldByName("STREET").Text(), "Соборний");
+  page->QueryOth.FieldByName("NAME").SetText("Склад ПММ");
+  page->QueryOth.Post();
+  page->SaveChanges();
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TOWN"), str("Запорўжжя"));
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+}
+
+TEST_F(IntroPage, SiteNumbersOfNewRows) {
+  th::ScriptedDialogs boxes;
+  makeTable(db + "/PROM_PL.DBF",
+            {{"CITY", FieldType::Float, 4, 0}, {"PROM_PL", FieldType::Float, 4, 0}, {"NAME_PR_PL", FieldType::String, 100, 0}},
+            {});
+  buildAndOpen();
+  ASSERT_TRUE(page->QueryPrPl.IsEmpty());
+  // Started with the navigator: number 1.
+  page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
+  page->QueryPrPl.Cancel();
+  // A key typed in the "№" column of the empty grid: the typed number stays.
+  page->DBGridPrPl->setSelectedIndex(0);
+  page->DBGridPrPlKeyPress();
+  page->QueryPrPl.Append();
+  EXPECT_TRUE(page->QueryPrPl.FieldByName("PROMPL").IsNull());
+  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(5);
+  page->QueryPrPl.Post();
+  // Later rows: the row count plus 1, even when that number is taken.
+  page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 2);
+  page->QueryPrPl.Post();
+  page->QueryPrPl.Append();
+  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(5);
+  boxes->answer(rt::ui::mrOk);
+  page->QueryPrPl.Post();
+  EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям (проммайданчик)");
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 2);
+  page->resize(1100, 720);
+  th::screenshot(page.get(), "intro-page.png");
+}
+
+}  // namespace
+}  // namespace prep

@@ -1,0 +1,90 @@
+// The introductory page inside the program, on a copy of the demo program
+// folder of the build: the open builds its tables, the contents list docks
+// and opens it, a change is saved, and the developer is copied through the
+// folder dialog.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "prep/pages/f_intro.h"
+#include "prep/pages/pages.h"
+#include "prep/shell/application.h"
+#include "prep/shell/dat.h"
+#include "prep/shell/f_main.h"
+#include "prep/shell/f_open.h"
+#include "prep/shell/f_start.h"
+#include "prep/shell/program.h"
+#include "prep/shell/tests/fixture.h"
+#include "runtime/os/paths.h"
+#include "runtime/os/settings.h"
+#include "runtime/tables/table.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep {
+namespace {
+
+namespace th = rt::ui::testing;
+namespace fs = std::filesystem;
+using rt::tables::Table;
+using testing::TempDir;
+
+TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
+  th::app();
+  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
+  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+  TempDir dir;
+  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
+  const std::string program = dir / "prog/";
+  const std::string db = program + "DATA/DEMO";
+  testing::writeFile(program + "KALDOR.INI",
+                     "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+  rt::os::setProgramFolder(program);
+  rt::os::setSettingsFile(dir / "settings.ini");
+  testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  TFormStart::PauseMs = 0;
+  CreateForms();
+  CreatePageForms();
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+    ASSERT_TRUE(StartProgram());
+  }
+  const std::string prpl = rt::os::resolvePath(db + "/DOZVIL/PRPL.DB");
+  ASSERT_TRUE(Table::exists(prpl));
+  const auto sites = Table::open(rt::os::resolvePath(db + "/PROM_PL.DBF"))->recordCount();
+  EXPECT_EQ(Table::open(prpl)->recordCount(), sites);
+
+  {
+    th::ScriptedDialogs dialogs;
+    th::pick(MainForm, "ListViewContents", "Вступна частина");
+    EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIntro);
+    ASSERT_TRUE(FormIntro->QueryPrPl.Active());
+    ASSERT_FALSE(FormIntro->QueryPrPl.IsEmpty());
+    th::typeInto(FormIntro, "DBEditPrPlSTREET", "вул. Заводська, 1");
+    th::press(FormIntro, "BitBtnApply");
+    EXPECT_FALSE(FormIntro->QueryPrPl.UpdatesPending());
+
+    // The developer of another database, chosen in the folder dialog.
+    TempDir other;
+    testing::makeDirs(other.path() + "/DOZVIL");
+    Table::create(other.path() + "/DOZVIL/DEV.DB", {{"NAME", rt::tables::FieldType::String, 120, 0}});
+    Table::open(other.path() + "/DOZVIL/DEV.DB", rt::tables::OpenMode::ReadWrite)
+        ->append({rt::tables::Value::string("Проектант")});
+    dialogs->answerModal("FormOpen", [&](QWidget&) {
+      FormOpen->setFolder(other.path());
+      th::press(FormOpen, "ButtonOpen");
+    });
+    th::press(FormIntro, "Button1");
+    EXPECT_EQ(FormIntro->QueryDev.FieldByName("NAME").Text(), "Проектант");
+  }
+  EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
+
+  MainForm->Close();
+  DestroyPageForms();
+  DestroyForms();
+  rt::os::setProgramFolder({});
+  rt::os::setSettingsFile({});
+}
+
+}  // namespace
+}  // namespace prep
