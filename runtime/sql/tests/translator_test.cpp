@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "runtime/sql/functions.h"
 #include "runtime/sql/translator.h"
+#include "runtime/text/datetime.h"
 
 namespace rt::sql::detail {
 namespace {
@@ -46,6 +48,31 @@ TEST(Translator, WritesGoToTheVirtualTable) {
   EXPECT_EQ(t.sql,
             "DELETE FROM \"v2\" AS \"SUB\" WHERE \"NAME\" IN (SELECT \"NAME\" AS \"NAME\" FROM \"c3\" AS \"SUB\" WHERE "
             "NOT coalesce(\"ORDER\" > 1, 0))");
+}
+
+}  // namespace
+}  // namespace rt::sql::detail
+
+
+namespace rt::sql::detail {
+namespace {
+
+TEST(Functions, CaseOfUkrainianLettersAndLike) {
+  EXPECT_EQ(upperText("абвгґдеєжзиіїйклмнопрстуфхцчшщьюя ёў abc"), "АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ ЁЎ ABC");
+  EXPECT_EQ(lowerText("АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ ЁЎ ABC"), "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя ёў abc");
+  EXPECT_TRUE(likeMatch("%5.3%", "2.1 5.3 6.1"));
+  EXPECT_FALSE(likeMatch("%5.3%", "5,3"));
+  EXPECT_TRUE(likeMatch("_ї_", "їїї"));
+  EXPECT_FALSE(likeMatch("Ї%", "їжак"));
+  EXPECT_TRUE(likeMatch("%%a%b%%", "xxaxxbxx"));
+  EXPECT_TRUE(likeMatch("100!%", "100%", U'!'));
+  EXPECT_FALSE(likeMatch("100!%", "1000", U'!'));
+  EXPECT_EQ(parseDateText("31.12.2020"), text::encodeDate(2020, 12, 31));
+  EXPECT_EQ(parseDateText("12/31/2020"), text::encodeDate(2020, 12, 31));
+  EXPECT_EQ(parseDateText("2020-12-31"), text::encodeDate(2020, 12, 31));
+  EXPECT_EQ(parseDateText("31.13.2020"), std::nullopt);
+  EXPECT_EQ(numberText(3), "3");
+  EXPECT_EQ(numberText(0.1), "0.1");
 }
 
 }  // namespace
