@@ -661,6 +661,10 @@ class Translator {
         single();
         add("CAST(" + value + " AS INTEGER)");
       } else if (type == "CHAR" || type == "VARCHAR") {
+        const OutputColumn from = infer(b, as[0], scope);
+        if (from.typed && (from.type == ColumnType::Date || from.type == ColumnType::Time ||
+                           from.type == ColumnType::DateTime))
+          fail(b, "CAST of a date or time to " + type + " is not supported");
         add("rt_char(" + value + ", " + sizeArg() + ")");
       } else if (type == "DATE") {
         single();

@@ -239,6 +239,7 @@ TEST_F(SessionTest, ErrorsNameStatementPositionAndToken) {
       {"drop table PEOPLE.DB", "Unknown statement \"drop\" at line 1, column 1"},
       {"select NAME from PEOPLE.DB; delete from PEOPLE.DB", "Only one statement can be run at a time at line 1, column 27"},
       {"select CAST(NAME AS BLOB) from PEOPLE.DB", "Unknown type BLOB in CAST at line 1, column 21"},
+      {"select CAST(BORN AS CHAR(10)) from PEOPLE.DB", "CAST of a date or time to CHAR is not supported at line 1, column 13"},
       {"select NAME from PEOPLE.DB where NAME = #", "Unexpected character # at line 1, column 41"},
       {"select NAME from PEOPLE.DB where NAME == 'x'", "SQL engine: near \"=\": syntax error at line 1, column 39"},
       {"select NAME from PEOPLE.DB order by 3", "SQL engine: 1st ORDER BY term out of range - should be between 1 and 1 at line 1, column 1"},
