@@ -223,20 +223,21 @@ void checkTable(const fs::path& file, const std::vector<LayoutField>& layout, Ro
   }
 }
 
-// Every file of `folder` is a table of the layout file (checkTable).
-// Returns the file names seen.
+// Every file of `folder` is a table of the layout file (checkTable); with
+// Rows::Any (a folder the program has worked in) the files and folders the
+// program adds are passed over. Returns the names of the layout's tables.
 std::vector<std::string> checkFolder(const fs::path& folder, Rows rows, const fs::path& csvFolder = {}) {
   static const auto layouts = readLayouts();
   std::vector<std::string> names;
   EXPECT_TRUE(fs::is_directory(folder)) << folder;
   if (!fs::is_directory(folder)) return names;
   for (const auto& file : tableFiles(folder)) {
-    names.push_back(file.filename().string());
     const auto layout = layouts.find(upper(file.filename().string()));
     if (layout == layouts.end()) {
-      ADD_FAILURE() << file << " is not a table of the layout file";
+      if (rows != Rows::Any) ADD_FAILURE() << file << " is not a table of the layout file";
       continue;
     }
+    names.push_back(file.filename().string());
     checkTable(file, layout->second, rows, csvFolder);
   }
   return names;
