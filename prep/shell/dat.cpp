@@ -15,6 +15,9 @@ using rt::tables::Record;
 void TData::CopyToTemp(rt::data::DataSet& dataSet) {
   if (CDSTemp.Active()) CDSTemp.Close();
   while (CDSTemp.FieldCount() > 0) CDSTemp.RemoveField(CDSTemp.Fields(0).FieldName());
+  // The definitions of the table copied before would come back with the
+  // new fields.
+  CDSTemp.FieldDefs().Clear();
   if (!dataSet.Active()) dataSet.Open();
   for (int i = 0; i < dataSet.FieldCount(); ++i) {
     const rt::data::Field& f = dataSet.Fields(i);

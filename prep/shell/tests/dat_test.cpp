@@ -119,6 +119,32 @@ TEST(CopyToTempMergeFromTemp, OneRowTableWithoutKey) {
   EXPECT_EQ(Table::open(path)->read(0), (Record{Value::string("Нова назва"), Value::null()}));
 }
 
+// One data module copies table after table: each copy takes the layout of
+// its own table, not of the one copied before.
+TEST(CopyToTempMergeFromTemp, SecondTableWithOtherFields) {
+  TempDir dir;
+  const std::string a = dir / "A.DBF";
+  const std::string b = dir / "B.DBF";
+  Table::create(a, {{"PROMPL", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}});
+  Table::open(a, rt::tables::OpenMode::ReadWrite)->append({Value::real(1), Value::string("перший")});
+  Table::create(b, {{"SUBST", FieldType::Float, 6, 0}, {"NOTE", FieldType::String, 20, 0}});
+  Table::open(b, rt::tables::OpenMode::ReadWrite)->append({Value::real(301), Value::string("примітка")});
+  TData data;
+  rt::data::Table ta;
+  ta.SetDatabaseName(dir.path());
+  ta.SetTableName("A.DBF");
+  data.CopyToTemp(ta);
+  data.MergeFromTemp(ta, "PROMPL", "", "", "NAME");
+  rt::data::Table tb;
+  tb.SetDatabaseName(dir.path());
+  tb.SetTableName("B.DBF");
+  ASSERT_NO_THROW(data.CopyToTemp(tb));
+  ASSERT_EQ(data.CDSTemp.FieldCount(), 2);
+  EXPECT_EQ(data.CDSTemp.Fields(0).FieldName(), "SUBST");
+  data.CDSTemp.First();
+  EXPECT_EQ(data.CDSTemp.FieldByName("NOTE").AsString(), "примітка");
+}
+
 bool paradoxAvailable(const TempDir& dir) {
   try {
     Table::create(dir / "probe.db", {{"A", FieldType::Float, 0, 0}});
