@@ -158,15 +158,16 @@ TEST(ParadoxWrite, CreateAppendAndPxlibReads) {
   EXPECT_EQ(rows[2][2], Value::integer(0));  // zero is not blank
   EXPECT_EQ(Table::readFields(p)[6], (FieldDef{"NOTE", FieldType::Memo, 20, 0}));
 
-  // pxlib, an independent reader (blob files are not read: this pxlib
-  // build aborts on them, so memo fields show their in-record part).
-  std::string out = pxcheck(p);
-  // Its own notion of blank differs for numbers and dates.
-  EXPECT_EQ(out,
-            "NAME:1:255,QTY:6:8,S:3:2,L:4:4,BORN:2:4,OK:9:1,NOTE:12:30,ONE:12:11\n"
-            "\x8A\xA8\xF5\xA2|-12.25|-7|100000|" + std::to_string(day(2024, 2, 29) + 693594) + "|1|short|z\n"
-            "NULL|0|NULL|-2147483648|-2147483648|NULL|<blob>|<blob>\n"
-            "a|0.5|0|0|-2147483648|0|NULL|NULL\n");
+  // pxlib, an independent reader, with the blob file and without it (then
+  // memos longer than their in-record part show as <blob>). Its own notion
+  // of blank differs for numbers and dates.
+  const std::string head = "NAME:1:255,QTY:6:8,S:3:2,L:4:4,BORN:2:4,OK:9:1,NOTE:12:30,ONE:12:11\n"
+                           "\x8A\xA8\xF5\xA2|-12.25|-7|100000|" + std::to_string(day(2024, 2, 29) + 693594) +
+                           "|1|short|z\n";
+  const std::string last = "a|0.5|0|0|-2147483648|0|NULL|NULL\n";
+  EXPECT_EQ(pxcheck(p), head + "NULL|0|NULL|-2147483648|-2147483648|NULL|<blob>|<blob>\n" + last);
+  EXPECT_EQ(pxcheck(p, dir / "new.mb"),
+            head + "NULL|0|NULL|-2147483648|-2147483648|NULL|" + longMemo + "|longer than one\n" + last);
 }
 
 // Inserts, deletes and updates across block boundaries keep the physical
@@ -215,12 +216,20 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
   check(*t);
   auto fresh = Table::open(p);
   check(*fresh);
-  // pxlib follows the same chain.
-  std::string out = pxcheck(p);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(model.size() + 1)) << out;
+  // pxlib follows the same chain and finds the same blobs, before and
+  // after the pack has rewritten the blob file.
+  auto pxlibRows = [&] {
+    std::string want = "N:4:4,PAD:1:200,M:12:20\n";
+    for (int64_t n : model)
+      want += std::to_string(n) + "|p" + std::to_string(n) + "|" +
+              (n % 40 ? std::string(static_cast<std::size_t>(n % 40), 'm') : "NULL") + "\n";
+    return want;
+  };
+  EXPECT_EQ(pxcheck(p, dir / "order.MB"), pxlibRows());
   t->pack();
   check(*t);
   check(*fresh);
+  EXPECT_EQ(pxcheck(p, dir / "order.MB"), pxlibRows());
   EXPECT_EQ(testutil::readAll(p).size(), 2048u + (model.size() + 8) / 9 * 2048);  // 9 records of 224 bytes a block
   t->empty();
   model.clear();
