@@ -161,33 +161,25 @@ class DBaseTable final : public TableBase {
   }
 
   void insert(int64_t index, const Record& r) override {
-    // dBase files keep rows in physical order: an insert in the middle
-    // rewrites the rows after it.
+    // dBase files keep rows in physical order: an insert before the end
+    // writes the table anew, so that a failure or a kill leaves the old
+    // file whole.
     checkWritable();
     checkRecord(r);
     refresh();
     buildMap();
     if (index < 0 || index > liveCount_) fail("row " + std::to_string(index) + " out of range");
     if (index == liveCount_) return append(r);
-    auto lock = writeLock();
-    reloadCount();
-    buildMap();
-    int64_t p = physical(index);
-    std::vector<unsigned char> rec;
-    encode(r, rec);
-    const int64_t n = headerCount_;
-    // Move rows [p, n) one place up, from the end, then write the new row.
-    std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
-    std::vector<unsigned char> eof{0x1A};
-    dbf_.write(recordOffset(n + 1), eof.data(), 1);
-    for (int64_t k = n - 1; k >= p; --k) {
-      dbf_.readExact(recordOffset(k), buf.data(), buf.size(), "record");
-      dbf_.write(recordOffset(k + 1), buf.data(), buf.size());
-    }
-    dbf_.write(recordOffset(p), rec.data(), rec.size());
-    writeCount(static_cast<uint32_t>(n + 1));
-    mapValid_ = false;
-    noteOwnWrite();
+    {
+      auto lock = writeLock();
+      reloadCount();
+      buildMap();
+      const int64_t p = physical(index);
+      std::vector<unsigned char> rec;
+      encode(r, rec);
+      writeRows(true, false, p, &rec);
+    }  // the lock on the old file ends before it is closed
+    openFiles();
   }
 
   void update(int64_t index, const Record& r) override {
@@ -879,24 +871,37 @@ class DBaseTable final : public TableBase {
   void rewrite(bool keepLive) {
     refresh();
     {
-    auto lock = writeLock();
-    reloadCount();
+      auto lock = writeLock();
+      reloadCount();
+      writeRows(keepLive, true, -1, nullptr);
+    }  // the lock on the old file ends before it is closed
+    openFiles();
+  }
+
+  // With the write lock held: writes a new file of the rows (none unless
+  // keepRows; without the deleted ones when dropDeleted; `inserted` before
+  // physical row `at`) and renames it over the table. An emptied table
+  // also gets a fresh memo file, renamed into place after the table.
+  void writeRows(bool keepRows, bool dropDeleted, int64_t at, const std::vector<unsigned char>* inserted) {
     Replacement out(path_);
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
     dbf_.readExact(0, hdr.data(), hdr.size(), "header");
     uint32_t kept = 0;
-    const int64_t dataStart = headerLen_;
-    if (keepLive) {
+    auto put = [&](const unsigned char* rec) {
+      out.file().write(headerLen_ + static_cast<int64_t>(kept) * recordLen_, rec, static_cast<std::size_t>(recordLen_));
+      ++kept;
+    };
+    if (keepRows) {
       std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
       for (uint32_t k = 0; k < headerCount_; ++k) {
+        if (inserted && k == at) put(inserted->data());
         dbf_.readExact(recordOffset(k), buf.data(), buf.size(), "record");
-        if (buf[0] == '*') continue;
-        out.file().write(dataStart + static_cast<int64_t>(kept) * recordLen_, buf.data(), buf.size());
-        ++kept;
+        if (dropDeleted && buf[0] == '*') continue;
+        put(buf.data());
       }
     }
     const unsigned char eof = 0x1A;
-    out.file().write(dataStart + static_cast<int64_t>(kept) * recordLen_, &eof, 1);
+    out.file().write(headerLen_ + static_cast<int64_t>(kept) * recordLen_, &eof, 1);
     text::YMD t = text::decodeDate(text::today());
     hdr[1] = static_cast<unsigned char>((t.year - 1900) & 0xFF);
     hdr[2] = static_cast<unsigned char>(t.month);
@@ -904,8 +909,7 @@ class DBaseTable final : public TableBase {
     putLe32(hdr.data() + 4, kept);
     out.file().write(0, hdr.data(), hdr.size());
     std::unique_ptr<Replacement> memoOut;
-    if (!keepLive && memo_.isOpen()) {
-      // An emptied table starts a fresh memo file.
+    if (!keepRows && memo_.isOpen()) {
       memoOut = std::make_unique<Replacement>(memo_.path());
       std::vector<unsigned char> mh(static_cast<std::size_t>(memoBlock_), 0);
       memo_.readSome(0, mh.data(), std::min<std::size_t>(mh.size(), 512));
@@ -914,11 +918,10 @@ class DBaseTable final : public TableBase {
       if (memoKind_ == MemoKind::Fpt && memoBlock_ < 512) mh.resize(512, 0);
       memoOut->file().write(0, mh.data(), mh.size());
     }
-    if (memoOut) memoOut->commit();
+    // The table first: an old table never points into the new memo file.
     out.commit(true);
+    if (memoOut) memoOut->commit();
     dbf_.bump();
-    }  // the lock on the old file ends before it is closed
-    openFiles();
   }
 };
 

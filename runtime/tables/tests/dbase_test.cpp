@@ -329,6 +329,35 @@ TEST(DBaseCrash, KilledAppendLoop) {
   }
 }
 
+// Killing a loop of inserts before the last row loses and doubles no row.
+TEST(DBaseCrash, KilledInsertLoop) {
+  TempDir dir;
+  const std::string p = dir / "insert.dbf";
+  Table::create(p, {{"N", FieldType::Float, 8, 0}});
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0; i < 3000; ++i) t->append({Value::real(i)});
+  }
+  for (int round = 0; round < 3; ++round) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      for (int i = 1;; ++i) t->insert(1, {Value::real(-i)});
+    }
+    ::usleep(15000 + round * 10000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    int64_t next = 0;
+    Table::open(p)->scan([&](int64_t, const Record& r) {
+      if (r[0].asFloat() >= 0) {
+        EXPECT_EQ(r[0].asFloat(), static_cast<double>(next++));
+      }
+      return true;
+    });
+    EXPECT_EQ(next, 3000);
+  }
+}
+
 TEST(TableFamily, CopyRemoveExists) {
   TempDir dir;
   const std::string p = dir / "src.dbf";
