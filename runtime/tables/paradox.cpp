@@ -610,18 +610,23 @@ class ParadoxTable final : public TableBase {
       if (slot == b.count) {
         // The common append: the record, then the block's count.
         db_.write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
+        ++b.count;
+        unsigned char add[2];
+        putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
+        db_.write(blockOffset(b.number) + 4, add, 2);
       } else {
-        std::vector<unsigned char> data(static_cast<std::size_t>((b.count + 1) * recordSize_));
-        db_.readExact(blockOffset(b.number) + 6, data.data(), static_cast<std::size_t>(b.count * recordSize_), "block");
-        std::memmove(data.data() + (slot + 1) * recordSize_, data.data() + slot * recordSize_,
+        // The block's count and its records in one write: a kill between
+        // two writes would leave the moved last record past the count.
+        std::vector<unsigned char> data(2 + static_cast<std::size_t>((b.count + 1) * recordSize_));
+        unsigned char* recs = data.data() + 2;
+        db_.readExact(blockOffset(b.number) + 6, recs, static_cast<std::size_t>(b.count * recordSize_), "block");
+        std::memmove(recs + (slot + 1) * recordSize_, recs + slot * recordSize_,
                      static_cast<std::size_t>((b.count - slot) * recordSize_));
-        std::memcpy(data.data() + slot * recordSize_, rec.data(), rec.size());
-        db_.write(blockOffset(b.number) + 6, data.data(), data.size());
+        std::memcpy(recs + slot * recordSize_, rec.data(), rec.size());
+        ++b.count;
+        putLe16(data.data(), static_cast<uint32_t>((b.count - 1) * recordSize_));
+        db_.write(blockOffset(b.number) + 4, data.data(), data.size());
       }
-      ++b.count;
-      unsigned char add[2];
-      putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
-      db_.write(blockOffset(b.number) + 4, add, 2);
       renumber(blk);
       ++total_;
       writeHeaderCounts();
@@ -689,7 +694,15 @@ class ParadoxTable final : public TableBase {
     const int prev = blk > 0 ? blocks_[blk - 1].number : 0;
     const int next = blk + 1 < blocks_.size() ? blocks_[blk + 1].number : 0;
     if (next) writeLink(next, le16Of(next, 0), prev);
-    if (prev) writeLink(prev, next, le16Of(prev, 1));
+    if (prev) {
+      writeLink(prev, next, le16Of(prev, 1));
+    } else {
+      // The chain starts at the next block before this one is emptied: a
+      // kill in between must not leave a chain that ends at once.
+      unsigned char first[2];
+      putLe16(first, static_cast<uint32_t>(next));
+      db_.write(0x0E, first, 2);
+    }
     unsigned char h[6];
     putLe16(h, 0);
     putLe16(h + 2, 0);

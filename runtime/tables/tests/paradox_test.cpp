@@ -373,3 +373,36 @@ TEST(TableWrite, TextTheCodePageCannotHoldIsRefused) {
     EXPECT_EQ(t->read(0), (Record{Value::string("Київ"), Value::string("їжак")}));
   }
 }
+
+// Killing a loop of inserts and deletes near the start of the table loses
+// and doubles no row of those already there.
+TEST(ParadoxCrash, KilledInsertAndDeleteLoop) {
+  TempDir dir;
+  const std::string p = dir / "insert.db";
+  Table::create(p, {{"N", FieldType::Integer, 0, 0}, {"PAD", FieldType::String, 100, 0}});
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0; i < 200; ++i) t->append({Value::integer(i), Value::string("p")});
+  }
+  for (int round = 0; round < 4; ++round) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      for (int i = 1;; ++i) {
+        t->insert(i % 3, {Value::integer(-i), Value::string("n")});
+        if (i % 2 == 0 && t->read(0)[0].asInteger() < 0) t->remove(0);
+      }
+    }
+    ::usleep(5000 + round * 7000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    int64_t next = 0;
+    Table::open(p)->scan([&](int64_t, const Record& r) {
+      if (r[0].asInteger() >= 0) {
+        EXPECT_EQ(r[0].asInteger(), next++);
+      }
+      return true;
+    });
+    EXPECT_EQ(next, 200);
+  }
+}
