@@ -11,6 +11,7 @@
 #include "runtime/os/settings.h"
 #include "runtime/tables/engine.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/strings.h"
 
 namespace rt::tables {
 
@@ -90,8 +91,9 @@ text::CodePage newTableCodePage(Format f) {
 int TableBase::fieldIndex(const std::string& name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (equalsNoCase(fields_[i].name, name)) return static_cast<int>(i);
-  // Cyrillic names: compare folded by the code page's upper case is not
-  // needed by the callers; exact match was tried above.
+  // Names with Cyrillic letters.
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (text::equalsNoCase(fields_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 

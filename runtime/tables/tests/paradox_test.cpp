@@ -406,3 +406,14 @@ TEST(ParadoxCrash, KilledInsertAndDeleteLoop) {
     EXPECT_EQ(next, 200);
   }
 }
+
+TEST(TableFields, LookupWithoutLetterCaseForCyrillicNames) {
+  TempDir dir;
+  for (const char* name : {"t.db", "t.dbf"}) {
+    Table::create(dir / name, {{"Код", FieldType::Integer, 0, 0}, {"Назва", FieldType::String, 10, 0}});
+    auto t = Table::open(dir / name);
+    EXPECT_EQ(t->fieldIndex("НАЗВА"), 1) << name;
+    EXPECT_EQ(t->fieldIndex("код"), 0) << name;
+    EXPECT_EQ(t->fieldIndex("Назв"), -1) << name;
+  }
+}
