@@ -72,17 +72,6 @@ std::string_view trimBoth(std::string_view s) {
   return s;
 }
 
-// A double stored big-endian with the sign bit flipped for positive values
-// and every bit inverted for negative ones (dBase 7 and Paradox).
-double flippedDouble(const unsigned char* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
-  else u = ~u;
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
 
 class DBaseTable final : public TableBase {
  public:
@@ -228,12 +217,7 @@ class DBaseTable final : public TableBase {
 
   uint64_t changeStamp() override {
     refresh();
-    FileId id = dbf_.id();
-    uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
-    h ^= static_cast<uint64_t>(id.size) * 7919u;
-    h ^= static_cast<uint64_t>(id.mtimeNs);
-    h ^= dbf_.generation()->load() * 0x9E3779B97F4A7C15ULL;
-    return h;
+    return changeStampOf(dbf_);
   }
 
  private:
@@ -483,16 +467,8 @@ class DBaseTable final : public TableBase {
     }
   }
 
-  // The exclusive lock for a write, on the file now at the path (another
-  // handle may have renamed a new file over the one this handle had open).
   std::unique_ptr<FileLock> writeLock() {
-    for (int tries = 0;; ++tries) {
-      refresh(true);
-      auto lock = std::make_unique<FileLock>(dbf_, true);
-      FileId now = pathId(path_);
-      FileId mine = dbf_.id();
-      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
-    }
+    return lockForWrite(dbf_, path_, [this] { refresh(true); });
   }
 
   void noteOwnWrite() {
@@ -707,14 +683,10 @@ class DBaseTable final : public TableBase {
           dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
           break;
         }
-        case 'T': {
-          uint32_t day = le32(p), ms = le32(p + 4);
-          if (day == 0 && ms == 0) dst = Value::null();
-          else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
-          break;
-        }
-        case '@': {
-          uint32_t day = be32(p), ms = be32(p + 4);
+        case 'T': case '@': {
+          // Julian day and milliseconds: FoxPro little-endian, dBase 7 big-endian.
+          const bool big = c.type == '@';
+          const uint32_t day = big ? be32(p) : le32(p), ms = big ? be32(p + 4) : le32(p + 4);
           if (day == 0 && ms == 0) dst = Value::null();
           else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
           break;

@@ -38,6 +38,10 @@ Generation generationOf(int fd) {
 
 std::string errnoText() { return std::strerror(errno); }
 
+FileId idOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 void fail(const std::string& path, const std::string& what) { throw TableError(path + ": " + what); }
@@ -94,7 +98,7 @@ int64_t File::size() const {
 FileId File::id() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return idOf(st);
 }
 
 bool ChangeCheck::due(uint64_t generation, bool force) {
@@ -109,7 +113,16 @@ bool ChangeCheck::due(uint64_t generation, bool force) {
 FileId pathId(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return idOf(st);
+}
+
+uint64_t changeStampOf(const File& f) {
+  const FileId id = f.id();
+  uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
+  h ^= static_cast<uint64_t>(id.size) * 7919u;
+  h ^= static_cast<uint64_t>(id.mtimeNs);
+  h ^= f.generation()->load() * 0x9E3779B97F4A7C15ULL;
+  return h;
 }
 
 std::size_t File::readSome(int64_t off, void* buf, std::size_t n) const {
@@ -212,11 +225,14 @@ std::string companionPath(const std::string& mainPath, std::string_view ext) {
     ::closedir(d);
     if (!found.empty()) return dir + found;
   }
-  bool lower = !mainExt.empty() && lowerAscii(mainExt) == mainExt;
+  return dir + base + extensionInCase(ext, !mainExt.empty() && lowerAscii(mainExt) == mainExt);
+}
+
+std::string extensionInCase(std::string_view ext, bool lower) {
   std::string e(ext);
   for (char& c : e) c = lower ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
                               : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return dir + base + e;
+  return e;
 }
 
 Replacement::Replacement(std::string target) : target_(std::move(target)) {

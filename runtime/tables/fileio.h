@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -98,12 +99,31 @@ class ChangeCheck {
 // Identity of the file now at a path (stat), or a default FileId when absent.
 FileId pathId(const std::string& path);
 
+// A value that changes when the file changes, in this or another process.
+uint64_t changeStampOf(const File& f);
+
+// The exclusive lock for a write, on the file now at the path: another
+// handle may have renamed a new file over the one `f` has open, and
+// `refresh` (which reopens `f` then) runs before every try.
+template <typename Refresh>
+std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, Refresh refresh) {
+  for (int tries = 0;; ++tries) {
+    refresh();
+    auto lock = std::make_unique<FileLock>(f, true);
+    const FileId now = pathId(path);
+    const FileId mine = f.id();
+    if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
+  }
+}
+
 // The companion file (ext like ".MB") of a table file: an existing one found
 // without regard to letter case, else the name spelled with the letter case
 // of the main file's extension.
 std::string companionPath(const std::string& mainPath, std::string_view ext);
 bool fileExists(const std::string& path);
 std::string extensionOf(const std::string& path);  // lower case, with the dot
+// An extension (".MB") in lower or upper case letters.
+std::string extensionInCase(std::string_view ext, bool lower);
 std::string lowerAscii(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
@@ -152,6 +172,19 @@ inline void putBe16(unsigned char* p, uint32_t v) {
 }
 inline void putBe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// A double stored big-endian with the sign bit flipped for positive values
+// and every bit inverted for negative ones (Paradox and dBase 7), so that
+// the bytes sort as the values.
+inline double flippedDouble(const unsigned char* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
+  else u = ~u;
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
 }
 
 }  // namespace rt::tables::detail

@@ -61,15 +61,6 @@ void putFlippedInt(unsigned char* p, int n, int64_t v) {
     u >>= 8;
   }
 }
-double flippedDouble(const unsigned char* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
-  else u = ~u;
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
 void putFlippedDouble(unsigned char* p, double d) {
   uint64_t u;
   std::memcpy(&u, &d, 8);
@@ -275,12 +266,7 @@ class ParadoxTable final : public TableBase {
 
   uint64_t changeStamp() override {
     refresh();
-    FileId id = db_.id();
-    uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
-    h ^= static_cast<uint64_t>(id.size) * 7919u;
-    h ^= static_cast<uint64_t>(id.mtimeNs);
-    h ^= db_.generation()->load() * 0x9E3779B97F4A7C15ULL;
-    return h;
+    return changeStampOf(db_);
   }
 
  private:
@@ -511,16 +497,8 @@ class ParadoxTable final : public TableBase {
     }
   }
 
-  // The exclusive lock for a write, on the file now at the path (another
-  // handle may have renamed a new file over the one this handle had open).
   std::unique_ptr<FileLock> writeLock() {
-    for (int tries = 0;; ++tries) {
-      refresh(true);
-      auto lock = std::make_unique<FileLock>(db_, true);
-      FileId now = pathId(path_);
-      FileId mine = db_.id();
-      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
-    }
+    return lockForWrite(db_, path_, [this] { refresh(true); });
   }
 
   void noteOwnWrite() {

@@ -408,10 +408,7 @@ void Table::copy(const std::string& from, const std::string& to, bool overwrite)
       mainMember = m;
       continue;
     }
-    std::string e = ext;
-    for (char& c : e) c = lower ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                                : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    copyFile(src.dir + m, dir + base + e);
+    copyFile(src.dir + m, dir + base + extensionInCase(ext, lower));
   }
   copyFile(from, to);
 }

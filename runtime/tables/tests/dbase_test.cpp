@@ -11,19 +11,10 @@
 
 using namespace rt::tables;
 using testutil::TempDir;
+using testutil::day;
+using testutil::errorOf;
 
 namespace {
-
-int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TableError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::vector<FieldDef> sampleFields() {
   return {{"NAME", FieldType::String, 20, 0}, {"QTY", FieldType::Float, 10, 2}, {"BORN", FieldType::Date, 8, 0},

@@ -11,19 +11,10 @@
 
 using namespace rt::tables;
 using testutil::TempDir;
+using testutil::day;
+using testutil::errorOf;
 
 namespace {
-
-int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TableError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::vector<Record> all(Table& t) {
   std::vector<Record> rows;
