@@ -161,6 +161,35 @@ TEST(ParadoxWrite, CreateAppendAndPxlibReads) {
             head + "NULL|0|NULL|-2147483648|-2147483648|NULL|" + longMemo + "|longer than one\n" + last);
 }
 
+// A table that pxlib wrote, read here; a row appended here, read by pxlib.
+TEST(ParadoxWrite, ReadsAndAppendsToWhatPxlibWrites) {
+  TempDir dir;
+  const std::string p = dir / "PX.DB";
+  int st = -1;
+  testutil::run(std::string(PXWRITE_EXE) + " '" + p + "' '" + dir / "PX.MB" + "'", &st);
+  ASSERT_EQ(st, 0);
+  const std::string memo(3000, 'm');
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    EXPECT_EQ(t->codePage(), rt::text::CodePage::CP866);
+    EXPECT_EQ(t->fields()[6], (FieldDef{"NOTE", FieldType::Memo, 10, 0}));
+    auto rows = all(*t);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
+                               Value::date(day(2024, 2, 29)), Value::logical(true), Value::string(memo)}));
+    EXPECT_EQ(rows[1], Record(7));
+    EXPECT_EQ(rows[2], (Record{Value::string("a"), Value::real(0.5), Value::integer(0), Value::null(), Value::null(),
+                               Value::logical(false), Value::string("short")}));
+    t->append({Value::string("новий"), Value::real(3000), Value::null(), Value::integer(-1), Value::null(),
+               Value::null(), Value::string(std::string(400, 'n'))});
+  }
+  const std::string out = pxcheck(p, dir / "PX.MB");
+  EXPECT_NE(out.find("\n\xAD\xAE\xA2\xA8\xA9|3000|NULL|-1|-2147483648|NULL|" + std::string(400, 'n') + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("|1|" + memo + "\n"), std::string::npos);
+}
+
 // Inserts, deletes and updates across block boundaries keep the physical
 // order that callers rely on; pack and empty rewrite the file.
 TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
