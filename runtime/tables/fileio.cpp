@@ -79,9 +79,10 @@ File File::open(const std::string& path, bool write) {
   return f;
 }
 
-File File::create(const std::string& path) {
+File File::createNew(const std::string& path) {
   File f;
-  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (f.fd_ < 0 && errno == EEXIST) return f;
   if (f.fd_ < 0) fail(path, std::string("cannot create the file (") + errnoText() + ")");
   f.write_ = true;
   f.path_ = path;
@@ -236,9 +237,13 @@ std::string extensionInCase(std::string_view ext, bool lower) {
 }
 
 Replacement::Replacement(std::string target) : target_(std::move(target)) {
+  // Another writer may be making a new file of the same table.
   std::random_device rd;
-  temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
-  file_ = File::create(temp_);
+  for (int tries = 0; !file_.isOpen(); ++tries) {
+    if (tries == 100) fail(target_, "cannot create a new file beside it");
+    temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+    file_ = File::createNew(temp_);
+  }
 }
 
 Replacement::~Replacement() {

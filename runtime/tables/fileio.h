@@ -41,8 +41,9 @@ class File {
 
   // Throws TableError naming the file when it cannot be opened.
   static File open(const std::string& path, bool write);
-  // Creates (truncating) a new file.
-  static File create(const std::string& path);
+  // Creates a new file that must not exist yet; a closed File when one
+  // does.
+  static File createNew(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return write_; }
