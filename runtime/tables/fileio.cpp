@@ -47,7 +47,11 @@ FileId idOf(const struct stat& st) {
 void fail(const std::string& path, const std::string& what) { throw TableError(path + ": " + what); }
 
 File::File(File&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), write_(o.write_), path_(std::move(o.path_)), gen_(std::move(o.gen_)) {}
+    : fd_(std::exchange(o.fd_, -1)),
+      write_(o.write_),
+      path_(std::move(o.path_)),
+      gen_(std::move(o.gen_)),
+      locks_(std::exchange(o.locks_, 0)) {}
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
@@ -56,6 +60,7 @@ File& File::operator=(File&& o) noexcept {
     write_ = o.write_;
     path_ = std::move(o.path_);
     gen_ = std::move(o.gen_);
+    locks_ = std::exchange(o.locks_, 0);
   }
   return *this;
 }
@@ -167,23 +172,29 @@ void File::sync() {
   if (::fsync(fd_) != 0) fail(path_, std::string("cannot flush to disk (") + errnoText() + ")");
 }
 
-FileLock::FileLock(const File& f, bool exclusive) : fd_(f.fd()) {
+FileLock::FileLock(const File& f, bool exclusive) : file_(f), fd_(f.fd()), outer_(f.locks_ == 0) {
+  ++f.locks_;
+  if (!outer_) return;
   struct flock fl {};
   fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;
-  while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+  while (::fcntl(f.fd(), F_OFD_SETLKW, &fl) != 0) {
     if (errno == EINTR) continue;
+    --f.locks_;
     fail(f.path(), std::string("cannot lock the file (") + errnoText() + ")");
   }
 }
 
 FileLock::~FileLock() {
+  if (file_.fd() != fd_) return;  // closed meanwhile, and its lock with it
+  --file_.locks_;
+  if (!outer_) return;
   struct flock fl {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
-  ::fcntl(fd_, F_OFD_SETLK, &fl);
+  ::fcntl(file_.fd(), F_OFD_SETLK, &fl);
 }
 
 std::string lowerAscii(std::string_view s) {

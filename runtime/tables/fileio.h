@@ -65,14 +65,19 @@ class File {
   void bump() { gen_->fetch_add(1); }
 
  private:
+  friend class FileLock;
   int fd_ = -1;
   bool write_ = false;
   std::string path_;
   Generation gen_;
+  mutable int locks_ = 0;  // FileLocks held on this handle
 };
 
 // An advisory lock on the whole file, held for one operation. Open file
 // description locks: handles of one process exclude each other as well.
+// A lock taken while the handle holds one already (a read inside a write)
+// leaves that one as it is: the file's one lock would otherwise change to
+// the new kind and end with the inner lock.
 class FileLock {
  public:
   FileLock(const File& f, bool exclusive);
@@ -81,7 +86,9 @@ class FileLock {
   ~FileLock();
 
  private:
-  int fd_;
+  const File& file_;
+  int fd_;  // the handle's descriptor when locked (a reopened handle holds no lock)
+  bool outer_;
 };
 
 // Whether a handle should look at the file again: always after a write
