@@ -100,11 +100,16 @@ TEST(ParadoxRead, FieldTypesAndValues) {
   EXPECT_EQ(cust->codePage(), rt::text::CodePage::CP1252);
 }
 
-// Keyed tables come in key order.
+// Keyed tables come in key order, with their primary index beside them or
+// without it.
 TEST(ParadoxRead, KeyedTablesInKeyOrder) {
-  for (const char* f : {"db/ORDERS.DB", "db/CUSTOMER.DB", "db/AREACODE.DB"}) {
+  TempDir dir;
+  const std::string withoutIndex = testutil::copyIn(dir, "paradox/db/ORDERS.DB");
+  for (const std::string& f : {testutil::testdata("paradox/db/ORDERS.DB"), testutil::testdata("paradox/db/CUSTOMER.DB"),
+                               testutil::testdata("paradox/db/AREACODE.DB"), withoutIndex}) {
     SCOPED_TRACE(f);
-    auto rows = all(*Table::open(testutil::testdata(std::string("paradox/") + f)));
+    auto rows = all(*Table::open(f));
+    EXPECT_GT(rows.size(), 10u);
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const Value& a = rows[i - 1][0];
       const Value& b = rows[i][0];
