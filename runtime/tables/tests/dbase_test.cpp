@@ -162,18 +162,22 @@ TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
   EXPECT_EQ(t->recordCount(), 4);
   EXPECT_EQ(t->read(2)[0], Value::real(3));
   EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);  // still in the file
+  auto other = Table::open(p);
+  EXPECT_EQ(other->recordCount(), 4);
   t->insert(1, {Value::real(7), Value::null()});
-  auto values = [&] {
+  auto values = [&](Table& tab) {
     std::vector<double> v;
-    t->scan([&](int64_t, const Record& r) {
+    tab.scan([&](int64_t, const Record& r) {
       v.push_back(r[0].asFloat());
       return true;
     });
     return v;
   };
-  EXPECT_EQ(values(), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(values(*t), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(values(*other), (std::vector<double>{0, 7, 10, 3, 4}));  // another handle sees the insert
+  EXPECT_EQ(other->read(3)[1], Value::string("m3"));
   t->pack();
-  EXPECT_EQ(values(), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(values(*t), (std::vector<double>{0, 7, 10, 3, 4}));
   EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);
   EXPECT_EQ(t->read(2)[1], Value::string("changed"));
   t->empty();
