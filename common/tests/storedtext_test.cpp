@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "common/storedtext.h"
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/tables/table.h"
 #include "runtime/text/codepage.h"
 
 using common::DecodeStoredText;
@@ -58,4 +65,23 @@ TEST(StoredText, AgreesWithTheBytesOfCp866Tables) {
   // Stored ї (0xF5), Ў (0xF6), ў (0xF7), ° (0xF8): є, І, і, Ї.
   EXPECT_EQ(DecodeStoredText(rt::text::toUtf8("\xF5\xF6\xF7\xF8", CodePage::CP866)), "єІіЇ");
   EXPECT_EQ(rt::text::fromUtf8(EncodeStoredText("єІіЇ"), CodePage::CP866), "\xF5\xF6\xF7\xF8");
+}
+
+TEST(StoredText, AgreesWithACp866TableTheEngineWritesAndReads) {
+  char tmpl[] = "/tmp/storedtext_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string path = dir + "/NAMES.DB";
+  const std::string text = "Їжак у Києві, м’ята й об'єкт";
+  rt::tables::Table::create(path, {{"NAME", rt::tables::FieldType::String, 60, 0}}, {CodePage::CP866});
+  rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite)->append({rt::tables::Value::string(EncodeStoredText(text))});
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  // The bytes in the file: ° ж а к   у   К и ї в ў ,   м $ 9 2 я т а   й   о б $ 2 7 ї к т
+  EXPECT_NE(file.str().find("\xF8\xA6\xA0\xAA \xE3 \x8A\xA8\xF5\xA2\xF7, \xAC$92\xEF\xE2\xA0 \xA9 \xAE\xA1$27\xF5\xAA\xE2"),
+            std::string::npos);
+  const auto rows = rt::tables::Table::open(path)->read(0);
+  EXPECT_EQ(DecodeStoredText(rows[0].asString()), text);
+  std::filesystem::remove_all(dir);
 }

@@ -72,17 +72,6 @@ std::string_view trimBoth(std::string_view s) {
   return s;
 }
 
-// A double stored big-endian with the sign bit flipped for positive values
-// and every bit inverted for negative ones (dBase 7 and Paradox).
-double flippedDouble(const unsigned char* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
-  else u = ~u;
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
 
 class DBaseTable final : public TableBase {
  public:
@@ -161,33 +150,25 @@ class DBaseTable final : public TableBase {
   }
 
   void insert(int64_t index, const Record& r) override {
-    // dBase files keep rows in physical order: an insert in the middle
-    // rewrites the rows after it.
+    // dBase files keep rows in physical order: an insert before the end
+    // writes the table anew, so that a failure or a kill leaves the old
+    // file whole.
     checkWritable();
     checkRecord(r);
     refresh();
     buildMap();
     if (index < 0 || index > liveCount_) fail("row " + std::to_string(index) + " out of range");
     if (index == liveCount_) return append(r);
-    auto lock = writeLock();
-    reloadCount();
-    buildMap();
-    int64_t p = physical(index);
-    std::vector<unsigned char> rec;
-    encode(r, rec);
-    const int64_t n = headerCount_;
-    // Move rows [p, n) one place up, from the end, then write the new row.
-    std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
-    std::vector<unsigned char> eof{0x1A};
-    dbf_.write(recordOffset(n + 1), eof.data(), 1);
-    for (int64_t k = n - 1; k >= p; --k) {
-      dbf_.readExact(recordOffset(k), buf.data(), buf.size(), "record");
-      dbf_.write(recordOffset(k + 1), buf.data(), buf.size());
-    }
-    dbf_.write(recordOffset(p), rec.data(), rec.size());
-    writeCount(static_cast<uint32_t>(n + 1));
-    mapValid_ = false;
-    noteOwnWrite();
+    {
+      auto lock = writeLock();
+      reloadCount();
+      buildMap();
+      const int64_t p = physical(index);
+      std::vector<unsigned char> rec;
+      encode(r, rec);
+      writeRows(true, false, p, &rec);
+    }  // the lock on the old file ends before it is closed
+    openFiles();
   }
 
   void update(int64_t index, const Record& r) override {
@@ -236,12 +217,7 @@ class DBaseTable final : public TableBase {
 
   uint64_t changeStamp() override {
     refresh();
-    FileId id = dbf_.id();
-    uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
-    h ^= static_cast<uint64_t>(id.size) * 7919u;
-    h ^= static_cast<uint64_t>(id.mtimeNs);
-    h ^= dbf_.generation()->load() * 0x9E3779B97F4A7C15ULL;
-    return h;
+    return changeStampOf(dbf_);
   }
 
  private:
@@ -489,16 +465,8 @@ class DBaseTable final : public TableBase {
     }
   }
 
-  // The exclusive lock for a write, on the file now at the path (another
-  // handle may have renamed a new file over the one this handle had open).
   std::unique_ptr<FileLock> writeLock() {
-    for (int tries = 0;; ++tries) {
-      refresh(true);
-      auto lock = std::make_unique<FileLock>(dbf_, true);
-      FileId now = pathId(path_);
-      FileId mine = dbf_.id();
-      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
-    }
+    return lockForWrite(dbf_, path_, [this] { refresh(true); });
   }
 
   void noteOwnWrite() {
@@ -713,14 +681,10 @@ class DBaseTable final : public TableBase {
           dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
           break;
         }
-        case 'T': {
-          uint32_t day = le32(p), ms = le32(p + 4);
-          if (day == 0 && ms == 0) dst = Value::null();
-          else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
-          break;
-        }
-        case '@': {
-          uint32_t day = be32(p), ms = be32(p + 4);
+        case 'T': case '@': {
+          // Julian day and milliseconds: FoxPro little-endian, dBase 7 big-endian.
+          const bool big = c.type == '@';
+          const uint32_t day = big ? be32(p) : le32(p), ms = big ? be32(p + 4) : le32(p + 4);
           if (day == 0 && ms == 0) dst = Value::null();
           else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
           break;
@@ -877,24 +841,37 @@ class DBaseTable final : public TableBase {
   void rewrite(bool keepLive) {
     refresh();
     {
-    auto lock = writeLock();
-    reloadCount();
+      auto lock = writeLock();
+      reloadCount();
+      writeRows(keepLive, true, -1, nullptr);
+    }  // the lock on the old file ends before it is closed
+    openFiles();
+  }
+
+  // With the write lock held: writes a new file of the rows (none unless
+  // keepRows; without the deleted ones when dropDeleted; `inserted` before
+  // physical row `at`) and renames it over the table. An emptied table
+  // also gets a fresh memo file, renamed into place after the table.
+  void writeRows(bool keepRows, bool dropDeleted, int64_t at, const std::vector<unsigned char>* inserted) {
     Replacement out(path_);
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
     dbf_.readExact(0, hdr.data(), hdr.size(), "header");
     uint32_t kept = 0;
-    const int64_t dataStart = headerLen_;
-    if (keepLive) {
+    auto put = [&](const unsigned char* rec) {
+      out.file().write(headerLen_ + static_cast<int64_t>(kept) * recordLen_, rec, static_cast<std::size_t>(recordLen_));
+      ++kept;
+    };
+    if (keepRows) {
       std::vector<unsigned char> buf(static_cast<std::size_t>(recordLen_));
       for (uint32_t k = 0; k < headerCount_; ++k) {
+        if (inserted && k == at) put(inserted->data());
         dbf_.readExact(recordOffset(k), buf.data(), buf.size(), "record");
-        if (buf[0] == '*') continue;
-        out.file().write(dataStart + static_cast<int64_t>(kept) * recordLen_, buf.data(), buf.size());
-        ++kept;
+        if (dropDeleted && buf[0] == '*') continue;
+        put(buf.data());
       }
     }
     const unsigned char eof = 0x1A;
-    out.file().write(dataStart + static_cast<int64_t>(kept) * recordLen_, &eof, 1);
+    out.file().write(headerLen_ + static_cast<int64_t>(kept) * recordLen_, &eof, 1);
     text::YMD t = text::decodeDate(text::today());
     hdr[1] = static_cast<unsigned char>((t.year - 1900) & 0xFF);
     hdr[2] = static_cast<unsigned char>(t.month);
@@ -902,8 +879,7 @@ class DBaseTable final : public TableBase {
     putLe32(hdr.data() + 4, kept);
     out.file().write(0, hdr.data(), hdr.size());
     std::unique_ptr<Replacement> memoOut;
-    if (!keepLive && memo_.isOpen()) {
-      // An emptied table starts a fresh memo file.
+    if (!keepRows && memo_.isOpen()) {
       memoOut = std::make_unique<Replacement>(memo_.path());
       std::vector<unsigned char> mh(static_cast<std::size_t>(memoBlock_), 0);
       memo_.readSome(0, mh.data(), std::min<std::size_t>(mh.size(), 512));
@@ -912,11 +888,10 @@ class DBaseTable final : public TableBase {
       if (memoKind_ == MemoKind::Fpt && memoBlock_ < 512) mh.resize(512, 0);
       memoOut->file().write(0, mh.data(), mh.size());
     }
-    if (memoOut) memoOut->commit();
+    // The table first: an old table never points into the new memo file.
     out.commit(true);
+    if (memoOut) memoOut->commit();
     dbf_.bump();
-    }  // the lock on the old file ends before it is closed
-    openFiles();
   }
 };
 

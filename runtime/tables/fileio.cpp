@@ -38,12 +38,20 @@ Generation generationOf(int fd) {
 
 std::string errnoText() { return std::strerror(errno); }
 
+FileId idOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
 
 void fail(const std::string& path, const std::string& what) { throw TableError(path + ": " + what); }
 
 File::File(File&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), write_(o.write_), path_(std::move(o.path_)), gen_(std::move(o.gen_)) {}
+    : fd_(std::exchange(o.fd_, -1)),
+      write_(o.write_),
+      path_(std::move(o.path_)),
+      gen_(std::move(o.gen_)),
+      locks_(std::exchange(o.locks_, 0)) {}
 
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
@@ -52,6 +60,7 @@ File& File::operator=(File&& o) noexcept {
     write_ = o.write_;
     path_ = std::move(o.path_);
     gen_ = std::move(o.gen_);
+    locks_ = std::exchange(o.locks_, 0);
   }
   return *this;
 }
@@ -75,9 +84,10 @@ File File::open(const std::string& path, bool write) {
   return f;
 }
 
-File File::create(const std::string& path) {
+File File::createNew(const std::string& path) {
   File f;
-  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (f.fd_ < 0 && errno == EEXIST) return f;
   if (f.fd_ < 0) fail(path, std::string("cannot create the file (") + errnoText() + ")");
   f.write_ = true;
   f.path_ = path;
@@ -94,7 +104,7 @@ int64_t File::size() const {
 FileId File::id() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return idOf(st);
 }
 
 bool ChangeCheck::due(uint64_t generation, bool force) {
@@ -109,7 +119,16 @@ bool ChangeCheck::due(uint64_t generation, bool force) {
 FileId pathId(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return idOf(st);
+}
+
+uint64_t changeStampOf(const File& f) {
+  const FileId id = f.id();
+  uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
+  h ^= static_cast<uint64_t>(id.size) * 7919u;
+  h ^= static_cast<uint64_t>(id.mtimeNs);
+  h ^= f.generation()->load() * 0x9E3779B97F4A7C15ULL;
+  return h;
 }
 
 std::size_t File::readSome(int64_t off, void* buf, std::size_t n) const {
@@ -153,23 +172,29 @@ void File::sync() {
   if (::fsync(fd_) != 0) fail(path_, std::string("cannot flush to disk (") + errnoText() + ")");
 }
 
-FileLock::FileLock(const File& f, bool exclusive) : fd_(f.fd()) {
+FileLock::FileLock(const File& f, bool exclusive) : file_(f), fd_(f.fd()), outer_(f.locks_ == 0) {
+  ++f.locks_;
+  if (!outer_) return;
   struct flock fl {};
   fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;
-  while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+  while (::fcntl(f.fd(), F_OFD_SETLKW, &fl) != 0) {
     if (errno == EINTR) continue;
+    --f.locks_;
     fail(f.path(), std::string("cannot lock the file (") + errnoText() + ")");
   }
 }
 
 FileLock::~FileLock() {
+  if (file_.fd() != fd_) return;  // closed meanwhile, and its lock with it
+  --file_.locks_;
+  if (!outer_) return;
   struct flock fl {};
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
-  ::fcntl(fd_, F_OFD_SETLK, &fl);
+  ::fcntl(file_.fd(), F_OFD_SETLK, &fl);
 }
 
 std::string lowerAscii(std::string_view s) {
@@ -212,17 +237,24 @@ std::string companionPath(const std::string& mainPath, std::string_view ext) {
     ::closedir(d);
     if (!found.empty()) return dir + found;
   }
-  bool lower = !mainExt.empty() && lowerAscii(mainExt) == mainExt;
+  return dir + base + extensionInCase(ext, !mainExt.empty() && lowerAscii(mainExt) == mainExt);
+}
+
+std::string extensionInCase(std::string_view ext, bool lower) {
   std::string e(ext);
   for (char& c : e) c = lower ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
                               : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return dir + base + e;
+  return e;
 }
 
 Replacement::Replacement(std::string target) : target_(std::move(target)) {
+  // Another writer may be making a new file of the same table.
   std::random_device rd;
-  temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
-  file_ = File::create(temp_);
+  for (int tries = 0; !file_.isOpen(); ++tries) {
+    if (tries == 100) fail(target_, "cannot create a new file beside it");
+    temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
+    file_ = File::createNew(temp_);
+  }
 }
 
 Replacement::~Replacement() {

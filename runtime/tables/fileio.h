@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,8 +41,9 @@ class File {
 
   // Throws TableError naming the file when it cannot be opened.
   static File open(const std::string& path, bool write);
-  // Creates (truncating) a new file.
-  static File create(const std::string& path);
+  // Creates a new file that must not exist yet; a closed File when one
+  // does.
+  static File createNew(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return write_; }
@@ -63,14 +65,19 @@ class File {
   void bump() { gen_->fetch_add(1); }
 
  private:
+  friend class FileLock;
   int fd_ = -1;
   bool write_ = false;
   std::string path_;
   Generation gen_;
+  mutable int locks_ = 0;  // FileLocks held on this handle
 };
 
 // An advisory lock on the whole file, held for one operation. Open file
 // description locks: handles of one process exclude each other as well.
+// A lock taken while the handle holds one already (a read inside a write)
+// leaves that one as it is: the file's one lock would otherwise change to
+// the new kind and end with the inner lock.
 class FileLock {
  public:
   FileLock(const File& f, bool exclusive);
@@ -79,7 +86,9 @@ class FileLock {
   ~FileLock();
 
  private:
-  int fd_;
+  const File& file_;
+  int fd_;  // the handle's descriptor when locked (a reopened handle holds no lock)
+  bool outer_;
 };
 
 // Whether a handle should look at the file again: always after a write
@@ -98,12 +107,31 @@ class ChangeCheck {
 // Identity of the file now at a path (stat), or a default FileId when absent.
 FileId pathId(const std::string& path);
 
+// A value that changes when the file changes, in this or another process.
+uint64_t changeStampOf(const File& f);
+
+// The exclusive lock for a write, on the file now at the path: another
+// handle may have renamed a new file over the one `f` has open, and
+// `refresh` (which reopens `f` then) runs before every try.
+template <typename Refresh>
+std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, Refresh refresh) {
+  for (int tries = 0;; ++tries) {
+    refresh();
+    auto lock = std::make_unique<FileLock>(f, true);
+    const FileId now = pathId(path);
+    const FileId mine = f.id();
+    if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
+  }
+}
+
 // The companion file (ext like ".MB") of a table file: an existing one found
 // without regard to letter case, else the name spelled with the letter case
 // of the main file's extension.
 std::string companionPath(const std::string& mainPath, std::string_view ext);
 bool fileExists(const std::string& path);
 std::string extensionOf(const std::string& path);  // lower case, with the dot
+// An extension (".MB") in lower or upper case letters.
+std::string extensionInCase(std::string_view ext, bool lower);
 std::string lowerAscii(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
@@ -152,6 +180,19 @@ inline void putBe16(unsigned char* p, uint32_t v) {
 }
 inline void putBe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// A double stored big-endian with the sign bit flipped for positive values
+// and every bit inverted for negative ones (Paradox and dBase 7), so that
+// the bytes sort as the values.
+inline double flippedDouble(const unsigned char* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
+  else u = ~u;
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
 }
 
 }  // namespace rt::tables::detail

@@ -61,15 +61,6 @@ void putFlippedInt(unsigned char* p, int n, int64_t v) {
     u >>= 8;
   }
 }
-double flippedDouble(const unsigned char* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-  if (u & 0x8000000000000000ULL) u &= ~0x8000000000000000ULL;
-  else u = ~u;
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
 void putFlippedDouble(unsigned char* p, double d) {
   uint64_t u;
   std::memcpy(&u, &d, 8);
@@ -275,12 +266,7 @@ class ParadoxTable final : public TableBase {
 
   uint64_t changeStamp() override {
     refresh();
-    FileId id = db_.id();
-    uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
-    h ^= static_cast<uint64_t>(id.size) * 7919u;
-    h ^= static_cast<uint64_t>(id.mtimeNs);
-    h ^= db_.generation()->load() * 0x9E3779B97F4A7C15ULL;
-    return h;
+    return changeStampOf(db_);
   }
 
  private:
@@ -511,16 +497,8 @@ class ParadoxTable final : public TableBase {
     }
   }
 
-  // The exclusive lock for a write, on the file now at the path (another
-  // handle may have renamed a new file over the one this handle had open).
   std::unique_ptr<FileLock> writeLock() {
-    for (int tries = 0;; ++tries) {
-      refresh(true);
-      auto lock = std::make_unique<FileLock>(db_, true);
-      FileId now = pathId(path_);
-      FileId mine = db_.id();
-      if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
-    }
+    return lockForWrite(db_, path_, [this] { refresh(true); });
   }
 
   void noteOwnWrite() {
@@ -610,18 +588,23 @@ class ParadoxTable final : public TableBase {
       if (slot == b.count) {
         // The common append: the record, then the block's count.
         db_.write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
+        ++b.count;
+        unsigned char add[2];
+        putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
+        db_.write(blockOffset(b.number) + 4, add, 2);
       } else {
-        std::vector<unsigned char> data(static_cast<std::size_t>((b.count + 1) * recordSize_));
-        db_.readExact(blockOffset(b.number) + 6, data.data(), static_cast<std::size_t>(b.count * recordSize_), "block");
-        std::memmove(data.data() + (slot + 1) * recordSize_, data.data() + slot * recordSize_,
+        // The block's count and its records in one write: a kill between
+        // two writes would leave the moved last record past the count.
+        std::vector<unsigned char> data(2 + static_cast<std::size_t>((b.count + 1) * recordSize_));
+        unsigned char* recs = data.data() + 2;
+        db_.readExact(blockOffset(b.number) + 6, recs, static_cast<std::size_t>(b.count * recordSize_), "block");
+        std::memmove(recs + (slot + 1) * recordSize_, recs + slot * recordSize_,
                      static_cast<std::size_t>((b.count - slot) * recordSize_));
-        std::memcpy(data.data() + slot * recordSize_, rec.data(), rec.size());
-        db_.write(blockOffset(b.number) + 6, data.data(), data.size());
+        std::memcpy(recs + slot * recordSize_, rec.data(), rec.size());
+        ++b.count;
+        putLe16(data.data(), static_cast<uint32_t>((b.count - 1) * recordSize_));
+        db_.write(blockOffset(b.number) + 4, data.data(), data.size());
       }
-      ++b.count;
-      unsigned char add[2];
-      putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
-      db_.write(blockOffset(b.number) + 4, add, 2);
       renumber(blk);
       ++total_;
       writeHeaderCounts();
@@ -689,7 +672,15 @@ class ParadoxTable final : public TableBase {
     const int prev = blk > 0 ? blocks_[blk - 1].number : 0;
     const int next = blk + 1 < blocks_.size() ? blocks_[blk + 1].number : 0;
     if (next) writeLink(next, le16Of(next, 0), prev);
-    if (prev) writeLink(prev, next, le16Of(prev, 1));
+    if (prev) {
+      writeLink(prev, next, le16Of(prev, 1));
+    } else {
+      // The chain starts at the next block before this one is emptied: a
+      // kill in between must not leave a chain that ends at once.
+      unsigned char first[2];
+      putLe16(first, static_cast<uint32_t>(next));
+      db_.write(0x0E, first, 2);
+    }
     unsigned char h[6];
     putLe16(h, 0);
     putLe16(h + 2, 0);

@@ -11,6 +11,7 @@
 #include "runtime/os/settings.h"
 #include "runtime/tables/engine.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/strings.h"
 
 namespace rt::tables {
 
@@ -90,8 +91,9 @@ text::CodePage newTableCodePage(Format f) {
 int TableBase::fieldIndex(const std::string& name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
     if (equalsNoCase(fields_[i].name, name)) return static_cast<int>(i);
-  // Cyrillic names: compare folded by the code page's upper case is not
-  // needed by the callers; exact match was tried above.
+  // Names with Cyrillic letters.
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (text::equalsNoCase(fields_[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -397,10 +399,7 @@ void Table::copy(const std::string& from, const std::string& to, bool overwrite)
       mainMember = m;
       continue;
     }
-    std::string e = ext;
-    for (char& c : e) c = lower ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                                : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    copyFile(src.dir + m, dir + base + e);
+    copyFile(src.dir + m, dir + base + extensionInCase(ext, lower));
   }
   copyFile(from, to);
 }

@@ -341,6 +341,9 @@ int runLoad(int argc, char** argv) {
       column.push_back(i);
     }
     const auto& fields = t->fields();
+    // Every line is read before the first row is appended: a bad line
+    // leaves the table as it was.
+    std::vector<rt::tables::Record> records;
     for (std::size_t r = 1; r < rows.size(); ++r) {
       rt::tables::Record rec(fields.size());
       if (rows[r].size() != column.size())
@@ -353,8 +356,9 @@ int runLoad(int argc, char** argv) {
       } catch (const std::runtime_error& e) {
         throw std::runtime_error(std::string(argv[2]) + ": line " + std::to_string(r + 1) + ": " + e.what());
       }
-      t->append(rec);
+      records.push_back(std::move(rec));
     }
+    for (const auto& rec : records) t->append(rec);
     return 0;
   } catch (const std::exception& e) {
     return fail(e);

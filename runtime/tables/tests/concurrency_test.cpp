@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include "runtime/tables/fileio.h"
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 
@@ -67,4 +70,33 @@ TEST(TableFamily, ParadoxCopyAndRemove) {
   EXPECT_FALSE(Table::exists(dir / "copy.mb"));
   EXPECT_FALSE(Table::exists(dir / "copy.px"));
   EXPECT_TRUE(Table::exists(src));
+}
+
+// A read inside a write (the dBase row map is rebuilt while a row is
+// deleted) keeps the write's exclusive lock: another process cannot lock
+// the file until the write ends.
+TEST(TableConcurrency, ANestedReadLockKeepsTheWriteLock) {
+  testutil::TempDir dir;
+  const std::string p = dir / "lock.dbf";
+  Table::create(p, {{"N", FieldType::Integer, 10, 0}});
+  auto otherProcessCanLock = [&] {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(p.c_str(), O_RDONLY);
+      struct flock fl {};
+      fl.l_type = F_RDLCK;
+      fl.l_whence = SEEK_SET;
+      ::_exit(::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  auto f = rt::tables::detail::File::open(p, true);
+  {
+    rt::tables::detail::FileLock write(f, true);
+    { rt::tables::detail::FileLock read(f, false); }
+    EXPECT_FALSE(otherProcessCanLock());
+  }
+  EXPECT_TRUE(otherProcessCanLock());
 }

@@ -11,19 +11,10 @@
 
 using namespace rt::tables;
 using testutil::TempDir;
+using testutil::day;
+using testutil::errorOf;
 
 namespace {
-
-int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TableError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::vector<FieldDef> sampleFields() {
   return {{"NAME", FieldType::String, 20, 0}, {"QTY", FieldType::Float, 10, 2}, {"BORN", FieldType::Date, 8, 0},
@@ -171,18 +162,22 @@ TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
   EXPECT_EQ(t->recordCount(), 4);
   EXPECT_EQ(t->read(2)[0], Value::real(3));
   EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);  // still in the file
+  auto other = Table::open(p);
+  EXPECT_EQ(other->recordCount(), 4);
   t->insert(1, {Value::real(7), Value::null()});
-  auto values = [&] {
+  auto values = [&](Table& tab) {
     std::vector<double> v;
-    t->scan([&](int64_t, const Record& r) {
+    tab.scan([&](int64_t, const Record& r) {
       v.push_back(r[0].asFloat());
       return true;
     });
     return v;
   };
-  EXPECT_EQ(values(), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(values(*t), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(values(*other), (std::vector<double>{0, 7, 10, 3, 4}));  // another handle sees the insert
+  EXPECT_EQ(other->read(3)[1], Value::string("m3"));
   t->pack();
-  EXPECT_EQ(values(), (std::vector<double>{0, 7, 10, 3, 4}));
+  EXPECT_EQ(values(*t), (std::vector<double>{0, 7, 10, 3, 4}));
   EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);
   EXPECT_EQ(t->read(2)[1], Value::string("changed"));
   t->empty();
@@ -326,6 +321,35 @@ TEST(DBaseCrash, KilledAppendLoop) {
     EXPECT_EQ(k, n);
     auto w = Table::open(p, OpenMode::ReadWrite);
     w->empty();
+  }
+}
+
+// Killing a loop of inserts before the last row loses and doubles no row.
+TEST(DBaseCrash, KilledInsertLoop) {
+  TempDir dir;
+  const std::string p = dir / "insert.dbf";
+  Table::create(p, {{"N", FieldType::Float, 8, 0}});
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0; i < 3000; ++i) t->append({Value::real(i)});
+  }
+  for (int round = 0; round < 3; ++round) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      for (int i = 1;; ++i) t->insert(1, {Value::real(-i)});
+    }
+    ::usleep(15000 + round * 10000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    int64_t next = 0;
+    Table::open(p)->scan([&](int64_t, const Record& r) {
+      if (r[0].asFloat() >= 0) {
+        EXPECT_EQ(r[0].asFloat(), static_cast<double>(next++));
+      }
+      return true;
+    });
+    EXPECT_EQ(next, 3000);
   }
 }
 

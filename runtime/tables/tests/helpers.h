@@ -6,12 +6,29 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "runtime/tables/table.h"
+#include "runtime/text/datetime.h"
 
 namespace testutil {
+
+inline int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
+
+// The message of the TableError that f throws.
+inline std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const rt::tables::TableError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 class TempDir {
  public:

@@ -56,3 +56,39 @@ TEST(DBaseLibreOffice, CalcReadsRowAppendedToDBaseIV) {
   std::string csv = testutil::readAll(dir / "out/dbase_8b.csv");
   EXPECT_NE(csv.find("\nAdded,2.50,02/03/01,FALSE,0.250000000000000000,new memo text\n"), std::string::npos) << csv;
 }
+
+// A dBase table that Calc wrote (from CSV, text in cp1251, no driver byte)
+// is read here, and a row appended here goes back to Calc.
+TEST(DBaseLibreOffice, ReadsAndAppendsToWhatCalcWrites) {
+  testutil::TempDir dir;
+  testutil::writeAll(dir / "calc.csv", "NAME,QTY,D,OK\nКиїв,12.5,2024-02-29,TRUE\nx,-3,,FALSE\n");
+  auto convert = [&](const std::string& from, const std::string& to, const std::string& file) {
+    int st = -1;
+    std::string log = testutil::run("cd '" + dir.path() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+                                        dir.path() + "/profile --headless --infilter='" + from + "' --convert-to '" +
+                                        to + "' --outdir '" + dir.path() + "/out' " + file + " 2>&1",
+                                    &st);
+    EXPECT_EQ(st, 0) << log;
+  };
+  convert("CSV:44,34,76,1", "dbf:dBase:34", "calc.csv");  // 34: Windows-1251
+  const std::string p = dir / "out/calc.dbf";
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    EXPECT_EQ(t->codePage(), rt::text::CodePage::CP1251);
+    ASSERT_EQ(t->fields().size(), 4u);
+    EXPECT_EQ(t->fields()[0].type, FieldType::String);
+    EXPECT_EQ(t->fields()[2].type, FieldType::Date);
+    ASSERT_EQ(t->recordCount(), 2);
+    EXPECT_EQ(t->read(0), (Record{Value::string("Київ"), Value::real(12.5), Value::date(*rt::text::encodeDate(2024, 2, 29)),
+                                  Value::logical(true)}));
+    EXPECT_EQ(t->read(1), (Record{Value::string("x"), Value::real(-3), Value::null(), Value::logical(false)}));
+    t->append({Value::string("Їжа"), Value::real(0.5), Value::date(*rt::text::encodeDate(2001, 2, 3)), Value::null()});
+  }
+  std::filesystem::rename(p, dir / "back.dbf");
+  convert("dBase:34", "csv:Text - txt - csv (StarCalc):44,34,76", "back.dbf");
+  EXPECT_EQ(testutil::readAll(dir / "out/back.csv"),
+            "\"NAME,C,4\",\"QTY,N,4,1\",\"D,D\",\"OK,L\"\n"
+            "Київ,12.5,02/29/24,TRUE\n"
+            "x,-3.0,,FALSE\n"
+            "Їжа,0.5,02/03/01,\n");
+}

@@ -11,19 +11,10 @@
 
 using namespace rt::tables;
 using testutil::TempDir;
+using testutil::day;
+using testutil::errorOf;
 
 namespace {
-
-int32_t day(int y, int m, int d) { return *rt::text::encodeDate(y, m, d); }
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const TableError& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::vector<Record> all(Table& t) {
   std::vector<Record> rows;
@@ -109,11 +100,16 @@ TEST(ParadoxRead, FieldTypesAndValues) {
   EXPECT_EQ(cust->codePage(), rt::text::CodePage::CP1252);
 }
 
-// Keyed tables come in key order.
+// Keyed tables come in key order, with their primary index beside them or
+// without it.
 TEST(ParadoxRead, KeyedTablesInKeyOrder) {
-  for (const char* f : {"db/ORDERS.DB", "db/CUSTOMER.DB", "db/AREACODE.DB"}) {
+  TempDir dir;
+  const std::string withoutIndex = testutil::copyIn(dir, "paradox/db/ORDERS.DB");
+  for (const std::string& f : {testutil::testdata("paradox/db/ORDERS.DB"), testutil::testdata("paradox/db/CUSTOMER.DB"),
+                               testutil::testdata("paradox/db/AREACODE.DB"), withoutIndex}) {
     SCOPED_TRACE(f);
-    auto rows = all(*Table::open(testutil::testdata(std::string("paradox/") + f)));
+    auto rows = all(*Table::open(f));
+    EXPECT_GT(rows.size(), 10u);
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const Value& a = rows[i - 1][0];
       const Value& b = rows[i][0];
@@ -158,15 +154,45 @@ TEST(ParadoxWrite, CreateAppendAndPxlibReads) {
   EXPECT_EQ(rows[2][2], Value::integer(0));  // zero is not blank
   EXPECT_EQ(Table::readFields(p)[6], (FieldDef{"NOTE", FieldType::Memo, 20, 0}));
 
-  // pxlib, an independent reader (blob files are not read: this pxlib
-  // build aborts on them, so memo fields show their in-record part).
-  std::string out = pxcheck(p);
-  // Its own notion of blank differs for numbers and dates.
-  EXPECT_EQ(out,
-            "NAME:1:255,QTY:6:8,S:3:2,L:4:4,BORN:2:4,OK:9:1,NOTE:12:30,ONE:12:11\n"
-            "\x8A\xA8\xF5\xA2|-12.25|-7|100000|" + std::to_string(day(2024, 2, 29) + 693594) + "|1|short|z\n"
-            "NULL|0|NULL|-2147483648|-2147483648|NULL|<blob>|<blob>\n"
-            "a|0.5|0|0|-2147483648|0|NULL|NULL\n");
+  // pxlib, an independent reader, with the blob file and without it (then
+  // memos longer than their in-record part show as <blob>). Its own notion
+  // of blank differs for numbers and dates.
+  const std::string head = "NAME:1:255,QTY:6:8,S:3:2,L:4:4,BORN:2:4,OK:9:1,NOTE:12:30,ONE:12:11\n"
+                           "\x8A\xA8\xF5\xA2|-12.25|-7|100000|" + std::to_string(day(2024, 2, 29) + 693594) +
+                           "|1|short|z\n";
+  const std::string last = "a|0.5|0|0|-2147483648|0|NULL|NULL\n";
+  EXPECT_EQ(pxcheck(p), head + "NULL|0|NULL|-2147483648|-2147483648|NULL|<blob>|<blob>\n" + last);
+  EXPECT_EQ(pxcheck(p, dir / "new.mb"),
+            head + "NULL|0|NULL|-2147483648|-2147483648|NULL|" + longMemo + "|longer than one\n" + last);
+}
+
+// A table that pxlib wrote, read here; a row appended here, read by pxlib.
+TEST(ParadoxWrite, ReadsAndAppendsToWhatPxlibWrites) {
+  TempDir dir;
+  const std::string p = dir / "PX.DB";
+  int st = -1;
+  testutil::run(std::string(PXWRITE_EXE) + " '" + p + "' '" + dir / "PX.MB" + "'", &st);
+  ASSERT_EQ(st, 0);
+  const std::string memo(3000, 'm');
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    EXPECT_EQ(t->codePage(), rt::text::CodePage::CP866);
+    EXPECT_EQ(t->fields()[6], (FieldDef{"NOTE", FieldType::Memo, 10, 0}));
+    auto rows = all(*t);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
+                               Value::date(day(2024, 2, 29)), Value::logical(true), Value::string(memo)}));
+    EXPECT_EQ(rows[1], Record(7));
+    EXPECT_EQ(rows[2], (Record{Value::string("a"), Value::real(0.5), Value::integer(0), Value::null(), Value::null(),
+                               Value::logical(false), Value::string("short")}));
+    t->append({Value::string("новий"), Value::real(3000), Value::null(), Value::integer(-1), Value::null(),
+               Value::null(), Value::string(std::string(400, 'n'))});
+  }
+  const std::string out = pxcheck(p, dir / "PX.MB");
+  EXPECT_NE(out.find("\n\xAD\xAE\xA2\xA8\xA9|3000|NULL|-1|-2147483648|NULL|" + std::string(400, 'n') + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("|1|" + memo + "\n"), std::string::npos);
 }
 
 // Inserts, deletes and updates across block boundaries keep the physical
@@ -215,12 +241,20 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
   check(*t);
   auto fresh = Table::open(p);
   check(*fresh);
-  // pxlib follows the same chain.
-  std::string out = pxcheck(p);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), static_cast<long>(model.size() + 1)) << out;
+  // pxlib follows the same chain and finds the same blobs, before and
+  // after the pack has rewritten the blob file.
+  auto pxlibRows = [&] {
+    std::string want = "N:4:4,PAD:1:200,M:12:20\n";
+    for (int64_t n : model)
+      want += std::to_string(n) + "|p" + std::to_string(n) + "|" +
+              (n % 40 ? std::string(static_cast<std::size_t>(n % 40), 'm') : "NULL") + "\n";
+    return want;
+  };
+  EXPECT_EQ(pxcheck(p, dir / "order.MB"), pxlibRows());
   t->pack();
   check(*t);
   check(*fresh);
+  EXPECT_EQ(pxcheck(p, dir / "order.MB"), pxlibRows());
   EXPECT_EQ(testutil::readAll(p).size(), 2048u + (model.size() + 8) / 9 * 2048);  // 9 records of 224 bytes a block
   t->empty();
   model.clear();
@@ -336,5 +370,49 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i][0], Value::integer(static_cast<int64_t>(i)));
     ASSERT_EQ(rows[i][1].isNull() ? 0u : rows[i][1].asString().size(), i % 300);
+  }
+}
+
+// Killing a loop of inserts and deletes near the start of the table loses
+// and doubles no row of those already there.
+TEST(ParadoxCrash, KilledInsertAndDeleteLoop) {
+  TempDir dir;
+  const std::string p = dir / "insert.db";
+  Table::create(p, {{"N", FieldType::Integer, 0, 0}, {"PAD", FieldType::String, 100, 0}});
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0; i < 200; ++i) t->append({Value::integer(i), Value::string("p")});
+  }
+  for (int round = 0; round < 4; ++round) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      for (int i = 1;; ++i) {
+        t->insert(i % 3, {Value::integer(-i), Value::string("n")});
+        if (i % 2 == 0 && t->read(0)[0].asInteger() < 0) t->remove(0);
+      }
+    }
+    ::usleep(5000 + round * 7000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    int64_t next = 0;
+    Table::open(p)->scan([&](int64_t, const Record& r) {
+      if (r[0].asInteger() >= 0) {
+        EXPECT_EQ(r[0].asInteger(), next++);
+      }
+      return true;
+    });
+    EXPECT_EQ(next, 200);
+  }
+}
+
+TEST(TableFields, LookupWithoutLetterCaseForCyrillicNames) {
+  TempDir dir;
+  for (const char* name : {"t.db", "t.dbf"}) {
+    Table::create(dir / name, {{"Код", FieldType::Integer, 0, 0}, {"Назва", FieldType::String, 10, 0}});
+    auto t = Table::open(dir / name);
+    EXPECT_EQ(t->fieldIndex("НАЗВА"), 1) << name;
+    EXPECT_EQ(t->fieldIndex("код"), 0) << name;
+    EXPECT_EQ(t->fieldIndex("Назв"), -1) << name;
   }
 }

@@ -6,6 +6,13 @@
 // their length and text).
 extern "C" {
 #include <paradox.h>
+// pxlib's own blob-file stream and header reader, exported by the library
+// but not declared in its header.
+pxstream_t* px_stream_new_file(pxdoc_t* doc, int mode, int close, FILE* fp);
+mbhead_t* get_mb_head(pxblob_t* blob, pxstream_t* stream);
+ssize_t px_mb_read(pxblob_t* blob, pxstream_t* stream, size_t len, void* buffer);
+int px_mb_seek(pxblob_t* blob, pxstream_t* stream, long offset, int whence);
+long px_mb_tell(pxblob_t* blob, pxstream_t* stream);
 }
 
 #include <cstdio>
@@ -23,6 +30,27 @@ void onError(pxdoc_t*, int level, const char* msg, void*) {
   std::fprintf(stderr, "pxlib error %d: %s\n", level, msg);
   if (level != PX_Warning) ++gErrors;
 }
+// PX_set_blob_file of this pxlib build overruns a stack buffer while it
+// lists the blocks of the blob file (a list only its writer needs) and
+// aborts. This opens the blob file the same way without that list; reading
+// the blobs is then pxlib's own code.
+int openBlobFile(pxdoc_t* doc, const char* path) {
+  FILE* fp = std::fopen(path, "rb");
+  if (!fp) return -1;
+  pxblob_t* blob = PX_new_blob(doc);
+  if (!blob) return -1;
+  pxstream_t* stream = px_stream_new_file(doc, pxfFileRead, 1, fp);
+  if (!stream) return -1;
+  blob->mb_stream = stream;
+  blob->read = reinterpret_cast<size_t (*)(pxblob_t*, pxstream_t*, size_t, void*)>(px_mb_read);
+  blob->seek = px_mb_seek;
+  blob->tell = px_mb_tell;
+  blob->mb_head = get_mb_head(blob, stream);
+  if (!blob->mb_head) return -1;
+  doc->px_blob = blob;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
-  if (argc > 2 && PX_set_blob_file(doc, argv[2]) < 0) {
+  if (argc > 2 && openBlobFile(doc, argv[2]) < 0) {
     std::fprintf(stderr, "cannot open blob file %s\n", argv[2]);
     return 1;
   }
@@ -45,8 +73,7 @@ int main(int argc, char** argv) {
     std::printf("%s%s:%d:%d", i ? "," : "", fields[i].px_fname, fields[i].px_ftype, fields[i].px_flen);
   std::printf("\n");
   // Without a blob file pxlib cannot read blobs that are not all in the
-  // record; such values print as <blob>. (This pxlib build aborts when it
-  // reads a blob file, so the tests give none.)
+  // record; such values print as <blob>.
   std::vector<char> raw(static_cast<std::size_t>(PX_get_recordsize(doc)));
   int n = PX_get_num_records(doc);
   for (int r = 0; r < n; ++r) {

@@ -49,9 +49,10 @@ TEST(Dbtool, Errors) {
   EXPECT_EQ(tool("create " + dir / "x.dbf" + " A:Q:5", &st), "dbtool: bad field \"A:Q:5\": unknown type Q\n");
   EXPECT_EQ(tool("create " + dir / "x.dbf" + " A:C", &st), "dbtool: bad field \"A:C\": a size is needed\n");
   tool("create " + dir / "x.dbf" + " A:N:5", &st);
-  testutil::writeAll(dir / "bad.csv", "A\r\nabc\r\n");
+  testutil::writeAll(dir / "bad.csv", "A\r\n1\r\nabc\r\n");
   EXPECT_EQ(tool("load " + dir / "x.dbf" + " " + dir / "bad.csv", &st),
-            "dbtool: " + dir / "bad.csv" + ": line 2: field A: cannot read \"abc\" as Number\n");
+            "dbtool: " + dir / "bad.csv" + ": line 3: field A: cannot read \"abc\" as Number\n");
+  EXPECT_EQ(tool("dump " + dir / "x.dbf", &st), "A\r\n");  // no row of the file was loaded
   testutil::writeAll(dir / "bad.csv", "B\r\n1\r\n");
   EXPECT_EQ(tool("load " + dir / "x.dbf" + " " + dir / "bad.csv", &st), "dbtool: " + dir / "bad.csv" + ": the table has no field B\n");
   EXPECT_EQ(tool("dump " + dir / "none.dbf", &st), "dbtool: " + dir / "none.dbf" + ": the table does not exist\n");
