@@ -251,7 +251,9 @@ class DBaseTable final : public TableBase {
   std::vector<unsigned char> cache_;
 
   std::string decodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::toUtf8(s, cp_); }
-  std::string encodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::fromUtf8(s, cp_); }
+  std::string encodeText(const FieldDef& f, std::string_view s) const {
+    return utf8_ ? std::string(s) : encodeField(f, s);
+  }
 
   int64_t recordOffset(int64_t physicalIndex) const { return headerLen_ + physicalIndex * recordLen_; }
 
@@ -765,7 +767,7 @@ class DBaseTable final : public TableBase {
       }
       switch (c.type) {
         case 'C': {
-          std::string b = encodeText(val.asString());
+          std::string b = encodeText(f, val.asString());
           std::size_t n = std::min(len, b.size());
           if (utf8_)
             while (n > 0 && n < b.size() && (static_cast<unsigned char>(b[n]) & 0xC0) == 0x80) --n;
@@ -812,7 +814,7 @@ class DBaseTable final : public TableBase {
             std::memcpy(p, &d, 8);
             break;
           }
-          std::string bytes = c.type == 'M' ? encodeText(val.asString()) : val.asBytes();
+          std::string bytes = c.type == 'M' ? encodeText(f, val.asString()) : val.asBytes();
           uint32_t block = writeMemo(bytes);
           if (c.length == 4) {
             putLe32(reinterpret_cast<unsigned char*>(p), block);

@@ -815,7 +815,7 @@ class ParadoxTable final : public TableBase {
       }
       switch (c.type) {
         case kAlpha: {
-          std::string b = text::fromUtf8(v.asString(), cp_);
+          std::string b = encodeField(f, v.asString());
           std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(c.length)));
           break;
         }
@@ -848,7 +848,7 @@ class ParadoxTable final : public TableBase {
           break;
         }
         case kMemo: case kFmtMemo: case kBlob: case kOle: case kGraphic: {
-          std::string data = (c.type == kMemo || c.type == kFmtMemo) ? text::fromUtf8(v.asString(), cp_) : v.asBytes();
+          std::string data = (c.type == kMemo || c.type == kFmtMemo) ? encodeField(f, v.asString()) : v.asBytes();
           if (c.type == kGraphic) data.insert(0, std::string(8, '\0'));
           const int lead = c.length - 10;
           std::memcpy(p, data.data(), std::min<std::size_t>(data.size(), static_cast<std::size_t>(lead)));

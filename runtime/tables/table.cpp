@@ -103,6 +103,15 @@ void TableBase::checkRecord(const Record& r) const {
          " fields");
 }
 
+std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) const {
+  std::size_t bad = 0;
+  std::string bytes = text::fromUtf8(utf8, cp_, &bad);
+  if (bad > 0)
+    fail("field " + f.name + ": the text has characters that code page " + text::codePageName(cp_) +
+         " cannot hold");
+  return bytes;
+}
+
 std::string shortestNumber(double d) {
   if (std::isnan(d)) return "NaN";
   if (d == 0) return "0";

@@ -373,6 +373,32 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
   }
 }
 
+// Text that the file's code page cannot hold is refused, not stored as '?',
+// and the row is not written.
+TEST(TableWrite, TextTheCodePageCannotHoldIsRefused) {
+  TempDir dir;
+  struct Case {
+    std::string file;
+    rt::text::CodePage cp;
+    const char* text;
+    const char* codePage;
+  };
+  const Case cases[] = {{dir / "t.db", rt::text::CodePage::CP866, "Ґанок «Ліс»", "cp866"},
+                        {dir / "t.dbf", rt::text::CodePage::CP1251, "Ωmega", "cp1251"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Table::create(c.file, {{"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::Memo, 10, 0}}, {c.cp});
+    auto t = Table::open(c.file, OpenMode::ReadWrite);
+    const std::string why = std::string(": the text has characters that code page ") + c.codePage + " cannot hold";
+    EXPECT_EQ(errorOf([&] { t->append({Value::string(c.text), Value::null()}); }), c.file + ": field NAME" + why);
+    EXPECT_EQ(errorOf([&] { t->append({Value::string("ok"), Value::string(c.text)}); }), c.file + ": field NOTE" + why);
+    EXPECT_EQ(t->recordCount(), 0);
+    t->append({Value::string("Київ"), Value::string("їжак")});
+    EXPECT_EQ(errorOf([&] { t->update(0, {Value::string(c.text), Value::null()}); }), c.file + ": field NAME" + why);
+    EXPECT_EQ(t->read(0), (Record{Value::string("Київ"), Value::string("їжак")}));
+  }
+}
+
 // Killing a loop of inserts and deletes near the start of the table loses
 // and doubles no row of those already there.
 TEST(ParadoxCrash, KilledInsertAndDeleteLoop) {
