@@ -34,8 +34,9 @@ class TableBase : public Table {
   text::CodePage cp_ = text::CodePage::CP1251;
   std::vector<FieldDef> fields_;
   void checkRecord(const Record& r) const;
-  // Text of a field in the file's code page; a character the code page
-  // cannot hold is refused (it would be stored as '?').
+  // Text of a field in the file's code page: quotes, dashes and Ґ the code
+  // page lacks take their usual stand-ins; any other character it cannot
+  // hold is refused (it would be stored as '?').
   std::string encodeField(const FieldDef& f, std::string_view utf8) const;
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
 };

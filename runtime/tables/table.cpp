@@ -105,7 +105,7 @@ void TableBase::checkRecord(const Record& r) const {
 
 std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) const {
   std::size_t bad = 0;
-  std::string bytes = text::fromUtf8(utf8, cp_, &bad);
+  std::string bytes = text::fromUtf8BestFit(utf8, cp_, &bad);
   if (bad > 0)
     fail("field " + f.name + ": the text has characters that code page " + text::codePageName(cp_) +
          " cannot hold");

@@ -230,4 +230,47 @@ std::string fromUtf8(std::string_view utf8, CodePage cp, std::size_t* unmappable
   return out;
 }
 
+std::string fromUtf8BestFit(std::string_view utf8, CodePage cp, std::size_t* unmappable) {
+  std::size_t bad = 0;
+  std::string out = fromUtf8(utf8, cp, &bad);
+  if (bad == 0) {
+    if (unmappable) *unmappable = 0;
+    return out;
+  }
+  // Only some characters are missing: go again, character by character.
+  auto standIn = [](char32_t c) -> const char* {
+    switch (c) {
+      case U'«': case U'»': case U'„': case U'“': case U'”': case U'‟': case U'″': return "\"";
+      case U'‘': case U'’': case U'‚': case U'‛': case U'′': return "'";
+      case U'‐': case U'‑': case U'‒': case U'–': case U'—': case U'―': return "-";
+      case U'…': return "...";
+      case U'\u00A0': return " ";
+      case U'Ґ': return "Г";
+      case U'ґ': return "г";
+      default: return nullptr;
+    }
+  };
+  out.clear();
+  bad = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t start = i;
+    const char32_t c = nextCodePoint(utf8, i);
+    const std::string_view one = utf8.substr(start, i - start);
+    std::size_t missing = 0;
+    std::string bytes = fromUtf8(one, cp, &missing);
+    if (missing > 0) {
+      if (const char* s = standIn(c)) {
+        std::size_t still = 0;
+        std::string alt = fromUtf8(s, cp, &still);
+        if (still == 0) bytes = alt, missing = 0;
+      }
+    }
+    bad += missing;
+    out += bytes;
+  }
+  if (unmappable) *unmappable = bad;
+  return out;
+}
+
 }  // namespace rt::text

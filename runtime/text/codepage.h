@@ -27,6 +27,13 @@ std::string toUtf8(std::string_view bytes, CodePage cp);
 // silently check the count.
 std::string fromUtf8(std::string_view utf8, CodePage cp, std::size_t* unmappable = nullptr);
 
+// As fromUtf8, but a character the code page lacks that has a usual
+// stand-in is written as that stand-in, as the desktop platform's best-fit
+// conversion does: typographic quotes as '"' or '\'', dashes as '-', the
+// ellipsis as "...", Ґ and ґ as Г and г. What has no stand-in is counted in
+// *unmappable and becomes '?'.
+std::string fromUtf8BestFit(std::string_view utf8, CodePage cp, std::size_t* unmappable = nullptr);
+
 // One code point of a code page byte, and back (-1 when not representable).
 char32_t byteToCodePoint(unsigned char b, CodePage cp);
 int codePointToByte(char32_t c, CodePage cp);

@@ -260,11 +260,11 @@ TEST(SessionFiles, DBaseTableOnDisk) {
   tables::Table::create(dir + "/Sub/Items.dbf", {str("NAME", 20), {"QTY", tables::FieldType::Float, 10, 2}, date("MADE")});
   Session s;
   EXPECT_EQ(s.execute("insert into \"SUB\\ITEMS.DBF\" values ('Цегла', 12.5, '01.02.2024')", dir).rowsAffected, 1);
-  EXPECT_EQ(s.execute("insert into \"sub\\items.dbf\" (NAME) values ('Пісок')", dir).rowsAffected, 1);
+  EXPECT_EQ(s.execute("insert into \"sub\\items.dbf\" (NAME) values ('Глина')", dir).rowsAffected, 1);
   EXPECT_EQ(s.execute("update \"sub\\items.dbf\" set QTY = 3 where QTY is null", dir).rowsAffected, 1);
   Result r = s.execute("select NAME, QTY, MADE from \"SUB\\Items\" order by NAME", dir);
   ASSERT_EQ(r.rows.size(), 2u);
-  EXPECT_EQ(r.rows[0], (Record{S("Пісок"), N(3), Null()}));
+  EXPECT_EQ(r.rows[0], (Record{S("Глина"), N(3), Null()}));
   EXPECT_EQ(r.rows[1], (Record{S("Цегла"), N(12.5), D(2024, 2, 1)}));
   EXPECT_EQ(r.columns[0].originTable, dir + "/Sub/Items.dbf");
 
@@ -276,7 +276,7 @@ TEST(SessionFiles, DBaseTableOnDisk) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(out);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "Цегла:12.5|Пісок:3.0\n");
+  EXPECT_EQ(text, "Цегла:12.5|Глина:3.0\n");
 
   // A Paradox table beside it, joined with the dBase one.
   tables::Table::create(dir + "/Sub/Px.db", {str("NAME", 20), memo("NOTE"), integer("N")});

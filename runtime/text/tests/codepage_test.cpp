@@ -88,3 +88,26 @@ TEST(CodePage, Names) {
   EXPECT_FALSE(codePageFromName("koi8-u").has_value());
   EXPECT_EQ(codePageFromNumber(1252), CodePage::CP1252);
 }
+
+TEST(CodePage, BestFitStandsInForTypographyAndGhe) {
+  struct Case {
+    CodePage cp;
+    const char* text;
+    const char* bytes;
+    std::size_t bad;
+  };
+  const Case cases[] = {
+      // cp866 has no guillemets, curly quotes, dashes, ellipsis, Ґ ґ.
+      {CodePage::CP866, "«Ґанок» — „так“…", "\"\x83\xA0\xAD\xAE\xAA\" - \"\xE2\xA0\xAA\"...", 0},
+      // Letters without a stand-in stay refused: і is not in cp866.
+      {CodePage::CP866, "ліс", "\xAB?\xE1", 1},
+      // cp1251 holds all of these itself: nothing is replaced.
+      {CodePage::CP1251, "«Ґ» — …", "\xAB\xA5\xBB \x97 \x85", 0},
+      {CodePage::CP1252, "Ω", "?", 1},
+  };
+  for (const auto& c : cases) {
+    std::size_t bad = 99;
+    EXPECT_EQ(fromUtf8BestFit(c.text, c.cp, &bad), c.bytes) << c.text;
+    EXPECT_EQ(bad, c.bad) << c.text;
+  }
+}
