@@ -252,8 +252,12 @@ void TMainForm::SetProgress(int position) {
 }
 
 void TMainForm::PrepareAllPages() {
+  // Each builder runs whatever the other did; their errors are ignored.
   try {
     Data->BuildVentShares();
+  } catch (...) {
+  }
+  try {
     Data->BuildVentEmissions();
   } catch (...) {
   }
@@ -482,12 +486,20 @@ int TMainForm::SaveDatabaseAs() {
   }
   FormProgress->setProgress(0);
   FormProgress->Show();
-  CloseAllPages();
-  bool copied = CopyFolder(Data->DBPath, target, true, [] {
-    if (FormProgress->progress() >= 100) FormProgress->setProgress(0);
-    FormProgress->setProgress(FormProgress->progress() + 1);
-    ProcessMessages();
-  });
+  bool copied = false;
+  try {
+    CloseAllPages();
+    copied = CopyFolder(Data->DBPath, target, true, [] {
+      if (FormProgress->progress() >= 100) FormProgress->setProgress(0);
+      FormProgress->setProgress(FormProgress->progress() + 1);
+      ProcessMessages();
+    });
+  } catch (...) {
+    // The progress window stays on top of everything: it goes before the
+    // error is reported.
+    FormProgress->Close();
+    throw;
+  }
   FormProgress->Close();
   if (!copied) {
     showError(errorBoxText("Помилка при копіюванні БД до ", target));

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "prep/shell/application.h"
 #include "prep/shell/dat.h"
@@ -543,6 +544,46 @@ TEST_F(ShellTest, SaveAsIntoOwnSubfolderIsRefused) {
   EXPECT_EQ(Data->DBPath, inst->db);
 }
 
+TEST_F(ShellTest, SaveAsStoppedByAPageErrorClosesTheProgressWindow) {
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  ASSERT_EQ(MainForm->OpenDatabase(), 1);
+  struct Failing : FakePage {
+    Failing() : FakePage("TFormIntro") {}
+    void ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
+  } failing;
+  MainForm->RegisterPage("TFormIntro", &failing);
+  MainForm->Show();
+  answerOpen(dialogs, dir.path(), mrOk, "copy");
+  dialogs->answer(mrOk);
+  th::press(MainForm, "MenuSaveAs");
+  EXPECT_FALSE(FormProgress->isVisible());
+  ASSERT_FALSE(dialogs.boxes().empty());
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "Таблиця DOZVIL\\PRPL.DB зайнята");
+  EXPECT_EQ(Data->DBPath, inst->db);
+  MainForm->RegisterPage("TFormIntro", nullptr);
+}
+
+// Without the meteorological page the first row of CITY.DBF is read.
+TEST_F(ShellTest, CityCodeIsOneWithoutRowOrCity) {
+  th::ScriptedDialogs dialogs;
+  const std::string city = inst->db + "/CITY.DBF";
+  std::remove(city.c_str());
+  Table::create(city, {{"CITY", FieldType::Float, 10, 0}});
+  struct Case {
+    std::optional<Value> firstCity;  // none: no row at all
+    int expected;
+  } cases[] = {{std::nullopt, 1}, {Value::null(), 1}, {Value::real(12), 12}};
+  for (const auto& c : cases) {
+    if (c.firstCity) makeCity(inst->db, *c.firstCity);
+    Data->CityCode = 7;
+    answerOpen(dialogs, inst->db);
+    ASSERT_EQ(MainForm->OpenDatabase(), 1);
+    EXPECT_EQ(Data->CityCode, c.expected);
+  }
+}
+
 // --- settings ------------------------------------------------------------------
 
 TEST_F(ShellTest, SettingsRoundTripThroughReportAndT6Ini) {
@@ -601,6 +642,28 @@ TEST_F(ShellTest, SettingsWithBadNumberStopsAndReports) {
   EXPECT_EQ(Data->Usual[1], 5);  // converted before the bad edit
   EXPECT_FALSE(exists(inst->program + "REPORT.INI"));
   EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), -1);
+}
+
+TEST_F(ShellTest, SettingsWithoutSectionOrClassGiveZeros) {
+  writeFile(inst->program + "REPORT.INI", "[Other]\r\nx=1\r\n");
+  writeFile(inst->db + "/T6.INI", "[Other]\r\nx=1\r\n");
+  Data->DBPath = inst->db;
+  Data->Usual[4] = 9;
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormSettings", [&](QWidget&) {
+    for (int i = 0; i < 30; ++i) {
+      EXPECT_EQ(rt::ui::us(FormSettings->EditUsual[i]->text()), "0") << i;
+      EXPECT_EQ(rt::ui::us(FormSettings->EditHazard[i]->text()), "0") << i;
+    }
+    EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), -1);
+    th::press(FormSettings, "ButtonSave");  // no class chosen
+  });
+  th::press(MainForm, "ToolButtonSettings");
+  EXPECT_EQ(Data->Usual[4], 0);
+  EXPECT_EQ(Data->ObjHazardClass, 0);
+  EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), 0);
+  EXPECT_EQ(ini::ReadInteger(inst->program + "REPORT.INI", "HAZARD_CLASS", "Hazard29", -1), 0);
 }
 
 // --- program block ------------------------------------------------------------------
