@@ -338,6 +338,23 @@ TEST_F(ShellTest, ClosingTheWindowClosesEveryPageWithoutQuestion) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+// A page that fails to close does not keep the program from ending.
+TEST_F(ShellTest, QuitEndsEvenWhenAPageFailsToClose) {
+  struct Failing : FakePage {
+    Failing() : FakePage("TFormIntro") {}
+    void ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
+  } failing;
+  MainForm->RegisterPage("TFormIntro", &failing);
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answer(mrOk);
+  th::press(MainForm, "MenuQuit");
+  EXPECT_FALSE(MainForm->isVisible());
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text, "Таблиця DOZVIL\\PRPL.DB зайнята");
+  MainForm->RegisterPage("TFormIntro", nullptr);
+}
+
 struct RecordingLauncher final : Launcher {
   std::vector<std::string> calls;
   bool activateWindow(const std::string& cls, const std::string& caption) override {
