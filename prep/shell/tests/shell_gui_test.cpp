@@ -170,6 +170,47 @@ TEST_F(ShellTest, MainWindowCaptionsContentsAndHints) {
   EXPECT_EQ(top, (QStringList{"БД", "Сервіс", "Перехід", "Довідники", "Інформація"}));
 }
 
+TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
+  struct Text {
+    QWidget* form;
+    const char* name;
+    const char* text;
+  } texts[] = {{FormProgress, "FormProgress", "Тарса 6 Х +"},
+               {FormProgress, "Panel2", "Зачекайте, будь-ласка ..."},
+               {FormOpen, "FormOpen", "Відкрити БД"},
+               {FormOpen, "Label1", "Оберіть каталог з файлами бази даних об'єкта"},
+               {FormOpen, "CheckBoxNew", "Створити нову БД:"},
+               {FormOpen, "ButtonOpen", "Вибрати"},
+               {FormOpen, "ButtonCancel", "Відміна"},
+               {FormSettings, "FormSettings", "Налаштування"},
+               {FormSettings, "ButtonSave", "Зберегти"},
+               {FormSettings, "ButtonCancel", "Відмінити"},
+               {FormFilter, "Button5", "Прийняти"},
+               {FormFilterAdv, "Button1", "Прийняти"},
+               {FormZalpInput, "FormZalpInput", "Параметри для розрахунку"},
+               {FormZalpInput, "Button1", "Прийняти"},
+               {FormZgdvFill, "FormZgdvFill", "Заповнення затверджених ГДВ (мг/м3)"},
+               {FormZgdvFill, "CheckBoxAll", "Застосувати для всіх записів"},
+               {FormZgdvFill, "CheckBoxNoZeros", "Не присвоювати нулі"},
+               {FormZgdvFill, "ButtonFill", "Заповнити"},
+               {FormZgdvFill, "ButtonCancel", "Відміна"},
+               {FormInput, "ButtonOK", "ОК"},
+               {FormTitle, "BitBtnApply", "Зберегти"}};
+  for (const auto& t : texts) EXPECT_EQ(th::shownText(t.form, t.name), t.text) << t.name;
+  EXPECT_EQ(FormProgress->progress(), 0);
+  EXPECT_EQ(FormSettings->PageControlSet->tabText(0), "Клас об'єкта");
+  EXPECT_EQ(FormSettings->PageControlSet->tabText(1), "Діапазони класів небезпеки речовин");
+  EXPECT_EQ(FormZgdvFill->RadioGroupIst->count(), 3);
+  EXPECT_EQ(rt::ui::us(FormZgdvFill->RadioGroupIst->button(2)->text()), "Всі");
+  EXPECT_EQ(FormZgdvFill->RadioGroupIst->ItemIndex(), 0);
+  EXPECT_EQ(rt::ui::us(FormZgdvFill->RadioGroupVal->button(1)->text()), "Нормативу (типово для т.9.2)");
+  EXPECT_EQ(FormZgdvFill->RadioGroupVal->ItemIndex(), 0);
+  EXPECT_FALSE(FormZgdvFill->CheckBoxAll->isChecked());
+  EXPECT_FALSE(FormZgdvFill->CheckBoxNoZeros->isChecked());
+  EXPECT_TRUE(FormZalpInput->EditTime->text().isEmpty());
+  EXPECT_FALSE(FormOpen->EditNewName->isEnabled());
+}
+
 // Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
 TEST_F(ShellTest, Screenshots) {
   MainForm->resize(1100, 640);
