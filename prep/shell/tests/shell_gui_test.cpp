@@ -456,9 +456,11 @@ TEST_F(ShellTest, OpenExistingFolderPreparesIt) {
     return Value::real(51);
   };
   writeFile(inst->db + "/SOSTAV.DBF", "own sostav");
+  writeFile(inst->program + "EmptyDbf/VENT_S.DBF", "empty vent systems");
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);
   EXPECT_EQ(MainForm->OpenDatabase(), 1);
+  EXPECT_EQ(readFile(inst->db + "/VENT_S.DBF"), "empty vent systems");  // a missing one is supplied
   EXPECT_EQ(Data->DBPath, inst->db);
   EXPECT_EQ(Data->DozvilPath, inst->db + "\\DOZVIL");
   EXPECT_EQ(Data->FilesPath, inst->db + "\\FILES");
@@ -495,6 +497,18 @@ TEST_F(ShellTest, OpenRefusedWithoutCityTableOrCancelled) {
   EXPECT_EQ(Data->DBPath, inst->db);
   answerOpen(dialogs, dir / "empty", mrCancel);
   EXPECT_EQ(MainForm->OpenDatabase(), 2);
+
+  // From the menu the dialog is shown once.
+  MainForm->Show();
+  const std::size_t before = dialogs.boxes().size();
+  answerOpen(dialogs, dir / "empty");
+  dialogs->answer(mrOk);
+  th::press(MainForm, "MenuOpenExist");
+  ASSERT_EQ(dialogs.boxes().size(), before + 2);
+  EXPECT_EQ(dialogs.boxes()[before].text, "FormOpen");
+  EXPECT_EQ(dialogs.boxes().back().text, "В даному каталозі БД не знайдена");
+  EXPECT_FALSE(FormOpen->isVisible());
+  EXPECT_EQ(Data->DBPath, inst->db);
 }
 
 TEST_F(ShellTest, CreateNewDatabaseFolder) {
