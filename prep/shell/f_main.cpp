@@ -446,7 +446,10 @@ void TMainForm::PrepareDatabase() {
     throw;
   }
   FormProgress->Close();
-  ini::WriteString(rt::os::programFolder() + "KALDOR.INI", "FOLDERS", "Database", Data->DBPath);
+  // The hand-over to the generators: a KALDOR.INI that cannot take the folder
+  // (not writable, a path outside the file's code page) is reported, and the
+  // database that was just prepared stays open.
+  Guarded([] { ini::WriteString(rt::os::programFolder() + "KALDOR.INI", "FOLDERS", "Database", Data->DBPath); });
   restoringSelection_ = true;
   ListViewContents->setItemIndex(-1);
   restoringSelection_ = false;

@@ -485,6 +485,26 @@ TEST_F(ShellTest, OpenExistingFolderPreparesIt) {
   EXPECT_EQ(log[log.size() - 4], "TFormKvart.OpenPage");
 }
 
+// KALDOR.INI holds text in code page 1251: a folder it cannot name is
+// reported, and the open still stands.
+TEST_F(ShellTest, OpenStandsWhenKaldorIniCannotTakeTheFolder) {
+  const std::string other = dir / "café";
+  testing::makeDirs(other);
+  makeCity(other, Value::real(5));
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  ASSERT_EQ(MainForm->OpenDatabase(), 1);
+  answerOpen(dialogs, other);
+  dialogs->answer(mrOk);
+  EXPECT_EQ(MainForm->OpenDatabase(), 1);
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().icon, BoxIcon::Error);
+  EXPECT_EQ(Data->DBPath, other);
+  EXPECT_EQ(Data->CityCode, 5);
+  EXPECT_EQ(MainForm->ListViewContents->ItemIndex(), -1);
+  EXPECT_EQ(ini::ReadString(inst->program + "KALDOR.INI", "FOLDERS", "Database", ""), inst->db);
+}
+
 TEST_F(ShellTest, OpenRefusedWithoutCityTableOrCancelled) {
   th::ScriptedDialogs dialogs;
   testing::makeDirs(dir / "empty");
