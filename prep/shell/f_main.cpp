@@ -1,6 +1,8 @@
 #include "prep/shell/f_main.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <cmath>
 
@@ -46,6 +48,47 @@ void on(QAction* action, std::function<void()> fn) {
 
 QIcon icon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
 
+// A small badge with the short name of another program of the system.
+QIcon badgeIcon(const QString& text, const QColor& color) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(color.darker(140));
+  p.setBrush(color);
+  p.drawRoundedRect(QRectF(1.5, 3.5, 21, 17), 3, 3);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(text.size() > 2 ? 8 : 11);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(1, 3, 22, 18), Qt::AlignCenter, text);
+  return QIcon(pm);
+}
+
+// A gear: the settings.
+QIcon gearIcon() {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(12, 12);
+  QPainterPath gear;
+  for (int i = 0; i < 8; ++i) {
+    QPainterPath tooth;
+    tooth.addRect(-2.2, -10.5, 4.4, 5);
+    gear.addPath(QTransform().rotate(45.0 * i).map(tooth));
+  }
+  gear.addEllipse(QPointF(0, 0), 7.5, 7.5);
+  gear = gear.simplified();
+  QPainterPath hole;
+  hole.addEllipse(QPointF(0, 0), 3, 3);
+  p.setPen(QPen(QColor(70, 80, 90), 1));
+  p.setBrush(QColor(130, 140, 150));
+  p.drawPath(gear.subtracted(hole));
+  return QIcon(pm);
+}
+
 std::string errorBoxText(const std::string& what, const std::string& folder) { return what + "\n" + folder; }
 
 void showError(const std::string& text) { MessageBox(text, "Помилка", MB_OK | MB_ICONERROR); }
@@ -66,9 +109,12 @@ TMainForm::TMainForm() : MainWindowForm("MainForm") {
   Splitter = make<QSplitter>(PanelBack, "Splitter", Qt::Horizontal);
   PanelBack->layoutAlign()->add(Splitter, Align::Client);
   ListViewContents = new ReportListView(Splitter, "ListViewContents");
-  const QStyle::StandardPixmap icons[] = {QStyle::SP_FileDialogInfoView, QStyle::SP_FileIcon,
-                                          QStyle::SP_FileDialogDetailedView};
-  for (int i = 0; i < 21; ++i) ListViewContents->addItem(kContentsCaptions[i], icon(icons[i % 3]));
+  // Pages kept in grids show a table, the others a document.
+  const bool gridPage[21] = {false, true, true, true,  false, false, false, false, true,  true, true,
+                             true,  true, true, false, true,  true,  true,  false, false, true};
+  for (int i = 0; i < 21; ++i)
+    ListViewContents->addItem(kContentsCaptions[i],
+                              icon(gridPage[i] ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon));
   PanelRight = new Panel(Splitter, "PanelRight", kNoPageCaption);
   PanelRight->setBevel(Bevel::Lowered);
   Splitter->addWidget(ListViewContents);
@@ -186,9 +232,9 @@ void TMainForm::buildToolBar() {
   setBackground(EditDBPath, QColor(255, 251, 240));
   ToolBar->addWidget(EditDBPath);
   addToolSeparator(ToolBar);
-  ToolButtonSettings = addToolButton(ToolBar, "ToolButtonSettings", "Налаштування", icon(QStyle::SP_FileDialogDetailedView));
-  ToolButton1 = addToolButton(ToolBar, "ToolButton1", "Перейти у Тарсу 6", icon(QStyle::SP_ArrowForward));
-  ToolButton3 = addToolButton(ToolBar, "ToolButton3", "Перейти у Тарсу XML", icon(QStyle::SP_ArrowRight));
+  ToolButtonSettings = addToolButton(ToolBar, "ToolButtonSettings", "Налаштування", gearIcon());
+  ToolButton1 = addToolButton(ToolBar, "ToolButton1", "Перейти у Тарсу 6", badgeIcon("6", QColor(40, 110, 180)));
+  ToolButton3 = addToolButton(ToolBar, "ToolButton3", "Перейти у Тарсу XML", badgeIcon("XML", QColor(30, 140, 110)));
   ToolButton4 = addToolButton(ToolBar, "ToolButton4", "Довідник речовин з Калдор", icon(QStyle::SP_DirIcon));
   ToolButton9 = addToolButton(ToolBar, "ToolButton9", "Довідник речовин Тарси 6Х+", icon(QStyle::SP_DirHomeIcon));
   ToolButton5 = addToolButton(ToolBar, "ToolButton5", "Нормативи ГДВ", icon(QStyle::SP_FileDialogListView));
@@ -252,8 +298,12 @@ void TMainForm::SetProgress(int position) {
 }
 
 void TMainForm::PrepareAllPages() {
+  // Each builder runs whatever the other did; their errors are ignored.
   try {
     Data->BuildVentShares();
+  } catch (...) {
+  }
+  try {
     Data->BuildVentEmissions();
   } catch (...) {
   }
@@ -396,7 +446,10 @@ void TMainForm::PrepareDatabase() {
     throw;
   }
   FormProgress->Close();
-  ini::WriteString(rt::os::programFolder() + "KALDOR.INI", "FOLDERS", "Database", Data->DBPath);
+  // The hand-over to the generators: a KALDOR.INI that cannot take the folder
+  // (not writable, a path outside the file's code page) is reported, and the
+  // database that was just prepared stays open.
+  Guarded([] { ini::WriteString(rt::os::programFolder() + "KALDOR.INI", "FOLDERS", "Database", Data->DBPath); });
   restoringSelection_ = true;
   ListViewContents->setItemIndex(-1);
   restoringSelection_ = false;
@@ -482,12 +535,20 @@ int TMainForm::SaveDatabaseAs() {
   }
   FormProgress->setProgress(0);
   FormProgress->Show();
-  CloseAllPages();
-  bool copied = CopyFolder(Data->DBPath, target, true, [] {
-    if (FormProgress->progress() >= 100) FormProgress->setProgress(0);
-    FormProgress->setProgress(FormProgress->progress() + 1);
-    ProcessMessages();
-  });
+  bool copied = false;
+  try {
+    CloseAllPages();
+    copied = CopyFolder(Data->DBPath, target, true, [] {
+      if (FormProgress->progress() >= 100) FormProgress->setProgress(0);
+      FormProgress->setProgress(FormProgress->progress() + 1);
+      ProcessMessages();
+    });
+  } catch (...) {
+    // The progress window stays on top of everything: it goes before the
+    // error is reported.
+    FormProgress->Close();
+    throw;
+  }
   FormProgress->Close();
   if (!copied) {
     showError(errorBoxText("Помилка при копіюванні БД до ", target));

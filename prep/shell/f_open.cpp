@@ -32,7 +32,8 @@ TFormOpen::TFormOpen() : Form("FormOpen") {
   v->addWidget(DriveComboBox);
 
   model_ = new QFileSystemModel(this);
-  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  // Hidden folders stay out of the tree, as in the file manager.
+  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   model_->setRootPath(QDir::rootPath());
   DirectoryListBox = make<QTreeView>(body, "DirectoryListBox");
   DirectoryListBox->setModel(model_);

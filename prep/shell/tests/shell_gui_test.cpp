@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "prep/shell/application.h"
 #include "prep/shell/dat.h"
@@ -167,6 +168,47 @@ TEST_F(ShellTest, MainWindowCaptionsContentsAndHints) {
   for (QAction* a : MainForm->menuBar()->actions())
     if (a->isVisible()) top << a->text();
   EXPECT_EQ(top, (QStringList{"БД", "Сервіс", "Перехід", "Довідники", "Інформація"}));
+}
+
+TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
+  struct Text {
+    QWidget* form;
+    const char* name;
+    const char* text;
+  } texts[] = {{FormProgress, "FormProgress", "Тарса 6 Х +"},
+               {FormProgress, "Panel2", "Зачекайте, будь-ласка ..."},
+               {FormOpen, "FormOpen", "Відкрити БД"},
+               {FormOpen, "Label1", "Оберіть каталог з файлами бази даних об'єкта"},
+               {FormOpen, "CheckBoxNew", "Створити нову БД:"},
+               {FormOpen, "ButtonOpen", "Вибрати"},
+               {FormOpen, "ButtonCancel", "Відміна"},
+               {FormSettings, "FormSettings", "Налаштування"},
+               {FormSettings, "ButtonSave", "Зберегти"},
+               {FormSettings, "ButtonCancel", "Відмінити"},
+               {FormFilter, "Button5", "Прийняти"},
+               {FormFilterAdv, "Button1", "Прийняти"},
+               {FormZalpInput, "FormZalpInput", "Параметри для розрахунку"},
+               {FormZalpInput, "Button1", "Прийняти"},
+               {FormZgdvFill, "FormZgdvFill", "Заповнення затверджених ГДВ (мг/м3)"},
+               {FormZgdvFill, "CheckBoxAll", "Застосувати для всіх записів"},
+               {FormZgdvFill, "CheckBoxNoZeros", "Не присвоювати нулі"},
+               {FormZgdvFill, "ButtonFill", "Заповнити"},
+               {FormZgdvFill, "ButtonCancel", "Відміна"},
+               {FormInput, "ButtonOK", "ОК"},
+               {FormTitle, "BitBtnApply", "Зберегти"}};
+  for (const auto& t : texts) EXPECT_EQ(th::shownText(t.form, t.name), t.text) << t.name;
+  EXPECT_EQ(FormProgress->progress(), 0);
+  EXPECT_EQ(FormSettings->PageControlSet->tabText(0), "Клас об'єкта");
+  EXPECT_EQ(FormSettings->PageControlSet->tabText(1), "Діапазони класів небезпеки речовин");
+  EXPECT_EQ(FormZgdvFill->RadioGroupIst->count(), 3);
+  EXPECT_EQ(rt::ui::us(FormZgdvFill->RadioGroupIst->button(2)->text()), "Всі");
+  EXPECT_EQ(FormZgdvFill->RadioGroupIst->ItemIndex(), 0);
+  EXPECT_EQ(rt::ui::us(FormZgdvFill->RadioGroupVal->button(1)->text()), "Нормативу (типово для т.9.2)");
+  EXPECT_EQ(FormZgdvFill->RadioGroupVal->ItemIndex(), 0);
+  EXPECT_FALSE(FormZgdvFill->CheckBoxAll->isChecked());
+  EXPECT_FALSE(FormZgdvFill->CheckBoxNoZeros->isChecked());
+  EXPECT_TRUE(FormZalpInput->EditTime->text().isEmpty());
+  EXPECT_FALSE(FormOpen->EditNewName->isEnabled());
 }
 
 // Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
@@ -337,6 +379,23 @@ TEST_F(ShellTest, ClosingTheWindowClosesEveryPageWithoutQuestion) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+// A page that fails to close does not keep the program from ending.
+TEST_F(ShellTest, QuitEndsEvenWhenAPageFailsToClose) {
+  struct Failing : FakePage {
+    Failing() : FakePage("TFormIntro") {}
+    void ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
+  } failing;
+  MainForm->RegisterPage("TFormIntro", &failing);
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answer(mrOk);
+  th::press(MainForm, "MenuQuit");
+  EXPECT_FALSE(MainForm->isVisible());
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text, "Таблиця DOZVIL\\PRPL.DB зайнята");
+  MainForm->RegisterPage("TFormIntro", nullptr);
+}
+
 struct RecordingLauncher final : Launcher {
   std::vector<std::string> calls;
   bool activateWindow(const std::string& cls, const std::string& caption) override {
@@ -397,9 +456,11 @@ TEST_F(ShellTest, OpenExistingFolderPreparesIt) {
     return Value::real(51);
   };
   writeFile(inst->db + "/SOSTAV.DBF", "own sostav");
+  writeFile(inst->program + "EmptyDbf/VENT_S.DBF", "empty vent systems");
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db);
   EXPECT_EQ(MainForm->OpenDatabase(), 1);
+  EXPECT_EQ(readFile(inst->db + "/VENT_S.DBF"), "empty vent systems");  // a missing one is supplied
   EXPECT_EQ(Data->DBPath, inst->db);
   EXPECT_EQ(Data->DozvilPath, inst->db + "\\DOZVIL");
   EXPECT_EQ(Data->FilesPath, inst->db + "\\FILES");
@@ -424,6 +485,26 @@ TEST_F(ShellTest, OpenExistingFolderPreparesIt) {
   EXPECT_EQ(log[log.size() - 4], "TFormKvart.OpenPage");
 }
 
+// KALDOR.INI holds text in code page 1251: a folder it cannot name is
+// reported, and the open still stands.
+TEST_F(ShellTest, OpenStandsWhenKaldorIniCannotTakeTheFolder) {
+  const std::string other = dir / "café";
+  testing::makeDirs(other);
+  makeCity(other, Value::real(5));
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  ASSERT_EQ(MainForm->OpenDatabase(), 1);
+  answerOpen(dialogs, other);
+  dialogs->answer(mrOk);
+  EXPECT_EQ(MainForm->OpenDatabase(), 1);
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().icon, BoxIcon::Error);
+  EXPECT_EQ(Data->DBPath, other);
+  EXPECT_EQ(Data->CityCode, 5);
+  EXPECT_EQ(MainForm->ListViewContents->ItemIndex(), -1);
+  EXPECT_EQ(ini::ReadString(inst->program + "KALDOR.INI", "FOLDERS", "Database", ""), inst->db);
+}
+
 TEST_F(ShellTest, OpenRefusedWithoutCityTableOrCancelled) {
   th::ScriptedDialogs dialogs;
   testing::makeDirs(dir / "empty");
@@ -436,6 +517,18 @@ TEST_F(ShellTest, OpenRefusedWithoutCityTableOrCancelled) {
   EXPECT_EQ(Data->DBPath, inst->db);
   answerOpen(dialogs, dir / "empty", mrCancel);
   EXPECT_EQ(MainForm->OpenDatabase(), 2);
+
+  // From the menu the dialog is shown once.
+  MainForm->Show();
+  const std::size_t before = dialogs.boxes().size();
+  answerOpen(dialogs, dir / "empty");
+  dialogs->answer(mrOk);
+  th::press(MainForm, "MenuOpenExist");
+  ASSERT_EQ(dialogs.boxes().size(), before + 2);
+  EXPECT_EQ(dialogs.boxes()[before].text, "FormOpen");
+  EXPECT_EQ(dialogs.boxes().back().text, "В даному каталозі БД не знайдена");
+  EXPECT_FALSE(FormOpen->isVisible());
+  EXPECT_EQ(Data->DBPath, inst->db);
 }
 
 TEST_F(ShellTest, CreateNewDatabaseFolder) {
@@ -543,6 +636,46 @@ TEST_F(ShellTest, SaveAsIntoOwnSubfolderIsRefused) {
   EXPECT_EQ(Data->DBPath, inst->db);
 }
 
+TEST_F(ShellTest, SaveAsStoppedByAPageErrorClosesTheProgressWindow) {
+  th::ScriptedDialogs dialogs;
+  answerOpen(dialogs, inst->db);
+  ASSERT_EQ(MainForm->OpenDatabase(), 1);
+  struct Failing : FakePage {
+    Failing() : FakePage("TFormIntro") {}
+    void ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
+  } failing;
+  MainForm->RegisterPage("TFormIntro", &failing);
+  MainForm->Show();
+  answerOpen(dialogs, dir.path(), mrOk, "copy");
+  dialogs->answer(mrOk);
+  th::press(MainForm, "MenuSaveAs");
+  EXPECT_FALSE(FormProgress->isVisible());
+  ASSERT_FALSE(dialogs.boxes().empty());
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().text, "Таблиця DOZVIL\\PRPL.DB зайнята");
+  EXPECT_EQ(Data->DBPath, inst->db);
+  MainForm->RegisterPage("TFormIntro", nullptr);
+}
+
+// Without the meteorological page the first row of CITY.DBF is read.
+TEST_F(ShellTest, CityCodeIsOneWithoutRowOrCity) {
+  th::ScriptedDialogs dialogs;
+  const std::string city = inst->db + "/CITY.DBF";
+  std::remove(city.c_str());
+  Table::create(city, {{"CITY", FieldType::Float, 10, 0}});
+  struct Case {
+    std::optional<Value> firstCity;  // none: no row at all
+    int expected;
+  } cases[] = {{std::nullopt, 1}, {Value::null(), 1}, {Value::real(12), 12}};
+  for (const auto& c : cases) {
+    if (c.firstCity) makeCity(inst->db, *c.firstCity);
+    Data->CityCode = 7;
+    answerOpen(dialogs, inst->db);
+    ASSERT_EQ(MainForm->OpenDatabase(), 1);
+    EXPECT_EQ(Data->CityCode, c.expected);
+  }
+}
+
 // --- settings ------------------------------------------------------------------
 
 TEST_F(ShellTest, SettingsRoundTripThroughReportAndT6Ini) {
@@ -601,6 +734,28 @@ TEST_F(ShellTest, SettingsWithBadNumberStopsAndReports) {
   EXPECT_EQ(Data->Usual[1], 5);  // converted before the bad edit
   EXPECT_FALSE(exists(inst->program + "REPORT.INI"));
   EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), -1);
+}
+
+TEST_F(ShellTest, SettingsWithoutSectionOrClassGiveZeros) {
+  writeFile(inst->program + "REPORT.INI", "[Other]\r\nx=1\r\n");
+  writeFile(inst->db + "/T6.INI", "[Other]\r\nx=1\r\n");
+  Data->DBPath = inst->db;
+  Data->Usual[4] = 9;
+  MainForm->Show();
+  th::ScriptedDialogs dialogs;
+  dialogs->answerModal("FormSettings", [&](QWidget&) {
+    for (int i = 0; i < 30; ++i) {
+      EXPECT_EQ(rt::ui::us(FormSettings->EditUsual[i]->text()), "0") << i;
+      EXPECT_EQ(rt::ui::us(FormSettings->EditHazard[i]->text()), "0") << i;
+    }
+    EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), -1);
+    th::press(FormSettings, "ButtonSave");  // no class chosen
+  });
+  th::press(MainForm, "ToolButtonSettings");
+  EXPECT_EQ(Data->Usual[4], 0);
+  EXPECT_EQ(Data->ObjHazardClass, 0);
+  EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), 0);
+  EXPECT_EQ(ini::ReadInteger(inst->program + "REPORT.INI", "HAZARD_CLASS", "Hazard29", -1), 0);
 }
 
 // --- program block ------------------------------------------------------------------
