@@ -29,6 +29,16 @@ QWidget* activeParent() {
   return w;
 }
 
+// A box shown while a window that stays on top (the progress window, the
+// splash) is up must stay on top too, or that window would hide it.
+void keepAboveStayOnTopWindows(QWidget& box) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+      box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+}
+
 // The answer of Esc: Cancel, else No, else the only button (OK).
 int escapeOf(const std::vector<int>& buttons) {
   for (int r : {int(mrCancel), int(mrNo)})
@@ -67,6 +77,7 @@ class QtBackend final : public DialogBackend {
     mb.setWindowTitle(q(box.title));
     mb.setText(q(box.text));
     mb.setTextFormat(Qt::PlainText);
+    keepAboveStayOnTopWindows(mb);
     switch (box.icon) {
       case BoxIcon::None: mb.setIcon(QMessageBox::NoIcon); break;
       case BoxIcon::Error: mb.setIcon(QMessageBox::Critical); break;
@@ -90,6 +101,7 @@ class QtBackend final : public DialogBackend {
   static BoxAnswer file(const BoxRequest& box) {
     QFileDialog dlg(activeParent(), q(box.title), q(box.initialDir), QString::fromStdString(qtFilter(box.filter)));
     dlg.setAcceptMode(box.kind == BoxKind::SaveFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    keepAboveStayOnTopWindows(dlg);
     dlg.setFileMode(box.kind == BoxKind::SaveFile ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!box.defaultExt.empty()) dlg.setDefaultSuffix(q(box.defaultExt));
     QStringList filters = dlg.nameFilters();

@@ -157,5 +157,27 @@ TEST_F(DialogsTest, QtBoxShowsTitleTextAndDefault) {
   EXPECT_EQ(def.toStdString(), "Ні");
 }
 
+// A box asked while a window that stays on top is shown (the progress
+// window) stays on top too, so that window cannot hide it.
+TEST_F(DialogsTest, QtBoxStaysAboveAWindowThatStaysOnTop) {
+  testing::RealDialogs real;
+  bool onTop[2] = {true, true};
+  int n = 0;
+  auto answer = [&] {
+    auto* mb = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(mb, nullptr);
+    onTop[n++] = mb->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    mb->buttons().front()->click();
+  };
+  QTimer::singleShot(0, answer);
+  MessageBox("Текст", "Увага", MB_OK);
+  QWidget progress(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+  progress.show();
+  QTimer::singleShot(0, answer);
+  MessageBox("Текст", "Увага", MB_OK);
+  EXPECT_FALSE(onTop[0]);
+  EXPECT_TRUE(onTop[1]);
+}
+
 }  // namespace
 }  // namespace rt::ui
