@@ -196,6 +196,8 @@ Variant Field::Value() const {
 }
 
 Variant Field::OldValue() const {
+  // A new row has no old values; the row at the cursor is another row then.
+  if (!ds_->applyRow_ && ds_->newEdit_ && ds_->activeBuffer() == &ds_->editBuf_) return Variant::null();
   const rt::data::DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
   if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
@@ -1079,6 +1081,7 @@ void DataSet::Edit() {
   }
   Row* r = currentRow();
   editBuf_ = r->values;
+  newEdit_ = false;
   modified_ = false;
   setState(DataSetState::Edit);
   if (AfterEdit) AfterEdit(*this);
@@ -1092,6 +1095,7 @@ void DataSet::Insert() {
   if (BeforeScroll) BeforeScroll(*this);
   insertPos_ = pos_ < 0 ? 0 : pos_;
   editBuf_ = newRecordValues();
+  newEdit_ = true;
   setState(DataSetState::Insert);
   try {
     InitNewRow();
@@ -1117,6 +1121,7 @@ void DataSet::Append() {
   if (BeforeScroll) BeforeScroll(*this);
   insertPos_ = -2;
   editBuf_ = newRecordValues();
+  newEdit_ = true;
   setState(DataSetState::Insert);
   try {
     InitNewRow();
@@ -1495,11 +1500,18 @@ int DataSet::InsertRow() const {
   return insertPos_;
 }
 
+// Rows of the view are read as they are stored: while a new row is being
+// inserted before the current row, the current row is still its own (the
+// new row is read through the fields). Handlers that run meanwhile
+// (OnGetText, OnCalcFields) see the row read, its old values included.
 Variant DataSet::RowValue(int row, const Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return Variant::null();
   if (row == pos_ && state_ == DataSetState::Edit) return editBuf_[static_cast<size_t>(f.index_)];
   Row& r = *view_[static_cast<size_t>(row)];
-  if (f.IsCalculated()) ensureCalc(r);
+  if (f.IsCalculated()) {
+    ApplyContext ctx(*this, r);
+    ensureCalc(r);
+  }
   return r.values[static_cast<size_t>(f.index_)];
 }
 
@@ -1507,18 +1519,9 @@ std::string DataSet::RowDisplayText(int row, Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
   if (row == pos_ && state_ == DataSetState::Edit) return f.DisplayText();
   Row& r = *view_[static_cast<size_t>(row)];
+  ApplyContext ctx(*this, r);
   if (f.IsCalculated()) ensureCalc(r);
-  const Record* save = tempBuf_;
-  tempBuf_ = &r.values;
-  std::string s;
-  try {
-    s = f.DisplayText();
-  } catch (...) {
-    tempBuf_ = save;
-    throw;
-  }
-  tempBuf_ = save;
-  return s;
+  return f.DisplayText();
 }
 
 }  // namespace rt::data

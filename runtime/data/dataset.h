@@ -510,6 +510,7 @@ class DataSet {
   DataSetState state_ = DataSetState::Inactive;
   Record editBuf_;
   int insertPos_ = -1;  // Insert: view position the new row takes; Append: -2
+  bool newEdit_ = false;  // editBuf_ holds a new row
   bool modified_ = false;
   const Record* tempBuf_ = nullptr;  // row being filtered, computed or applied
   Record* calcBuf_ = nullptr;

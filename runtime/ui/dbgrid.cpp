@@ -297,15 +297,11 @@ void DBGrid::rebuild() {
   for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, column(c).Width);
   --syncing_;
   syncCurrent();
-  captureCurrent();
 }
 
 int DBGrid::insertRow() const {
   rt::data::DataSet* ds = DataSet();
-  if (!ds || ds->State() != DataSetState::Insert) return -1;
-  int n = ds->RecordCount();
-  if (ds->Eof() || ds->RecNo() < 1) return n;
-  return std::min(ds->RecNo() - 1, n);
+  return ds ? ds->InsertRow() : -1;
 }
 
 int DBGrid::rowsShown() const {
@@ -330,10 +326,6 @@ std::string DBGrid::cellText(int row, int col) const {
     int ins = insertRow();
     if (row == ins) return f->DisplayText();
     int dataRow = (ins >= 0 && row > ins) ? row - 1 : row;
-    if (dataRow == ds->RecNo() - 1) {
-      if (ds->State() == DataSetState::Edit) return f->DisplayText();
-      if (ins >= 0) return col < static_cast<int>(currentTexts_.size()) ? currentTexts_[static_cast<std::size_t>(col)] : std::string();
-    }
     return ds->RowDisplayText(dataRow, *f);
   } catch (...) {
     return {};
@@ -551,13 +543,6 @@ void DBGrid::setSelectedIndex(int shownIndex) {
 
 // --- DataLink ---------------------------------------------------------------------
 
-void DBGrid::captureCurrent() {
-  rt::data::DataSet* ds = DataSet();
-  if (!ds || !ds->Active() || ds->State() != DataSetState::Browse) return;
-  currentTexts_.clear();
-  for (int c = 0; c < columnCount(); ++c) currentTexts_.push_back(cellText(ds->RecNo() - 1, c));
-}
-
 void DBGrid::SourceDestroyed(rt::data::DataSource* source) {
   if (source != source_) return;
   source_ = nullptr;
@@ -574,12 +559,10 @@ void DBGrid::DataSetChanged() {
     --syncing_;
     syncCurrent();
   }
-  captureCurrent();
 }
 
 void DBGrid::RecordChanged(Field*) {
   model_->rowChanged(currentGridRow());
-  captureCurrent();
 }
 
 void DBGrid::StateChanged() {
@@ -592,7 +575,6 @@ void DBGrid::StateChanged() {
 
 void DBGrid::Scrolled(int) {
   syncCurrent();
-  captureCurrent();
 }
 
 }  // namespace rt::ui

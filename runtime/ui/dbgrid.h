@@ -127,7 +127,6 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void SourceDestroyed(rt::data::DataSource* source) override;
 
   void rebuild();
-  void captureCurrent();
   void syncCurrent();
   int insertRow() const;  // grid row of the row being inserted, -1 when none
   bool moveToGridRow(int row);
@@ -145,9 +144,6 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::vector<Column> autoCols_;
   unsigned options_ = kDefaultGridOptions;
   std::set<int64_t> selected_;
-  // What the current row shows, kept while browsing: while a row is being
-  // inserted before it, the data set reads the new row's buffer for it.
-  std::vector<std::string> currentTexts_;
   DBGridModel* model_;
   int syncing_ = 0;
 };

@@ -97,6 +97,52 @@ TEST_F(Memory, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
   EXPECT_EQ(ds.State(), DataSetState::Browse);
 }
 
+// A grid reads every row while one is inserted before the current row: each
+// row shows its own values, its handlers' texts, its calculated values and
+// its own old values, and the new row shows what is typed into it.
+TEST(MemoryRows, RowsReadWhileInsertingShowTheirOwnValues) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("NAME", FieldType::String, 10);
+  ds.FieldDefs().Add("CODE", FieldType::Integer);
+  ds.AddField("LABEL", FieldType::String, 20, FieldKind::Calculated);
+  ds.OnCalcFields = [](DataSet& d) {
+    d.FieldByName("LABEL").SetAsString("#" + d.FieldByName("CODE").AsString());
+  };
+  ds.CreateDataSet();
+  for (auto [name, code] : {std::pair{"Котел", 1}, {"Піч", 2}}) {
+    ds.Append();
+    ds.FieldByName("NAME").SetAsString(name);
+    ds.FieldByName("CODE").SetAsInteger(code);
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  Field& name = ds.FieldByName("NAME");
+  // The stored text form: the handler reads the row's other fields and its old value.
+  name.OnGetText = [](Field& f, std::string& text, bool) {
+    text = f.AsString() + "/" + f.DataSet().FieldByName("CODE").AsString() + "/" + (f.OldValue().isNull() ? "" : f.OldValue().asString());
+  };
+  ds.Last();
+  ds.Edit();
+  name.SetAsString("Піч2");
+  ds.Post();  // Піч2 is a cached change with old value Піч
+  ds.Insert();
+  ASSERT_EQ(ds.InsertRow(), 1);
+  name.SetAsString("Нова");
+  ds.FieldByName("CODE").SetAsInteger(9);
+  Field& label = ds.FieldByName("LABEL");
+  EXPECT_EQ(ds.RowDisplayText(0, name), "Котел/1/Котел");
+  EXPECT_EQ(ds.RowDisplayText(1, name), "Піч2/2/Піч");  // the row at the cursor
+  EXPECT_EQ(ds.RowValue(1, ds.FieldByName("CODE")), Variant::integer(2));
+  EXPECT_EQ(ds.RowDisplayText(1, label), "#2");
+  EXPECT_EQ(ds.RowValue(1, label), Variant::string("#2"));
+  // The new row is read through the fields.
+  EXPECT_EQ(name.DisplayText(), "Нова/9/");
+  EXPECT_EQ(label.DisplayText(), "#9");
+  ds.Post();
+  EXPECT_EQ(ds.RowDisplayText(1, name), "Нова/9/");
+  EXPECT_EQ(ds.RowDisplayText(2, name), "Піч2/2/Піч");
+}
+
 TEST_F(Memory, UnchangedNewRowIsDroppedWhenTheCursorMoves) {
   ds.OnNewRecord = [](DataSet& d) { d.FieldByName("SUBST").SetAsString("0000"); };
   ds.Append();
