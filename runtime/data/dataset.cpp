@@ -445,8 +445,10 @@ void DataSource::notify(Event e, Field* f, int distance) {
       case Event::RecordChanged: l->RecordChanged(f); break;
       case Event::StateChanged: l->StateChanged(); break;
       case Event::Scrolled: l->Scrolled(distance); break;
+      case Event::UpdateData: l->UpdateData(); break;
     }
   }
+  if (e == Event::UpdateData) return;
   if (e == Event::StateChanged) {
     if (OnStateChange) OnStateChange(*this);
   } else if (OnDataChange) {
@@ -604,6 +606,7 @@ void DataSet::notify(int event, Field* f, int distance) {
         case DataSource::Event::RecordChanged: l->RecordChanged(f); break;
         case DataSource::Event::StateChanged: l->StateChanged(); break;
         case DataSource::Event::Scrolled: l->Scrolled(distance); break;
+        case DataSource::Event::UpdateData: break;
       }
     }
   }
@@ -1055,9 +1058,19 @@ Variant DataSet::Lookup(const std::string& keyFields, const std::vector<Variant>
 
 bool DataSet::CanModify() const { return Active() && !ReadOnly && KindCanModify(); }
 
+void DataSet::UpdateRecord() {
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    throw DatabaseError(named(Name, "Dataset not in edit or insert mode"));
+  // Frozen controls may stand on another row than the data set.
+  if (disableCount_ > 0 || sources_.empty()) return;
+  auto sources = sources_;
+  for (DataSource* s : sources) s->notify(DataSource::Event::UpdateData, nullptr, 0);
+}
+
 void DataSet::CheckBrowseMode() {
   checkActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+    UpdateRecord();  // text typed into a new row makes it one to keep
     if (modified_)
       Post();
     else
@@ -1164,6 +1177,8 @@ void DataSet::placeInView(Row* r, int pos) {
 
 void DataSet::Post() {
   checkActive();
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+  UpdateRecord();
   if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
   if (BeforePost) BeforePost(*this);
   for (auto& f : fields_)

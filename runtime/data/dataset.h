@@ -212,6 +212,11 @@ class DataLink {
   virtual void RecordChanged(Field* /*field*/) {}  // values of the current row changed (nullptr: all)
   virtual void StateChanged() {}               // Inactive, Browse, Edit, Insert
   virtual void Scrolled(int /*distance*/) {}   // the cursor moved to another row
+  // The row is about to be posted (Post, and the implicit posts of moves,
+  // Insert, ApplyUpdates ... through CheckBrowseMode): a control writes the
+  // text it holds into its field now. What the field raises abandons the
+  // post. Not sent while the data set's controls are disabled.
+  virtual void UpdateData() {}
   // A detail data set's link: it hears its master also while the master's
   // controls are disabled.
   virtual bool IsDetail() const { return false; }
@@ -244,7 +249,7 @@ class DataSource {
 
  private:
   friend class DataSet;
-  enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled };
+  enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled, UpdateData };
   void notify(Event e, Field* f, int distance);
   rt::data::DataSet* ds_ = nullptr;
   std::vector<DataLink*> links_;
@@ -335,8 +340,13 @@ class DataSet {
   bool Modified() const { return modified_; }
   bool CanModify() const;
   bool ReadOnly = false;
-  // Posts a pending edit, or drops an unchanged new row (used before moves).
+  // Posts a pending edit, or drops an unchanged new row (used before moves);
+  // the controls write what they hold first.
   void CheckBrowseMode();
+  // Asks the data-aware controls to write what they hold into the fields
+  // (DataLink::UpdateData); Post and CheckBrowseMode call it. Needs edit or
+  // insert state.
+  void UpdateRecord();
 
   // --- filter
   const std::string& Filter() const { return filterText_; }

@@ -342,16 +342,19 @@ bool DBGrid::canEditColumn(int shownIndex) const {
 }
 
 bool DBGrid::writeCell(int shownIndex, const QString& text) {
+  if (!columnField(shownIndex) || !DataSet()) return false;
+  return guarded([&] { writeField(shownIndex, text); });
+}
+
+void DBGrid::writeField(int shownIndex, const QString& text) {
   Field* f = columnField(shownIndex);
   rt::data::DataSet* ds = DataSet();
-  if (!f || !ds) return false;
-  return guarded([&] {
-    std::string value = us(text);
-    if (ds->State() == DataSetState::Browse && f->Text() == value) return;  // nothing typed
-    source_->Edit();
-    if (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert) return;
-    if (f->Text() != value) f->SetText(value);
-  });
+  if (!f || !ds) return;
+  std::string value = us(text);
+  if (ds->State() == DataSetState::Browse && f->Text() == value) return;  // nothing typed
+  source_->Edit();
+  if (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert) return;
+  if (f->Text() != value) f->SetText(value);
 }
 
 void DBGrid::syncCurrent() {
@@ -374,9 +377,10 @@ bool DBGrid::moveToGridRow(int row) {
   int ins = insertRow();
   if (row == currentGridRow()) return true;
   return guarded([&] {
-    bool modified = ds->Modified();
-    ds->CheckBrowseMode();
-    int target = (ins >= 0 && !modified && row > ins) ? row - 1 : row;
+    int before = ds->RecordCount();
+    ds->CheckBrowseMode();  // the controls' text may still keep a new row
+    bool gone = ins >= 0 && ds->RecordCount() == before;  // dropped, or filtered out
+    int target = (gone && row > ins) ? row - 1 : row;
     ds->SetRecNo(target + 1);
   });
 }
@@ -542,6 +546,19 @@ void DBGrid::setSelectedIndex(int shownIndex) {
 }
 
 // --- DataLink ---------------------------------------------------------------------
+
+void DBGrid::UpdateData() {
+  // The open cell editor's text goes into the row being posted.
+  if (!EditorMode()) return;
+  QModelIndex index = currentIndex();
+  QWidget* editor = index.isValid() ? indexWidget(index) : nullptr;
+  if (!editor || index.row() != currentGridRow()) return;
+  QString text;
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+  else if (auto* edit = qobject_cast<QLineEdit*>(editor)) text = edit->text();
+  else return;
+  writeField(index.column(), text);
+}
 
 void DBGrid::SourceDestroyed(rt::data::DataSource* source) {
   if (source != source_) return;

@@ -2,7 +2,8 @@
 // follows the data set and back. Columns carry caption, width, field,
 // read-only, colour, visibility, pick list, ellipsis button and alignment;
 // cell edits go through the field's text (OnSetText); moving to another row
-// posts the edited one; Down on the last row appends, Insert inserts,
+// posts the edited one, and a post of the data set takes the open editor's
+// text first; Down on the last row appends, Insert inserts,
 // Ctrl+Delete deletes (asking when dgConfirmDelete is set).
 #pragma once
 
@@ -124,6 +125,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void RecordChanged(rt::data::Field* field) override;
   void StateChanged() override;
   void Scrolled(int distance) override;
+  void UpdateData() override;
   void SourceDestroyed(rt::data::DataSource* source) override;
 
   void rebuild();
@@ -132,6 +134,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   bool moveToGridRow(int row);
   bool canEditColumn(int shownIndex) const;
   bool writeCell(int shownIndex, const QString& text);
+  void writeField(int shownIndex, const QString& text);  // raises what the field raises
   void deleteCurrent();
   void applyOptions();
   template <class F>

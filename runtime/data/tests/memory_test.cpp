@@ -571,6 +571,68 @@ TEST_F(Memory, DataSourceNotifiesItsLinks) {
   src.RemoveLink(&rec);
 }
 
+// A control holding typed text it writes when the row is posted.
+struct PendingText : DataLink {
+  Field* field = nullptr;
+  std::string text;
+  bool pending = false;
+  int asked = 0;
+  void UpdateData() override {
+    ++asked;
+    if (!pending) return;
+    field->SetText(text);  // what the field raises goes to the caller
+    pending = false;
+  }
+};
+
+TEST_F(Memory, PostsAskTheControlsForTheirTextFirst) {
+  DataSource src(&ds);
+  PendingText edit;
+  edit.field = &ds.FieldByName("NAME");
+  src.AddLink(&edit);
+  std::string seenBeforePost;
+  ds.BeforePost = [&](DataSet& d) { seenBeforePost = d.FieldByName("NAME").AsString(); };
+
+  ds.Edit();
+  edit.text = "Котельня", edit.pending = true;
+  ds.Post();
+  EXPECT_EQ(seenBeforePost, "Котельня");
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Котельня");
+
+  // A new row whose only change is still in the control is kept by a move.
+  ds.Append();
+  edit.text = "Нова", edit.pending = true;
+  ds.First();
+  EXPECT_EQ(names(), "Котельня,Піч,Труба,Нова");
+  // ... and by applying the cache.
+  ds.Append();
+  edit.text = "Ще", edit.pending = true;
+  ds.ApplyUpdates();
+  EXPECT_EQ(names(), "Котельня,Піч,Труба,Нова,Ще");
+
+  // A field that refuses the text abandons the post; the row stays in editing.
+  ds.Edit();
+  PendingText number;
+  number.field = &ds.FieldByName("ISTOCHN");
+  src.AddLink(&number);
+  number.text = "abc", number.pending = true;
+  EXPECT_THROW(ds.Post(), ConvertError);
+  EXPECT_EQ(ds.State(), DataSetState::Edit);
+  number.pending = false;
+  ds.Cancel();
+
+  // Frozen controls are not asked; UpdateRecord outside editing is refused.
+  int before = edit.asked;
+  ds.DisableControls();
+  ds.Edit();
+  ds.Post();
+  ds.EnableControls();
+  EXPECT_EQ(edit.asked, before);
+  EXPECT_THROW(ds.UpdateRecord(), DatabaseError);
+  src.RemoveLink(&edit);
+  src.RemoveLink(&number);
+}
+
 }  // namespace
 
 namespace {
