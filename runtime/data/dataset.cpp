@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/data/filter.h"
 #include "runtime/data/textfmt.h"
@@ -472,21 +473,8 @@ void DataSet::checkInactive() const {
   if (Active()) throw DatabaseError(named(Name, "Cannot perform this operation on an open dataset"));
 }
 
-void DataSet::checkActive() const {
-  if (!Active()) throw DatabaseError(named(Name, "Cannot perform this operation on a closed dataset"));
-}
-
-DataSet::Row* DataSet::currentRow() const {
-  if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return nullptr;
-  return view_[static_cast<size_t>(pos_)];
-}
-
-const Record* DataSet::activeBuffer() const {
-  if (tempBuf_) return tempBuf_;
-  if (calcBuf_) return calcBuf_;
-  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return &editBuf_;
-  Row* r = currentRow();
-  return r ? &r->values : nullptr;
+void DataSet::notActive() const {
+  throw DatabaseError(named(Name, "Cannot perform this operation on a closed dataset"));
 }
 
 Record* DataSet::writableBuffer(const Field& f) {
@@ -630,18 +618,21 @@ Field& DataSet::Fields(int i) const {
   return *fields_[static_cast<size_t>(i)];
 }
 
-Field* DataSet::FindField(const std::string& name) const {
-  for (auto& f : fields_)
-    if (f->name_ == name) return f.get();
+Field* DataSet::FindField(std::string_view name) const {
+  // Page code names fields as they are written nearly always: a cheap
+  // exact pass first (length and first letter before the bytes).
+  const size_t n = name.size();
+  for (auto& f : fields_) {
+    const std::string& s = f->name_;
+    if (s.size() == n && (n == 0 || (s[0] == name[0] && std::memcmp(s.data(), name.data(), n) == 0))) return f.get();
+  }
   for (auto& f : fields_)
     if (fmt::sameTextNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
 
-Field& DataSet::FieldByName(const std::string& name) const {
-  Field* f = FindField(name);
-  if (!f) throw DatabaseError(named(Name, "Field '" + name + "' not found"));
-  return *f;
+void DataSet::fieldNotFound(std::string_view name) const {
+  throw DatabaseError(named(Name, "Field '" + std::string(name) + "' not found"));
 }
 
 Field& DataSet::AddField(const std::string& name, FieldType type, int size, FieldKind kind) {
@@ -880,12 +871,13 @@ void DataSet::moveTo(int pos, bool fireEvents) {
   if (fireEvents) onSuccessor_ = false;
   int old = pos_;
   pos_ = pos;
-  if (Row* r = currentRow()) {
-    computeCalc(r->values);
-    r->calcGen = calcGen_;
-  }
+  if (hasCalcFields())
+    if (Row* r = currentRow()) {
+      computeCalc(r->values);
+      r->calcGen = calcGen_;
+    }
   if (fireEvents) {
-    notify(3, nullptr, pos_ - old);
+    if (!sources_.empty()) notify(3, nullptr, pos_ - old);
     if (AfterScroll) AfterScroll(*this);
   }
 }
@@ -916,7 +908,7 @@ void DataSet::Prior() { MoveBy(-1); }
 int DataSet::MoveBy(int distance) {
   checkActive();
   onSuccessor_ = false;
-  CheckBrowseMode();
+  if (state_ != DataSetState::Browse) CheckBrowseMode();
   if (onSuccessor_ && distance > 0) {
     onSuccessor_ = false;
     if (BeforeScroll) BeforeScroll(*this);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/tables/value.h"
@@ -286,8 +287,16 @@ class DataSet {
   // --- fields
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   Field& Fields(int i) const;
-  Field& FieldByName(const std::string& name) const;  // DatabaseError when absent
-  Field* FindField(const std::string& name) const;    // without regard to letter case
+  Field& FieldByName(const std::string& name) const { return FieldByName(std::string_view(name)); }
+  Field& FieldByName(const char* name) const { return FieldByName(std::string_view(name)); }
+  Field& FieldByName(std::string_view name) const {  // DatabaseError when absent
+    if (Field* f = FindField(name)) return *f;
+    fieldNotFound(name);
+  }
+  // Without regard to letter case; the name as written is tried first.
+  Field* FindField(std::string_view name) const;
+  Field* FindField(const std::string& name) const { return FindField(std::string_view(name)); }
+  Field* FindField(const char* name) const { return FindField(std::string_view(name)); }
   rt::data::FieldDefs& FieldDefs() { return fieldDefs_; }
   // A persistent field defined by code (data, calculated or lookup); it
   // lives across close and open. When persistent data fields exist, the
@@ -450,8 +459,12 @@ class DataSet {
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
   int slotOfColumn(int c) const { return columnSlot_[static_cast<size_t>(c)]; }
   void checkInactive() const;
-  void checkActive() const;
-  Row* currentRow() const;
+  void checkActive() const {
+    if (state_ == DataSetState::Inactive) notActive();
+  }
+  Row* currentRow() const {
+    return pos_ >= 0 && pos_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(pos_)] : nullptr;
+  }
   void setCursor(int pos) { moveTo(pos, false); }
   // Applies one row's change through OnUpdateRecord, the update object or
   // InternalApply, with OnUpdateError; false when the change was skipped.
@@ -489,7 +502,16 @@ class DataSet {
   friend class FieldDefs;
   struct FilterState;
 
-  const Record* activeBuffer() const;
+  const Record* activeBuffer() const {
+    if (tempBuf_) return tempBuf_;
+    if (calcBuf_) return calcBuf_;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return &editBuf_;
+    Row* r = currentRow();
+    return r ? &r->values : nullptr;
+  }
+  [[noreturn]] void fieldNotFound(std::string_view name) const;
+  [[noreturn]] void notActive() const;
+  bool hasCalcFields() const { return OnCalcFields || calcCount_ > 0; }
   Record* writableBuffer(const Field& f);
   void fieldChanged(Field& f);
   void computeCalc(Record& values);
