@@ -2,7 +2,13 @@
 // sites in PROM_PL.DBF, an object in OBJECT.DBF, the city in CITY.DBF.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -577,6 +583,41 @@ TEST_F(IntroPage, TheQuestionsOfTheCommandsAreAskedWithTheirTextsAndButtons) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка");
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   EXPECT_EQ(page->QueryNei.RecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+// At the size the page gets in the main window's default size, every caption
+// is shown whole and no control is squeezed below its least width.
+TEST_F(IntroPage, EveryTabFitsTheDefaultWindow) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->resize(818, 658);
+  page->show();
+  auto* tabs = th::find<QTabWidget>(page.get(), "PageControl1");
+  ASSERT_TRUE(tabs);
+  for (int t = 0; t < 3; ++t) {
+    tabs->setCurrentIndex(t);
+    QApplication::processEvents();
+    SCOPED_TRACE(rt::ui::us(tabs->tabText(t)));
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->objectName().isEmpty()) continue;
+      SCOPED_TRACE(w->objectName().toStdString());
+      if (qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)) {
+        EXPECT_GE(w->width(), w->sizeHint().width());
+      }
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+        EXPECT_GE(w->width(), std::max(w->minimumWidth(), w->minimumSizeHint().width()));
+      }
+      // Inside the page.
+      const QRect r(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(page->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+  }
 }
 
 }  // namespace
