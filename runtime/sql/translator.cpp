@@ -424,6 +424,7 @@ class Translator {
     };
     for (size_t i = b; i < e;) {
       const Token& t = tk(i);
+      const size_t first = i, mark = out.size();
       switch (t.kind) {
         case TokKind::SQuoted:
         case TokKind::DQuoted:
@@ -469,8 +470,29 @@ class Translator {
         }
         case TokKind::Ident: i = identifier(i, e, scope, add); break;
       }
+      const bool afterConcat = first > b && (op(first - 1, "||") || (first > b + 1 && op(first - 2, "||") &&
+                                                                      (op(first - 1, "-") || op(first - 1, "+"))));
+      if ((i < e && op(i, "||")) || afterConcat) concatOperand(first, i, scope, out, mark);
     }
     return out;
+  }
+
+  // An operand of || written as the dialect writes values into text: a
+  // number as CAST to CHAR gives it (1, not 1.0). A date or time has no
+  // text form here, as with CAST.
+  void concatOperand(size_t first, size_t end, const Scope& scope, std::string& out, size_t mark) {
+    const Token& t = tk(first);
+    if (t.kind == TokKind::SQuoted || t.kind == TokKind::DQuoted) return;
+    if (t.kind == TokKind::Op && t.text != "(") return;
+    if (t.kind == TokKind::Ident && (expressionKeywords().count(upperAscii(t.text)) || reservedWords().count(upperAscii(t.text))))
+      return;
+    const OutputColumn type = infer(first, end, scope);
+    if (type.typed && (type.type == ColumnType::Date || type.type == ColumnType::Time || type.type == ColumnType::DateTime))
+      fail(first, "Concatenation of a date or time is not supported");
+    const size_t at = mark < out.size() && out[mark] == ' ' ? mark + 1 : mark;
+    const std::string piece = out.substr(at);
+    out.resize(at);
+    out += "rt_text(" + piece + ")";
   }
 
   bool comparison(size_t i) const {

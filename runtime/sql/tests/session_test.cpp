@@ -95,6 +95,19 @@ TEST_F(SessionTest, FunctionsAndTheirTypes) {
   EXPECT_EQ(r.columns[9].size, 41);
 }
 
+// Numbers in || read as CAST to CHAR writes them; a date is refused there.
+TEST_F(SessionTest, ConcatenationWritesNumbersAsCastDoes) {
+  Result r = run("select NAME || AGE as A, AGE || '' as B, (AGE / 4) || 'x' as C, 2.0 || :P as D, ID || '' as E, "
+                 "UPPER(NAME) || -AGE as F from PEOPLE.DB where ID in (1, 3) order by ID",
+                 {{"P", N(1)}});
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("Олена30"), S("30"), S("7.5x"), S("21"), S("1"), S("ОЛЕНА-30")},
+                                          {Null(), Null(), Null(), S("21"), S("3"), Null()}}));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME || AGE = 'ігор41'"), 0), ElementsAre("ігор"));
+  EXPECT_EQ(error("select NAME || BORN from PEOPLE.DB"),
+            "Concatenation of a date or time is not supported at line 1, column 16 in SQL: select NAME || BORN from "
+            "PEOPLE.DB");
+}
+
 TEST_F(SessionTest, AggregatesDistinctUnionAndJoins) {
   Result r = run("select COUNT(*) as N, COUNT(AGE) as NA, SUM(AGE) as S, AVG(AGE) as A, MIN(BORN) as B, MAX(NAME) as M "
                  "from PEOPLE.DB");
