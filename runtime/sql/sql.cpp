@@ -40,15 +40,6 @@ const char* affinity(FieldType t) {
   }
 }
 
-std::string quoteIdent(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 void bindValue(sqlite3_stmt* st, int i, const Value& v) {
   switch (v.kind()) {
     case tables::ValueKind::Null: sqlite3_bind_null(st, i); break;

@@ -21,15 +21,6 @@ std::string upperAscii(std::string s) {
 
 bool equalsNoCase(const std::string& a, const std::string& b) { return upperAscii(a) == upperAscii(b); }
 
-std::string quoteIdent(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string quoteString(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -61,6 +52,15 @@ const std::set<std::string>& expressionKeywords() {
 bool isAggregate(const std::string& u) { return u == "COUNT" || u == "SUM" || u == "MIN" || u == "MAX" || u == "AVG"; }
 
 }  // namespace
+
+std::string quoteIdent(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
 
 std::string cacheName(int id) { return "c" + std::to_string(id); }
 std::string vtabName(int id) { return "v" + std::to_string(id); }
