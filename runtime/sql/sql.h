@@ -10,8 +10,9 @@
 //   extension finds .db, then .dbf. Double-quoted texts elsewhere are string
 //   literals, except after a dot (IZ."TIME" names a column).
 // - Conditions are two-valued: a comparison with an empty (null) value is
-//   false, so NOT of it is true; LIKE is case-sensitive (% any run, _ one
-//   character) and never matches an empty value.
+//   false, so NOT of it is true (NOT LIKE, NOT IN and NOT BETWEEN as well);
+//   LIKE is case-sensitive (% any run, _ one character) and never matches an
+//   empty value.
 // - Texts compare and sort by the code points of the decoded text (binary):
 //   Latin before Cyrillic, capitals before small letters, а..я in alphabet
 //   order, but Є І Ї sort before А, є і ї after я, and Ґ ґ after all of them.

@@ -573,6 +573,20 @@ class Translator {
       add("NOT coalesce(" + expr(i + 1, end, scope) + ", 0)");
       return end;
     }
+    // x NOT IN (...), x NOT BETWEEN a AND b: true as well when x is empty,
+    // as NOT (x IN (...)) is.
+    if (u == "NOT" && kw(i + 1, "IN") && op(i + 2, "(")) {
+      const size_t close = matchParen(i + 2, e);
+      add("IN " + expr(i + 2, close + 1, scope) + " IS NOT 1");
+      return close + 1;
+    }
+    if (u == "NOT" && kw(i + 1, "BETWEEN")) {
+      auto ands = topLevel(i + 2, e, [&](size_t x) { return kw(x, "AND"); });
+      if (ands.empty()) fail(i + 1, "Expected AND after BETWEEN");
+      const size_t end = notOperandEnd(ands[0] + 1, e);
+      add("BETWEEN " + expr(i + 2, ands[0], scope) + " AND " + expr(ands[0] + 1, end, scope) + " IS NOT 1");
+      return end;
+    }
     if (op(i + 1, "(") && i + 1 < e && !reservedWords().count(u) && !expressionKeywords().count(u))
       return function(i, e, scope, add);
     if (op(i + 1, ".") && i + 2 < e) {

@@ -159,6 +159,17 @@ TEST_F(SessionTest, ConditionsAreTwoValued) {
               ElementsAre("ігор"));
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not like 'К%' order by ID"), 0),
               ElementsAre("ігор", "Ґанна"));
+  // NOT IN and NOT BETWEEN are NOT of IN and BETWEEN.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not in (30, 41) order by ID"), 0),
+              ElementsAre("Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not in (select TOWN from \"DOZVIL\\TOWNS.DB\" where GROUP "
+                         "= 1) order by ID"),
+                     0),
+              ElementsAre("ігор", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not between 26 and 40 and ID > 1 or ID = 1 order by ID"), 0),
+              ElementsAre("Олена", "ігор", "Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not between 20 and 35 order by ID"), 0),
+              ElementsAre("ігор", "Andrew"));
   Result r = run("select ID, case when not AGE > 30 then 'young' else 'old' end as K from PEOPLE.DB order by ID");
   EXPECT_THAT(column(r, 1), ElementsAre("young", "old", "young", "young"));
 }
