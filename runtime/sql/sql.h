@@ -22,6 +22,7 @@
 // - A grouped query with aggregates over no rows gives one row of nulls
 //   (COUNT 0), as the original engine did; an ungrouped one always does.
 // - Repeated output names get _1, _2 ...; "as S.X" names the column X.
+// - Division gives a fraction for whole numbers too (7 / 2 is 3.5).
 // - Numbers turn into text (CAST to CHAR, ||) as 1, 0.5, never 1.0; a date
 //   or time has no text form: CAST of one to CHAR and || on one are refused.
 // Parameters bind Values: dates as Value::date, texts as strings and so on.

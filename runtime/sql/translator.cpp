@@ -462,6 +462,11 @@ class Translator {
             fail(i, "Unexpected ,");
           } else if (t.text == ".") {
             fail(i, "Unexpected .");
+          } else if (t.text == "/") {
+            // Division gives a fraction, whole numbers too (7 / 2 is 3.5):
+            // the term so far is made a float first.
+            add("* 1.0 /");
+            ++i;
           } else {
             add(t.text == "!=" ? "<>" : t.text);
             ++i;

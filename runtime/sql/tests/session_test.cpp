@@ -93,6 +93,10 @@ TEST_F(SessionTest, FunctionsAndTheirTypes) {
                                  ColumnType::SmallInt, ColumnType::String, ColumnType::Float, ColumnType::Float));
   EXPECT_EQ(r.columns[4].size, 1);
   EXPECT_EQ(r.columns[9].size, 41);
+
+  // Division of whole numbers keeps the fraction.
+  r = run("select ID / 2 as A, 7 / 2 * ID as B, ID - 3 / 4 / ID as C, (ID + 2) / 2 as D from PEOPLE.DB where ID = 1");
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(0.5), N(3.5), N(0.25), N(1.5)}}));
 }
 
 // Numbers in || read as CAST to CHAR writes them; a date is refused there.
