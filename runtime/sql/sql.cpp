@@ -58,6 +58,16 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v) {
   }
 }
 
+// A parameter: a whole number goes in as one, so that against a text it
+// reads "5" rather than "5.0"; numbers compare alike either way.
+void bindParam(sqlite3_stmt* st, int i, const Value& v) {
+  if (v.kind() == tables::ValueKind::Float) {
+    const double d = v.asFloat();
+    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
+  }
+  bindValue(st, i, v);
+}
+
 std::string valueText(sqlite3_value* v) {
   const unsigned char* p = sqlite3_value_text(v);
   return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
@@ -415,7 +425,7 @@ struct Session::Impl : Resolver {
                                                 : statement.find(":" + tr.params[i]),
                                  "Parameter :" + tr.params[i] + " has no value"));
       }
-      bindValue(st, static_cast<int>(i + 1), *v);
+      bindParam(st, static_cast<int>(i + 1), *v);
     }
     return st;
   }

@@ -25,7 +25,8 @@
 // - Division gives a fraction for whole numbers too (7 / 2 is 3.5).
 // - Numbers turn into text (CAST to CHAR, ||) as 1, 0.5, never 1.0; a date
 //   or time has no text form: CAST of one to CHAR and || on one are refused.
-// Parameters bind Values: dates as Value::date, texts as strings and so on.
+// Parameters bind Values: dates as Value::date, texts as strings and so on;
+// a whole float reads as text like a whole number ("5").
 #pragma once
 
 #include <cstdint>

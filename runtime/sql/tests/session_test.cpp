@@ -185,6 +185,9 @@ TEST_F(SessionTest, NumbersAgainstTexts) {
   store.add(kDb + "/CODES.DB", {str("CODE", 5)}, {{S("5")}, {S("05")}});
   s.setTableProvider(store.provider());
   EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = 5"), 0), ElementsAre("5"));
+  EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = :P", {{"P", N(5)}}), 0), ElementsAre("5"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE = :P or AGE = :Q", {{"P", N(41)}, {"Q", N(25.0)}}), 0),
+              ElementsAre("ігор", "Ґанна"));
 }
 
 TEST_F(SessionTest, ParametersByName) {
