@@ -17,8 +17,9 @@
 //   Latin before Cyrillic, capitals before small letters, а..я in alphabet
 //   order, but Є І Ї sort before А, є і ї after я, and Ґ ґ after all of them.
 // - A number column against a text reads the text as a number; a text column
-//   against a number compares as text. A text compared with a date field is
-//   read as a date (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
+//   against a number compares as text. A text compared with a date field (a
+//   comparison, a bound of BETWEEN, an item of IN) is read as a date
+//   (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
 // - A grouped query with aggregates over no rows gives one row of nulls
 //   (COUNT 0), as the original engine did; an ungrouped one always does.
 // - Repeated output names get _1, _2 ...; "as S.X" names the column X.

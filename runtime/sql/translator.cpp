@@ -542,6 +542,37 @@ class Translator {
       if (first + 2 < e && op(first + 1, ".")) return dateField(first, first + 2, scope);
       return !(first + 1 < e && (op(first + 1, ".") || op(first + 1, "("))) && dateField(first, first, scope);
     }
+    // A bound of BETWEEN or an item of an IN list: the operand before them.
+    auto dateBefore = [&](size_t word) {
+      if (word == 0) return false;
+      size_t last = word - 1;
+      if (kw(last, "NOT")) {
+        if (last == 0) return false;
+        --last;
+      }
+      return (dateField(last, last, scope) && !(last >= 1 && op(last - 1, "."))) ||
+             (last >= 2 && dateField(last - 2, last, scope));
+    };
+    // (The bounds of NOT BETWEEN are translated as ranges of their own:
+    // the look goes back past b.)
+    if (i > 0 && kw(i - 1, "BETWEEN")) return dateBefore(i - 1);
+    if (i > 1 && kw(i - 1, "AND")) {
+      int depth = 0;
+      for (size_t j = i - 1; j-- > 0;) {
+        if (op(j, ")")) ++depth;
+        else if (op(j, "(") && --depth < 0) break;
+        else if (depth == 0 && kw(j, "BETWEEN")) return dateBefore(j);
+        else if (depth == 0 && reserved(j)) break;
+      }
+    }
+    if (i == b && e == b + 1 && b > 0) {
+      // Back over the earlier items of the list to its parenthesis.
+      size_t j = b - 1;
+      while (j > 0 && op(j, ",") && (tk(j - 1).kind == TokKind::SQuoted || tk(j - 1).kind == TokKind::DQuoted ||
+                                     tk(j - 1).kind == TokKind::Param))
+        j -= 2;
+      if (op(j, "(") && j > 0 && kw(j - 1, "IN")) return dateBefore(j - 1);
+    }
     return false;
   }
 

@@ -340,6 +340,14 @@ TEST_F(SessionTest, KeywordsAsColumnsAndDateTexts) {
   EXPECT_THAT(column(run("select NAME from OTH.DB where DATE > '31.12.2020'"), 0), ElementsAre("n2"));
   EXPECT_THAT(column(run("select NAME from OTH.DB O where '2021-01-01' > O.\"DATE\""), 0), ElementsAre("n1"));
   EXPECT_THAT(column(run("select NAME from OTH.DB O where O.\"DATE\" = :D", {{"D", D(2020, 3, 1)}}), 0), ElementsAre("n1"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE between '01.01.2021' and '2021-12-31'"), 0), ElementsAre("n2"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB O where O.\"DATE\" not between '01.01.2021' and '31.12.2021' and "
+                         "NAME like 'n%'"),
+                     0),
+              ElementsAre("n1"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE in ('30.06.2021', '01.03.2020') order by NAME"), 0),
+              ElementsAre("n1", "n2"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE not in ('30.06.2021')"), 0), ElementsAre("n1"));
 }
 
 }  // namespace
