@@ -95,6 +95,8 @@ class WordFind {
   void SetForward(bool forward) const;
   // Searches from the selection (its start forward, its end backward) to the
   // end (start) of the document, letter case ignored; a match is selected.
+  // A selection that is itself a match is passed over, so repeated calls
+  // find the following (preceding) matches.
   bool Execute() const;
   // Replacement.ClearFormatting.
   void ReplacementClearFormatting() const {}

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "runtime/office/excel.h"
@@ -96,6 +98,49 @@ TEST_F(ServerTest, KilledServerFailsTheStepAndTheNextAttachStartsAnew) {
   WordDocument d = again->Documents().Add();
   d.Selection().TypeText("знову");
   EXPECT_EQ(d.Content(), "знову");
+}
+
+// The processes of a group whose program name is the given one.
+std::vector<pid_t> groupProcesses(long group, const std::string& name) {
+  std::vector<pid_t> found;
+  for (auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string stat = readFile((e.path() / "stat").string());
+    size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == group && stat.substr(open + 1, close - open - 1) == name)
+      found.push_back(static_cast<pid_t>(std::stol(e.path().filename().string())));
+  }
+  return found;
+}
+
+TEST_F(ServerTest, CrashOfTheOfficeProcessFailsTheStep) {
+  shutdownServer();
+  auto w = WordApplication::Attach();
+  ASSERT_TRUE(w.has_value()) << lastStartError();
+  WordDocument d = w->Documents().Add();
+  d.Selection().TypeText("до");
+  long pid = serverProcessId();
+  auto office = groupProcesses(pid, "soffice.bin");
+  ASSERT_EQ(office.size(), 1u);
+  ASSERT_EQ(::kill(office[0], SIGSEGV), 0);
+  auto t0 = Clock::now();
+  EXPECT_THROW(
+      for (int i = 0; i < 100; ++i) {
+        d.Selection().TypeText("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      },
+      OfficeError);
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_FALSE(serverRunning());
+  auto again = WordApplication::Attach();
+  ASSERT_TRUE(again.has_value()) << lastStartError();
+  EXPECT_NE(serverProcessId(), pid);
+  EXPECT_EQ(again->Documents().Count(), 0);
+  EXPECT_EQ(again->Documents().Add().Content(), "");
 }
 
 TEST_F(ServerTest, HungServerIsEndedAfterTheCallTimeLimit) {

@@ -410,3 +410,25 @@ TEST_F(WordTest, UpdatesTheTableOfContentsAndDeletesTables) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, RepeatedFindGoesOnToTheNextMatch) {
+  WordDocument doc = word_->Documents().Add();
+  WordSelection sel = doc.Selection();
+  sel.TypeText("мітка один мітка два мітка");
+  sel.HomeKey(kWdStory, kWdMove);
+  std::vector<long> starts;
+  sel.Find().SetText("мітка");
+  while (sel.Find().Execute() && starts.size() < 5) starts.push_back(sel.Start());
+  EXPECT_EQ(starts, (std::vector<long>{0, 11, 21}));
+  sel.Find().SetForward(false);
+  starts.clear();
+  while (sel.Find().Execute() && starts.size() < 5) starts.push_back(sel.Start());
+  EXPECT_EQ(starts, (std::vector<long>{11, 0}));
+  doc.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing
