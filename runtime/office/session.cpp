@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -119,6 +120,27 @@ void atExitHandler() { Session::get().shutdown(true); }
 void endGroup(int) {
   ::kill(0, SIGKILL);
   ::_exit(1);
+}
+
+// In the keeper process: the server outlives this program (it shows
+// documents to the user), so the end of the program no longer ends it.
+void releaseGroup(int) {
+  ::prctl(PR_SET_PDEATHSIG, 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTERM, &ignore, nullptr);
+}
+
+// Whether the process ignores SIGTERM (its "SigIgn" mask in /proc).
+bool ignoresTerm(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("SigIgn:", 0) != 0) continue;
+    unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return (mask >> (SIGTERM - 1)) & 1ULL;
+  }
+  return false;
 }
 
 std::string findProgram(const ServerOptions& o) {
@@ -264,6 +286,11 @@ bool Session::start() {
     struct sigaction sa {};
     sa.sa_handler = endGroup;
     ::sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction release {};
+    release.sa_handler = releaseGroup;
+    sigemptyset(&release.sa_mask);
+    sigaddset(&release.sa_mask, SIGTERM);
+    ::sigaction(SIGUSR1, &release, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) endGroup(0);
     pid_t office = ::fork();
@@ -339,6 +366,9 @@ void Session::shutdown(bool atExit) {
     for (auto& d : docs_)
       if (app(d->role).visible) shown = true;
     if (shown) {
+      // The keeper lets the server live on once it has taken the request.
+      if (pid_ > 0 && ::kill(static_cast<pid_t>(pid_), SIGUSR1) == 0)
+        for (int i = 0; i < 100 && !ignoresTerm(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       up_ = false;
       return;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -141,6 +142,27 @@ TEST_F(ServerTest, CrashOfTheOfficeProcessFailsTheStep) {
   EXPECT_NE(serverProcessId(), pid);
   EXPECT_EQ(again->Documents().Count(), 0);
   EXPECT_EQ(again->Documents().Add().Content(), "");
+}
+
+TEST_F(ServerTest, ServerShowingADocumentOutlivesTheProgram) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  // Under a display of its own: the program ends, then the processes of its
+  // server are listed, and ended here.
+  std::string script = path("run.sh");
+  writeFile(script,
+            "#!/bin/sh\n"
+            "group=$(\"$1\") || exit 1\n"
+            "sleep 1\n"
+            "echo \"$group\" > \"$2.group\"\n"
+            "ps -eo pgid=,comm= | awk -v g=\"$group\" '$1 == g { print $2 }' > \"$2\"\n");
+  ::chmod(script.c_str(), 0755);
+  std::string cmd = "xvfb-run -a '" + script + "' '" TARSA_OFFICE_SHOWN_DOCUMENT "' '" + path("left.txt") +
+                    "' >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  long group = std::atol(readFile(path("left.txt.group")).c_str());
+  if (group > 0) ::kill(static_cast<pid_t>(-group), SIGKILL);
+  ASSERT_EQ(rc, 0) << cmd;
+  EXPECT_NE(readFile(path("left.txt")).find("soffice.bin"), std::string::npos) << readFile(path("left.txt"));
 }
 
 TEST_F(ServerTest, HungServerIsEndedAfterTheCallTimeLimit) {

@@ -432,3 +432,50 @@ TEST_F(WordTest, RepeatedFindGoesOnToTheNextMatch) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, WideTableGetsALandscapeSectionOfItsOwn) {
+  writeFile(path("bases2.rtf"), rtfDocument({"Вступ", "Таблиця 4.1", "TABLEHERE", "Далі"}));
+  writeFile(path("t4_1.fods"), kSheet);
+  WordDocument doc = word_->Documents().Add(path("bases2.rtf"));
+  WordSelection sel = doc.Selection();
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  excel->Workbooks().Add(path("t4_1.fods")).WorkSheets(2).Cells().Copy();
+  ASSERT_TRUE(findText(sel, "TABLEHERE"));
+  sel.Delete();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+  sel.InsertBreak(kWdSectionBreakNextPage);
+  sel.PageSetup().SetOrientation(kWdLandscape);
+  sel.Font().SetSize(8);
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdLandscape);
+  EXPECT_EQ(doc.Tables().Count(), 1);
+  sel.Tables().Item(1).Select();
+  sel.MoveDown(kWdLine, 1, kWdMove);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdLandscape);
+  sel.InsertBreak(kWdSectionBreakNextPage);
+  sel.PageSetup().SetOrientation(kWdPortrait);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdPortrait);
+  sel.HomeKey(kWdStory, kWdMove);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdPortrait);
+  excel->ActiveWorkbook().Close();
+  doc.SaveAs(path("wide.rtf"), kWdFormatRTF);
+  doc.Close();
+  // Portrait, then the landscape section with the table, then portrait.
+  std::string rtf = readFile(path("wide.rtf"));
+  size_t land = rtf.find("\\lndscpsxn");
+  size_t table = rtf.find("\\trowd");
+  ASSERT_NE(land, std::string::npos);
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_LT(land, table);
+  EXPECT_NE(rtf.find("\\sect", table), std::string::npos);
+  expectInOrder(documentAsText(path("wide.rtf")), {"Вступ", "Таблиця 4.1", "Назва", "Сталь", "Далі"});
+}
+
+}  // namespace
+}  // namespace rt::office::testing
