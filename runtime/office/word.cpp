@@ -615,10 +615,13 @@ static void fromSelectedTable(DocImpl& d, bool up, bool extend) {
   d.cursor->gotoRange(up ? cell->getStart() : cell->getEnd(), false);
 }
 
+// Moving without extending, a selection is left from its first line
+// upwards and from its last line downwards.
 void WordSelection::MoveUp(int unit, int count, int extend) const {
   onDoc("MoveUp", doc_, [&](DocImpl& d) {
     fromSelectedTable(d, true, extend == kWdExtend);
     moved(d);
+    if (extend != kWdExtend) d.cursor->collapseToStart();
     goBy(d, true, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
   });
 }
@@ -627,6 +630,7 @@ void WordSelection::MoveDown(int unit, int count, int extend) const {
   onDoc("MoveDown", doc_, [&](DocImpl& d) {
     fromSelectedTable(d, false, extend == kWdExtend);
     moved(d);
+    if (extend != kWdExtend) d.cursor->collapseToEnd();
     goBy(d, false, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
   });
 }

@@ -139,6 +139,8 @@ class WordSelection {
 
   void HomeKey(int unit = kWdLine, int extend = kWdMove) const;
   void EndKey(int unit = kWdLine, int extend = kWdMove) const;
+  // Without extending, a selection is first collapsed to its start (up) or
+  // its end (down).
   void MoveUp(int unit = kWdLine, int count = 1, int extend = kWdMove) const;
   void MoveDown(int unit = kWdLine, int count = 1, int extend = kWdMove) const;
   void MoveLeft(int unit = kWdCharacter, int count = 1, int extend = kWdMove) const;

@@ -479,3 +479,37 @@ TEST_F(WordTest, WideTableGetsALandscapeSectionOfItsOwn) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, RepeatsABlockBackwardsAboveTheTemplateBlock) {
+  writeFile(path("block.rtf"), rtfDocument({"Голова", "M_A значення", "рядок", "Хвіст"}));
+  WordDocument doc = word_->Documents().Add(path("block.rtf"));
+  WordSelection sel = doc.Selection();
+  const std::vector<std::string> recs = {"перший", "другий", "третій"};
+  for (size_t i = 0; i < recs.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i + 1 < recs.size()) {
+      ASSERT_TRUE(findText(sel, "M_A"));
+      sel.HomeKey(kWdLine, kWdMove);
+      sel.MoveDown(kWdLine, 2, kWdExtend);
+      sel.Copy();
+      // Up from the block's first line and back down: the copy goes before
+      // the block.
+      sel.MoveUp(kWdLine, 1, kWdMove);
+      sel.MoveDown(kWdLine, 1, kWdMove);
+      sel.Paste();
+      ASSERT_TRUE(findText(sel, "M_A", false));
+      sel.MoveUp(kWdLine, 1, kWdMove);
+    }
+    ASSERT_TRUE(findText(sel, "M_A"));
+    sel.TypeText(recs[i]);
+  }
+  EXPECT_EQ(doc.Content(), "Голова\nперший значення\nрядок\nдругий значення\nрядок\nтретій значення\nрядок\nХвіст");
+  doc.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
