@@ -513,3 +513,33 @@ TEST_F(WordTest, RepeatsABlockBackwardsAboveTheTemplateBlock) {
 }  // namespace
 }  // namespace rt::office::testing
 
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, CursorPositionSurvivesSaveAndReopenPastTables) {
+  // The checkpoint of a run: the position is kept, the document saved,
+  // reopened, and the cursor put back.
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n\\pard before\\par\n";
+  for (int r = 0; r < 2; ++r) rtf += "\\trowd\\cellx2000\\cellx4000\n\\pard\\intbl a\\cell\\pard\\intbl bb\\cell\\row\n";
+  rtf += "\\pard after one\\par\n\\trowd\\cellx3000\n\\pard\\intbl c\\cell\\row\n\\pard MARK here\\par\n}\n";
+  writeFile(path("pos.rtf"), rtf);
+  WordDocument doc = word_->Documents().Add(path("pos.rtf"));
+  WordSelection sel = doc.Selection();
+  ASSERT_TRUE(findText(sel, "MARK"));
+  sel.Collapse(kWdCollapseEnd);
+  long position = sel.Start();
+  doc.SaveAs(path("pos.doc"), kWdFormatDocument);
+  doc.Close();
+  WordDocument again = word_->Documents().Open(path("pos.doc"));
+  WordSelection s2 = again.Selection();
+  s2.HomeKey(kWdStory, kWdMove);
+  s2.SetStart(position);
+  EXPECT_EQ(s2.Start(), position);
+  s2.EndKey(kWdLine, kWdExtend);
+  EXPECT_EQ(s2.Text(), " here");
+  again.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing
