@@ -488,7 +488,38 @@ long serverProcessId() { return Session::get().pid(); }
 std::string lastStartError() { return Session::get().lastStartError(); }
 void shutdownServer() { Session::get().shutdown(false); }
 
+namespace {
+
+// The lock file an office program keeps beside a document it has open:
+// ",user,host,time,profile URL;". A lock is live when it comes from another
+// machine or its profile folder still exists (a server ended by force leaves
+// its lock behind, and its temporary profile is gone).
+bool lockedByAnOfficeProgram(const std::string& path) {
+  std::filesystem::path p(rt::os::resolvePath(path));
+  std::ifstream f(p.parent_path() / (".~lock." + p.filename().string() + "#"), std::ios::binary);
+  if (!f) return false;
+  std::string line;
+  std::getline(f, line);
+  std::vector<std::string> fields;
+  size_t from = 0;
+  for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+    fields.push_back(line.substr(from, comma - from));
+  fields.push_back(line.substr(from));
+  if (fields.size() < 5) return true;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || fields[2] != host) return true;
+  std::string url = fields[4];
+  while (!url.empty() && (url.back() == ';' || url.back() == '\r' || url.back() == '\n')) url.pop_back();
+  std::string profile = detail::urlToPath(detail::toU(url));
+  if (profile.empty()) return true;
+  std::error_code ec;
+  return std::filesystem::exists(profile, ec);
+}
+
+}  // namespace
+
 bool isDocumentOpen(const std::string& path) {
+  if (lockedByAnOfficeProgram(path)) return true;
   Session& s = Session::get();
   if (!s.running()) return false;
   ::rtl::OUString url = detail::fileUrl(path);

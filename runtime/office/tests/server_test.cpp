@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -163,6 +164,23 @@ TEST_F(ServerTest, ServerShowingADocumentOutlivesTheProgram) {
   if (group > 0) ::kill(static_cast<pid_t>(-group), SIGKILL);
   ASSERT_EQ(rc, 0) << cmd;
   EXPECT_NE(readFile(path("left.txt")).find("soffice.bin"), std::string::npos) << readFile(path("left.txt"));
+}
+
+TEST_F(ServerTest, FileHeldByAnotherOfficeProgramIsOpen) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  std::string file = path("t4_1.xls");
+  writeFile(file, "x");
+  std::string lock = path(".~lock.t4_1.xls#");
+  EXPECT_FALSE(isDocumentOpen(file));
+  // Live: its profile folder exists, or it comes from another machine.
+  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file://" + dir_.string() + ";");
+  EXPECT_TRUE(isDocumentOpen(dir_.string() + "\\t4_1.xls"));
+  writeFile(lock, ",user,elsewhere,21.12.2026 10:00,file:///no/such/profile;");
+  EXPECT_TRUE(isDocumentOpen(file));
+  // Left behind by a server that was ended by force.
+  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file:///no/such/profile;");
+  EXPECT_FALSE(isDocumentOpen(file));
 }
 
 TEST_F(ServerTest, HungServerIsEndedAfterTheCallTimeLimit) {
