@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/data/filter.h"
 #include "runtime/data/textfmt.h"
@@ -196,6 +197,8 @@ Variant Field::Value() const {
 }
 
 Variant Field::OldValue() const {
+  // A new row has no old values; the row at the cursor is another row then.
+  if (!ds_->applyRow_ && ds_->newEdit_ && ds_->activeBuffer() == &ds_->editBuf_) return Variant::null();
   const rt::data::DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
   if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
   const Record& src = r->old.empty() ? r->values : r->old;
@@ -443,8 +446,10 @@ void DataSource::notify(Event e, Field* f, int distance) {
       case Event::RecordChanged: l->RecordChanged(f); break;
       case Event::StateChanged: l->StateChanged(); break;
       case Event::Scrolled: l->Scrolled(distance); break;
+      case Event::UpdateData: l->UpdateData(); break;
     }
   }
+  if (e == Event::UpdateData) return;
   if (e == Event::StateChanged) {
     if (OnStateChange) OnStateChange(*this);
   } else if (OnDataChange) {
@@ -468,21 +473,8 @@ void DataSet::checkInactive() const {
   if (Active()) throw DatabaseError(named(Name, "Cannot perform this operation on an open dataset"));
 }
 
-void DataSet::checkActive() const {
-  if (!Active()) throw DatabaseError(named(Name, "Cannot perform this operation on a closed dataset"));
-}
-
-DataSet::Row* DataSet::currentRow() const {
-  if (pos_ < 0 || pos_ >= static_cast<int>(view_.size())) return nullptr;
-  return view_[static_cast<size_t>(pos_)];
-}
-
-const Record* DataSet::activeBuffer() const {
-  if (tempBuf_) return tempBuf_;
-  if (calcBuf_) return calcBuf_;
-  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return &editBuf_;
-  Row* r = currentRow();
-  return r ? &r->values : nullptr;
+void DataSet::notActive() const {
+  throw DatabaseError(named(Name, "Cannot perform this operation on a closed dataset"));
 }
 
 Record* DataSet::writableBuffer(const Field& f) {
@@ -602,6 +594,7 @@ void DataSet::notify(int event, Field* f, int distance) {
         case DataSource::Event::RecordChanged: l->RecordChanged(f); break;
         case DataSource::Event::StateChanged: l->StateChanged(); break;
         case DataSource::Event::Scrolled: l->Scrolled(distance); break;
+        case DataSource::Event::UpdateData: break;
       }
     }
   }
@@ -625,18 +618,21 @@ Field& DataSet::Fields(int i) const {
   return *fields_[static_cast<size_t>(i)];
 }
 
-Field* DataSet::FindField(const std::string& name) const {
-  for (auto& f : fields_)
-    if (f->name_ == name) return f.get();
+Field* DataSet::FindField(std::string_view name) const {
+  // Page code names fields as they are written nearly always: a cheap
+  // exact pass first (length and first letter before the bytes).
+  const size_t n = name.size();
+  for (auto& f : fields_) {
+    const std::string& s = f->name_;
+    if (s.size() == n && (n == 0 || (s[0] == name[0] && std::memcmp(s.data(), name.data(), n) == 0))) return f.get();
+  }
   for (auto& f : fields_)
     if (fmt::sameTextNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
 
-Field& DataSet::FieldByName(const std::string& name) const {
-  Field* f = FindField(name);
-  if (!f) throw DatabaseError(named(Name, "Field '" + name + "' not found"));
-  return *f;
+void DataSet::fieldNotFound(std::string_view name) const {
+  throw DatabaseError(named(Name, "Field '" + std::string(name) + "' not found"));
 }
 
 Field& DataSet::AddField(const std::string& name, FieldType type, int size, FieldKind kind) {
@@ -875,12 +871,13 @@ void DataSet::moveTo(int pos, bool fireEvents) {
   if (fireEvents) onSuccessor_ = false;
   int old = pos_;
   pos_ = pos;
-  if (Row* r = currentRow()) {
-    computeCalc(r->values);
-    r->calcGen = calcGen_;
-  }
+  if (hasCalcFields())
+    if (Row* r = currentRow()) {
+      computeCalc(r->values);
+      r->calcGen = calcGen_;
+    }
   if (fireEvents) {
-    notify(3, nullptr, pos_ - old);
+    if (!sources_.empty()) notify(3, nullptr, pos_ - old);
     if (AfterScroll) AfterScroll(*this);
   }
 }
@@ -911,7 +908,7 @@ void DataSet::Prior() { MoveBy(-1); }
 int DataSet::MoveBy(int distance) {
   checkActive();
   onSuccessor_ = false;
-  CheckBrowseMode();
+  if (state_ != DataSetState::Browse) CheckBrowseMode();
   if (onSuccessor_ && distance > 0) {
     onSuccessor_ = false;
     if (BeforeScroll) BeforeScroll(*this);
@@ -1053,9 +1050,19 @@ Variant DataSet::Lookup(const std::string& keyFields, const std::vector<Variant>
 
 bool DataSet::CanModify() const { return Active() && !ReadOnly && KindCanModify(); }
 
+void DataSet::UpdateRecord() {
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    throw DatabaseError(named(Name, "Dataset not in edit or insert mode"));
+  // Frozen controls may stand on another row than the data set.
+  if (disableCount_ > 0 || sources_.empty()) return;
+  auto sources = sources_;
+  for (DataSource* s : sources) s->notify(DataSource::Event::UpdateData, nullptr, 0);
+}
+
 void DataSet::CheckBrowseMode() {
   checkActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+    UpdateRecord();  // text typed into a new row makes it one to keep
     if (modified_)
       Post();
     else
@@ -1079,6 +1086,7 @@ void DataSet::Edit() {
   }
   Row* r = currentRow();
   editBuf_ = r->values;
+  newEdit_ = false;
   modified_ = false;
   setState(DataSetState::Edit);
   if (AfterEdit) AfterEdit(*this);
@@ -1092,6 +1100,7 @@ void DataSet::Insert() {
   if (BeforeScroll) BeforeScroll(*this);
   insertPos_ = pos_ < 0 ? 0 : pos_;
   editBuf_ = newRecordValues();
+  newEdit_ = true;
   setState(DataSetState::Insert);
   try {
     InitNewRow();
@@ -1117,6 +1126,7 @@ void DataSet::Append() {
   if (BeforeScroll) BeforeScroll(*this);
   insertPos_ = -2;
   editBuf_ = newRecordValues();
+  newEdit_ = true;
   setState(DataSetState::Insert);
   try {
     InitNewRow();
@@ -1159,6 +1169,8 @@ void DataSet::placeInView(Row* r, int pos) {
 
 void DataSet::Post() {
   checkActive();
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+  UpdateRecord();
   if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
   if (BeforePost) BeforePost(*this);
   for (auto& f : fields_)
@@ -1495,11 +1507,18 @@ int DataSet::InsertRow() const {
   return insertPos_;
 }
 
+// Rows of the view are read as they are stored: while a new row is being
+// inserted before the current row, the current row is still its own (the
+// new row is read through the fields). Handlers that run meanwhile
+// (OnGetText, OnCalcFields) see the row read, its old values included.
 Variant DataSet::RowValue(int row, const Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return Variant::null();
   if (row == pos_ && state_ == DataSetState::Edit) return editBuf_[static_cast<size_t>(f.index_)];
   Row& r = *view_[static_cast<size_t>(row)];
-  if (f.IsCalculated()) ensureCalc(r);
+  if (f.IsCalculated()) {
+    ApplyContext ctx(*this, r);
+    ensureCalc(r);
+  }
   return r.values[static_cast<size_t>(f.index_)];
 }
 
@@ -1507,18 +1526,9 @@ std::string DataSet::RowDisplayText(int row, Field& f) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
   if (row == pos_ && state_ == DataSetState::Edit) return f.DisplayText();
   Row& r = *view_[static_cast<size_t>(row)];
+  ApplyContext ctx(*this, r);
   if (f.IsCalculated()) ensureCalc(r);
-  const Record* save = tempBuf_;
-  tempBuf_ = &r.values;
-  std::string s;
-  try {
-    s = f.DisplayText();
-  } catch (...) {
-    tempBuf_ = save;
-    throw;
-  }
-  tempBuf_ = save;
-  return s;
+  return f.DisplayText();
 }
 
 }  // namespace rt::data

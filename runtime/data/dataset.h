@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/tables/value.h"
@@ -212,6 +213,11 @@ class DataLink {
   virtual void RecordChanged(Field* /*field*/) {}  // values of the current row changed (nullptr: all)
   virtual void StateChanged() {}               // Inactive, Browse, Edit, Insert
   virtual void Scrolled(int /*distance*/) {}   // the cursor moved to another row
+  // The row is about to be posted (Post, and the implicit posts of moves,
+  // Insert, ApplyUpdates ... through CheckBrowseMode): a control writes the
+  // text it holds into its field now. What the field raises abandons the
+  // post. Not sent while the data set's controls are disabled.
+  virtual void UpdateData() {}
   // A detail data set's link: it hears its master also while the master's
   // controls are disabled.
   virtual bool IsDetail() const { return false; }
@@ -244,7 +250,7 @@ class DataSource {
 
  private:
   friend class DataSet;
-  enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled };
+  enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled, UpdateData };
   void notify(Event e, Field* f, int distance);
   rt::data::DataSet* ds_ = nullptr;
   std::vector<DataLink*> links_;
@@ -281,8 +287,16 @@ class DataSet {
   // --- fields
   int FieldCount() const { return static_cast<int>(fields_.size()); }
   Field& Fields(int i) const;
-  Field& FieldByName(const std::string& name) const;  // DatabaseError when absent
-  Field* FindField(const std::string& name) const;    // without regard to letter case
+  Field& FieldByName(const std::string& name) const { return FieldByName(std::string_view(name)); }
+  Field& FieldByName(const char* name) const { return FieldByName(std::string_view(name)); }
+  Field& FieldByName(std::string_view name) const {  // DatabaseError when absent
+    if (Field* f = FindField(name)) return *f;
+    fieldNotFound(name);
+  }
+  // Without regard to letter case; the name as written is tried first.
+  Field* FindField(std::string_view name) const;
+  Field* FindField(const std::string& name) const { return FindField(std::string_view(name)); }
+  Field* FindField(const char* name) const { return FindField(std::string_view(name)); }
   rt::data::FieldDefs& FieldDefs() { return fieldDefs_; }
   // A persistent field defined by code (data, calculated or lookup); it
   // lives across close and open. When persistent data fields exist, the
@@ -335,8 +349,13 @@ class DataSet {
   bool Modified() const { return modified_; }
   bool CanModify() const;
   bool ReadOnly = false;
-  // Posts a pending edit, or drops an unchanged new row (used before moves).
+  // Posts a pending edit, or drops an unchanged new row (used before moves);
+  // the controls write what they hold first.
   void CheckBrowseMode();
+  // Asks the data-aware controls to write what they hold into the fields
+  // (DataLink::UpdateData); Post and CheckBrowseMode call it. Needs edit or
+  // insert state.
+  void UpdateRecord();
 
   // --- filter
   const std::string& Filter() const { return filterText_; }
@@ -440,8 +459,12 @@ class DataSet {
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
   int slotOfColumn(int c) const { return columnSlot_[static_cast<size_t>(c)]; }
   void checkInactive() const;
-  void checkActive() const;
-  Row* currentRow() const;
+  void checkActive() const {
+    if (state_ == DataSetState::Inactive) notActive();
+  }
+  Row* currentRow() const {
+    return pos_ >= 0 && pos_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(pos_)] : nullptr;
+  }
   void setCursor(int pos) { moveTo(pos, false); }
   // Applies one row's change through OnUpdateRecord, the update object or
   // InternalApply, with OnUpdateError; false when the change was skipped.
@@ -479,7 +502,16 @@ class DataSet {
   friend class FieldDefs;
   struct FilterState;
 
-  const Record* activeBuffer() const;
+  const Record* activeBuffer() const {
+    if (tempBuf_) return tempBuf_;
+    if (calcBuf_) return calcBuf_;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return &editBuf_;
+    Row* r = currentRow();
+    return r ? &r->values : nullptr;
+  }
+  [[noreturn]] void fieldNotFound(std::string_view name) const;
+  [[noreturn]] void notActive() const;
+  bool hasCalcFields() const { return OnCalcFields || calcCount_ > 0; }
   Record* writableBuffer(const Field& f);
   void fieldChanged(Field& f);
   void computeCalc(Record& values);
@@ -510,6 +542,7 @@ class DataSet {
   DataSetState state_ = DataSetState::Inactive;
   Record editBuf_;
   int insertPos_ = -1;  // Insert: view position the new row takes; Append: -2
+  bool newEdit_ = false;  // editBuf_ holds a new row
   bool modified_ = false;
   const Record* tempBuf_ = nullptr;  // row being filtered, computed or applied
   Record* calcBuf_ = nullptr;

@@ -1,6 +1,7 @@
 #include "runtime/data/filter.h"
 
 #include <cmath>
+#include <vector>
 
 #include "runtime/data/textfmt.h"
 #include "runtime/text/codepage.h"
@@ -34,7 +35,8 @@ struct Operand {
 
 struct FilterNode {
   enum Kind { And, Or, Not, Cmp, IsNull, IsNotNull, BoolField } kind = Cmp;
-  std::unique_ptr<FilterNode> a, b;
+  std::unique_ptr<FilterNode> a;                  // Not
+  std::vector<std::unique_ptr<FilterNode>> items;  // And, Or: a chain of any length stays flat
   Operand l, r;
   Op op = Op::Eq;
   // bound comparison of a field with a constant
@@ -45,6 +47,10 @@ struct FilterNode {
 };
 
 namespace {
+
+// Parentheses and NOT nest no deeper than this (the parser and the
+// evaluation recurse once per level).
+constexpr int kMaxNesting = 200;
 
 class Parser {
  public:
@@ -195,30 +201,41 @@ class Parser {
 
   std::unique_ptr<FilterNode> parseOr() {
     auto n = parseAnd();
+    if (tok_.kind != Tok::Or) return n;
+    auto m = std::make_unique<FilterNode>();
+    m->kind = FilterNode::Or;
+    m->items.push_back(std::move(n));
     while (tok_.kind == Tok::Or) {
       advance();
-      auto m = std::make_unique<FilterNode>();
-      m->kind = FilterNode::Or;
-      m->a = std::move(n);
-      m->b = parseAnd();
-      n = std::move(m);
+      m->items.push_back(parseAnd());
     }
-    return n;
+    return m;
   }
   std::unique_ptr<FilterNode> parseAnd() {
     auto n = parseNot();
+    if (tok_.kind != Tok::And) return n;
+    auto m = std::make_unique<FilterNode>();
+    m->kind = FilterNode::And;
+    m->items.push_back(std::move(n));
     while (tok_.kind == Tok::And) {
       advance();
-      auto m = std::make_unique<FilterNode>();
-      m->kind = FilterNode::And;
-      m->a = std::move(n);
-      m->b = parseNot();
-      n = std::move(m);
+      m->items.push_back(parseNot());
     }
-    return n;
+    return m;
   }
+  // One level deeper (a parenthesis or NOT) while it lives.
+  struct Level {
+    Level(Parser& p, size_t pos) : p_(p) {
+      if (++p_.depth_ > kMaxNesting) p_.fail("expression nested too deeply", pos);
+    }
+    ~Level() { --p_.depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    Parser& p_;
+  };
   std::unique_ptr<FilterNode> parseNot() {
     if (tok_.kind == Tok::Not) {
+      Level level(*this, tok_.pos);
       advance();
       auto m = std::make_unique<FilterNode>();
       m->kind = FilterNode::Not;
@@ -229,6 +246,7 @@ class Parser {
   }
   std::unique_ptr<FilterNode> parsePrimary() {
     if (tok_.kind == Tok::LParen) {
+      Level level(*this, tok_.pos);
       advance();
       if (tok_.kind == Tok::RParen) fail("empty parentheses", tok_.pos);
       auto n = parseOr();
@@ -303,6 +321,7 @@ class Parser {
   size_t p_ = 0;
   Token tok_;
   Tok prev_ = Tok::End;
+  int depth_ = 0;
 };
 
 Op flip(Op o) {
@@ -375,8 +394,7 @@ void bindNode(const std::string& text, FilterNode& n, const DataSet& ds, bool& u
   switch (n.kind) {
     case FilterNode::And:
     case FilterNode::Or:
-      bindNode(text, *n.a, ds, usesCalc);
-      bindNode(text, *n.b, ds, usesCalc);
+      for (auto& item : n.items) bindNode(text, *item, ds, usesCalc);
       return;
     case FilterNode::Not: bindNode(text, *n.a, ds, usesCalc); return;
     case FilterNode::IsNull:
@@ -485,8 +503,14 @@ bool evalGeneric(const FilterNode& n, const Record& r) {
 
 bool evalNode(const FilterNode& n, const Record& r) {
   switch (n.kind) {
-    case FilterNode::And: return evalNode(*n.a, r) && evalNode(*n.b, r);
-    case FilterNode::Or: return evalNode(*n.a, r) || evalNode(*n.b, r);
+    case FilterNode::And:
+      for (auto& item : n.items)
+        if (!evalNode(*item, r)) return false;
+      return true;
+    case FilterNode::Or:
+      for (auto& item : n.items)
+        if (evalNode(*item, r)) return true;
+      return false;
     case FilterNode::Not: return !evalNode(*n.a, r);
     case FilterNode::IsNull:
       return n.l.kind == Operand::FieldRef ? r[static_cast<size_t>(n.l.slot)].isNull() : n.l.kind == Operand::Null;

@@ -56,7 +56,9 @@ std::string lastStartError();
 // documents in windows is left running for the user.
 void shutdownServer();
 
-// True when a document of this server was loaded from or saved to the file.
+// True when a document of this server was loaded from or saved to the file,
+// or another office program (an earlier run's server still showing it, the
+// user's own) has it open.
 bool isDocumentOpen(const std::string& path);
 
 // A cell's value: empty, a number, or a text.

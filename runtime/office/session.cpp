@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -119,6 +120,27 @@ void atExitHandler() { Session::get().shutdown(true); }
 void endGroup(int) {
   ::kill(0, SIGKILL);
   ::_exit(1);
+}
+
+// In the keeper process: the server outlives this program (it shows
+// documents to the user), so the end of the program no longer ends it.
+void releaseGroup(int) {
+  ::prctl(PR_SET_PDEATHSIG, 0);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTERM, &ignore, nullptr);
+}
+
+// Whether the process ignores SIGTERM (its "SigIgn" mask in /proc).
+bool ignoresTerm(long pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("SigIgn:", 0) != 0) continue;
+    unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return (mask >> (SIGTERM - 1)) & 1ULL;
+  }
+  return false;
 }
 
 std::string findProgram(const ServerOptions& o) {
@@ -264,6 +286,11 @@ bool Session::start() {
     struct sigaction sa {};
     sa.sa_handler = endGroup;
     ::sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction release {};
+    release.sa_handler = releaseGroup;
+    sigemptyset(&release.sa_mask);
+    sigaddset(&release.sa_mask, SIGTERM);
+    ::sigaction(SIGUSR1, &release, nullptr);
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) endGroup(0);
     pid_t office = ::fork();
@@ -339,6 +366,9 @@ void Session::shutdown(bool atExit) {
     for (auto& d : docs_)
       if (app(d->role).visible) shown = true;
     if (shown) {
+      // The keeper lets the server live on once it has taken the request.
+      if (pid_ > 0 && ::kill(static_cast<pid_t>(pid_), SIGUSR1) == 0)
+        for (int i = 0; i < 100 && !ignoresTerm(pid_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       up_ = false;
       return;
     }
@@ -458,7 +488,38 @@ long serverProcessId() { return Session::get().pid(); }
 std::string lastStartError() { return Session::get().lastStartError(); }
 void shutdownServer() { Session::get().shutdown(false); }
 
+namespace {
+
+// The lock file an office program keeps beside a document it has open:
+// ",user,host,time,profile URL;". A lock is live when it comes from another
+// machine or its profile folder still exists (a server ended by force leaves
+// its lock behind, and its temporary profile is gone).
+bool lockedByAnOfficeProgram(const std::string& path) {
+  std::filesystem::path p(rt::os::resolvePath(path));
+  std::ifstream f(p.parent_path() / (".~lock." + p.filename().string() + "#"), std::ios::binary);
+  if (!f) return false;
+  std::string line;
+  std::getline(f, line);
+  std::vector<std::string> fields;
+  size_t from = 0;
+  for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+    fields.push_back(line.substr(from, comma - from));
+  fields.push_back(line.substr(from));
+  if (fields.size() < 5) return true;
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || fields[2] != host) return true;
+  std::string url = fields[4];
+  while (!url.empty() && (url.back() == ';' || url.back() == '\r' || url.back() == '\n')) url.pop_back();
+  std::string profile = detail::urlToPath(detail::toU(url));
+  if (profile.empty()) return true;
+  std::error_code ec;
+  return std::filesystem::exists(profile, ec);
+}
+
+}  // namespace
+
 bool isDocumentOpen(const std::string& path) {
+  if (lockedByAnOfficeProgram(path)) return true;
   Session& s = Session::get();
   if (!s.running()) return false;
   ::rtl::OUString url = detail::fileUrl(path);

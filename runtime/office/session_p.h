@@ -64,7 +64,6 @@ struct DocBase {
   Reference<css::frame::XModel> model;
   Reference<css::frame::XController> controller;
   bool closed = false;
-  bool locked = false;  // controllers locked while screen updating is off
 };
 
 struct BookImpl : DocBase {

@@ -269,6 +269,19 @@ void applyCharProperty(DocImpl& d, const char* name, const Any& value) {
   Reference<css::beans::XPropertySet>(modelCursor(d), UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
 }
 
+// Whether the range covers exactly the selection.
+bool sameRange(DocImpl& d, const Reference<css::text::XTextRange>& range) {
+  try {
+    Reference<css::text::XTextRangeCompare> cmp(range->getText(), UNO_QUERY);
+    Reference<css::text::XTextRange> sel(d.cursor.get());
+    return cmp.is() && cmp->compareRegionStarts(range, sel) == 0 && cmp->compareRegionEnds(range, sel) == 0;
+  } catch (const css::lang::DisposedException&) {
+    throw;
+  } catch (const css::uno::Exception&) {
+    return false;  // in different texts (a table cell and the body)
+  }
+}
+
 bool inTable(DocImpl& d) {
   Reference<css::text::XTextTable> t;
   Reference<css::beans::XPropertySet>(d.cursor, UNO_QUERY_THROW)->getPropertyValue("TextTable") >>= t;
@@ -450,9 +463,15 @@ bool WordFind::Execute() const {
           ->setPropertyValue("SearchBackwards", Any(!d.findForward));
       d.descForward = d.findForward;
     }
+    Reference<css::util::XSearchDescriptor> desc(d.desc.get());
     Reference<css::text::XTextRange> from = d.findForward ? d.cursor->getStart() : d.cursor->getEnd();
-    Reference<css::text::XTextRange> found(s->findNext(from, Reference<css::util::XSearchDescriptor>(d.desc.get())),
-                                           UNO_QUERY);
+    Reference<css::text::XTextRange> found(s->findNext(from, desc), UNO_QUERY);
+    // A selection that is the match itself (the last Execute found it) is
+    // passed over, so that repeated calls go on to the next match.
+    if (found.is() && !d.cursor->isCollapsed() && sameRange(d, found)) {
+      from = d.findForward ? d.cursor->getEnd() : d.cursor->getStart();
+      found.set(s->findNext(from, desc), UNO_QUERY);
+    }
     if (!found.is()) return false;
     moved(d);
     d.cursor->gotoRange(found->getStart(), false);
@@ -596,10 +615,13 @@ static void fromSelectedTable(DocImpl& d, bool up, bool extend) {
   d.cursor->gotoRange(up ? cell->getStart() : cell->getEnd(), false);
 }
 
+// Moving without extending, a selection is left from its first line
+// upwards and from its last line downwards.
 void WordSelection::MoveUp(int unit, int count, int extend) const {
   onDoc("MoveUp", doc_, [&](DocImpl& d) {
     fromSelectedTable(d, true, extend == kWdExtend);
     moved(d);
+    if (extend != kWdExtend) d.cursor->collapseToStart();
     goBy(d, true, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
   });
 }
@@ -608,6 +630,7 @@ void WordSelection::MoveDown(int unit, int count, int extend) const {
   onDoc("MoveDown", doc_, [&](DocImpl& d) {
     fromSelectedTable(d, false, extend == kWdExtend);
     moved(d);
+    if (extend != kWdExtend) d.cursor->collapseToEnd();
     goBy(d, false, unit == kWdScreen ? count * kLinesPerScreen : count, extend == kWdExtend);
   });
 }

@@ -95,6 +95,8 @@ class WordFind {
   void SetForward(bool forward) const;
   // Searches from the selection (its start forward, its end backward) to the
   // end (start) of the document, letter case ignored; a match is selected.
+  // A selection that is itself a match is passed over, so repeated calls
+  // find the following (preceding) matches.
   bool Execute() const;
   // Replacement.ClearFormatting.
   void ReplacementClearFormatting() const {}
@@ -137,6 +139,8 @@ class WordSelection {
 
   void HomeKey(int unit = kWdLine, int extend = kWdMove) const;
   void EndKey(int unit = kWdLine, int extend = kWdMove) const;
+  // Without extending, a selection is first collapsed to its start (up) or
+  // its end (down).
   void MoveUp(int unit = kWdLine, int count = 1, int extend = kWdMove) const;
   void MoveDown(int unit = kWdLine, int count = 1, int extend = kWdMove) const;
   void MoveLeft(int unit = kWdCharacter, int count = 1, int extend = kWdMove) const;

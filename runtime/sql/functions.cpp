@@ -131,6 +131,12 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   resultText(ctx, out);
 }
 
+// rt_text(x): an operand of ||; a float as CAST to CHAR writes it.
+void fnText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
+  resultText(ctx, numberText(sqlite3_value_double(argv[0])));
+}
+
 void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   switch (sqlite3_value_type(v)) {
@@ -215,6 +221,7 @@ void registerFunctions(sqlite3* db) {
   sqlite3_create_function(db, "like", 2, flags, nullptr, fnLike, nullptr, nullptr);
   sqlite3_create_function(db, "like", 3, flags, nullptr, fnLike, nullptr, nullptr);
   sqlite3_create_function(db, "rt_char", 2, flags, nullptr, fnChar, nullptr, nullptr);
+  sqlite3_create_function(db, "rt_text", 1, flags, nullptr, fnText, nullptr, nullptr);
   sqlite3_create_function(db, "rt_date", 1, flags, nullptr, fnDate, nullptr, nullptr);
   sqlite3_create_function(db, "rt_extract", 2, flags, nullptr, fnExtract, nullptr, nullptr);
 }

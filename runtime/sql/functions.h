@@ -1,5 +1,6 @@
 // SQLite functions that give the dialect its semantics: UPPER and LOWER with
-// Cyrillic, case-sensitive LIKE, CAST to CHAR(n) and DATE, EXTRACT.
+// Cyrillic, case-sensitive LIKE, CAST to CHAR(n) and DATE, EXTRACT, the
+// operands of ||.
 #pragma once
 
 #include <sqlite3.h>

@@ -40,15 +40,6 @@ const char* affinity(FieldType t) {
   }
 }
 
-std::string quoteIdent(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 void bindValue(sqlite3_stmt* st, int i, const Value& v) {
   switch (v.kind()) {
     case tables::ValueKind::Null: sqlite3_bind_null(st, i); break;
@@ -65,6 +56,16 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v) {
       sqlite3_bind_blob(st, i, v.asBytes().data(), static_cast<int>(v.asBytes().size()), SQLITE_TRANSIENT);
       break;
   }
+}
+
+// A parameter: a whole number goes in as one, so that against a text it
+// reads "5" rather than "5.0"; numbers compare alike either way.
+void bindParam(sqlite3_stmt* st, int i, const Value& v) {
+  if (v.kind() == tables::ValueKind::Float) {
+    const double d = v.asFloat();
+    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
+  }
+  bindValue(st, i, v);
 }
 
 std::string valueText(sqlite3_value* v) {
@@ -424,7 +425,7 @@ struct Session::Impl : Resolver {
                                                 : statement.find(":" + tr.params[i]),
                                  "Parameter :" + tr.params[i] + " has no value"));
       }
-      bindValue(st, static_cast<int>(i + 1), *v);
+      bindParam(st, static_cast<int>(i + 1), *v);
     }
     return st;
   }

@@ -10,18 +10,24 @@
 //   extension finds .db, then .dbf. Double-quoted texts elsewhere are string
 //   literals, except after a dot (IZ."TIME" names a column).
 // - Conditions are two-valued: a comparison with an empty (null) value is
-//   false, so NOT of it is true; LIKE is case-sensitive (% any run, _ one
-//   character) and never matches an empty value.
+//   false, so NOT of it is true (NOT LIKE, NOT IN and NOT BETWEEN as well);
+//   LIKE is case-sensitive (% any run, _ one character) and never matches an
+//   empty value.
 // - Texts compare and sort by the code points of the decoded text (binary):
 //   Latin before Cyrillic, capitals before small letters, а..я in alphabet
 //   order, but Є І Ї sort before А, є і ї after я, and Ґ ґ after all of them.
 // - A number column against a text reads the text as a number; a text column
-//   against a number compares as text. A text compared with a date field is
-//   read as a date (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
+//   against a number compares as text. A text compared with a date field (a
+//   comparison, a bound of BETWEEN, an item of IN) is read as a date
+//   (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
 // - A grouped query with aggregates over no rows gives one row of nulls
 //   (COUNT 0), as the original engine did; an ungrouped one always does.
 // - Repeated output names get _1, _2 ...; "as S.X" names the column X.
-// Parameters bind Values: dates as Value::date, texts as strings and so on.
+// - Division gives a fraction for whole numbers too (7 / 2 is 3.5).
+// - Numbers turn into text (CAST to CHAR, ||) as 1, 0.5, never 1.0; a date
+//   or time has no text form: CAST of one to CHAR and || on one are refused.
+// Parameters bind Values: dates as Value::date, texts as strings and so on;
+// a whole float reads as text like a whole number ("5").
 #pragma once
 
 #include <cstdint>

@@ -21,15 +21,6 @@ std::string upperAscii(std::string s) {
 
 bool equalsNoCase(const std::string& a, const std::string& b) { return upperAscii(a) == upperAscii(b); }
 
-std::string quoteIdent(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string quoteString(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -61,6 +52,15 @@ const std::set<std::string>& expressionKeywords() {
 bool isAggregate(const std::string& u) { return u == "COUNT" || u == "SUM" || u == "MIN" || u == "MAX" || u == "AVG"; }
 
 }  // namespace
+
+std::string quoteIdent(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
 
 std::string cacheName(int id) { return "c" + std::to_string(id); }
 std::string vtabName(int id) { return "v" + std::to_string(id); }
@@ -424,6 +424,7 @@ class Translator {
     };
     for (size_t i = b; i < e;) {
       const Token& t = tk(i);
+      const size_t first = i, mark = out.size();
       switch (t.kind) {
         case TokKind::SQuoted:
         case TokKind::DQuoted:
@@ -461,6 +462,11 @@ class Translator {
             fail(i, "Unexpected ,");
           } else if (t.text == ".") {
             fail(i, "Unexpected .");
+          } else if (t.text == "/") {
+            // Division gives a fraction, whole numbers too (7 / 2 is 3.5):
+            // the term so far is made a float first.
+            add("* 1.0 /");
+            ++i;
           } else {
             add(t.text == "!=" ? "<>" : t.text);
             ++i;
@@ -469,8 +475,29 @@ class Translator {
         }
         case TokKind::Ident: i = identifier(i, e, scope, add); break;
       }
+      const bool afterConcat = first > b && (op(first - 1, "||") || (first > b + 1 && op(first - 2, "||") &&
+                                                                      (op(first - 1, "-") || op(first - 1, "+"))));
+      if ((i < e && op(i, "||")) || afterConcat) concatOperand(first, i, scope, out, mark);
     }
     return out;
+  }
+
+  // An operand of || written as the dialect writes values into text: a
+  // number as CAST to CHAR gives it (1, not 1.0). A date or time has no
+  // text form here, as with CAST.
+  void concatOperand(size_t first, size_t end, const Scope& scope, std::string& out, size_t mark) {
+    const Token& t = tk(first);
+    if (t.kind == TokKind::SQuoted || t.kind == TokKind::DQuoted) return;
+    if (t.kind == TokKind::Op && t.text != "(") return;
+    if (t.kind == TokKind::Ident && (expressionKeywords().count(upperAscii(t.text)) || reservedWords().count(upperAscii(t.text))))
+      return;
+    const OutputColumn type = infer(first, end, scope);
+    if (type.typed && (type.type == ColumnType::Date || type.type == ColumnType::Time || type.type == ColumnType::DateTime))
+      fail(first, "Concatenation of a date or time is not supported");
+    const size_t at = mark < out.size() && out[mark] == ' ' ? mark + 1 : mark;
+    const std::string piece = out.substr(at);
+    out.resize(at);
+    out += "rt_text(" + piece + ")";
   }
 
   bool comparison(size_t i) const {
@@ -515,6 +542,37 @@ class Translator {
       if (first + 2 < e && op(first + 1, ".")) return dateField(first, first + 2, scope);
       return !(first + 1 < e && (op(first + 1, ".") || op(first + 1, "("))) && dateField(first, first, scope);
     }
+    // A bound of BETWEEN or an item of an IN list: the operand before them.
+    auto dateBefore = [&](size_t word) {
+      if (word == 0) return false;
+      size_t last = word - 1;
+      if (kw(last, "NOT")) {
+        if (last == 0) return false;
+        --last;
+      }
+      return (dateField(last, last, scope) && !(last >= 1 && op(last - 1, "."))) ||
+             (last >= 2 && dateField(last - 2, last, scope));
+    };
+    // (The bounds of NOT BETWEEN are translated as ranges of their own:
+    // the look goes back past b.)
+    if (i > 0 && kw(i - 1, "BETWEEN")) return dateBefore(i - 1);
+    if (i > 1 && kw(i - 1, "AND")) {
+      int depth = 0;
+      for (size_t j = i - 1; j-- > 0;) {
+        if (op(j, ")")) ++depth;
+        else if (op(j, "(") && --depth < 0) break;
+        else if (depth == 0 && kw(j, "BETWEEN")) return dateBefore(j);
+        else if (depth == 0 && reserved(j)) break;
+      }
+    }
+    if (i == b && e == b + 1 && b > 0) {
+      // Back over the earlier items of the list to its parenthesis.
+      size_t j = b - 1;
+      while (j > 0 && op(j, ",") && (tk(j - 1).kind == TokKind::SQuoted || tk(j - 1).kind == TokKind::DQuoted ||
+                                     tk(j - 1).kind == TokKind::Param))
+        j -= 2;
+      if (op(j, "(") && j > 0 && kw(j - 1, "IN")) return dateBefore(j - 1);
+    }
     return false;
   }
 
@@ -549,6 +607,20 @@ class Translator {
                        kw(i - 1, "DISTINCT"))) {
       size_t end = notOperandEnd(i + 1, e);
       add("NOT coalesce(" + expr(i + 1, end, scope) + ", 0)");
+      return end;
+    }
+    // x NOT IN (...), x NOT BETWEEN a AND b: true as well when x is empty,
+    // as NOT (x IN (...)) is.
+    if (u == "NOT" && kw(i + 1, "IN") && op(i + 2, "(")) {
+      const size_t close = matchParen(i + 2, e);
+      add("IN " + expr(i + 2, close + 1, scope) + " IS NOT 1");
+      return close + 1;
+    }
+    if (u == "NOT" && kw(i + 1, "BETWEEN")) {
+      auto ands = topLevel(i + 2, e, [&](size_t x) { return kw(x, "AND"); });
+      if (ands.empty()) fail(i + 1, "Expected AND after BETWEEN");
+      const size_t end = notOperandEnd(ands[0] + 1, e);
+      add("BETWEEN " + expr(i + 2, ands[0], scope) + " AND " + expr(ands[0] + 1, end, scope) + " IS NOT 1");
       return end;
     }
     if (op(i + 1, "(") && i + 1 < e && !reservedWords().count(u) && !expressionKeywords().count(u))

@@ -36,6 +36,9 @@ class Resolver {
   virtual const std::vector<tables::FieldDef>& fields(int id) = 0;
 };
 
+// An identifier quoted for SQLite text.
+std::string quoteIdent(const std::string& s);
+
 // SQLite names of a table: its cached copy and its writable virtual table.
 std::string cacheName(int id);
 std::string vtabName(int id);

@@ -93,6 +93,10 @@ void FieldLink::StateChanged() {
   refresh_();
 }
 
+bool DataControl::commit() {
+  return guardedCall([&] { UpdateData(); });
+}
+
 bool commitPendingEdits(QWidget* root) {
   bool ok = true;
   for (QWidget* w : root->findChildren<QWidget*>()) {
@@ -131,17 +135,12 @@ void DBEdit::refresh() {
   updating_ = false;
 }
 
-bool DBEdit::commit() {
-  if (!link_.modified) return true;
+void DBEdit::UpdateData() {
   rt::data::Field* f = link_.field();
-  if (!f) return false;
-  std::string value = us(text());
-  bool ok = guardedCall([&] { f->SetText(value); });
-  if (ok) {
-    link_.modified = false;
-    refresh();
-  }
-  return ok;
+  if (!link_.modified || !f) return;
+  f->SetText(us(text()));
+  link_.modified = false;
+  refresh();
 }
 
 void DBEdit::focusInEvent(QFocusEvent* event) {
@@ -196,14 +195,11 @@ void DBMemo::refresh() {
   updating_ = false;
 }
 
-bool DBMemo::commit() {
-  if (!link_.modified) return true;
+void DBMemo::UpdateData() {
   rt::data::Field* f = link_.field();
-  if (!f) return false;
-  std::string value = us(toPlainText());
-  bool ok = guardedCall([&] { f->SetText(value); });
-  if (ok) link_.modified = false;
-  return ok;
+  if (!link_.modified || !f) return;
+  f->SetText(us(toPlainText()));
+  link_.modified = false;
 }
 
 void DBMemo::focusOutEvent(QFocusEvent* event) {
@@ -256,14 +252,11 @@ void DBComboBox::refresh() {
   updating_ = false;
 }
 
-bool DBComboBox::commit() {
-  if (!link_.modified) return true;
+void DBComboBox::UpdateData() {
   rt::data::Field* f = link_.field();
-  if (!f) return false;
-  std::string value = us(currentText());
-  bool ok = guardedCall([&] { f->SetText(value); });
-  if (ok) link_.modified = false;
-  return ok;
+  if (!link_.modified || !f) return;
+  f->SetText(us(currentText()));
+  link_.modified = false;
 }
 
 void DBComboBox::focusOutEvent(QFocusEvent* event) {
@@ -499,9 +492,7 @@ void DBNavigator::BtnClick(NavigateBtn which) {
     bool handled = false;
     if (BeforeAction) BeforeAction(*this, which, handled);
     if (!handled) {
-      // Text typed into the controls of the form goes into the row first.
-      if (which == nbPost || which == nbFirst || which == nbPrior || which == nbNext || which == nbLast || which == nbInsert)
-        commitPendingEdits(window());
+      // Text still in the controls goes into the row as the data set posts it.
       switch (which) {
         case nbFirst: ds->First(); break;
         case nbPrior: ds->Prior(); break;

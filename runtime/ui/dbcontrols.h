@@ -5,9 +5,10 @@
 // A control shows the field of the current row and follows the data set.
 // What the user types is written to the field (through its text, so the
 // field's OnSetText runs) when the control loses the focus, when Enter is
-// pressed in an edit, or when commitPendingEdits runs (a page's save
-// button calls it before posting). A control whose source is destroyed
-// shows nothing.
+// pressed in an edit, and when its data set posts the row (Post, and the
+// implicit posts of moves: DataLink::UpdateData). commitPendingEdits writes
+// every control's text at once, reporting a refusal instead of raising it.
+// A control whose source is destroyed shows nothing.
 #pragma once
 
 #include <QCheckBox>
@@ -45,8 +46,13 @@ class FieldLink final : public rt::data::DataLink {
   bool edit();
 
   bool modified = false;  // the control holds text not yet written
+  // Called when the data set posts the row (DataLink::UpdateData).
+  std::function<void()> OnUpdateData;
 
  private:
+  void UpdateData() override {
+    if (OnUpdateData) OnUpdateData();
+  }
   void DataSetChanged() override;
   void RecordChanged(rt::data::Field* f) override;
   void StateChanged() override;
@@ -71,12 +77,17 @@ class DataControl {
   void setDataField(std::string name) { link_.setFieldName(std::move(name)); }
   rt::data::Field* Field() const { return link_.field(); }
   FieldLink& link() { return link_; }
-  // Writes pending text to the field; false when the field refused it.
-  virtual bool commit() = 0;
+  // Writes pending text to the field; raises what the field raises (the
+  // data set calls it before a post).
+  virtual void UpdateData() {}
+  // UpdateData with a refusal reported to the user; false then.
+  virtual bool commit();
   bool ReadOnly = false;
 
  protected:
-  DataControl(std::function<void()> refresh) : link_(std::move(refresh)) {}
+  DataControl(std::function<void()> refresh) : link_(std::move(refresh)) {
+    link_.OnUpdateData = [this] { UpdateData(); };
+  }
   FieldLink link_;
 };
 
@@ -85,7 +96,7 @@ class DBEdit : public QLineEdit, public DataControl {
 
  public:
   DBEdit(QWidget* parent, const char* name);
-  bool commit() override;
+  void UpdateData() override;
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
@@ -102,7 +113,7 @@ class DBMemo : public QPlainTextEdit, public DataControl {
 
  public:
   DBMemo(QWidget* parent, const char* name);
-  bool commit() override;
+  void UpdateData() override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -119,7 +130,7 @@ class DBComboBox : public QComboBox, public DataControl {
  public:
   DBComboBox(QWidget* parent, const char* name, bool editable = false);
   void setItems(const std::vector<std::string>& items);
-  bool commit() override;
+  void UpdateData() override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -139,7 +150,6 @@ class DBLookupComboBox : public QComboBox, public DataControl {
   void setListSource(rt::data::DataSource* source, std::string keyField, std::string listField);
   // Re-reads the list (after the list data set changed).
   void reloadList();
-  bool commit() override { return true; }
 
  private:
   void refresh();
@@ -159,7 +169,6 @@ class DBCheckBox : public QCheckBox, public DataControl {
   DBCheckBox(QWidget* parent, const char* name, std::string_view caption);
   std::string ValueChecked = "True";
   std::string ValueUnchecked = "False";
-  bool commit() override { return true; }
 
  private:
   void refresh();
@@ -175,7 +184,6 @@ class DBRadioGroup : public RadioGroup, public DataControl {
  public:
   DBRadioGroup(QWidget* parent, const char* name, std::string_view caption = {});
   void setValues(std::vector<std::string> values);
-  bool commit() override { return true; }
 
  private:
   void refresh();
@@ -190,7 +198,6 @@ class DBText : public QLabel, public DataControl {
 
  public:
   DBText(QWidget* parent, const char* name);
-  bool commit() override { return true; }
 
  private:
   void refresh();

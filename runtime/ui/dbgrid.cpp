@@ -297,15 +297,11 @@ void DBGrid::rebuild() {
   for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, column(c).Width);
   --syncing_;
   syncCurrent();
-  captureCurrent();
 }
 
 int DBGrid::insertRow() const {
   rt::data::DataSet* ds = DataSet();
-  if (!ds || ds->State() != DataSetState::Insert) return -1;
-  int n = ds->RecordCount();
-  if (ds->Eof() || ds->RecNo() < 1) return n;
-  return std::min(ds->RecNo() - 1, n);
+  return ds ? ds->InsertRow() : -1;
 }
 
 int DBGrid::rowsShown() const {
@@ -330,10 +326,6 @@ std::string DBGrid::cellText(int row, int col) const {
     int ins = insertRow();
     if (row == ins) return f->DisplayText();
     int dataRow = (ins >= 0 && row > ins) ? row - 1 : row;
-    if (dataRow == ds->RecNo() - 1) {
-      if (ds->State() == DataSetState::Edit) return f->DisplayText();
-      if (ins >= 0) return col < static_cast<int>(currentTexts_.size()) ? currentTexts_[static_cast<std::size_t>(col)] : std::string();
-    }
     return ds->RowDisplayText(dataRow, *f);
   } catch (...) {
     return {};
@@ -350,16 +342,19 @@ bool DBGrid::canEditColumn(int shownIndex) const {
 }
 
 bool DBGrid::writeCell(int shownIndex, const QString& text) {
+  if (!columnField(shownIndex) || !DataSet()) return false;
+  return guarded([&] { writeField(shownIndex, text); });
+}
+
+void DBGrid::writeField(int shownIndex, const QString& text) {
   Field* f = columnField(shownIndex);
   rt::data::DataSet* ds = DataSet();
-  if (!f || !ds) return false;
-  return guarded([&] {
-    std::string value = us(text);
-    if (ds->State() == DataSetState::Browse && f->Text() == value) return;  // nothing typed
-    source_->Edit();
-    if (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert) return;
-    if (f->Text() != value) f->SetText(value);
-  });
+  if (!f || !ds) return;
+  std::string value = us(text);
+  if (ds->State() == DataSetState::Browse && f->Text() == value) return;  // nothing typed
+  source_->Edit();
+  if (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert) return;
+  if (f->Text() != value) f->SetText(value);
 }
 
 void DBGrid::syncCurrent() {
@@ -382,9 +377,10 @@ bool DBGrid::moveToGridRow(int row) {
   int ins = insertRow();
   if (row == currentGridRow()) return true;
   return guarded([&] {
-    bool modified = ds->Modified();
-    ds->CheckBrowseMode();
-    int target = (ins >= 0 && !modified && row > ins) ? row - 1 : row;
+    int before = ds->RecordCount();
+    ds->CheckBrowseMode();  // the controls' text may still keep a new row
+    bool gone = ins >= 0 && ds->RecordCount() == before;  // dropped, or filtered out
+    int target = (gone && row > ins) ? row - 1 : row;
     ds->SetRecNo(target + 1);
   });
 }
@@ -551,11 +547,17 @@ void DBGrid::setSelectedIndex(int shownIndex) {
 
 // --- DataLink ---------------------------------------------------------------------
 
-void DBGrid::captureCurrent() {
-  rt::data::DataSet* ds = DataSet();
-  if (!ds || !ds->Active() || ds->State() != DataSetState::Browse) return;
-  currentTexts_.clear();
-  for (int c = 0; c < columnCount(); ++c) currentTexts_.push_back(cellText(ds->RecNo() - 1, c));
+void DBGrid::UpdateData() {
+  // The open cell editor's text goes into the row being posted.
+  if (!EditorMode()) return;
+  QModelIndex index = currentIndex();
+  QWidget* editor = index.isValid() ? indexWidget(index) : nullptr;
+  if (!editor || index.row() != currentGridRow()) return;
+  QString text;
+  if (auto* combo = qobject_cast<QComboBox*>(editor)) text = combo->currentText();
+  else if (auto* edit = qobject_cast<QLineEdit*>(editor)) text = edit->text();
+  else return;
+  writeField(index.column(), text);
 }
 
 void DBGrid::SourceDestroyed(rt::data::DataSource* source) {
@@ -574,12 +576,10 @@ void DBGrid::DataSetChanged() {
     --syncing_;
     syncCurrent();
   }
-  captureCurrent();
 }
 
 void DBGrid::RecordChanged(Field*) {
   model_->rowChanged(currentGridRow());
-  captureCurrent();
 }
 
 void DBGrid::StateChanged() {
@@ -592,7 +592,6 @@ void DBGrid::StateChanged() {
 
 void DBGrid::Scrolled(int) {
   syncCurrent();
-  captureCurrent();
 }
 
 }  // namespace rt::ui

@@ -2,7 +2,8 @@
 // follows the data set and back. Columns carry caption, width, field,
 // read-only, colour, visibility, pick list, ellipsis button and alignment;
 // cell edits go through the field's text (OnSetText); moving to another row
-// posts the edited one; Down on the last row appends, Insert inserts,
+// posts the edited one, and a post of the data set takes the open editor's
+// text first; Down on the last row appends, Insert inserts,
 // Ctrl+Delete deletes (asking when dgConfirmDelete is set).
 #pragma once
 
@@ -124,15 +125,16 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void RecordChanged(rt::data::Field* field) override;
   void StateChanged() override;
   void Scrolled(int distance) override;
+  void UpdateData() override;
   void SourceDestroyed(rt::data::DataSource* source) override;
 
   void rebuild();
-  void captureCurrent();
   void syncCurrent();
   int insertRow() const;  // grid row of the row being inserted, -1 when none
   bool moveToGridRow(int row);
   bool canEditColumn(int shownIndex) const;
   bool writeCell(int shownIndex, const QString& text);
+  void writeField(int shownIndex, const QString& text);  // raises what the field raises
   void deleteCurrent();
   void applyOptions();
   template <class F>
@@ -145,9 +147,6 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::vector<Column> autoCols_;
   unsigned options_ = kDefaultGridOptions;
   std::set<int64_t> selected_;
-  // What the current row shows, kept while browsing: while a row is being
-  // inserted before it, the data set reads the new row's buffer for it.
-  std::vector<std::string> currentTexts_;
   DBGridModel* model_;
   int syncing_ = 0;
 };

@@ -2,7 +2,13 @@
 // sites in PROM_PL.DBF, an object in OBJECT.DBF, the city in CITY.DBF.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -502,6 +508,116 @@ TEST_F(IntroPage, SiteNumbersOfNewRows) {
   EXPECT_EQ(page->QueryPrPl.RecordCount(), 2);
   page->resize(1100, 720);
   th::screenshot(page.get(), "intro-page.png");
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+// Every question of the page's commands, whole, with its buttons and icon.
+TEST_F(IntroPage, TheQuestionsOfTheCommandsAreAskedWithTheirTextsAndButtons) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  const std::vector<int> yesNoCancel = {rt::ui::mrYes, rt::ui::mrNo, rt::ui::mrCancel};
+  const std::vector<int> yesNo = {rt::ui::mrYes, rt::ui::mrNo};
+  struct Case {
+    const char* button;
+    const char* title;
+    const char* text;
+  };
+  const Case rebuilds[] = {
+      {"BitBtn1", "Таблиці об'єкта та проммайданчиків будуть переформовані!",
+       "Переформувати таблиці та зберегти введені дані?\n\nТак - переформувати таблиці, зберігаючи дані,\nНі - заново "
+       "сформувати таблиці"},
+      {"BitBtn2", "Таблиці інших суб'єктів будуть переформовані!",
+       "Переформувати таблиці:\nІНШІ суб'єкти на території,\nСУСІДНІ суб'єкти,\nТЕХНЛОГІЧНІ зв'язки\nта зберегти "
+       "введені дані?\n\nТак - переформувати таблиці, зберігаючи дані,\nНі - заново сформувати таблиці"},
+      {"BitBtn3", "Таблиця буде переформована!",
+       "Переформувати цю таблицю та зберегти введені дані?\n\nТак - переформувати таблицю, зберігаючи дані,\nНі - "
+       "заново сформувати таблицю"},
+  };
+  for (const Case& c : rebuilds) {
+    SCOPED_TRACE(c.button);
+    boxes->answer(rt::ui::mrCancel);
+    th::press(page.get(), c.button);
+    const auto& box = boxes.boxes().back();
+    EXPECT_EQ(box.title, c.title);
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.buttons, yesNoCancel);
+    EXPECT_EQ(box.icon, rt::ui::BoxIcon::None);
+  }
+
+  // Keeping one site: both questions, the second answered No.
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+  th::press(page.get(), "BitBtn1PrPl");
+  ASSERT_EQ(boxes.boxes().size(), 5u);
+  EXPECT_EQ(boxes.boxes()[3].title, "Увага! Запит про видалення даних");
+  EXPECT_EQ(boxes.boxes()[3].text,
+            "Ви впевнені, що хочете ВИДАЛИТИ з БД усю інформацію, пов'язану з іншими проммайданчиками, крім обраного "
+            "(№ 2)?\n\nТак - залишити дані лише по обраному проммайданчику,\nНі - відмінити операцію.");
+  EXPECT_EQ(boxes.boxes()[4].title, "Увага! Дані будуть видалені!");
+  EXPECT_EQ(boxes.boxes()[4].text,
+            "УВАГА. Інформація про інші проммайданчики (їх джерела, викиди тощо) буде ВИДАЛЕНА! Для запобігання втрати "
+            "даних, упевніться, що Ви працюєте з копією БД. Якщо є невідповідності у заповненні даних в таблицях Калдор "
+            "та Тарси, результат може відрізнятися від бажаного.\n\nТак - продовжити видалення зайвих "
+            "проммайданчиків,\nНі - відмінити операцію.");
+  for (int i : {3, 4}) {
+    EXPECT_EQ(boxes.boxes()[static_cast<std::size_t>(i)].buttons, yesNo);
+    EXPECT_EQ(boxes.boxes()[static_cast<std::size_t>(i)].icon, rt::ui::BoxIcon::None);
+  }
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 2);
+  EXPECT_EQ(th::find<QPushButton>(page.get(), "BitBtn1PrPl")->toolTip().toStdString(),
+            "Для вилучення з комплексних об'єктів даних лише про 1 проммайданчик.");
+
+  // The neighbour's duplicate name.
+  for (int i = 0; i < 2; ++i) {
+    page->QueryNei.Append();
+    page->QueryNei.FieldByName("NAME").SetText("Гараж");
+    if (i == 1) boxes->answer(rt::ui::mrOk);
+    page->QueryNei.Post();
+  }
+  EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям (об'єкт, що межує)");
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(page->QueryNei.RecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+// At the size the page gets in the main window's default size, every caption
+// is shown whole and no control is squeezed below its least width.
+TEST_F(IntroPage, EveryTabFitsTheDefaultWindow) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->resize(818, 658);
+  page->show();
+  auto* tabs = th::find<QTabWidget>(page.get(), "PageControl1");
+  ASSERT_TRUE(tabs);
+  for (int t = 0; t < 3; ++t) {
+    tabs->setCurrentIndex(t);
+    QApplication::processEvents();
+    SCOPED_TRACE(rt::ui::us(tabs->tabText(t)));
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (!w->isVisible() || w->objectName().isEmpty()) continue;
+      SCOPED_TRACE(w->objectName().toStdString());
+      if (qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)) {
+        EXPECT_GE(w->width(), w->sizeHint().width());
+      }
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+        EXPECT_GE(w->width(), std::max(w->minimumWidth(), w->minimumSizeHint().width()));
+      }
+      // Inside the page.
+      const QRect r(w->mapTo(page.get(), QPoint(0, 0)), w->size());
+      EXPECT_TRUE(page->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+  }
 }
 
 }  // namespace

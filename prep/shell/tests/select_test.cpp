@@ -132,6 +132,8 @@ TEST_F(SelectFixture, EscapeAnswersTwoAndKeepsTheRow) {
   EXPECT_EQ(form.ShowModal(), rt::ui::mrCancel);
   EXPECT_EQ(current(), "Другий");
   EXPECT_EQ(form.Caption(), "Виберіть зі списку");
+  EXPECT_EQ(form.DBGridSelect->Columns()[0].Title, "Код");
+  EXPECT_EQ(form.DBGridSelect->Columns()[1].Title, "Назва");
 }
 
 // The classifier: industry 1 with two sections, industry 2 with one,
@@ -173,6 +175,14 @@ struct IndFixture : ::testing::Test {
 TEST_F(IndFixture, IndustriesComeBeforeTheirSectionsAndProductions) {
   TIndForm form;
   EXPECT_EQ(form.Caption(), "Перелік виробництв");
+  const std::pair<const char*, const char*> boxes[] = {
+      {"CheckBoxInd", "Галузі"}, {"CheckBoxGr", "Розділи (не обираються)"}, {"CheckBoxPro", "Виробництва"}};
+  for (const auto& [name, caption] : boxes) {
+    EXPECT_EQ(th::shownText(&form, name), caption);
+    EXPECT_TRUE(th::find<QCheckBox>(&form, name)->isChecked());
+  }
+  EXPECT_EQ(form.DBGrid1->Columns()[0].Title, "Код");
+  EXPECT_EQ(form.DBGrid1->Columns()[1].Title, "Назва");
   form.OpenList();
   using V = std::vector<std::string>;
   EXPECT_EQ(rows(form), V({"1|Хімічна|Хімічна", "|Луги|Хімічна", "150|Содовий завод|Хімічна", "|Кислоти|Хімічна",

@@ -134,6 +134,37 @@ TEST_F(Filters, Refused) {
   }
 }
 
+// Long texts neither overflow the stack nor take long: chains of any length
+// are accepted, nesting deeper than 200 levels is refused.
+TEST_F(Filters, LongChainsAndDeepNesting) {
+  std::string orChain;
+  for (int i = 0; i < 30000; ++i) orChain += "ID=9 OR ";
+  EXPECT_EQ(ids(orChain + "ID=3"), "3");
+  std::string andChain;
+  for (int i = 0; i < 30000; ++i) andChain += "ID<>9 AND ";
+  EXPECT_EQ(ids(andChain + "ID<>3"), "124");
+  EXPECT_EQ(ids(std::string(200, '(') + "ID=2" + std::string(200, ')')), "2");
+  std::string nots;
+  for (int i = 0; i < 100; ++i) nots += "NOT ";
+  EXPECT_EQ(ids(nots + "ID=2"), "2");
+  auto refusal = [&](const std::string& text) {
+    try {
+      ds.SetFilter(text);
+    } catch (const DatabaseError& e) {
+      std::string m = e.what();
+      return m.substr(m.rfind("\": ") + 3);
+    }
+    return std::string("accepted");
+  };
+  EXPECT_EQ(refusal(std::string(100000, '(') + "ID=2" + std::string(100000, ')')),
+            "expression nested too deeply at position 201");
+  std::string deepNots;
+  for (int i = 0; i < 100000; ++i) deepNots += "NOT ";
+  EXPECT_EQ(refusal(deepNots + "OK"), "expression nested too deeply at position 801");
+  EXPECT_EQ(refusal("(NOT " + std::string(199, '(') + "ID=2" + std::string(200, ')')),
+            "expression nested too deeply at position 204");
+}
+
 TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
   ds.Close();
   ds.SetFilter("NOSUCH=1");  // fields are not known yet

@@ -97,6 +97,52 @@ TEST_F(Memory, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
   EXPECT_EQ(ds.State(), DataSetState::Browse);
 }
 
+// A grid reads every row while one is inserted before the current row: each
+// row shows its own values, its handlers' texts, its calculated values and
+// its own old values, and the new row shows what is typed into it.
+TEST(MemoryRows, RowsReadWhileInsertingShowTheirOwnValues) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("NAME", FieldType::String, 10);
+  ds.FieldDefs().Add("CODE", FieldType::Integer);
+  ds.AddField("LABEL", FieldType::String, 20, FieldKind::Calculated);
+  ds.OnCalcFields = [](DataSet& d) {
+    d.FieldByName("LABEL").SetAsString("#" + d.FieldByName("CODE").AsString());
+  };
+  ds.CreateDataSet();
+  for (auto [name, code] : {std::pair{"Котел", 1}, {"Піч", 2}}) {
+    ds.Append();
+    ds.FieldByName("NAME").SetAsString(name);
+    ds.FieldByName("CODE").SetAsInteger(code);
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  Field& name = ds.FieldByName("NAME");
+  // The stored text form: the handler reads the row's other fields and its old value.
+  name.OnGetText = [](Field& f, std::string& text, bool) {
+    text = f.AsString() + "/" + f.DataSet().FieldByName("CODE").AsString() + "/" + (f.OldValue().isNull() ? "" : f.OldValue().asString());
+  };
+  ds.Last();
+  ds.Edit();
+  name.SetAsString("Піч2");
+  ds.Post();  // Піч2 is a cached change with old value Піч
+  ds.Insert();
+  ASSERT_EQ(ds.InsertRow(), 1);
+  name.SetAsString("Нова");
+  ds.FieldByName("CODE").SetAsInteger(9);
+  Field& label = ds.FieldByName("LABEL");
+  EXPECT_EQ(ds.RowDisplayText(0, name), "Котел/1/Котел");
+  EXPECT_EQ(ds.RowDisplayText(1, name), "Піч2/2/Піч");  // the row at the cursor
+  EXPECT_EQ(ds.RowValue(1, ds.FieldByName("CODE")), Variant::integer(2));
+  EXPECT_EQ(ds.RowDisplayText(1, label), "#2");
+  EXPECT_EQ(ds.RowValue(1, label), Variant::string("#2"));
+  // The new row is read through the fields.
+  EXPECT_EQ(name.DisplayText(), "Нова/9/");
+  EXPECT_EQ(label.DisplayText(), "#9");
+  ds.Post();
+  EXPECT_EQ(ds.RowDisplayText(1, name), "Нова/9/");
+  EXPECT_EQ(ds.RowDisplayText(2, name), "Піч2/2/Піч");
+}
+
 TEST_F(Memory, UnchangedNewRowIsDroppedWhenTheCursorMoves) {
   ds.OnNewRecord = [](DataSet& d) { d.FieldByName("SUBST").SetAsString("0000"); };
   ds.Append();
@@ -523,6 +569,68 @@ TEST_F(Memory, DataSourceNotifiesItsLinks) {
   ds.EnableControls();
   EXPECT_EQ(rec.log, (std::vector<std::string>{"data"}));
   src.RemoveLink(&rec);
+}
+
+// A control holding typed text it writes when the row is posted.
+struct PendingText : DataLink {
+  Field* field = nullptr;
+  std::string text;
+  bool pending = false;
+  int asked = 0;
+  void UpdateData() override {
+    ++asked;
+    if (!pending) return;
+    field->SetText(text);  // what the field raises goes to the caller
+    pending = false;
+  }
+};
+
+TEST_F(Memory, PostsAskTheControlsForTheirTextFirst) {
+  DataSource src(&ds);
+  PendingText edit;
+  edit.field = &ds.FieldByName("NAME");
+  src.AddLink(&edit);
+  std::string seenBeforePost;
+  ds.BeforePost = [&](DataSet& d) { seenBeforePost = d.FieldByName("NAME").AsString(); };
+
+  ds.Edit();
+  edit.text = "Котельня", edit.pending = true;
+  ds.Post();
+  EXPECT_EQ(seenBeforePost, "Котельня");
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Котельня");
+
+  // A new row whose only change is still in the control is kept by a move.
+  ds.Append();
+  edit.text = "Нова", edit.pending = true;
+  ds.First();
+  EXPECT_EQ(names(), "Котельня,Піч,Труба,Нова");
+  // ... and by applying the cache.
+  ds.Append();
+  edit.text = "Ще", edit.pending = true;
+  ds.ApplyUpdates();
+  EXPECT_EQ(names(), "Котельня,Піч,Труба,Нова,Ще");
+
+  // A field that refuses the text abandons the post; the row stays in editing.
+  ds.Edit();
+  PendingText number;
+  number.field = &ds.FieldByName("ISTOCHN");
+  src.AddLink(&number);
+  number.text = "abc", number.pending = true;
+  EXPECT_THROW(ds.Post(), ConvertError);
+  EXPECT_EQ(ds.State(), DataSetState::Edit);
+  number.pending = false;
+  ds.Cancel();
+
+  // Frozen controls are not asked; UpdateRecord outside editing is refused.
+  int before = edit.asked;
+  ds.DisableControls();
+  ds.Edit();
+  ds.Post();
+  ds.EnableControls();
+  EXPECT_EQ(edit.asked, before);
+  EXPECT_THROW(ds.UpdateRecord(), DatabaseError);
+  src.RemoveLink(&edit);
+  src.RemoveLink(&number);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The spreadsheet object model against a real office server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "runtime/office/excel.h"
@@ -207,7 +208,105 @@ TEST_F(ExcelTest, TemplateSavedAsXltMakesUntitledWorkbooks) {
   EXPECT_THROW(app.Workbooks().Add(path("missing.xlt")), OfficeError);
   Workbook c = app.Workbooks().Open(path("t11_1.xlt"));
   EXPECT_EQ(c.Name(), "t11_1.xlt");
+  // Other files serve as templates too, and stay as they are.
+  c.SaveAs(path("t4_.xls"), kXlExcel8);
+  c.SaveAs(path("t4_.ods"));
   c.Close();
+  for (const char* file : {"t4_.xls", "t4_.ods"}) {
+    SCOPED_TRACE(file);
+    Workbook d = app.Workbooks().Add(path(file));
+    EXPECT_EQ(d.FullName(), "");
+    EXPECT_EQ(d.WorkSheets(2).Cells(2, 2).Text(), "Кількість");
+    d.WorkSheets(2).Cells(2, 2).SetValue("змінено");
+    d.Close(true);
+  }
+  EXPECT_EQ(app.Workbooks().Count(), 0);
+  Workbook e = app.Workbooks().Open(path("t4_.ods"));
+  EXPECT_EQ(e.WorkSheets(2).Cells(2, 2).Text(), "Кількість");
+  // The caption cell found gets the sentinel letter.
+  auto caption = e.WorkSheets(2).Cells().Find("Таблиця 4.1");
+  ASSERT_TRUE(caption.has_value());
+  caption->SetValue("Ъ");
+  EXPECT_EQ(e.WorkSheets(2).Cells(1, 1).Text(), "Ъ");
+  e.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+// The cells of an HTML page's table as "|text[colspan x rowspan]", a line
+// per row.
+std::string htmlCells(const std::string& html) {
+  std::string out;
+  size_t at = 0;
+  while ((at = html.find("<t", at)) != std::string::npos) {
+    char k = at + 2 < html.size() ? html[at + 2] : 0;
+    if (k == 'r' && html.compare(at, 4, "<tr>") == 0 && !out.empty()) out += "\n";
+    if (k != 'd') {
+      ++at;
+      continue;
+    }
+    size_t close = html.find('>', at);
+    std::string tag = html.substr(at, close - at);
+    size_t end = html.find("</td>", close);
+    std::string body = html.substr(close + 1, end - close - 1);
+    std::string text;
+    bool inTag = false;
+    for (char c : body) {
+      if (c == '<') inTag = true;
+      else if (c == '>') inTag = false;
+      else if (!inTag && c != '\n') text += c;
+    }
+    auto span = [&tag](const char* name) {
+      size_t p = tag.find(name);
+      return p == std::string::npos ? std::string("1") : tag.substr(p + std::strlen(name), tag.find_first_not_of("0123456789", p + std::strlen(name)) - p - std::strlen(name));
+    };
+    out += "|" + text + "[" + span("colspan=") + "x" + span("rowspan=") + "]";
+    at = end;
+  }
+  // Rows of empty cells at the end depend on how far the file's used area
+  // reaches.
+  for (size_t nl; (nl = out.rfind('\n')) != std::string::npos;) {
+    std::string last = out.substr(nl + 1);
+    for (size_t p; (p = last.find("|[1x1]")) != std::string::npos;) last.erase(p, 6);
+    if (!last.empty()) break;
+    out.erase(nl);
+  }
+  return out;
+}
+
+TEST_F(ExcelTest, CopyKeepsMergesFormatsAndValues) {
+  ExcelApplication& app = *app_;
+  Workbook a = app.Workbooks().Add();
+  Worksheet s = a.WorkSheets(1);
+  // A band: a merged heading over two columns and a bold number.
+  s.Cells(1, 1).SetValue("Джерело");
+  s.Range(s.Cells(1, 1), s.Cells(1, 2)).Merge();
+  s.Cells(1, 3).SetValue("12,5");
+  s.Cells(1, 3).Font().SetBold(true);
+  s.Cells(2, 1).SetValue("x");
+  s.Range(s.Cells(2, 1), s.Cells(3, 1)).Merge();
+  // Within the sheet and into another workbook.
+  s.Range(s.Cells(1, 1), s.Cells(3, 3)).Copy(s.Range(s.Cells(5, 1), s.Cells(7, 3)));
+  Workbook b = app.Workbooks().Add();
+  s.Range(s.Cells(1, 1), s.Cells(3, 3)).Copy(b.WorkSheets(1).Cells(1, 1));
+  EXPECT_EQ(s.Cells(5, 1).Text(), "Джерело");
+  EXPECT_EQ(s.Cells(5, 3).Value(), CellValue(12.5));
+  EXPECT_TRUE(s.Cells(5, 3).Font().Bold());
+  EXPECT_EQ(b.WorkSheets(1).Cells(1, 3).Value(), CellValue(12.5));
+  EXPECT_TRUE(b.WorkSheets(1).Cells(1, 3).Font().Bold());
+  a.SaveAs(path("a.xls"), kXlExcel8);
+  b.SaveAs(path("b.xls"), kXlExcel8);
+  a.Close();
+  b.Close();
+  EXPECT_EQ(htmlCells(sheetAsHtml(path("a.xls"))),
+            "|Джерело[2x1]|12.5[1x1]\n|x[1x2]|[1x1]|[1x1]\n|[1x1]|[1x1]\n|[1x1]|[1x1]|[1x1]\n"
+            "|Джерело[2x1]|12.5[1x1]\n|x[1x2]|[1x1]|[1x1]");
+  EXPECT_EQ(htmlCells(sheetAsHtml(path("b.xls"))),
+            "|Джерело[2x1]|12.5[1x1]\n|x[1x2]|[1x1]|[1x1]");
 }
 
 }  // namespace

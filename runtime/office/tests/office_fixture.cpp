@@ -92,6 +92,13 @@ std::map<std::string, std::string> sheetsAsCsv(const std::string& path) {
   return sheets;
 }
 
+std::string sheetAsHtml(const std::string& path) {
+  fs::path out = convert(path, "html:HTML (StarCalc)");
+  for (auto& e : fs::directory_iterator(out))
+    if (e.path().extension() == ".html") return readFile(e.path().string());
+  return {};
+}
+
 std::string documentAsText(const std::string& path) {
   fs::path out = convert(path, "txt:Text (encoded):UTF8");
   for (auto& e : fs::directory_iterator(out)) return readFile(e.path().string());

@@ -31,6 +31,9 @@ std::string readFile(const std::string& path);
 // Converts a spreadsheet file with a LibreOffice of its own and returns the
 // CSV text (raw values) of each sheet by sheet name.
 std::map<std::string, std::string> sheetsAsCsv(const std::string& path);
+// The first sheet of a spreadsheet file as an HTML page, the same way
+// (merged cells show as column and row spans).
+std::string sheetAsHtml(const std::string& path);
 // Converts a text document to plain UTF-8 text the same way.
 std::string documentAsText(const std::string& path);
 

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "runtime/office/excel.h"
@@ -96,6 +100,87 @@ TEST_F(ServerTest, KilledServerFailsTheStepAndTheNextAttachStartsAnew) {
   WordDocument d = again->Documents().Add();
   d.Selection().TypeText("знову");
   EXPECT_EQ(d.Content(), "знову");
+}
+
+// The processes of a group whose program name is the given one.
+std::vector<pid_t> groupProcesses(long group, const std::string& name) {
+  std::vector<pid_t> found;
+  for (auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string stat = readFile((e.path() / "stat").string());
+    size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0, pgrp = 0;
+    rest >> state >> ppid >> pgrp;
+    if (pgrp == group && stat.substr(open + 1, close - open - 1) == name)
+      found.push_back(static_cast<pid_t>(std::stol(e.path().filename().string())));
+  }
+  return found;
+}
+
+TEST_F(ServerTest, CrashOfTheOfficeProcessFailsTheStep) {
+  shutdownServer();
+  auto w = WordApplication::Attach();
+  ASSERT_TRUE(w.has_value()) << lastStartError();
+  WordDocument d = w->Documents().Add();
+  d.Selection().TypeText("до");
+  long pid = serverProcessId();
+  auto office = groupProcesses(pid, "soffice.bin");
+  ASSERT_EQ(office.size(), 1u);
+  ASSERT_EQ(::kill(office[0], SIGSEGV), 0);
+  auto t0 = Clock::now();
+  EXPECT_THROW(
+      for (int i = 0; i < 100; ++i) {
+        d.Selection().TypeText("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      },
+      OfficeError);
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_FALSE(serverRunning());
+  auto again = WordApplication::Attach();
+  ASSERT_TRUE(again.has_value()) << lastStartError();
+  EXPECT_NE(serverProcessId(), pid);
+  EXPECT_EQ(again->Documents().Count(), 0);
+  EXPECT_EQ(again->Documents().Add().Content(), "");
+}
+
+TEST_F(ServerTest, ServerShowingADocumentOutlivesTheProgram) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  // Under a display of its own: the program ends, then the processes of its
+  // server are listed, and ended here.
+  std::string script = path("run.sh");
+  writeFile(script,
+            "#!/bin/sh\n"
+            "group=$(\"$1\") || exit 1\n"
+            "sleep 1\n"
+            "echo \"$group\" > \"$2.group\"\n"
+            "ps -eo pgid=,comm= | awk -v g=\"$group\" '$1 == g { print $2 }' > \"$2\"\n");
+  ::chmod(script.c_str(), 0755);
+  std::string cmd = "xvfb-run -a '" + script + "' '" TARSA_OFFICE_SHOWN_DOCUMENT "' '" + path("left.txt") +
+                    "' >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  long group = std::atol(readFile(path("left.txt.group")).c_str());
+  if (group > 0) ::kill(static_cast<pid_t>(-group), SIGKILL);
+  ASSERT_EQ(rc, 0) << cmd;
+  EXPECT_NE(readFile(path("left.txt")).find("soffice.bin"), std::string::npos) << readFile(path("left.txt"));
+}
+
+TEST_F(ServerTest, FileHeldByAnotherOfficeProgramIsOpen) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  std::string file = path("t4_1.xls");
+  writeFile(file, "x");
+  std::string lock = path(".~lock.t4_1.xls#");
+  EXPECT_FALSE(isDocumentOpen(file));
+  // Live: its profile folder exists, or it comes from another machine.
+  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file://" + dir_.string() + ";");
+  EXPECT_TRUE(isDocumentOpen(dir_.string() + "\\t4_1.xls"));
+  writeFile(lock, ",user,elsewhere,21.12.2026 10:00,file:///no/such/profile;");
+  EXPECT_TRUE(isDocumentOpen(file));
+  // Left behind by a server that was ended by force.
+  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file:///no/such/profile;");
+  EXPECT_FALSE(isDocumentOpen(file));
 }
 
 TEST_F(ServerTest, HungServerIsEndedAfterTheCallTimeLimit) {

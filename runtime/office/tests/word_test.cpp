@@ -410,3 +410,136 @@ TEST_F(WordTest, UpdatesTheTableOfContentsAndDeletesTables) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, RepeatedFindGoesOnToTheNextMatch) {
+  WordDocument doc = word_->Documents().Add();
+  WordSelection sel = doc.Selection();
+  sel.TypeText("мітка один мітка два мітка");
+  sel.HomeKey(kWdStory, kWdMove);
+  std::vector<long> starts;
+  sel.Find().SetText("мітка");
+  while (sel.Find().Execute() && starts.size() < 5) starts.push_back(sel.Start());
+  EXPECT_EQ(starts, (std::vector<long>{0, 11, 21}));
+  sel.Find().SetForward(false);
+  starts.clear();
+  while (sel.Find().Execute() && starts.size() < 5) starts.push_back(sel.Start());
+  EXPECT_EQ(starts, (std::vector<long>{11, 0}));
+  doc.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, WideTableGetsALandscapeSectionOfItsOwn) {
+  writeFile(path("bases2.rtf"), rtfDocument({"Вступ", "Таблиця 4.1", "TABLEHERE", "Далі"}));
+  writeFile(path("t4_1.fods"), kSheet);
+  WordDocument doc = word_->Documents().Add(path("bases2.rtf"));
+  WordSelection sel = doc.Selection();
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  excel->Workbooks().Add(path("t4_1.fods")).WorkSheets(2).Cells().Copy();
+  ASSERT_TRUE(findText(sel, "TABLEHERE"));
+  sel.Delete();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+  sel.InsertBreak(kWdSectionBreakNextPage);
+  sel.PageSetup().SetOrientation(kWdLandscape);
+  sel.Font().SetSize(8);
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdLandscape);
+  EXPECT_EQ(doc.Tables().Count(), 1);
+  sel.Tables().Item(1).Select();
+  sel.MoveDown(kWdLine, 1, kWdMove);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdLandscape);
+  sel.InsertBreak(kWdSectionBreakNextPage);
+  sel.PageSetup().SetOrientation(kWdPortrait);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdPortrait);
+  sel.HomeKey(kWdStory, kWdMove);
+  EXPECT_EQ(sel.PageSetup().Orientation(), kWdPortrait);
+  excel->ActiveWorkbook().Close();
+  doc.SaveAs(path("wide.rtf"), kWdFormatRTF);
+  doc.Close();
+  // Portrait, then the landscape section with the table, then portrait.
+  std::string rtf = readFile(path("wide.rtf"));
+  size_t land = rtf.find("\\lndscpsxn");
+  size_t table = rtf.find("\\trowd");
+  ASSERT_NE(land, std::string::npos);
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_LT(land, table);
+  EXPECT_NE(rtf.find("\\sect", table), std::string::npos);
+  expectInOrder(documentAsText(path("wide.rtf")), {"Вступ", "Таблиця 4.1", "Назва", "Сталь", "Далі"});
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, RepeatsABlockBackwardsAboveTheTemplateBlock) {
+  writeFile(path("block.rtf"), rtfDocument({"Голова", "M_A значення", "рядок", "Хвіст"}));
+  WordDocument doc = word_->Documents().Add(path("block.rtf"));
+  WordSelection sel = doc.Selection();
+  const std::vector<std::string> recs = {"перший", "другий", "третій"};
+  for (size_t i = 0; i < recs.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i + 1 < recs.size()) {
+      ASSERT_TRUE(findText(sel, "M_A"));
+      sel.HomeKey(kWdLine, kWdMove);
+      sel.MoveDown(kWdLine, 2, kWdExtend);
+      sel.Copy();
+      // Up from the block's first line and back down: the copy goes before
+      // the block.
+      sel.MoveUp(kWdLine, 1, kWdMove);
+      sel.MoveDown(kWdLine, 1, kWdMove);
+      sel.Paste();
+      ASSERT_TRUE(findText(sel, "M_A", false));
+      sel.MoveUp(kWdLine, 1, kWdMove);
+    }
+    ASSERT_TRUE(findText(sel, "M_A"));
+    sel.TypeText(recs[i]);
+  }
+  EXPECT_EQ(doc.Content(), "Голова\nперший значення\nрядок\nдругий значення\nрядок\nтретій значення\nрядок\nХвіст");
+  doc.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing
+
+
+namespace rt::office::testing {
+namespace {
+
+TEST_F(WordTest, CursorPositionSurvivesSaveAndReopenPastTables) {
+  // The checkpoint of a run: the position is kept, the document saved,
+  // reopened, and the cursor put back.
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n\\pard before\\par\n";
+  for (int r = 0; r < 2; ++r) rtf += "\\trowd\\cellx2000\\cellx4000\n\\pard\\intbl a\\cell\\pard\\intbl bb\\cell\\row\n";
+  rtf += "\\pard after one\\par\n\\trowd\\cellx3000\n\\pard\\intbl c\\cell\\row\n\\pard MARK here\\par\n}\n";
+  writeFile(path("pos.rtf"), rtf);
+  WordDocument doc = word_->Documents().Add(path("pos.rtf"));
+  WordSelection sel = doc.Selection();
+  ASSERT_TRUE(findText(sel, "MARK"));
+  sel.Collapse(kWdCollapseEnd);
+  long position = sel.Start();
+  doc.SaveAs(path("pos.doc"), kWdFormatDocument);
+  doc.Close();
+  WordDocument again = word_->Documents().Open(path("pos.doc"));
+  WordSelection s2 = again.Selection();
+  s2.HomeKey(kWdStory, kWdMove);
+  s2.SetStart(position);
+  EXPECT_EQ(s2.Start(), position);
+  s2.EndKey(kWdLine, kWdExtend);
+  EXPECT_EQ(s2.Text(), " here");
+  again.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing

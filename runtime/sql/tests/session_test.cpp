@@ -93,6 +93,23 @@ TEST_F(SessionTest, FunctionsAndTheirTypes) {
                                  ColumnType::SmallInt, ColumnType::String, ColumnType::Float, ColumnType::Float));
   EXPECT_EQ(r.columns[4].size, 1);
   EXPECT_EQ(r.columns[9].size, 41);
+
+  // Division of whole numbers keeps the fraction.
+  r = run("select ID / 2 as A, 7 / 2 * ID as B, ID - 3 / 4 / ID as C, (ID + 2) / 2 as D from PEOPLE.DB where ID = 1");
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(0.5), N(3.5), N(0.25), N(1.5)}}));
+}
+
+// Numbers in || read as CAST to CHAR writes them; a date is refused there.
+TEST_F(SessionTest, ConcatenationWritesNumbersAsCastDoes) {
+  Result r = run("select NAME || AGE as A, AGE || '' as B, (AGE / 4) || 'x' as C, 2.0 || :P as D, ID || '' as E, "
+                 "UPPER(NAME) || -AGE as F from PEOPLE.DB where ID in (1, 3) order by ID",
+                 {{"P", N(1)}});
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("Олена30"), S("30"), S("7.5x"), S("21"), S("1"), S("ОЛЕНА-30")},
+                                          {Null(), Null(), Null(), S("21"), S("3"), Null()}}));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where NAME || AGE = 'ігор41'"), 0), ElementsAre("ігор"));
+  EXPECT_EQ(error("select NAME || BORN from PEOPLE.DB"),
+            "Concatenation of a date or time is not supported at line 1, column 16 in SQL: select NAME || BORN from "
+            "PEOPLE.DB");
 }
 
 TEST_F(SessionTest, AggregatesDistinctUnionAndJoins) {
@@ -146,6 +163,17 @@ TEST_F(SessionTest, ConditionsAreTwoValued) {
               ElementsAre("ігор"));
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not like 'К%' order by ID"), 0),
               ElementsAre("ігор", "Ґанна"));
+  // NOT IN and NOT BETWEEN are NOT of IN and BETWEEN.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not in (30, 41) order by ID"), 0),
+              ElementsAre("Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where TOWN not in (select TOWN from \"DOZVIL\\TOWNS.DB\" where GROUP "
+                         "= 1) order by ID"),
+                     0),
+              ElementsAre("ігор", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not between 26 and 40 and ID > 1 or ID = 1 order by ID"), 0),
+              ElementsAre("Олена", "ігор", "Andrew", "Ґанна"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not between 20 and 35 order by ID"), 0),
+              ElementsAre("ігор", "Andrew"));
   Result r = run("select ID, case when not AGE > 30 then 'young' else 'old' end as K from PEOPLE.DB order by ID");
   EXPECT_THAT(column(r, 1), ElementsAre("young", "old", "young", "young"));
 }
@@ -157,6 +185,9 @@ TEST_F(SessionTest, NumbersAgainstTexts) {
   store.add(kDb + "/CODES.DB", {str("CODE", 5)}, {{S("5")}, {S("05")}});
   s.setTableProvider(store.provider());
   EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = 5"), 0), ElementsAre("5"));
+  EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = :P", {{"P", N(5)}}), 0), ElementsAre("5"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE = :P or AGE = :Q", {{"P", N(41)}, {"Q", N(25.0)}}), 0),
+              ElementsAre("ігор", "Ґанна"));
 }
 
 TEST_F(SessionTest, ParametersByName) {
@@ -309,6 +340,14 @@ TEST_F(SessionTest, KeywordsAsColumnsAndDateTexts) {
   EXPECT_THAT(column(run("select NAME from OTH.DB where DATE > '31.12.2020'"), 0), ElementsAre("n2"));
   EXPECT_THAT(column(run("select NAME from OTH.DB O where '2021-01-01' > O.\"DATE\""), 0), ElementsAre("n1"));
   EXPECT_THAT(column(run("select NAME from OTH.DB O where O.\"DATE\" = :D", {{"D", D(2020, 3, 1)}}), 0), ElementsAre("n1"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE between '01.01.2021' and '2021-12-31'"), 0), ElementsAre("n2"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB O where O.\"DATE\" not between '01.01.2021' and '31.12.2021' and "
+                         "NAME like 'n%'"),
+                     0),
+              ElementsAre("n1"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE in ('30.06.2021', '01.03.2020') order by NAME"), 0),
+              ElementsAre("n1", "n2"));
+  EXPECT_THAT(column(run("select NAME from OTH.DB where DATE not in ('30.06.2021')"), 0), ElementsAre("n1"));
 }
 
 }  // namespace

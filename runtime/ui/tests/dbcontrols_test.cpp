@@ -206,6 +206,58 @@ TEST_F(DBControlsTest, EditWritesThroughTextHandlerOnLeaving) {
   EXPECT_EQ(th::shownText(page.get(), "DBEditNAM"), "Котельня");
 }
 
+// Text still in the controls goes into the row when the data set posts it,
+// without the page committing the controls first.
+TEST_F(DBControlsTest, PostTakesTheTextStillInTheControls) {
+  auto* edit = new DBEdit(page.get(), "DBEditNAM");
+  edit->setDataSource(&source);
+  edit->setDataField("NAM");
+  page->client()->add(edit, Align::Top);
+  edit->show();
+  auto* kindEdit = new DBComboBox(page.get(), "DBComboBoxKindEdit", true);
+  kindEdit->setItems({"точкове", "лінійне"});
+  kindEdit->setDataSource(&source);
+  kindEdit->setDataField("KIND");
+  page->client()->add(kindEdit, Align::Top);
+  kindEdit->show();
+  std::string seen;
+  ds.BeforePost = [&](DataSet& d) { seen = d.FieldByName("NAM").AsString() + "|" + d.FieldByName("KIND").AsString(); };
+
+  th::typeInto(page.get(), "DBEditNAM", "Котельня");
+  th::typeInto(page.get(), "DBComboBoxKindEdit", "площинне");
+  ds.Post();
+  EXPECT_EQ(seen, "Котельня|площинне");
+  EXPECT_EQ(ds.FieldByName("NAM").AsString(), "Котельня");
+
+  // A move posts the memo's text, through the navigator or from code.
+  th::typeInto(page.get(), "DBMemoNAM", "Пічна");
+  ds.Next();
+  ds.Prior();
+  EXPECT_EQ(ds.FieldByName("NAM").AsString(), "Пічна");
+  // A new row with text only in the edit is kept, not dropped as unchanged.
+  th::press(page.get(), "DBNavigator1Insert");
+  th::typeInto(page.get(), "DBEditNAM", "Нова");
+  ds.Last();
+  EXPECT_EQ(ds.RecordCount(), 3);
+
+  // A refusal abandons the post; the text stays for the user to mend.
+  ds.FieldByName("NAM").OnSetText = [](Field&, const std::string&) { throw ConvertError("Невірна назва"); };
+  th::typeInto(page.get(), "DBEditNAM", "погано");
+  EXPECT_THROW(ds.Post(), ConvertError);
+  EXPECT_EQ(ds.State(), DataSetState::Edit);
+  EXPECT_EQ(edit->text().toStdString(), "погано");
+  {
+    th::ScriptedDialogs d;
+    d->answer(mrOk);
+    th::press(page.get(), "DBNavigator1First");
+    ASSERT_EQ(d.boxes().size(), 1u);  // told once
+    EXPECT_EQ(d.boxes()[0].text, "Невірна назва");
+  }
+  EXPECT_EQ(ds.RecNo(), 3);
+  ds.FieldByName("NAM").OnSetText = nullptr;
+  th::processEvents();
+}
+
 TEST_F(DBControlsTest, SourceDestroyedFirst) {
   auto src = std::make_unique<DataSource>(&ds);
   auto* edit = new DBEdit(page.get(), "DBEditTemp");

@@ -210,6 +210,35 @@ TEST_F(GridTest, KeyHandlersAndRefusedText) {
   EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Азоту діоксид");
 }
 
+// The open cell editor's text goes into the row when the data set posts it
+// (a save key of the page, a move from code), through the field's text.
+TEST_F(GridTest, PostTakesTheOpenEditorsText) {
+  auto typeWithoutCommit = [&](int row, int col, const char* text) {
+    th::clickCell(page.get(), "DBGrid1", row, col);
+    grid->setEditorMode(true);
+    th::processEvents();
+    auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("InplaceEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString::fromUtf8(text));
+    ds.Edit();  // the page's own handler put the row into editing
+  };
+  std::vector<std::string> setTexts;
+  ds.FieldByName("NOTE").OnSetText = [&](Field& f, const std::string& text) {
+    setTexts.push_back(text);
+    f.SetAsString(text);
+  };
+  typeWithoutCommit(0, 2, "перевірено");
+  ds.Post();
+  EXPECT_EQ(setTexts, std::vector<std::string>{"перевірено"});
+  EXPECT_EQ(ds.FieldByName("NOTE").AsString(), "перевірено");
+  EXPECT_FALSE(grid->EditorMode());
+
+  typeWithoutCommit(1, 2, "друга");
+  ds.Next();
+  EXPECT_EQ(ds.RowDisplayText(1, ds.FieldByName("NOTE")), "друга");
+  EXPECT_EQ(grid->cellText(1, 2), "друга");
+}
+
 TEST_F(GridTest, SourceGoingAwayFirstIsLetGo) {
   auto src = std::make_unique<DataSource>(&ds);
   auto* g2 = new DBGrid(page.get(), "DBGrid2");
