@@ -673,8 +673,11 @@ void Workbook::SaveAs(const std::string& path, int format) const {
     for (auto& d : Session::get().documents())
       if (d.get() != impl_.get() && !d->closed && d->model->getURL() == url)
         throw OfficeError("SaveAs: the file is open in another document: " + path);
+    if (lockedByAnotherOfficeProgram(path))
+      throw OfficeError("SaveAs: the file is open in another office program: " + path);
     Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
     st->storeAsURL(url, seqOf({prop("FilterName", Any(sheetFilter(path, format))), prop("Overwrite", Any(true))}));
+    impl_->file = rt::os::resolvePath(path);
     Session::get().setActive(impl_);
   });
 }
@@ -771,7 +774,10 @@ Workbook Workbooks::Open(const std::string& path) const {
   return guarded("Workbooks.Open", s.generation(), [&] {
     std::string p = rt::os::resolvePath(path);
     if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Workbooks.Open: no file " + path);
-    return Workbook(makeBook(s.load(fileUrl(p), false, false)));
+    lockedByAnotherOfficeProgram(p);  // a stale lock goes
+    auto opened = makeBook(s.load(fileUrl(p), false, false));
+    opened->file = p;
+    return Workbook(opened);
   });
 }
 

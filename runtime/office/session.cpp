@@ -194,7 +194,11 @@ void Session::markDead() {
   ++generation_;
   sheetApp_ = AppState();
   textApp_ = AppState();
-  for (auto& d : docs_) d->closed = true;
+  std::vector<std::string> held;
+  for (auto& d : docs_) {
+    d->closed = true;
+    if (!d->file.empty()) held.push_back(d->file);
+  }
   docs_.clear();
   puts_.clear();
   clipboard_.data.clear();
@@ -205,6 +209,9 @@ void Session::markDead() {
     std::filesystem::remove_all(profileDir_, ec);
     profileDir_.clear();
   }
+  // The locks the server kept beside its documents are stale now.
+  for (const std::string& p : held)
+    if (!p.empty()) lockedByAnotherOfficeProgram(p);
   if (!pipeName_.empty()) {
     // A server that was ended leaves its pipe behind.
     std::filesystem::remove("/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName_, ec);
@@ -488,16 +495,24 @@ long serverProcessId() { return Session::get().pid(); }
 std::string lastStartError() { return Session::get().lastStartError(); }
 void shutdownServer() { Session::get().shutdown(false); }
 
+namespace detail {
+
 namespace {
+
+std::filesystem::path lockFileOf(const std::string& path) {
+  std::filesystem::path p(rt::os::resolvePath(path));
+  return p.parent_path() / (".~lock." + p.filename().string() + "#");
+}
+
+enum class Lock { None, Live, Own, Stale };
 
 // The lock file an office program keeps beside a document it has open:
 // ",user,host,time,profile URL;". A lock is live when it comes from another
-// machine or its profile folder still exists (a server ended by force leaves
-// its lock behind, and its temporary profile is gone).
-bool lockedByAnOfficeProgram(const std::string& path) {
-  std::filesystem::path p(rt::os::resolvePath(path));
-  std::ifstream f(p.parent_path() / (".~lock." + p.filename().string() + "#"), std::ios::binary);
-  if (!f) return false;
+// machine or its profile folder still exists; a server ended by force leaves
+// its lock behind, and its temporary profile is gone.
+Lock lockOf(const std::string& path) {
+  std::ifstream f(lockFileOf(path), std::ios::binary);
+  if (!f) return Lock::None;
   std::string line;
   std::getline(f, line);
   std::vector<std::string> fields;
@@ -505,21 +520,35 @@ bool lockedByAnOfficeProgram(const std::string& path) {
   for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
     fields.push_back(line.substr(from, comma - from));
   fields.push_back(line.substr(from));
-  if (fields.size() < 5) return true;
+  if (fields.size() < 5) return Lock::Live;
   char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) != 0 || fields[2] != host) return true;
+  if (::gethostname(host, sizeof host - 1) != 0 || fields[2] != host) return Lock::Live;
   std::string url = fields[4];
   while (!url.empty() && (url.back() == ';' || url.back() == '\r' || url.back() == '\n')) url.pop_back();
-  std::string profile = detail::urlToPath(detail::toU(url));
-  if (profile.empty()) return true;
+  std::string profile = urlToPath(toU(url));
+  if (profile.empty()) return Lock::Live;
   std::error_code ec;
-  return std::filesystem::exists(profile, ec);
+  const std::string& own = Session::get().profileDir();
+  if (!own.empty() && std::filesystem::equivalent(profile, own, ec)) return Lock::Own;
+  return std::filesystem::exists(profile, ec) ? Lock::Live : Lock::Stale;
 }
 
 }  // namespace
 
+bool lockedByAnotherOfficeProgram(const std::string& path) {
+  Lock l = lockOf(path);
+  if (l == Lock::Stale) {
+    // It would stop the server from writing or editing the file.
+    std::error_code ec;
+    std::filesystem::remove(lockFileOf(path), ec);
+  }
+  return l == Lock::Live;
+}
+
+}  // namespace detail
+
 bool isDocumentOpen(const std::string& path) {
-  if (lockedByAnOfficeProgram(path)) return true;
+  if (detail::lockedByAnotherOfficeProgram(path)) return true;
   Session& s = Session::get();
   if (!s.running()) return false;
   ::rtl::OUString url = detail::fileUrl(path);

@@ -46,6 +46,8 @@ std::string fromU(const OUString& s);
 OUString fileUrl(const std::string& path);
 std::string urlToPath(const OUString& url);
 css::beans::PropertyValue prop(const char* name, const css::uno::Any& value);
+// Whether an office program other than this run's server has the file open.
+bool lockedByAnotherOfficeProgram(const std::string& path);
 
 template <class T>
 css::uno::Sequence<T> seqOf(std::initializer_list<T> items) {
@@ -64,6 +66,9 @@ struct DocBase {
   Reference<css::frame::XModel> model;
   Reference<css::frame::XController> controller;
   bool closed = false;
+  // The file the document was opened from or saved to last (its server
+  // keeps a lock file beside it).
+  std::string file;
 };
 
 struct BookImpl : DocBase {
@@ -141,6 +146,7 @@ class Session {
   uint64_t generation() const { return generation_; }
   long pid() const;
   const std::string& lastStartError() const { return startError_; }
+  const std::string& profileDir() const { return profileDir_; }
   void shutdown(bool atExit);
 
   const Reference<css::uno::XComponentContext>& context() const { return ctx_; }

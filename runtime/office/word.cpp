@@ -848,8 +848,11 @@ void WordDocument::SaveAs(const std::string& path, int format) const {
     for (auto& o : Session::get().documents())
       if (o.get() != &d && !o->closed && o->model->getURL() == url)
         throw OfficeError("SaveAs: the file is open in another document: " + path);
+    if (lockedByAnotherOfficeProgram(path))
+      throw OfficeError("SaveAs: the file is open in another office program: " + path);
     Reference<css::frame::XStorable> st(d.component, UNO_QUERY_THROW);
     st->storeAsURL(url, seqOf({prop("FilterName", Any(textFilter(path, format))), prop("Overwrite", Any(true))}));
+    d.file = rt::os::resolvePath(path);
   });
 }
 
@@ -921,7 +924,10 @@ WordDocument WordDocuments::Open(const std::string& path) const {
   return guarded("Documents.Open", s.generation(), [&] {
     std::string p = rt::os::resolvePath(path);
     if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Documents.Open: no file " + path);
-    return WordDocument(makeDoc(s.load(fileUrl(p), false, false)));
+    lockedByAnotherOfficeProgram(p);  // a stale lock goes
+    auto opened = makeDoc(s.load(fileUrl(p), false, false));
+    opened->file = p;
+    return WordDocument(opened);
   });
 }
 

@@ -86,11 +86,16 @@ TEST_F(ServerTest, KilledServerFailsTheStepAndTheNextAttachStartsAnew) {
   Worksheet s = b.WorkSheets(1);
   s.Cells(1, 1).SetValue(1.5);
   EXPECT_EQ(s.Cells(1, 1).Value(), CellValue(1.5));
+  b.SaveAs(path("t.xls"), kXlExcel8);
+  ASSERT_TRUE(std::filesystem::exists(path(".~lock.t.xls#")));
   long pid = serverProcessId();
   ASSERT_EQ(::kill(static_cast<pid_t>(-pid), SIGKILL), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_THROW(s.Cells(1, 1).Value(), OfficeError);
   EXPECT_FALSE(serverRunning());
+  // The lock the lost server left beside its file is gone.
+  EXPECT_FALSE(std::filesystem::exists(path(".~lock.t.xls#")));
+  EXPECT_FALSE(isDocumentOpen(path("t.xls")));
   // Objects of the lost server keep failing, without a hang.
   EXPECT_THROW(b.Save(), OfficeError);
   EXPECT_THROW(s.Cells(2, 2).SetValue("x"), OfficeError);
@@ -100,6 +105,19 @@ TEST_F(ServerTest, KilledServerFailsTheStepAndTheNextAttachStartsAnew) {
   WordDocument d = again->Documents().Add();
   d.Selection().TypeText("знову");
   EXPECT_EQ(d.Content(), "знову");
+  // A lock left by a server of an earlier run that was ended by force does
+  // not keep the file from being opened and written.
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  writeFile(path(".~lock.t.xls#"), std::string(",user,") + host + ",21.12.2026 10:00,file:///no/such/profile;");
+  Workbook reopened = excel->Workbooks().Open(path("t.xls"));
+  EXPECT_EQ(reopened.WorkSheets(1).Cells(1, 1).Value(), CellValue(1.5));
+  reopened.WorkSheets(1).Cells(1, 1).SetValue(2.0);
+  reopened.Save();
+  reopened.Close();
+  EXPECT_EQ(sheetsAsCsv(path("t.xls")).begin()->second, "2\n");
 }
 
 // The processes of a group whose program name is the given one.
@@ -178,8 +196,20 @@ TEST_F(ServerTest, FileHeldByAnotherOfficeProgramIsOpen) {
   EXPECT_TRUE(isDocumentOpen(dir_.string() + "\\t4_1.xls"));
   writeFile(lock, ",user,elsewhere,21.12.2026 10:00,file:///no/such/profile;");
   EXPECT_TRUE(isDocumentOpen(file));
+  // Such a file is not written over.
+  auto a = ExcelApplication::Attach();
+  ASSERT_TRUE(a.has_value()) << lastStartError();
+  Workbook b = a->Workbooks().Add();
+  EXPECT_THROW(b.SaveAs(file, kXlExcel8), OfficeError);
+  EXPECT_EQ(readFile(file), "x");
   // Left behind by a server that was ended by force.
   writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file:///no/such/profile;");
+  EXPECT_FALSE(isDocumentOpen(file));
+  // The lock of this run's own server.
+  b.SaveAs(file, kXlExcel8);
+  b.SaveAs(file, kXlExcel8);
+  EXPECT_TRUE(isDocumentOpen(file));
+  b.Close();
   EXPECT_FALSE(isDocumentOpen(file));
 }
 
