@@ -738,6 +738,7 @@ OUString basicScriptUri(std::string_view macro) {
 }
 
 CellValue runIn(BookImpl& b, const OUString& uri, const std::vector<std::string>& args) {
+  if (!b.macrosAllowed) throw OfficeError("Run: the workbook's macros are off (it is not a template of the program)");
   Reference<css::script::provider::XScriptProviderSupplier> sps(b.model, UNO_QUERY_THROW);
   Reference<css::script::provider::XScript> script = sps->getScriptProvider()->getScript(uri);
   Sequence<Any> in(static_cast<sal_Int32>(args.size()));
@@ -759,13 +760,29 @@ CellValue Workbook::Run(std::string_view macro, const std::vector<std::string>& 
 
 // ---- Workbooks ----
 
+namespace {
+
+// Only the program's own templates may bring macros: a workbook taken from
+// anywhere else (a database folder, say) loads with its macros off.
+bool inProgramFolder(const std::string& resolved) {
+  std::string folder = rt::os::resolvePath(rt::os::programFolder());
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return !folder.empty() && resolved.compare(0, folder.size(), folder) == 0 &&
+         resolved.find("/../") == std::string::npos;
+}
+
+}  // namespace
+
 Workbook Workbooks::Add(const std::string& templatePath) const {
   Session& s = Session::get();
   return guarded("Workbooks.Add", s.generation(), [&] {
     if (templatePath.empty()) return Workbook(makeBook(s.load("private:factory/scalc", false, false)));
     std::string p = rt::os::resolvePath(templatePath);
     if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Workbooks.Add: no template " + templatePath);
-    return Workbook(makeBook(s.load(fileUrl(p), true, true)));
+    const bool trusted = inProgramFolder(p);
+    auto book = makeBook(s.load(fileUrl(p), true, trusted));
+    book->macrosAllowed = trusted;
+    return Workbook(book);
   });
 }
 
@@ -845,6 +862,7 @@ CellValue ExcelApplication::Run(std::string_view macro, const std::vector<std::s
       if (d->role == Role::Sheet && (order.empty() || d != order.front())) order.push_back(d);
     OUString why;
     for (auto& d : order) {
+      if (!asBook(d)->macrosAllowed) continue;  // macros off: not a place to look
       try {
         return runIn(*asBook(d), uri, args);
       } catch (const css::lang::DisposedException&) {

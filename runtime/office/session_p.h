@@ -75,6 +75,9 @@ struct BookImpl : DocBase {
   Reference<css::sheet::XSpreadsheetDocument> doc;
   // Counts changes of the sheet list (sheet indexes cached below).
   uint64_t structure = 1;
+  // Its macros may run: a workbook made from a template of the program
+  // folder.
+  bool macrosAllowed = false;
 };
 
 // A sheet with the interfaces the band loop needs, asked for once.

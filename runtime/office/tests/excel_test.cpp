@@ -163,6 +163,20 @@ TEST_F(ExcelTest, FillsBandRowsWithTotalsAndSavesXls) {
             "Кінець,,,,,\n");
 }
 
+// A workbook taken from outside the program folder (a database folder)
+// loads with its macros off: its macro cannot run.
+TEST_F(ExcelTest, MacrosRunOnlyFromTheProgramFolder) {
+  ExcelApplication& app = *app_;
+  const std::filesystem::path other = dir_.string() + "_db";
+  std::filesystem::create_directories(other);
+  writeFile((other / "t4_.fods").string(), kTemplate);
+  Workbook book = app.Workbooks().Add((other / "t4_.fods").string());
+  EXPECT_THROW(app.Run("tarsa6.tarsa6_", {"/templates/"}), OfficeError);
+  EXPECT_TRUE(book.WorkSheets(2).Cells(1, 6).Text().empty());
+  book.Close(false);
+  std::filesystem::remove_all(other);
+}
+
 TEST_F(ExcelTest, CopiesAndCutsRangesAndColumnsBetweenWorkbooks) {
   ExcelApplication& app = *app_;
   Workbook a = app.Workbooks().Add(path("t4_.fods"));

@@ -4,6 +4,7 @@
 
 #include "runtime/office/excel.h"
 #include "runtime/office/word.h"
+#include "runtime/os/paths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,6 +32,8 @@ void OfficeTest::SetUp() {
   std::random_device rd;
   dir_ = fs::temp_directory_path() / ("tarsa_office_test_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
   fs::create_directories(dir_);
+  // The test folder is the program folder: its templates may run macros.
+  rt::os::setProgramFolder(dir_.string());
 }
 
 void OfficeTest::TearDown() {
