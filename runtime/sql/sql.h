@@ -16,6 +16,9 @@
 // - Texts compare and sort by the code points of the decoded text (binary):
 //   Latin before Cyrillic, capitals before small letters, а..я in alphabet
 //   order, but Є І Ї sort before А, є і ї after я, and Ґ ґ after all of them.
+//   SQL sees the stored text form of the Paradox tables, so there І (stored
+//   Ў) and Є (stored Ї) come before А, і є (ў ї) after я, Ї (stored °)
+//   before all Cyrillic and ї (stored #) before the digits.
 // - A number column against a text reads the text as a number; a text column
 //   against a number compares as text. A text compared with a date field (a
 //   comparison, a bound of BETWEEN, an item of IN) is read as a date

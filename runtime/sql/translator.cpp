@@ -432,7 +432,7 @@ class Translator {
           add(besideDateField(i, b, e, scope) ? "rt_date(" + quoteString(t.text) + ")" : quoteString(t.text));
           ++i;
           break;
-        case TokKind::Number: add(t.text); ++i; break;
+        case TokKind::Number: add(wholeNumberText(t.text)); ++i; break;
         case TokKind::Param: add(param(t.text)); ++i; break;
         case TokKind::End: fail(i, "Unexpected end of statement");
         case TokKind::Op: {
@@ -498,6 +498,16 @@ class Translator {
     const std::string piece = out.substr(at);
     out.resize(at);
     out += "rt_text(" + piece + ")";
+  }
+
+  // 5.0 written as 5: against a text it reads "5", as the number does;
+  // its type as a result column still comes from the text as written.
+  static std::string wholeNumberText(const std::string& n) {
+    const size_t dot = n.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 15 || n.find_first_of("eE") != std::string::npos ||
+        n.find_first_not_of('0', dot + 1) != std::string::npos)
+      return n;
+    return n.substr(0, dot);
   }
 
   bool comparison(size_t i) const {

@@ -175,6 +175,22 @@ TEST_F(Fixture, SalvoSourcesWithKeywordColumnsInDBaseTables) {
   EXPECT_NEAR(r.rows[0][8].asFloat(), 0.3, 1e-12);
 }
 
+// Texts the checks of the data-preparation program run.
+TEST_F(Fixture, SitesWithTheirCompanionAndBranchCounts) {
+  store.add(kDb + "/DOZVIL/PRPL.DB", {num("PROMPL"), str("NAME_PR_PL", 20)}, {{N(1), S("перший")}, {N(2), S("другий")}});
+  store.add(kDb + "/PROM_PL.DBF", {num("PROM_PL"), str("NAME_PR_PL", 20)}, {{N(1), S("first")}});
+  Result r = run(R"(select PP.*, P.* from "DOZVIL\PRPL.DB" PP left join "PROM_PL.DBF" P on P.PROM_PL = PP.PROMPL)");
+  EXPECT_THAT(names(r), ::testing::ElementsAre("PROMPL", "NAME_PR_PL", "PROM_PL", "NAME_PR_PL_1"));
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(1), S("перший"), N(1), S("first")}, {N(2), S("другий"), Null(), Null()}}));
+
+  store.add(kDb + "/DOZVIL/PRO.DB", {num("CODE_PRO"), str("INDUST", 20), str("TNAME", 20)},
+            {{N(1), S("Хімія"), S("a")}, {N(2), S("Енергетика"), S("b")}, {N(3), S("Хімія"), Null()}});
+  store.add(kDb + "/DOZVIL/ISTV.DB", {num("CODE_PRO"), num("PROM_PL")}, {{N(1), N(1)}, {N(1), Null()}, {N(3), N(2)}});
+  r = run(R"(select P.INDUST, count(IV.PROM_PL) as PLCOUNT FROM "DOZVIL\PRO.DB" P left join "DOZVIL\ISTV.DB" IV on IV.CODE_PRO = P.CODE_PRO group by P.INDUST order by P.INDUST)");
+  EXPECT_EQ(r.rows, (std::vector<Record>{{S("Енергетика"), I(0)}, {S("Хімія"), I(2)}}));
+  EXPECT_EQ(r.columns[1].type, ColumnType::Integer);
+}
+
 TEST_F(Fixture, SumOverAnEmptyTableGivesOneRowOfNull) {
   store.add(kDb + "/DOZVIL/APKX.DB", {str("CLAUSE"), num("YEAR"), num("KVART"), num("MONEY")});
   Result r = run(query("SUM(A.\"MONEY\")"));

@@ -186,6 +186,10 @@ TEST_F(SessionTest, NumbersAgainstTexts) {
   s.setTableProvider(store.provider());
   EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = 5"), 0), ElementsAre("5"));
   EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = :P", {{"P", N(5)}}), 0), ElementsAre("5"));
+  EXPECT_THAT(column(run("select CODE from CODES.DB where CODE = 5.0"), 0), ElementsAre("5"));
+  Result r = run("select 2.0 as A, 5.00 / 2 as B, 1.50 as C from CODES.DB where CODE = '5'");
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(2), N(2.5), N(1.5)}}));
+  EXPECT_EQ(r.columns[0].type, ColumnType::Float);
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE = :P or AGE = :Q", {{"P", N(41)}, {"Q", N(25.0)}}), 0),
               ElementsAre("ігор", "Ґанна"));
 }

@@ -1,0 +1,1 @@
+select NAME || QTY || -QTY, (QTY/3) || 'x' from T1 where NAME not in ('a', :P) or QTY not between 1 and :N

@@ -1,0 +1,1 @@
+select NAME from T1 where MADE not between '01.01.2000' and :P or MADE in ('1999-12-31', :N) and MADE between 1 and '2.2.2002'
