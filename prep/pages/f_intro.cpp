@@ -166,40 +166,6 @@ void handler(Fn fn) {
 
 }  // namespace
 
-TempCopy TFormIntro::readRows(const std::string& name) const {
-  TempCopy saved;
-  auto t = tb::Table::open(RealPath(dozvil(name)));
-  saved.fields = t->fields();
-  t->scan([&](int64_t, const tb::Record& r) {
-    saved.rows.push_back(r);
-    return true;
-  });
-  saved.open = true;
-  return saved;
-}
-
-void TFormIntro::mergeRows(const std::string& name, const TempCopy& saved, const MergeKeys& keys) const {
-  auto t = tb::Table::open(RealPath(dozvil(name)), tb::OpenMode::ReadWrite);
-  MergeRows rows;
-  for (const auto& f : t->fields()) rows.fieldNames.push_back(f.name);
-  t->scan([&](int64_t, const tb::Record& r) {
-    rows.rows.push_back(r);
-    return true;
-  });
-  const std::size_t built = rows.rows.size();
-  MergeSaved(saved, rows, keys);
-  const auto& fields = t->fields();
-  for (std::size_t i = 0; i < rows.rows.size() && i < rows.changed.size(); ++i) {
-    if (!rows.changed[i]) continue;
-    tb::Record r = rows.rows[i];
-    for (std::size_t k = 0; k < r.size() && k < fields.size(); ++k) r[k] = ConvertForField(r[k], fields[k].type);
-    if (i < built)
-      t->update(static_cast<int64_t>(i), r);
-    else
-      t->append(r);
-  }
-}
-
 TFormIntro::TFormIntro() : PageForm("FormIntro") {
   setBorderStyle(rt::ui::BorderStyle::None);
   setupQueries();
@@ -368,15 +334,17 @@ bool TFormIntro::BuildTablesResult() {
   ClosePage();
   try {
     auto real = [&](const std::string& name) { return RealPath(dozvil(name)); };
-    // The rows of a table whose layout is outdated, saved before it is
-    // dropped and merged back once it is built again.
-    TempCopy saved;
+    // The rows of a table whose layout is outdated go to the data module's
+    // copy before the file is dropped, and come back once it is built again.
     auto saveAndDrop = [&](const std::string& name) {
-      saved = readRows(name);
+      Data->CopyToTemp(pointTemp(name));
       try {
         tb::Table::remove(real(name));
       } catch (const std::exception&) {
       }
+    };
+    auto merge = [&](const std::string& name, const MergeKeys& keys) {
+      Data->MergeFromTemp(pointTemp(name), keys.key, keys.key2, keys.key3, keys.keep1, keys.keep2, keys.keep3);
     };
     auto create = [&](const std::string& name) { tb::Table::create(real(name), fieldsOf(name)); };
 
@@ -415,7 +383,7 @@ bool TFormIntro::BuildTablesResult() {
       if (!named) row.emplace_back("NAME_OBJ", tb::Value::string(TData::EncodeStoredText("Новий об'єкт")));
       pages::InsertRow(dozvil("OBJ.DB"), row);
     }
-    if (rebuilt) mergeRows("OBJ.DB", saved, {});
+    if (rebuilt) merge("OBJ.DB", {});
 
     // The sites: taken from PROM_PL.DBF at every open, the saved values
     // merged back by site number.
@@ -441,7 +409,7 @@ bool TFormIntro::BuildTablesResult() {
         return true;
       });
     }
-    if (rebuilt) mergeRows("PRPL.DB", saved, {"PROMPL", "", "", "", "", ""});
+    if (rebuilt) merge("PRPL.DB", {"PROMPL", "", "", "", "", ""});
 
     // Objects of other entities: NAME widened to 255 characters.
     rebuilt = false;
@@ -456,7 +424,7 @@ bool TFormIntro::BuildTablesResult() {
       }
     }
     if (!FileExists(dozvil("OTH.DB"))) create("OTH.DB");
-    if (rebuilt) mergeRows("OTH.DB", saved, {"NAME", "TYPE", "", "", "", ""});
+    if (rebuilt) merge("OTH.DB", {"NAME", "TYPE", "", "", "", ""});
 
     for (const char* name : {"DEV.DB", "INV.DB"}) {
       if (FileExists(dozvil(name))) continue;
@@ -464,6 +432,7 @@ bool TFormIntro::BuildTablesResult() {
       pages::InsertRow(dozvil(name), {});
     }
   } catch (const std::exception& e) {
+    if (Data->TabTemp.Active()) Data->TabTemp.Close();
     errorBox(e.what(), "Помилка при створенні \"Вступна частина\"");
     ClosePage();
     return false;
@@ -471,15 +440,32 @@ bool TFormIntro::BuildTablesResult() {
   return true;
 }
 
+rt::data::Table& TFormIntro::pointTemp(const std::string& name) const {
+  rt::data::Table& t = Data->TabTemp;
+  if (t.Active()) t.Close();
+  t.SetDatabaseName(Data->DozvilPath);
+  t.SetTableName(name);
+  return t;
+}
+
 void TFormIntro::rebuildTable(const std::string& name, bool keepData, const MergeKeys& keys) {
-  // The rows saved here are held apart from the copy that BuildTables
-  // makes of the sites itself.
-  TempCopy saved;
-  if (keepData) saved = readRows(name);
+  if (keepData) {
+    // BuildTables copies and merges the sites through the data module's
+    // copy itself, so the rows saved here wait apart until they come back.
+    Data->CopyToTemp(pointTemp(name));
+    CDSRebuild.Close();
+    CDSRebuild.CopyFieldDefs(Data->CDSTemp);
+    CDSRebuild.CreateDataSet();
+    CDSRebuild.CopyRows(Data->CDSTemp);
+    Data->CDSTemp.Close();
+  }
   ClosePage();
   tb::Table::remove(RealPath(dozvil(name)));
   if (!BuildTablesResult()) throw Abort();
-  if (keepData) mergeRows(name, saved, keys);
+  if (keepData) {
+    Data->CopyToTemp(CDSRebuild);
+    Data->MergeFromTemp(pointTemp(name), keys.key, keys.key2, keys.key3, keys.keep1, keys.keep2, keys.keep3);
+  }
 }
 
 void TFormIntro::RebuildObjectTables(bool KeepData) {
