@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "prep/pages/tablequery.h"
 #include "prep/shell/merge.h"
 #include "prep/shell/page.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/dataset.h"
+#include "runtime/data/query.h"
 #include "runtime/data/table.h"
+#include "runtime/data/updatesql.h"
 #include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"
 
@@ -86,7 +87,8 @@ class TFormIntro : public PageForm {
   std::function<void()> CloseAllPages;
 
   // --- data sets
-  pages::TableQuery QueryObj, QueryPrPl, QueryOth, QueryNei, QueryDev, QueryInv;
+  rt::data::Query QueryObj, QueryPrPl, QueryOth, QueryNei, QueryDev, QueryInv;
+  rt::data::UpdateSQL UpdateOth, UpdateNei;
   rt::data::DataSource DataSourceObj, DataSourcePrPl, DataSourceOth, DataSourceNei, DataSourceDev, DataSourceInv;
 
   // --- components
