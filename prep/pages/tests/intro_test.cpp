@@ -371,6 +371,13 @@ TEST_F(IntroPage, TheDeveloperCopiedFromTheOpenDatabaseItselfIsKept) {
   page->CopyDeveloperFrom(other.path());
   EXPECT_EQ(rowsOf(dz("DEV.DB")).size(), 2u);
   EXPECT_EQ(fieldOf(dz("DEV.DB"), 1, "NAME"), str("Третя"));
+  // A change of the developer is set in every row.
+  page->QueryDev.Edit();
+  page->QueryDev.FieldByName("TOWN").SetText("Київ");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(fieldOf(dz("DEV.DB"), 0, "TOWN"), str(TData::EncodeStoredText("Київ")));
+  EXPECT_EQ(fieldOf(dz("DEV.DB"), 1, "TOWN"), str(TData::EncodeStoredText("Київ")));
+  EXPECT_TRUE(boxes.boxes().empty());
 
   boxes->answer(rt::ui::mrOk);
   page->CopyDeveloperFrom(dir.path() + "/none");
