@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "prep/shell/application.h"
 #include "prep/shell/dat.h"
@@ -24,8 +25,7 @@ namespace prep {
 TFormIntro* FormIntro = nullptr;
 
 namespace tb = rt::tables;
-using pages::NamedValues;
-using pages::TableQuery;
+using rt::data::Query;
 using rt::data::Abort;
 using rt::data::DataSet;
 using rt::data::Field;
@@ -137,15 +137,91 @@ bool sameKey(const rt::data::Variant& a, const rt::data::Variant& b) {
   return SameKeyValue(a, b);
 }
 
-// Every value of a data set's current row by the table's field names.
-NamedValues rowValues(TableQuery& q) {
-  NamedValues out;
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    Field& f = q.Fields(i);
-    if (f.IsCalculated()) continue;
-    out.emplace_back(q.SourceField(f.FieldName()), f.Value());
+using NamedValues = std::vector<std::pair<std::string, tb::Value>>;
+
+// Appends a row to a table file, its values given by field name; a field
+// the table lacks is skipped, text is cut to the field's width.
+void appendRow(const std::string& path, const NamedValues& values) {
+  auto t = tb::Table::open(RealPath(path), tb::OpenMode::ReadWrite);
+  tb::Record r(t->fields().size());
+  for (const auto& [name, value] : values) {
+    const int i = t->fieldIndex(name);
+    if (i < 0) continue;
+    const auto& f = t->fields()[static_cast<std::size_t>(i)];
+    tb::Value v = ConvertForField(value, f.type);
+    if (f.type == FieldType::String && v.kind() == tb::ValueKind::String && f.size > 0)
+      v = tb::Value::string(rt::data::fmt::cutToChars(v.asString(), f.size));
+    r[static_cast<std::size_t>(i)] = v;
+  }
+  t->append(r);
+}
+
+rt::data::FieldType dataType(FieldType t) {
+  switch (t) {
+    case FieldType::String: return rt::data::FieldType::String;
+    case FieldType::Date: return rt::data::FieldType::Date;
+    default: return rt::data::FieldType::Float;
+  }
+}
+
+// The query's SQL and its fields, declared before the first open so that
+// their text handlers and formats are in place before any control reads
+// them: the named fields of the table, in the order given (DOZVILTARGET is
+// read as DT), of the rows the condition passes.
+void defineQuery(Query& q, const char* name, const std::string& table, const std::vector<tb::FieldDef>& defs,
+                 const std::vector<std::string>& order, const std::string& where) {
+  q.Name = name;
+  q.SetCachedUpdates(true);
+  std::string columns;
+  auto add = [&](const tb::FieldDef& d) {
+    const std::string as = d.name == "DOZVILTARGET" ? "DT" : d.name;
+    columns += (columns.empty() ? "" : ", ") + (as == d.name ? d.name : d.name + " AS " + as);
+    q.AddField(as, dataType(d.type), d.type == FieldType::String ? d.size : 0);
+  };
+  for (const auto& n : order)
+    for (const auto& d : defs)
+      if (d.name == n) add(d);
+  q.SQL.SetText("SELECT " + columns + "\nFROM \"DOZVIL\\" + table + "\"" + (where.empty() ? "" : "\nWHERE " + where));
+}
+
+std::vector<std::string> namesOf(const std::vector<tb::FieldDef>& defs, const char* skip = "") {
+  std::vector<std::string> out;
+  for (const auto& d : defs)
+    if (d.name != skip) out.push_back(d.name);
+  return out;
+}
+
+// "F1 = :F1, F2 = :F2" over the data set's fields (DT sets DOZVILTARGET).
+std::string setList(DataSet& ds) {
+  std::string out;
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    const std::string& f = ds.Fields(i).FieldName();
+    out += (out.empty() ? "" : ", ") + (f == "DT" ? std::string("DOZVILTARGET") : f) + " = :" + f;
   }
   return out;
+}
+
+// Runs one statement on the database folder with the current (and, as
+// OLD_X, the read) values of the data set's fields; the rows it changed.
+int64_t runSql(const std::string& sql, DataSet& ds, const NamedValues& extra = {}) {
+  Query q;
+  q.SetDatabaseName(Data->DBPath);
+  q.SQL.SetText(sql);
+  for (int i = 0; i < q.ParamCount(); ++i) {
+    rt::data::Param& p = q.Params(i);
+    bool set = false;
+    for (const auto& [name, v] : extra)
+      if (rt::data::fmt::sameTextNoCase(name, p.Name)) {
+        p.SetValue(v);
+        set = true;
+      }
+    if (set) continue;
+    const bool old = p.Name.size() > 4 && rt::data::fmt::sameTextNoCase(p.Name.substr(0, 4), "OLD_");
+    Field& f = ds.FieldByName(old ? p.Name.substr(4) : p.Name);
+    p.SetValue(old ? f.OldValue() : f.Value());
+  }
+  q.ExecSQL();
+  return q.RowsAffected();
 }
 
 void errorBox(const std::string& text, const std::string& caption) {
@@ -165,40 +241,6 @@ void handler(Fn fn) {
 }
 
 }  // namespace
-
-TempCopy TFormIntro::readRows(const std::string& name) const {
-  TempCopy saved;
-  auto t = tb::Table::open(RealPath(dozvil(name)));
-  saved.fields = t->fields();
-  t->scan([&](int64_t, const tb::Record& r) {
-    saved.rows.push_back(r);
-    return true;
-  });
-  saved.open = true;
-  return saved;
-}
-
-void TFormIntro::mergeRows(const std::string& name, const TempCopy& saved, const MergeKeys& keys) const {
-  auto t = tb::Table::open(RealPath(dozvil(name)), tb::OpenMode::ReadWrite);
-  MergeRows rows;
-  for (const auto& f : t->fields()) rows.fieldNames.push_back(f.name);
-  t->scan([&](int64_t, const tb::Record& r) {
-    rows.rows.push_back(r);
-    return true;
-  });
-  const std::size_t built = rows.rows.size();
-  MergeSaved(saved, rows, keys);
-  const auto& fields = t->fields();
-  for (std::size_t i = 0; i < rows.rows.size() && i < rows.changed.size(); ++i) {
-    if (!rows.changed[i]) continue;
-    tb::Record r = rows.rows[i];
-    for (std::size_t k = 0; k < r.size() && k < fields.size(); ++k) r[k] = ConvertForField(r[k], fields[k].type);
-    if (i < built)
-      t->update(static_cast<int64_t>(i), r);
-    else
-      t->append(r);
-  }
-}
 
 TFormIntro::TFormIntro() : PageForm("FormIntro") {
   setBorderStyle(rt::ui::BorderStyle::None);
@@ -235,50 +277,30 @@ std::string TFormIntro::t6Ini() const {
 // --- data sets -----------------------------------------------------------------
 
 void TFormIntro::setupQueries() {
-  QueryObj.Name = "QueryObj";
-  QueryObj.TableName = "DOZVIL\\OBJ.DB";
-  for (const auto& f : kObjQueryFields) QueryObj.Columns.emplace_back(f, f == "DOZVILTARGET" ? "DT" : "");
-  QueryPrPl.Name = "QueryPrPl";
-  QueryPrPl.TableName = "DOZVIL\\PRPL.DB";
-  QueryOth.Name = "QueryOth";
-  QueryOth.TableName = "DOZVIL\\OTH.DB";
-  QueryOth.WhereField = "TYPE";
-  QueryOth.WhereValue = "O";
-  QueryNei.Name = "QueryNei";
-  QueryNei.TableName = "DOZVIL\\OTH.DB";
-  QueryNei.WhereField = "TYPE";
-  QueryNei.WhereValue = "N";
-  QueryDev.Name = "QueryDev";
-  QueryDev.TableName = "DOZVIL\\DEV.DB";
-  for (const auto& f : devFields())
-    if (f.name != "DATA") QueryDev.Columns.emplace_back(f.name, "");
-  QueryInv.Name = "QueryInv";
-  QueryInv.TableName = "DOZVIL\\INV.DB";
+  defineQuery(QueryObj, "QueryObj", "OBJ.DB", objFields(), kObjQueryFields, "");
+  defineQuery(QueryPrPl, "QueryPrPl", "PRPL.DB", prplFields(), namesOf(prplFields()), "");
+  defineQuery(QueryOth, "QueryOth", "OTH.DB", othFields(), namesOf(othFields()), "TYPE = 'O'");
+  defineQuery(QueryNei, "QueryNei", "OTH.DB", othFields(), namesOf(othFields()), "TYPE = 'N'");
+  defineQuery(QueryDev, "QueryDev", "DEV.DB", devFields(), namesOf(devFields(), "DATA"), "");
+  defineQuery(QueryInv, "QueryInv", "INV.DB", invFields(), namesOf(invFields()), "");
 
-  // The one-row tables: every change sets the fields in every row.
-  for (TableQuery* q : {&QueryObj, &QueryDev, &QueryInv}) {
-    q->OnUpdateRecord = [this, q](DataSet&, UpdateKind kind, UpdateAction& action) {
-      if (kind == UpdateKind::Modify) pages::UpdateRows(Data->DBPath + "\\" + q->TableName, {}, rowValues(*q));
+  // The one-row tables: one statement sets the fields in every row.
+  for (auto [q, table] : {std::pair{&QueryObj, "OBJ.DB"}, std::pair{&QueryDev, "DEV.DB"}, std::pair{&QueryInv, "INV.DB"}}) {
+    q->OnUpdateRecord = [q, table = std::string(table)](DataSet&, UpdateKind kind, UpdateAction& action) {
+      if (kind == UpdateKind::Modify) runSql("UPDATE \"DOZVIL\\" + table + "\" SET " + setList(*q), *q);
       action = UpdateAction::Applied;
     };
   }
   // Objects of other entities: keyed by the old NAME and TYPE.
-  for (auto [q, type] : {std::pair{&QueryOth, "O"}, std::pair{&QueryNei, "N"}}) {
-    q->OnUpdateRecord = [q, type = std::string(type)](DataSet&, UpdateKind kind, UpdateAction& action) {
-      const std::string path = Data->DBPath + "\\" + q->TableName;
-      const NamedValues key = pages::OldValues(*q, {"NAME", "TYPE"});
-      NamedValues values = rowValues(*q);
-      if (kind == UpdateKind::Insert) {
-        for (auto& [name, v] : values)
-          if (name == "TYPE") v = tb::Value::string(type);
-        pages::InsertRow(path, values);
-      } else if (kind == UpdateKind::Modify) {
-        pages::UpdateRows(path, key, values);
-      } else {
-        pages::DeleteRows(path, key);
-      }
-      action = UpdateAction::Applied;
-    };
+  for (auto [q, u, type] : {std::tuple{&QueryOth, &UpdateOth, "O"}, std::tuple{&QueryNei, &UpdateNei, "N"}}) {
+    u->InsertSQL.SetText(
+        "INSERT INTO \"DOZVIL\\OTH.DB\" (NAME, ZIP, REGION, TOWN, STREET, HOUSE, OFFICE, TYPE)\n"
+        "VALUES (:NAME, :ZIP, :REGION, :TOWN, :STREET, :HOUSE, :OFFICE, '" + std::string(type) + "')");
+    u->ModifySQL.SetText(
+        "UPDATE \"DOZVIL\\OTH.DB\" SET NAME = :NAME, ZIP = :ZIP, REGION = :REGION, TOWN = :TOWN, STREET = :STREET,\n"
+        "  HOUSE = :HOUSE, OFFICE = :OFFICE\nWHERE NAME = :OLD_NAME AND TYPE = :OLD_TYPE");
+    u->DeleteSQL.SetText("DELETE FROM \"DOZVIL\\OTH.DB\" WHERE NAME = :OLD_NAME AND TYPE = :OLD_TYPE");
+    q->SetUpdateObject(u);
   }
   QueryPrPl.OnUpdateRecord = [this](DataSet&, UpdateKind kind, UpdateAction& action) {
     QueryPrPlUpdateRecord(kind, action);
@@ -291,24 +313,20 @@ void TFormIntro::setupQueries() {
   QueryNei.BeforePost = [this](DataSet&) { QueryNeiBeforePost(); };
   QueryNei.AfterPost = [this](DataSet&) { QueryNeiAfterPost(); };
 
-  QueryObj.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kObjStored); };
-  QueryPrPl.OnFieldsCreated = [this](TableQuery& q) {
-    bindTextHandlers(q, kPrPlStored);
-    q.FieldByName("ZIP").DisplayFormat = "00000";
-    q.FieldByName("PROMPL").SetDisplayLabel("№");
-    q.FieldByName("NAME_PR_PL").SetDisplayLabel("Назва");
-  };
-  QueryOth.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kOthStored); };
-  QueryNei.OnFieldsCreated = [this](TableQuery& q) {
-    bindTextHandlers(q, kOthStored);
-    // The neighbours' region, city and street take at most 50 characters.
-    for (const char* name : {"REGION", "TOWN", "STREET"})
-      q.FieldByName(name).OnSetText = [this](Field& f, const std::string& t) {
-        SetText(f, rt::data::fmt::cutToChars(t, 50));
-      };
-  };
-  QueryDev.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kDevStored); };
-  QueryInv.OnFieldsCreated = [this](TableQuery& q) { bindTextHandlers(q, kInvStored); };
+  bindTextHandlers(QueryObj, kObjStored);
+  bindTextHandlers(QueryPrPl, kPrPlStored);
+  QueryPrPl.FieldByName("ZIP").DisplayFormat = "00000";
+  QueryPrPl.FieldByName("PROMPL").SetDisplayLabel("№");
+  QueryPrPl.FieldByName("NAME_PR_PL").SetDisplayLabel("Назва");
+  bindTextHandlers(QueryOth, kOthStored);
+  bindTextHandlers(QueryNei, kOthStored);
+  // The neighbours' region, city and street take at most 50 characters.
+  for (const char* name : {"REGION", "TOWN", "STREET"})
+    QueryNei.FieldByName(name).OnSetText = [this](Field& f, const std::string& t) {
+      SetText(f, rt::data::fmt::cutToChars(t, 50));
+    };
+  bindTextHandlers(QueryDev, kDevStored);
+  bindTextHandlers(QueryInv, kInvStored);
 
   DataSourceObj.SetDataSet(&QueryObj);
   DataSourcePrPl.SetDataSet(&QueryPrPl);
@@ -333,7 +351,7 @@ void TFormIntro::bindTextHandlers(DataSet& ds, const std::vector<std::string>& f
 }
 
 void TFormIntro::closeAll() {
-  for (TableQuery* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv})
+  for (Query* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv})
     if (q->Active()) q->Close();
 }
 
@@ -342,8 +360,8 @@ void TFormIntro::ClosePage() { closeAll(); }
 bool TFormIntro::OpenPageResult() {
   ClosePage();
   try {
-    for (TableQuery* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv}) {
-      q->DatabaseName = Data->DBPath;
+    for (Query* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv}) {
+      q->SetDatabaseName(Data->DBPath);
       q->Open();
     }
     const int total = ini::ReadInteger(t6Ini(), "PRPL", "prpl_total", 0);
@@ -368,15 +386,17 @@ bool TFormIntro::BuildTablesResult() {
   ClosePage();
   try {
     auto real = [&](const std::string& name) { return RealPath(dozvil(name)); };
-    // The rows of a table whose layout is outdated, saved before it is
-    // dropped and merged back once it is built again.
-    TempCopy saved;
+    // The rows of a table whose layout is outdated go to the data module's
+    // copy before the file is dropped, and come back once it is built again.
     auto saveAndDrop = [&](const std::string& name) {
-      saved = readRows(name);
+      Data->CopyToTemp(pointTemp(name));
       try {
         tb::Table::remove(real(name));
       } catch (const std::exception&) {
       }
+    };
+    auto merge = [&](const std::string& name, const MergeKeys& keys) {
+      Data->MergeFromTemp(pointTemp(name), keys.key, keys.key2, keys.key3, keys.keep1, keys.keep2, keys.keep3);
     };
     auto create = [&](const std::string& name) { tb::Table::create(real(name), fieldsOf(name)); };
 
@@ -413,9 +433,9 @@ bool TFormIntro::BuildTablesResult() {
       for (const auto& [f, v] : row)
         if (f == "NAME_OBJ" && v.kind() == tb::ValueKind::String && !v.asString().empty()) named = true;
       if (!named) row.emplace_back("NAME_OBJ", tb::Value::string(TData::EncodeStoredText("Новий об'єкт")));
-      pages::InsertRow(dozvil("OBJ.DB"), row);
+      appendRow(dozvil("OBJ.DB"), row);
     }
-    if (rebuilt) mergeRows("OBJ.DB", saved, {});
+    if (rebuilt) merge("OBJ.DB", {});
 
     // The sites: taken from PROM_PL.DBF at every open, the saved values
     // merged back by site number.
@@ -441,7 +461,7 @@ bool TFormIntro::BuildTablesResult() {
         return true;
       });
     }
-    if (rebuilt) mergeRows("PRPL.DB", saved, {"PROMPL", "", "", "", "", ""});
+    if (rebuilt) merge("PRPL.DB", {"PROMPL", "", "", "", "", ""});
 
     // Objects of other entities: NAME widened to 255 characters.
     rebuilt = false;
@@ -456,14 +476,15 @@ bool TFormIntro::BuildTablesResult() {
       }
     }
     if (!FileExists(dozvil("OTH.DB"))) create("OTH.DB");
-    if (rebuilt) mergeRows("OTH.DB", saved, {"NAME", "TYPE", "", "", "", ""});
+    if (rebuilt) merge("OTH.DB", {"NAME", "TYPE", "", "", "", ""});
 
     for (const char* name : {"DEV.DB", "INV.DB"}) {
       if (FileExists(dozvil(name))) continue;
       create(name);
-      pages::InsertRow(dozvil(name), {});
+      appendRow(dozvil(name), {});
     }
   } catch (const std::exception& e) {
+    if (Data->TabTemp.Active()) Data->TabTemp.Close();
     errorBox(e.what(), "Помилка при створенні \"Вступна частина\"");
     ClosePage();
     return false;
@@ -471,15 +492,32 @@ bool TFormIntro::BuildTablesResult() {
   return true;
 }
 
+rt::data::Table& TFormIntro::pointTemp(const std::string& name) const {
+  rt::data::Table& t = Data->TabTemp;
+  if (t.Active()) t.Close();
+  t.SetDatabaseName(Data->DozvilPath);
+  t.SetTableName(name);
+  return t;
+}
+
 void TFormIntro::rebuildTable(const std::string& name, bool keepData, const MergeKeys& keys) {
-  // The rows saved here are held apart from the copy that BuildTables
-  // makes of the sites itself.
-  TempCopy saved;
-  if (keepData) saved = readRows(name);
+  if (keepData) {
+    // BuildTables copies and merges the sites through the data module's
+    // copy itself, so the rows saved here wait apart until they come back.
+    Data->CopyToTemp(pointTemp(name));
+    CDSRebuild.Close();
+    CDSRebuild.CopyFieldDefs(Data->CDSTemp);
+    CDSRebuild.CreateDataSet();
+    CDSRebuild.CopyRows(Data->CDSTemp);
+    Data->CDSTemp.Close();
+  }
   ClosePage();
   tb::Table::remove(RealPath(dozvil(name)));
   if (!BuildTablesResult()) throw Abort();
-  if (keepData) mergeRows(name, saved, keys);
+  if (keepData) {
+    Data->CopyToTemp(CDSRebuild);
+    Data->MergeFromTemp(pointTemp(name), keys.key, keys.key2, keys.key3, keys.keep1, keys.keep2, keys.keep3);
+  }
 }
 
 void TFormIntro::RebuildObjectTables(bool KeepData) {
@@ -571,31 +609,30 @@ void TFormIntro::QueryOthAfterPost() {
 void TFormIntro::QueryNeiAfterPost() { checkDuplicate(QueryNei, "NAME", "Дублікат по ключовим полям (об'єкт, що межує)"); }
 
 void TFormIntro::QueryPrPlUpdateRecord(UpdateKind kind, UpdateAction& action) {
-  const std::string prpl = dozvil("PRPL.DB");
-  const std::string companion = Data->DBPath + "\\PROM_PL.DBF";
-  const NamedValues oldKey = {{"PROMPL", QueryPrPl.FieldByName("PROMPL").OldValue()}};
-  const NamedValues oldCompanion = {{"PROM_PL", oldKey[0].second}};
-  const tb::Value number = QueryPrPl.FieldByName("PROMPL").Value();
-  const tb::Value name = QueryPrPl.FieldByName("NAME_PR_PL").Value();
+  static const std::string kFields = "PROMPL, ZIP, REGION, TOWN, STREET, HOUSE, OFFICE, CP, POSCP, TEL, EMAIL, NAME_PR_PL";
+  static const std::string kValues =
+      ":PROMPL, :ZIP, :REGION, :TOWN, :STREET, :HOUSE, :OFFICE, :CP, :POSCP, :TEL, :EMAIL, :NAME_PR_PL";
+  const std::string set = setList(QueryPrPl);
   switch (kind) {
     case UpdateKind::Insert: {
       // A site that an earlier, failed save already wrote into one of the
       // tables is written over there, not added twice.
-      const NamedValues site = {{"PROMPL", number}};
-      if (pages::UpdateRows(prpl, site, rowValues(QueryPrPl)) == 0) pages::InsertRow(prpl, rowValues(QueryPrPl));
-      const NamedValues companionValues = {
-          {"PROM_PL", number}, {"NAME_PR_PL", name}, {"CITY", tb::Value::real(Data->CityCode)}};
-      if (pages::UpdateRows(companion, {{"PROM_PL", number}}, companionValues) == 0)
-        pages::InsertRow(companion, companionValues);
+      if (runSql("UPDATE \"DOZVIL\\PRPL.DB\" SET " + set + " WHERE PROMPL = :PROMPL", QueryPrPl) == 0)
+        runSql("INSERT INTO \"DOZVIL\\PRPL.DB\" (" + kFields + ") VALUES (" + kValues + ")", QueryPrPl);
+      const NamedValues city = {{"CITY", tb::Value::real(Data->CityCode)}};
+      if (runSql("UPDATE \"PROM_PL.DBF\" SET PROM_PL = :PROMPL, NAME_PR_PL = :NAME_PR_PL, CITY = :CITY WHERE PROM_PL = :PROMPL",
+                 QueryPrPl, city) == 0)
+        runSql("INSERT INTO \"PROM_PL.DBF\" (PROM_PL, NAME_PR_PL, CITY) VALUES (:PROMPL, :NAME_PR_PL, :CITY)", QueryPrPl,
+               city);
       break;
     }
     case UpdateKind::Modify:
-      pages::UpdateRows(prpl, oldKey, rowValues(QueryPrPl));
-      pages::UpdateRows(companion, oldCompanion, {{"PROM_PL", number}, {"NAME_PR_PL", name}});
+      runSql("UPDATE \"DOZVIL\\PRPL.DB\" SET " + set + " WHERE PROMPL = :OLD_PROMPL", QueryPrPl);
+      runSql("UPDATE \"PROM_PL.DBF\" SET PROM_PL = :PROMPL, NAME_PR_PL = :NAME_PR_PL WHERE PROM_PL = :OLD_PROMPL", QueryPrPl);
       break;
     case UpdateKind::Delete:
-      pages::DeleteRows(prpl, oldKey);
-      pages::DeleteRows(companion, oldCompanion);
+      runSql("DELETE FROM \"DOZVIL\\PRPL.DB\" WHERE PROMPL = :OLD_PROMPL", QueryPrPl);
+      runSql("DELETE FROM \"PROM_PL.DBF\" WHERE PROM_PL = :OLD_PROMPL", QueryPrPl);
       break;
   }
   action = UpdateAction::Applied;
@@ -605,7 +642,7 @@ void TFormIntro::QueryPrPlUpdateRecord(UpdateKind kind, UpdateAction& action) {
 
 void TFormIntro::SaveChanges() {
   rt::ui::commitPendingEdits(this);
-  for (TableQuery* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv})
+  for (Query* q : {&QueryObj, &QueryPrPl, &QueryOth, &QueryNei, &QueryDev, &QueryInv})
     if (q->Active()) q->ApplyUpdates();
   const std::string text = rt::ui::us(EditPPC->text().trimmed());
   if (text.empty()) return;
@@ -730,7 +767,7 @@ void TFormIntro::CopyDeveloperFrom(const std::string& Folder) {
   for (const auto& r : rows) {
     NamedValues values;
     for (std::size_t i = 0; i < fields.size() && i < r.size(); ++i) values.emplace_back(fields[i].name, r[i]);
-    pages::InsertRow(dozvil("DEV.DB"), values);
+    appendRow(dozvil("DEV.DB"), values);
   }
   OpenPage();
 }

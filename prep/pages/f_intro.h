@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "prep/pages/tablequery.h"
 #include "prep/shell/merge.h"
 #include "prep/shell/page.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/dataset.h"
+#include "runtime/data/query.h"
+#include "runtime/data/table.h"
+#include "runtime/data/updatesql.h"
 #include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"
 
@@ -85,7 +87,8 @@ class TFormIntro : public PageForm {
   std::function<void()> CloseAllPages;
 
   // --- data sets
-  pages::TableQuery QueryObj, QueryPrPl, QueryOth, QueryNei, QueryDev, QueryInv;
+  rt::data::Query QueryObj, QueryPrPl, QueryOth, QueryNei, QueryDev, QueryInv;
+  rt::data::UpdateSQL UpdateOth, UpdateNei;
   rt::data::DataSource DataSourceObj, DataSourcePrPl, DataSourceOth, DataSourceNei, DataSourceDev, DataSourceInv;
 
   // --- components
@@ -134,12 +137,12 @@ class TFormIntro : public PageForm {
   // A rebuild of one table of the page: saved aside, deleted, built again,
   // merged back by the key.
   void rebuildTable(const std::string& name, bool keepData, const MergeKeys& keys);
-  // The rebuild that keeps data on a DOZVIL table of the page: its rows
-  // read aside, and merged back by the key once it is built again (the
-  // merge rules of the data module's MergeFromTemp).
-  TempCopy readRows(const std::string& name) const;
-  void mergeRows(const std::string& name, const TempCopy& saved, const MergeKeys& keys) const;
+  // The data module's scratch table pointed at a DOZVIL table of the page.
+  rt::data::Table& pointTemp(const std::string& name) const;
 
+  // The rows a rebuild of "Сформувати заново" keeps until they are merged
+  // back.
+  rt::data::ClientDataSet CDSRebuild;
   bool typedFirstSite_ = false;  // a key typed in "№" of the empty sites grid
   bool opening_ = false;
 };

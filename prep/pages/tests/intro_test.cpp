@@ -371,6 +371,13 @@ TEST_F(IntroPage, TheDeveloperCopiedFromTheOpenDatabaseItselfIsKept) {
   page->CopyDeveloperFrom(other.path());
   EXPECT_EQ(rowsOf(dz("DEV.DB")).size(), 2u);
   EXPECT_EQ(fieldOf(dz("DEV.DB"), 1, "NAME"), str("Третя"));
+  // A change of the developer is set in every row.
+  page->QueryDev.Edit();
+  page->QueryDev.FieldByName("TOWN").SetText("Київ");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(fieldOf(dz("DEV.DB"), 0, "TOWN"), str(TData::EncodeStoredText("Київ")));
+  EXPECT_EQ(fieldOf(dz("DEV.DB"), 1, "TOWN"), str(TData::EncodeStoredText("Київ")));
+  EXPECT_TRUE(boxes.boxes().empty());
 
   boxes->answer(rt::ui::mrOk);
   page->CopyDeveloperFrom(dir.path() + "/none");
@@ -618,6 +625,37 @@ TEST_F(IntroPage, EveryTabFitsTheDefaultWindow) {
       EXPECT_TRUE(page->rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
   }
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+// Every open takes the sites from PROM_PL.DBF and gives each site its saved
+// values back by number.
+TEST_F(IntroPage, ASecondOpenKeepsTheSitesValuesAndDropsASiteTheCompanionLost) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  for (int site : {1, 2}) {
+    ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(site)));
+    page->QueryPrPl.Edit();
+    page->QueryPrPl.FieldByName("STREET").SetText(site == 1 ? "Соборна" : "Ювілейна");
+    page->QueryPrPl.Post();
+  }
+  page->SaveChanges();
+  // Another program removes site 1 from the companion table.
+  {
+    auto t = Table::open(db + "/PROM_PL.DBF", OpenMode::ReadWrite);
+    t->remove(0);
+  }
+  buildAndOpen();
+  ASSERT_EQ(page->QueryPrPl.RecordCount(), 1);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 2);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Ювілейна");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("NAME_PR_PL").Text(), "Склад");
+  EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace

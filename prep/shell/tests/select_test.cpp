@@ -184,6 +184,7 @@ TEST_F(IndFixture, IndustriesComeBeforeTheirSectionsAndProductions) {
   EXPECT_EQ(form.DBGrid1->Columns()[0].Title, "Код");
   EXPECT_EQ(form.DBGrid1->Columns()[1].Title, "Назва");
   form.OpenList();
+  th::screenshot(&form, "ind-form.png");
   using V = std::vector<std::string>;
   EXPECT_EQ(rows(form), V({"1|Хімічна|Хімічна", "|Луги|Хімічна", "150|Содовий завод|Хімічна", "|Кислоти|Хімічна",
                            "250|Сірчана кислота|Хімічна", "2|Харчова|Харчова", "|Хлоб|Харчова",
