@@ -699,6 +699,9 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
     reindexFields();
     for (size_t i = 0; i < columns.size(); ++i) columnSlot_[i] = static_cast<int>(i);
   }
+  slotsInOrder_ = true;
+  for (size_t c = 0; c < columnSlot_.size(); ++c)
+    if (columnSlot_[c] != static_cast<int>(c)) slotsInOrder_ = false;
   return columnSlot_;
 }
 
@@ -712,10 +715,7 @@ DataSet::Row* DataSet::newRow() {
 DataSet::Row& DataSet::addRow(Record data) {
   Row* row = newRow();
   size_t n = fields_.size();
-  bool identity = true;
-  for (size_t c = 0; c < columnSlot_.size(); ++c)
-    if (columnSlot_[c] != static_cast<int>(c)) identity = false;
-  if (identity && data.size() <= n) {
+  if (slotsInOrder_ && data.size() <= n) {
     data.resize(n);
     row->values = std::move(data);
   } else {

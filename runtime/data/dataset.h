@@ -534,6 +534,7 @@ class DataSet {
 
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<int> columnSlot_;
+  bool slotsInOrder_ = true;  // column c is field slot c
   std::deque<Row> storage_;                 // every row made since the open (stable addresses)
   std::vector<Row*> rows_;                  // natural order; deleted rows stay while cached
   std::vector<Row*> view_;                  // visible rows in order
