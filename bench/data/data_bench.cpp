@@ -1,6 +1,8 @@
 // Data sets over 10,000 rows: opening and walking with field reads (table,
 // query, and SQLite's C API directly over the same rows for comparison),
-// and re-evaluating a filter.
+// and re-evaluating a filter. The machine is often shared: compare figures
+// of one run, e.g.  data_bench --benchmark_repetitions=10
+// --benchmark_report_aggregates_only=true  (medians).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -153,6 +155,30 @@ void BM_QueryOpenAndWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_QueryOpenAndWalk)->Unit(benchmark::kMillisecond);
+
+// The parts of BM_QueryOpenAndWalk: the data set's open and close over the
+// statement's result, and the walk alone.
+void BM_QueryOpenOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    Query q;
+    q.SetDatabaseName(fixture().dir.string());
+    q.SQL.Add("SELECT ISTOCHN, NAME_IST, SUBST, VIBR, D FROM \"VIBR.DB\"");
+    q.Open();
+    benchmark::DoNotOptimize(q.RecordCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_QueryOpenOnly)->Unit(benchmark::kMillisecond);
+
+void BM_QueryWalkOnly(benchmark::State& state) {
+  Query q;
+  q.SetDatabaseName(fixture().dir.string());
+  q.SQL.Add("SELECT ISTOCHN, NAME_IST, SUBST, VIBR, D FROM \"VIBR.DB\"");
+  q.Open();
+  for (auto _ : state) benchmark::DoNotOptimize(walk(q));
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_QueryWalkOnly)->Unit(benchmark::kMillisecond);
 
 void BM_FilterReevaluate(benchmark::State& state) {
   Table t;

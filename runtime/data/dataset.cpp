@@ -288,7 +288,9 @@ void Field::SetValue(const Variant& v) {
 std::string Field::AsString() const {
   const Record* b = ds_->activeBuffer();
   if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return {};
-  return textOf((*b)[static_cast<size_t>(index_)]);
+  const Variant& v = (*b)[static_cast<size_t>(index_)];
+  if (v.kind() == ValueKind::String) return v.asString();
+  return textOf(v);
 }
 
 double Field::AsFloat() const {
@@ -618,14 +620,18 @@ Field& DataSet::Fields(int i) const {
   return *fields_[static_cast<size_t>(i)];
 }
 
-Field* DataSet::FindField(std::string_view name) const {
+Field* DataSet::findFieldSlow(std::string_view name) const {
   // Page code names fields as they are written nearly always: a cheap
   // exact pass first (length and first letter before the bytes).
   const size_t n = name.size();
-  for (auto& f : fields_) {
-    const std::string& s = f->name_;
-    if (s.size() == n && (n == 0 || (s[0] == name[0] && std::memcmp(s.data(), name.data(), n) == 0))) return f.get();
-  }
+  auto same = [&](const std::string& s) {
+    return s.size() == n && (n == 0 || (s[0] == name[0] && std::memcmp(s.data(), name.data(), n) == 0));
+  };
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (same(fields_[i]->name_)) {
+      lookupHint_ = i + 1;
+      return fields_[i].get();
+    }
   for (auto& f : fields_)
     if (fmt::sameTextNoCase(f->name_, name)) return f.get();
   return nullptr;
@@ -653,10 +659,14 @@ void DataSet::RemoveField(const std::string& name) {
 
 void DataSet::reindexFields() {
   calcCount_ = 0;
+  namesUnique_ = true;
   for (size_t i = 0; i < fields_.size(); ++i) {
     fields_[i]->index_ = static_cast<int>(i);
     if (fields_[i]->IsCalculated()) ++calcCount_;
+    for (size_t j = 0; j < i; ++j)
+      if (fields_[j]->name_ == fields_[i]->name_) namesUnique_ = false;
   }
+  lookupHint_ = 0;
 }
 
 std::vector<Field*> DataSet::fieldList(const std::string& names) const {
@@ -699,6 +709,9 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
     reindexFields();
     for (size_t i = 0; i < columns.size(); ++i) columnSlot_[i] = static_cast<int>(i);
   }
+  slotsInOrder_ = true;
+  for (size_t c = 0; c < columnSlot_.size(); ++c)
+    if (columnSlot_[c] != static_cast<int>(c)) slotsInOrder_ = false;
   return columnSlot_;
 }
 
@@ -712,10 +725,7 @@ DataSet::Row* DataSet::newRow() {
 DataSet::Row& DataSet::addRow(Record data) {
   Row* row = newRow();
   size_t n = fields_.size();
-  bool identity = true;
-  for (size_t c = 0; c < columnSlot_.size(); ++c)
-    if (columnSlot_[c] != static_cast<int>(c)) identity = false;
-  if (identity && data.size() <= n) {
+  if (slotsInOrder_ && data.size() <= n) {
     data.resize(n);
     row->values = std::move(data);
   } else {

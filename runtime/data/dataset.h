@@ -294,7 +294,15 @@ class DataSet {
     fieldNotFound(name);
   }
   // Without regard to letter case; the name as written is tried first.
-  Field* FindField(std::string_view name) const;
+  // Loops read the fields of a row in the same order each time: the field
+  // after the one found last is tried before the others.
+  Field* FindField(std::string_view name) const {
+    if (lookupHint_ < fields_.size() && namesUnique_) {
+      const std::string& s = fields_[lookupHint_]->name_;
+      if (s.size() == name.size() && s.compare(0, s.size(), name) == 0) return fields_[lookupHint_++].get();
+    }
+    return findFieldSlow(name);
+  }
   Field* FindField(const std::string& name) const { return FindField(std::string_view(name)); }
   Field* FindField(const char* name) const { return FindField(std::string_view(name)); }
   rt::data::FieldDefs& FieldDefs() { return fieldDefs_; }
@@ -510,6 +518,7 @@ class DataSet {
     return r ? &r->values : nullptr;
   }
   [[noreturn]] void fieldNotFound(std::string_view name) const;
+  Field* findFieldSlow(std::string_view name) const;
   [[noreturn]] void notActive() const;
   bool hasCalcFields() const { return OnCalcFields || calcCount_ > 0; }
   Record* writableBuffer(const Field& f);
@@ -534,6 +543,9 @@ class DataSet {
 
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<int> columnSlot_;
+  bool slotsInOrder_ = true;  // column c is field slot c
+  mutable size_t lookupHint_ = 0;  // FindField: the field after the one found last
+  bool namesUnique_ = true;         // no two fields share a name as written (else the first one counts)
   std::deque<Row> storage_;                 // every row made since the open (stable addresses)
   std::vector<Row*> rows_;                  // natural order; deleted rows stay while cached
   std::vector<Row*> view_;                  // visible rows in order

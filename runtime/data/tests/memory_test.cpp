@@ -168,6 +168,39 @@ TEST_F(Memory, EditOnAnEmptyDataSetInsertsAndDeleteOfNothingFails) {
   EXPECT_EQ(ds.RecordCount(), 1);
 }
 
+// Lookups by name give the same field whatever was looked up before: the
+// name as written, then without regard to letter case, the first field of
+// a name shared by a column and a calculated field.
+TEST(MemoryFields, LookupsByNameInAnyOrder) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("NAME", FieldType::String, 5);
+  ds.FieldDefs().Add("KOD", FieldType::Integer);
+  ds.FieldDefs().Add("NAME_IST", FieldType::String, 5);
+  ds.AddField("NAME", FieldType::String, 5, FieldKind::Calculated);
+  ds.CreateDataSet();
+  ASSERT_EQ(ds.FieldCount(), 4);
+  for (const char* order : {"NKIN", "KNIkn", "IINNK", "nkNiKI"}) {
+    for (const char* c = order; *c; ++c) {
+      switch (*c) {
+        case 'N': EXPECT_EQ(ds.FieldByName("NAME").Index(), 0) << order; break;
+        case 'n': EXPECT_EQ(ds.FieldByName("name").Index(), 0) << order; break;
+        case 'K': EXPECT_EQ(ds.FieldByName(std::string("KOD")).Index(), 1) << order; break;
+        case 'k': EXPECT_EQ(ds.FindField("kod"), &ds.Fields(1)) << order; break;
+        case 'I': EXPECT_EQ(ds.FieldByName("NAME_IST").Index(), 2) << order; break;
+      }
+    }
+  }
+  EXPECT_EQ(ds.FindField("NAME_I"), nullptr);
+  EXPECT_THROW(ds.FieldByName("NOSUCH"), DatabaseError);
+  ds.Close();
+  ds.RemoveField("NAME");  // the calculated one: the only one while closed
+  ds.Open();
+  EXPECT_EQ(ds.FieldCount(), 3);
+  EXPECT_EQ(ds.FieldByName("KOD").Index(), 1);
+  EXPECT_EQ(ds.FieldByName("NAME_IST").Index(), 2);
+  EXPECT_EQ(ds.FieldByName("NAME").Index(), 0);
+}
+
 TEST_F(Memory, FieldConversions) {
   Field& n = ds.FieldByName("Istochn");
   Field& name = ds.FieldByName("NAME");
