@@ -789,28 +789,17 @@ Workbook Workbooks::Add(const std::string& templatePath) const {
 Workbook Workbooks::Open(const std::string& path) const {
   Session& s = Session::get();
   return guarded("Workbooks.Open", s.generation(), [&] {
-    std::string p = rt::os::resolvePath(path);
-    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Workbooks.Open: no file " + path);
-    lockedByAnotherOfficeProgram(p);  // a stale lock goes
+    std::string p = Session::pathToOpen(path, "Workbooks.Open");
     auto opened = makeBook(s.load(fileUrl(p), false, false));
     opened->file = p;
     return Workbook(opened);
   });
 }
 
-int Workbooks::Count() const {
-  Session& s = Session::get();
-  s.checkAlive(s.generation());
-  return static_cast<int>(
-      std::count_if(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Sheet; }));
-}
+int Workbooks::Count() const { return Session::get().countOf(Role::Sheet); }
 
 Workbook Workbooks::Item(int index) const {
-  Session& s = Session::get();
-  s.checkAlive(s.generation());
-  int i = 0;
-  for (auto& d : s.documents())
-    if (d->role == Role::Sheet && ++i == index) return Workbook(asBook(d));
+  if (auto d = Session::get().itemOf(Role::Sheet, index)) return Workbook(asBook(d));
   throw OfficeError("no workbook " + std::to_string(index));
 }
 

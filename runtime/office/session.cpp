@@ -451,6 +451,26 @@ std::shared_ptr<DocBase> Session::active(Role role) const {
   return nullptr;
 }
 
+int Session::countOf(Role role) {
+  checkAlive(generation());
+  return static_cast<int>(std::count_if(docs_.begin(), docs_.end(), [&](auto& d) { return d->role == role; }));
+}
+
+std::shared_ptr<DocBase> Session::itemOf(Role role, int index) {
+  checkAlive(generation());
+  int i = 0;
+  for (auto& d : docs_)
+    if (d->role == role && ++i == index) return d;
+  return nullptr;
+}
+
+std::string Session::pathToOpen(const std::string& path, const char* what) {
+  std::string p = rt::os::resolvePath(path);
+  if (::access(p.c_str(), R_OK) != 0) throw OfficeError(std::string(what) + ": no file " + path);
+  lockedByAnotherOfficeProgram(p);  // a stale lock goes
+  return p;
+}
+
 void Session::setActive(const std::shared_ptr<DocBase>& doc) {
   (doc->role == Role::Sheet ? activeSheet_ : activeText_) = doc;
 }

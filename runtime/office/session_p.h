@@ -169,6 +169,13 @@ class Session {
   void removeDocument(const DocBase* doc);
   std::shared_ptr<DocBase> active(Role role) const;
   void setActive(const std::shared_ptr<DocBase>& doc);
+  // The open documents of one role: their count, and the index-th (from 1),
+  // nullptr when there is none such.
+  int countOf(Role role);
+  std::shared_ptr<DocBase> itemOf(Role role, int index);
+  // The resolved path of a file to open; throws when it cannot be read. A
+  // stale lock file beside it goes.
+  static std::string pathToOpen(const std::string& path, const char* what);
   // Loads a document (hidden, shown when the role's application is visible).
   Reference<css::lang::XComponent> load(const OUString& url, bool asTemplate, bool allowMacros);
   void applyView(DocBase& doc);

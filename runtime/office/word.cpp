@@ -922,28 +922,17 @@ WordDocument WordDocuments::Add(const std::string& templatePath) const {
 WordDocument WordDocuments::Open(const std::string& path) const {
   Session& s = Session::get();
   return guarded("Documents.Open", s.generation(), [&] {
-    std::string p = rt::os::resolvePath(path);
-    if (::access(p.c_str(), R_OK) != 0) throw OfficeError("Documents.Open: no file " + path);
-    lockedByAnotherOfficeProgram(p);  // a stale lock goes
+    std::string p = Session::pathToOpen(path, "Documents.Open");
     auto opened = makeDoc(s.load(fileUrl(p), false, false));
     opened->file = p;
     return WordDocument(opened);
   });
 }
 
-int WordDocuments::Count() const {
-  Session& s = Session::get();
-  s.checkAlive(s.generation());
-  return static_cast<int>(
-      std::count_if(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; }));
-}
+int WordDocuments::Count() const { return Session::get().countOf(Role::Text); }
 
 WordDocument WordDocuments::Item(int index) const {
-  Session& s = Session::get();
-  s.checkAlive(s.generation());
-  int i = 0;
-  for (auto& d : s.documents())
-    if (d->role == Role::Text && ++i == index) return WordDocument(asDoc(d));
+  if (auto d = Session::get().itemOf(Role::Text, index)) return WordDocument(asDoc(d));
   throw OfficeError("no document " + std::to_string(index));
 }
 
