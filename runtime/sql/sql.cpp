@@ -476,19 +476,22 @@ struct Session::Impl : Resolver {
       row.reserve(nu);
       for (int c = 0; c < n; ++c) {
         const size_t cu = static_cast<size_t>(c);
-        switch (sqlite3_column_type(st, c)) {
+        // One look-up of the column's value; its accessors are safe here
+        // since the connection is used from one thread only (see Impl()).
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        switch (sqlite3_value_type(v)) {
           case SQLITE_INTEGER:
             seen[cu] |= 1;
-            row.push_back(Value::integer(sqlite3_column_int64(st, c)));
+            row.push_back(Value::integer(sqlite3_value_int64(v)));
             break;
           case SQLITE_FLOAT:
             seen[cu] |= 2;
-            row.push_back(Value::real(sqlite3_column_double(st, c)));
+            row.push_back(Value::real(sqlite3_value_double(v)));
             break;
           case SQLITE_TEXT: {
             seen[cu] |= 4;
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const int bytes = sqlite3_column_bytes(st, c);
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int bytes = sqlite3_value_bytes(v);
             if (count[cu] && bytes > longest[cu]) {
               int chars = 0;
               for (int i = 0; i < bytes; ++i) chars += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
@@ -499,9 +502,9 @@ struct Session::Impl : Resolver {
           }
           case SQLITE_BLOB: {
             seen[cu] |= 8;
-            const void* p = sqlite3_column_blob(st, c);
+            const void* p = sqlite3_value_blob(v);
             row.push_back(Value::bytes(
-                p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, c))) : ""));
+                p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : ""));
             break;
           }
           default: row.push_back(Value::null());
