@@ -199,7 +199,11 @@ struct Session::Impl : Resolver {
   std::vector<int64_t> deleted;  // row ids removed by this statement, sorted
 
   Impl() {
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    // A session is used from one thread only (the programs run their sessions
+    // on their GUI thread), so the connection needs no mutex of its own: in
+    // the default serialized mode every sqlite3_column_* call would lock it.
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
       throw SqlError("Cannot open the SQL engine");
     registerFunctions(db);
     sqlite3_create_module(db, "rtfile", &kModule, this);
@@ -433,90 +437,125 @@ struct Session::Impl : Resolver {
   void select(const Translation& tr, const std::string& sql, const Params& params, Result& result) {
     sqlite3_stmt* st = prepare(tr, sql, params);
     const int n = sqlite3_column_count(st);
-    std::vector<std::vector<sqlite3_value*>> raw;
+    const size_t nu = static_cast<size_t>(n);
     struct Finalize {
       sqlite3_stmt* s;
       ~Finalize() { sqlite3_finalize(s); }
     } fin{st};
-    // Rows are read as SQLite values first; their types decide the columns
-    // the statement leaves untyped.
-    std::vector<std::vector<Value>> rows;
-    std::vector<int> seen(static_cast<size_t>(n), 0);  // bit 1 int, 2 real, 4 text, 8 blob
-    std::vector<int> longest(static_cast<size_t>(n), 0);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      std::vector<Value> row;
-      row.reserve(static_cast<size_t>(n));
-      for (int c = 0; c < n; ++c) {
-        const size_t cu = static_cast<size_t>(c);
-        switch (sqlite3_column_type(st, c)) {
-          case SQLITE_INTEGER:
-            seen[cu] |= 1;
-            row.push_back(Value::integer(sqlite3_column_int64(st, c)));
-            break;
-          case SQLITE_FLOAT:
-            seen[cu] |= 2;
-            row.push_back(Value::real(sqlite3_column_double(st, c)));
-            break;
-          case SQLITE_TEXT: {
-            seen[cu] |= 4;
-            std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                          static_cast<size_t>(sqlite3_column_bytes(st, c)));
-            int chars = 0;
-            for (unsigned char ch : s) chars += (ch & 0xC0) != 0x80;
-            longest[cu] = std::max(longest[cu], chars);
-            row.push_back(Value::string(std::move(s)));
-            break;
-          }
-          case SQLITE_BLOB: {
-            seen[cu] |= 8;
-            const void* p = sqlite3_column_blob(st, c);
-            row.push_back(Value::bytes(
-                p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(st, c))) : ""));
-            break;
-          }
-          default: row.push_back(Value::null());
-        }
-      }
-      rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) throw SqlError(errorText(statement, 0, std::string("SQL engine: ") + sqlite3_errmsg(db)));
-
-    result.columns.clear();
-    for (int c = 0; c < n; ++c) {
-      const size_t cu = static_cast<size_t>(c);
-      Column col;
-      OutputColumn oc = cu < tr.columns.size() ? tr.columns[cu] : OutputColumn{};
-      col.name = oc.name.empty() ? sqlite3_column_name(st, c) : oc.name;
+    // Columns whose type the statement gives are read straight into their
+    // final kind. The others take theirs from the values read: they keep the
+    // SQLite kinds and are converted in one pass at the end where kinds mixed.
+    result.columns.assign(nu, Column{});
+    std::vector<char> typed(nu, 0);
+    std::vector<char> count(nu, 0);  // count characters of the texts (size not given)
+    for (size_t c = 0; c < nu; ++c) {
+      const OutputColumn& oc = c < tr.columns.size() ? tr.columns[c] : kUntyped;
+      Column& col = result.columns[c];
+      col.name = oc.name.empty() ? sqlite3_column_name(st, static_cast<int>(c)) : oc.name;
       if (oc.typed) {
+        typed[c] = 1;
         col.type = oc.type;
         col.size = oc.size;
-      } else if (seen[cu] & 8) {
-        col.type = ColumnType::Blob;
-      } else if (seen[cu] & 4) {
-        col.type = ColumnType::String;
-        col.size = std::max(1, longest[cu]);
-      } else if (seen[cu] & 2) {
-        col.type = ColumnType::Float;
-      } else if (seen[cu] & 1) {
-        col.type = ColumnType::Integer;
+        count[c] = oc.type == ColumnType::String && oc.size <= 0;
       } else {
-        col.type = ColumnType::String;
-        col.size = 1;
+        count[c] = 1;
       }
-      if (col.type == ColumnType::String && col.size <= 0) col.size = std::max(1, longest[cu]);
       if (oc.tableId >= 0) {
         col.originTable = byId.at(oc.tableId)->path;
         col.originField = oc.field;
       }
-      result.columns.push_back(col);
     }
-    result.rows.clear();
-    result.rows.reserve(rows.size());
-    for (auto& row : rows) {
-      for (size_t c = 0; c < row.size(); ++c) row[c] = convert(row[c], result.columns[c].type);
-      result.rows.push_back(std::move(row));
+    std::vector<int> seen(nu, 0);  // bit 1 int, 2 real, 4 text, 8 blob
+    std::vector<int> longest(nu, 0);
+    auto& rows = result.rows;
+    rows.clear();
+    rows.reserve(1024);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::vector<Value>& row = rows.emplace_back();
+      row.reserve(nu);
+      for (int c = 0; c < n; ++c) {
+        const size_t cu = static_cast<size_t>(c);
+        // One look-up of the column's value; its accessors are safe here
+        // since the connection is used from one thread only (see Impl()).
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        switch (sqlite3_value_type(v)) {
+          case SQLITE_INTEGER:
+            seen[cu] |= 1;
+            row.push_back(Value::integer(sqlite3_value_int64(v)));
+            break;
+          case SQLITE_FLOAT:
+            seen[cu] |= 2;
+            row.push_back(Value::real(sqlite3_value_double(v)));
+            break;
+          case SQLITE_TEXT: {
+            seen[cu] |= 4;
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int bytes = sqlite3_value_bytes(v);
+            if (count[cu] && bytes > longest[cu]) {
+              int chars = 0;
+              for (int i = 0; i < bytes; ++i) chars += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
+              longest[cu] = std::max(longest[cu], chars);
+            }
+            row.push_back(Value::string(std::string(p, static_cast<size_t>(bytes))));
+            break;
+          }
+          case SQLITE_BLOB: {
+            seen[cu] |= 8;
+            const void* p = sqlite3_value_blob(v);
+            row.push_back(Value::bytes(
+                p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_value_bytes(v))) : ""));
+            break;
+          }
+          default: row.push_back(Value::null());
+        }
+        if (typed[cu]) convertInPlace(row.back(), result.columns[cu].type);
+      }
     }
+    if (rc != SQLITE_DONE) throw SqlError(errorText(statement, 0, std::string("SQL engine: ") + sqlite3_errmsg(db)));
+
+    std::vector<size_t> second;  // untyped columns whose values need converting
+    for (size_t c = 0; c < nu; ++c) {
+      Column& col = result.columns[c];
+      if (!typed[c]) {
+        if (seen[c] & 8) {
+          col.type = ColumnType::Blob;
+        } else if (seen[c] & 4) {
+          col.type = ColumnType::String;
+          col.size = std::max(1, longest[c]);
+        } else if (seen[c] & 2) {
+          col.type = ColumnType::Float;
+        } else if (seen[c] & 1) {
+          col.type = ColumnType::Integer;
+        } else {
+          col.type = ColumnType::String;
+          col.size = 1;
+        }
+        // A column of one kind already holds it (an integer or real column
+        // as read, texts as strings); mixed kinds are converted.
+        const int kinds = seen[c];
+        if ((kinds & (kinds - 1)) != 0) second.push_back(c);
+      }
+      if (col.type == ColumnType::String && col.size <= 0) col.size = std::max(1, longest[c]);
+    }
+    if (!second.empty())
+      for (auto& row : rows)
+        for (size_t c : second) convertInPlace(row[c], result.columns[c].type);
+  }
+
+  static inline const OutputColumn kUntyped{};
+
+  // Converts a value read from SQLite to the kind of its column; assigns
+  // only when the kind changes.
+  static void convertInPlace(Value& v, ColumnType t) {
+    const tables::ValueKind k = v.kind();
+    if (k != tables::ValueKind::Integer && k != tables::ValueKind::Float &&
+        !(k == tables::ValueKind::String && t == ColumnType::Blob))
+      return;
+    if ((t == ColumnType::Float && k == tables::ValueKind::Float) ||
+        ((t == ColumnType::Integer || t == ColumnType::SmallInt) && k == tables::ValueKind::Integer))
+      return;
+    v = convert(v, t);
   }
 
   static Value convert(const Value& v, ColumnType t) {
