@@ -443,8 +443,9 @@ struct Session::Impl : Resolver {
       ~Finalize() { sqlite3_finalize(s); }
     } fin{st};
     // Columns whose type the statement gives are read straight into their
-    // final kind (numbers to the column's kind, texts to bytes for blobs). The others take theirs from the values read: they keep the
-    // SQLite kinds and are converted in one pass at the end where kinds mixed.
+    // final kind (numbers to the column's kind, texts to bytes for blobs).
+    // The others take theirs from the values read: they keep the SQLite
+    // kinds and are converted in one pass at the end where kinds mixed.
     result.columns.assign(nu, Column{});
     std::vector<char> typed(nu, 0);
     std::vector<ColumnType> types(nu, ColumnType::String);  // of the typed columns
