@@ -443,10 +443,12 @@ struct Session::Impl : Resolver {
       ~Finalize() { sqlite3_finalize(s); }
     } fin{st};
     // Columns whose type the statement gives are read straight into their
-    // final kind. The others take theirs from the values read: they keep the
-    // SQLite kinds and are converted in one pass at the end where kinds mixed.
+    // final kind (numbers to the column's kind, texts to bytes for blobs).
+    // The others take theirs from the values read: they keep the SQLite
+    // kinds and are converted in one pass at the end where kinds mixed.
     result.columns.assign(nu, Column{});
     std::vector<char> typed(nu, 0);
+    std::vector<ColumnType> types(nu, ColumnType::String);  // of the typed columns
     std::vector<char> count(nu, 0);  // count characters of the texts (size not given)
     for (size_t c = 0; c < nu; ++c) {
       const OutputColumn& oc = c < tr.columns.size() ? tr.columns[c] : kUntyped;
@@ -454,7 +456,7 @@ struct Session::Impl : Resolver {
       col.name = oc.name.empty() ? sqlite3_column_name(st, static_cast<int>(c)) : oc.name;
       if (oc.typed) {
         typed[c] = 1;
-        col.type = oc.type;
+        col.type = types[c] = oc.type;
         col.size = oc.size;
         count[c] = oc.type == ColumnType::String && oc.size <= 0;
       } else {
@@ -482,11 +484,13 @@ struct Session::Impl : Resolver {
         switch (sqlite3_value_type(v)) {
           case SQLITE_INTEGER:
             seen[cu] |= 1;
-            row.push_back(Value::integer(sqlite3_value_int64(v)));
+            row.push_back(typed[cu] && !isIntegerType(types[cu]) ? numberAs(types[cu], true, sqlite3_value_int64(v), 0)
+                                    : Value::integer(sqlite3_value_int64(v)));
             break;
           case SQLITE_FLOAT:
             seen[cu] |= 2;
-            row.push_back(Value::real(sqlite3_value_double(v)));
+            row.push_back(typed[cu] && types[cu] != ColumnType::Float ? numberAs(types[cu], false, 0, sqlite3_value_double(v))
+                                    : Value::real(sqlite3_value_double(v)));
             break;
           case SQLITE_TEXT: {
             seen[cu] |= 4;
@@ -497,7 +501,10 @@ struct Session::Impl : Resolver {
               for (int i = 0; i < bytes; ++i) chars += (static_cast<unsigned char>(p[i]) & 0xC0) != 0x80;
               longest[cu] = std::max(longest[cu], chars);
             }
-            row.push_back(Value::string(std::string(p, static_cast<size_t>(bytes))));
+            if (types[cu] == ColumnType::Blob)
+              row.push_back(Value::bytes(std::string(p, static_cast<size_t>(bytes))));
+            else
+              row.push_back(Value::string(std::string(p, static_cast<size_t>(bytes))));
             break;
           }
           case SQLITE_BLOB: {
@@ -509,7 +516,6 @@ struct Session::Impl : Resolver {
           }
           default: row.push_back(Value::null());
         }
-        if (typed[cu]) convertInPlace(row.back(), result.columns[cu].type);
       }
     }
     if (rc != SQLITE_DONE) throw SqlError(errorText(statement, 0, std::string("SQL engine: ") + sqlite3_errmsg(db)));
@@ -558,39 +564,30 @@ struct Session::Impl : Resolver {
     v = convert(v, t);
   }
 
-  static Value convert(const Value& v, ColumnType t) {
-    if (v.isNull()) return v;
-    const bool isInt = v.kind() == tables::ValueKind::Integer, isReal = v.kind() == tables::ValueKind::Float;
-    const double d = isInt ? static_cast<double>(v.asInteger()) : isReal ? v.asFloat() : 0;
+  static bool isIntegerType(ColumnType t) { return t == ColumnType::Integer || t == ColumnType::SmallInt; }
+
+  // A number read from SQLite as the kind of a column of type t.
+  static Value numberAs(ColumnType t, bool isInt, int64_t i, double d) {
+    if (isInt) d = static_cast<double>(i);
     switch (t) {
       case ColumnType::String:
-      case ColumnType::Memo:
-        if (isInt) return Value::string(std::to_string(v.asInteger()));
-        if (isReal) return Value::string(numberText(v.asFloat()));
-        return v;
-      case ColumnType::Float:
-        if (isInt || isReal) return Value::real(d);
-        return v;
+      case ColumnType::Memo: return Value::string(isInt ? std::to_string(i) : numberText(d));
+      case ColumnType::Float: return Value::real(d);
       case ColumnType::Integer:
-      case ColumnType::SmallInt:
-        if (isReal) return Value::integer(static_cast<int64_t>(std::llround(d)));
-        return v;
-      case ColumnType::Boolean:
-        if (isInt || isReal) return Value::logical(d != 0);
-        return v;
-      case ColumnType::Date:
-        if (isInt || isReal) return Value::date(static_cast<int32_t>(std::floor(d)));
-        return v;
-      case ColumnType::Time:
-        if (isInt || isReal) return Value::time(static_cast<int32_t>(d));
-        return v;
-      case ColumnType::DateTime:
-        if (isInt || isReal) return Value::dateTime(d);
-        return v;
-      case ColumnType::Blob:
-        if (v.kind() == tables::ValueKind::String) return Value::bytes(v.asString());
-        return v;
+      case ColumnType::SmallInt: return Value::integer(isInt ? i : static_cast<int64_t>(std::llround(d)));
+      case ColumnType::Boolean: return Value::logical(d != 0);
+      case ColumnType::Date: return Value::date(static_cast<int32_t>(std::floor(d)));
+      case ColumnType::Time: return Value::time(static_cast<int32_t>(d));
+      case ColumnType::DateTime: return Value::dateTime(d);
+      case ColumnType::Blob: break;
     }
+    return isInt ? Value::integer(i) : Value::real(d);
+  }
+
+  static Value convert(const Value& v, ColumnType t) {
+    const bool isInt = v.kind() == tables::ValueKind::Integer, isReal = v.kind() == tables::ValueKind::Float;
+    if (isInt || isReal) return numberAs(t, isInt, isInt ? v.asInteger() : 0, isReal ? v.asFloat() : 0);
+    if (t == ColumnType::Blob && v.kind() == tables::ValueKind::String) return Value::bytes(v.asString());
     return v;
   }
 

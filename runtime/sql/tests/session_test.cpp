@@ -194,6 +194,24 @@ TEST_F(SessionTest, NumbersAgainstTexts) {
               ElementsAre("ігор", "Ґанна"));
 }
 
+TEST_F(SessionTest, ColumnsOfNoStatedTypeTakeItFromTheirValues) {
+  // Integers and reals mixed give a real column; numbers among texts are
+  // written as text; a column of nulls only is a one-character text.
+  Result r = run(
+      "select case when ID = 1 then 1 when ID = 2 then 2.5 end as K, "
+      "case when ID = 1 then 'абв' else ID end as T, case when ID = 9 then 1 end as E from PEOPLE.DB order by ID");
+  ASSERT_EQ(r.columns.size(), 3u);
+  EXPECT_EQ(r.columns[0].type, ColumnType::Float);
+  EXPECT_EQ(r.columns[1].type, ColumnType::String);
+  EXPECT_EQ(r.columns[1].size, 3);
+  EXPECT_EQ(r.columns[2].type, ColumnType::String);
+  EXPECT_EQ(r.columns[2].size, 1);
+  EXPECT_EQ(r.rows, (std::vector<Record>{{N(1), S("абв"), Null()},
+                                         {N(2.5), S("2"), Null()},
+                                         {Null(), S("3"), Null()},
+                                         {Null(), S("4"), Null()}}));
+}
+
 TEST_F(SessionTest, ParametersByName) {
   Params p = {{"town", S("Київ")}, {"FROM_DATE", D(1990, 1, 1)}};
   Result r = run("select NAME from PEOPLE.DB where TOWN = :TOWN and (BORN > :FROM_DATE or BORN is null) order by :TOWN, ID", p);
