@@ -1102,39 +1102,17 @@ void DataSet::Edit() {
   if (AfterEdit) AfterEdit(*this);
 }
 
-void DataSet::Insert() {
-  checkActive();
-  CheckBrowseMode();
-  if (!CanModify()) throw DatabaseError(named(Name, "Cannot modify a read-only dataset"));
-  if (BeforeInsert) BeforeInsert(*this);
-  if (BeforeScroll) BeforeScroll(*this);
-  insertPos_ = pos_ < 0 ? 0 : pos_;
-  editBuf_ = newRecordValues();
-  newEdit_ = true;
-  setState(DataSetState::Insert);
-  try {
-    InitNewRow();
-    computeCalc(editBuf_);
-    if (OnNewRecord) OnNewRecord(*this);
-  } catch (...) {
-    editBuf_.clear();
-    setState(DataSetState::Browse);
-    throw;
-  }
-  modified_ = false;
-  eof_ = bof_ = false;
-  notify(0);
-  if (AfterInsert) AfterInsert(*this);
-  if (AfterScroll) AfterScroll(*this);
-}
+void DataSet::Insert() { beginInsert(false); }
 
-void DataSet::Append() {
+void DataSet::Append() { beginInsert(true); }
+
+void DataSet::beginInsert(bool atEnd) {
   checkActive();
   CheckBrowseMode();
   if (!CanModify()) throw DatabaseError(named(Name, "Cannot modify a read-only dataset"));
   if (BeforeInsert) BeforeInsert(*this);
   if (BeforeScroll) BeforeScroll(*this);
-  insertPos_ = -2;
+  insertPos_ = atEnd ? -2 : (pos_ < 0 ? 0 : pos_);
   editBuf_ = newRecordValues();
   newEdit_ = true;
   setState(DataSetState::Insert);
@@ -1148,7 +1126,7 @@ void DataSet::Append() {
     throw;
   }
   modified_ = false;
-  eof_ = true;
+  eof_ = atEnd;
   bof_ = false;
   notify(0);
   if (AfterInsert) AfterInsert(*this);

@@ -523,6 +523,8 @@ class DataSet {
   bool hasCalcFields() const { return OnCalcFields || calcCount_ > 0; }
   Record* writableBuffer(const Field& f);
   void fieldChanged(Field& f);
+  // Insert (before the current row) or Append (atEnd).
+  void beginInsert(bool atEnd);
   void computeCalc(Record& values);
   void ensureCalc(Row& row);
   bool passes(Row& row);
