@@ -106,19 +106,29 @@ bool commitPendingEdits(QWidget* root) {
   return ok;
 }
 
+void DataControl::userChanged() {
+  if (updating_) return;
+  // Marked first: going into editing refreshes the controls.
+  link_.modified = true;
+  if (ReadOnly || !link_.edit()) {
+    link_.modified = false;
+    refresh();
+  }
+}
+
+bool DataControl::writePending(const QString& text) {
+  rt::data::Field* f = link_.field();
+  if (!link_.modified || !f) return false;
+  f->SetText(us(text));
+  link_.modified = false;
+  return true;
+}
+
 // --- DBEdit ---------------------------------------------------------------------------
 
-DBEdit::DBEdit(QWidget* parent, const char* name) : QLineEdit(parent), DataControl([this] { refresh(); }) {
+DBEdit::DBEdit(QWidget* parent, const char* name) : QLineEdit(parent), DataControl() {
   setObjectName(QString::fromLatin1(name));
-  connect(this, &QLineEdit::textEdited, this, [this] {
-    if (updating_) return;
-    // Marked first: going into editing refreshes the controls.
-    link_.modified = true;
-    if (ReadOnly || !link_.edit()) {
-      link_.modified = false;
-      refresh();
-    }
-  });
+  connect(this, &QLineEdit::textEdited, this, [this] { userChanged(); });
   refresh();
 }
 
@@ -136,11 +146,7 @@ void DBEdit::refresh() {
 }
 
 void DBEdit::UpdateData() {
-  rt::data::Field* f = link_.field();
-  if (!link_.modified || !f) return;
-  f->SetText(us(text()));
-  link_.modified = false;
-  refresh();
+  if (writePending(text())) refresh();
 }
 
 void DBEdit::focusInEvent(QFocusEvent* event) {
@@ -169,17 +175,9 @@ void DBEdit::keyPressEvent(QKeyEvent* event) {
 
 // --- DBMemo ---------------------------------------------------------------------------
 
-DBMemo::DBMemo(QWidget* parent, const char* name) : QPlainTextEdit(parent), DataControl([this] { refresh(); }) {
+DBMemo::DBMemo(QWidget* parent, const char* name) : QPlainTextEdit(parent), DataControl() {
   setObjectName(QString::fromLatin1(name));
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
-    if (updating_) return;
-    // Marked first: going into editing refreshes the controls.
-    link_.modified = true;
-    if (ReadOnly || !link_.edit()) {
-      link_.modified = false;
-      refresh();
-    }
-  });
+  connect(this, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
   refresh();
 }
 
@@ -195,12 +193,7 @@ void DBMemo::refresh() {
   updating_ = false;
 }
 
-void DBMemo::UpdateData() {
-  rt::data::Field* f = link_.field();
-  if (!link_.modified || !f) return;
-  f->SetText(us(toPlainText()));
-  link_.modified = false;
-}
+void DBMemo::UpdateData() { writePending(toPlainText()); }
 
 void DBMemo::focusOutEvent(QFocusEvent* event) {
   commit();
@@ -209,18 +202,10 @@ void DBMemo::focusOutEvent(QFocusEvent* event) {
 
 // --- DBComboBox -------------------------------------------------------------------------
 
-DBComboBox::DBComboBox(QWidget* parent, const char* name, bool editable) : QComboBox(parent), DataControl([this] { refresh(); }) {
+DBComboBox::DBComboBox(QWidget* parent, const char* name, bool editable) : QComboBox(parent), DataControl() {
   setObjectName(QString::fromLatin1(name));
   setEditable(editable);
-  auto changed = [this] {
-    if (updating_) return;
-    // Marked first: going into editing refreshes the controls.
-    link_.modified = true;
-    if (ReadOnly || !link_.edit()) {
-      link_.modified = false;
-      refresh();
-    }
-  };
+  auto changed = [this] { userChanged(); };
   connect(this, &QComboBox::activated, this, [this, changed] {
     changed();
     commit();
@@ -252,12 +237,7 @@ void DBComboBox::refresh() {
   updating_ = false;
 }
 
-void DBComboBox::UpdateData() {
-  rt::data::Field* f = link_.field();
-  if (!link_.modified || !f) return;
-  f->SetText(us(currentText()));
-  link_.modified = false;
-}
+void DBComboBox::UpdateData() { writePending(currentText()); }
 
 void DBComboBox::focusOutEvent(QFocusEvent* event) {
   commit();
@@ -267,7 +247,7 @@ void DBComboBox::focusOutEvent(QFocusEvent* event) {
 // --- DBLookupComboBox -------------------------------------------------------------------
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent, const char* name)
-    : QComboBox(parent), DataControl([this] { refresh(); }), listLink_([this] { reloadList(); }) {
+    : QComboBox(parent), DataControl(), listLink_([this] { reloadList(); }) {
   setObjectName(QString::fromLatin1(name));
   setEditable(false);
   connect(this, &QComboBox::activated, this, [this](int index) { picked(index); });
@@ -336,7 +316,7 @@ void DBLookupComboBox::picked(int index) {
 // --- DBCheckBox -------------------------------------------------------------------------
 
 DBCheckBox::DBCheckBox(QWidget* parent, const char* name, std::string_view caption)
-    : QCheckBox(qs(caption), parent), DataControl([this] { refresh(); }) {
+    : QCheckBox(qs(caption), parent), DataControl() {
   setObjectName(QString::fromLatin1(name));
   connect(this, &QCheckBox::clicked, this, [this](bool checked) { clickedByUser(checked); });
   refresh();
@@ -365,7 +345,7 @@ void DBCheckBox::clickedByUser(bool checked) {
 // --- DBRadioGroup -------------------------------------------------------------------------
 
 DBRadioGroup::DBRadioGroup(QWidget* parent, const char* name, std::string_view caption)
-    : RadioGroup(parent, name, caption), DataControl([this] { refresh(); }) {
+    : RadioGroup(parent, name, caption), DataControl() {
   connect(this, &RadioGroup::itemClicked, this, [this](int i) { clickedItem(i); });
 }
 
@@ -407,7 +387,7 @@ void DBRadioGroup::clickedItem(int index) {
 
 // --- DBText -------------------------------------------------------------------------------
 
-DBText::DBText(QWidget* parent, const char* name) : QLabel(parent), DataControl([this] { refresh(); }) {
+DBText::DBText(QWidget* parent, const char* name) : QLabel(parent), DataControl() {
   setObjectName(QString::fromLatin1(name));
   refresh();
 }

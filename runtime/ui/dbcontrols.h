@@ -31,6 +31,8 @@ namespace rt::ui {
 class FieldLink final : public rt::data::DataLink {
  public:
   explicit FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
+  // Shows the field's value in the control again.
+  void refreshControl() { refresh_(); }
   ~FieldLink() override;
   FieldLink(const FieldLink&) = delete;
   FieldLink& operator=(const FieldLink&) = delete;
@@ -85,10 +87,18 @@ class DataControl {
   bool ReadOnly = false;
 
  protected:
-  DataControl(std::function<void()> refresh) : link_(std::move(refresh)) {
+  DataControl() : link_([this] { refresh(); }) {
     link_.OnUpdateData = [this] { UpdateData(); };
   }
+  // Shows the field's value (unless text is pending) and the control's state.
+  virtual void refresh() = 0;
+  // The user changed the control's text: the data set goes into editing, or
+  // the control shows the field again when it cannot.
+  void userChanged();
+  // Writes the pending text to the field; false when none was pending.
+  bool writePending(const QString& text);
   FieldLink link_;
+  bool updating_ = false;  // the control is being set from the field
 };
 
 class DBEdit : public QLineEdit, public DataControl {
@@ -104,8 +114,7 @@ class DBEdit : public QLineEdit, public DataControl {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void refresh();
-  bool updating_ = false;
+  void refresh() override;
 };
 
 class DBMemo : public QPlainTextEdit, public DataControl {
@@ -119,8 +128,7 @@ class DBMemo : public QPlainTextEdit, public DataControl {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  void refresh();
-  bool updating_ = false;
+  void refresh() override;
 };
 
 // A combo box whose items are fixed texts; editable or a drop-down list.
@@ -136,8 +144,7 @@ class DBComboBox : public QComboBox, public DataControl {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  void refresh();
-  bool updating_ = false;
+  void refresh() override;
 };
 
 // A drop-down list of ListField from the list source; picking one writes its
@@ -152,12 +159,11 @@ class DBLookupComboBox : public QComboBox, public DataControl {
   void reloadList();
 
  private:
-  void refresh();
+  void refresh() override;
   void picked(int index);
   FieldLink listLink_;
   std::string keyField_, listField_;
   std::vector<rt::data::Variant> keys_;
-  bool updating_ = false;
 };
 
 // Checked when the field's text equals ValueChecked; writes ValueChecked or
@@ -171,9 +177,8 @@ class DBCheckBox : public QCheckBox, public DataControl {
   std::string ValueUnchecked = "False";
 
  private:
-  void refresh();
+  void refresh() override;
   void clickedByUser(bool checked);
-  bool updating_ = false;
 };
 
 // The item whose value (Values, else the item's caption) equals the field's
@@ -186,10 +191,9 @@ class DBRadioGroup : public RadioGroup, public DataControl {
   void setValues(std::vector<std::string> values);
 
  private:
-  void refresh();
+  void refresh() override;
   void clickedItem(int index);
   std::vector<std::string> values_;
-  bool updating_ = false;
 };
 
 // A label showing the field's display text.
@@ -200,7 +204,7 @@ class DBText : public QLabel, public DataControl {
   DBText(QWidget* parent, const char* name);
 
  private:
-  void refresh();
+  void refresh() override;
 };
 
 // --- Navigator ----------------------------------------------------------------------
