@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "common/storedtext.h"
 #include "runtime/data/dataset.h"
@@ -144,9 +145,7 @@ std::string trimNote(std::string_view s) {
   return t;
 }
 
-}  // namespace
-
-std::string FieldValueText(Field& F, ValuePlace Place) {
+std::string valueText(Field& F, ValuePlace Place) {
   switch (F.DataType()) {
     case FieldType::String: return escapeValue(common::DecodeStoredText(F.DisplayText()), true, Place);
     case FieldType::Memo: {
@@ -164,7 +163,9 @@ std::string FieldValueText(Field& F, ValuePlace Place) {
   }
 }
 
-void WriteFieldValue(OutputFile& Out, Field& F, ValuePlace Place) { Out.WriteText(FieldValueText(F, Place)); }
+}  // namespace
+
+void WriteFieldValue(OutputFile& Out, Field& F, ValuePlace Place) { Out.WriteText(valueText(F, Place)); }
 
 std::string OutputFileName() { return Generator.DBPath + "\\xml\\" + Generator.FileName + ".xml"; }
 
@@ -182,6 +183,31 @@ bool documentCut = false;
 
 int textLength() { return static_cast<int>(T.size()); }
 
+// PosFrom over T, remembering for each searched text where it was found
+// last and from where: a search from a position between the two gives the
+// same answer without scanning again. Records repeat the same searches, and
+// a name searched in vain (a prefixed form that the template does not use)
+// would otherwise scan the rest of the template every time.
+struct Found {
+  int from = 0;
+  int at = 0;
+};
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, Found, TextHash, std::equal_to<>> searches;
+
+int find(std::string_view text, int start) {
+  start = std::max(start, 1);
+  auto it = searches.find(text);
+  if (it == searches.end()) it = searches.emplace(std::string(text), Found{}).first;
+  Found& f = it->second;
+  if (f.from >= 1 && f.from <= start && (f.at == 0 || start <= f.at)) return f.at;
+  f = Found{start, PosFrom(text, T, start)};
+  return f.at;
+}
+
 char charAt(int pos) { return pos >= 1 && pos <= textLength() ? T[static_cast<size_t>(pos - 1)] : '\0'; }
 
 // Writes T[a, b): the characters from a up to but not including b.
@@ -198,7 +224,7 @@ void letMessagesThrough() { rt::ui::ProcessMessages(); }
 void showProgress() {
   if (rt::ui::ProgressForm* p = Generator.FormProgress) {
     p->ProgressBar->setRange(0, 100);
-    p->Show();
+    if (!p->isVisible()) p->Show();
     p->setProgress(0);
   }
   letMessagesThrough();
@@ -221,17 +247,16 @@ std::string fieldName(const Field& f) { return f.DataSet().Name + "." + f.FieldN
 
 // Data set number of XmlDataSets, named by the link field (the root: none).
 DataSet& dataSetOf(int number, const Field* link) {
-  auto fail = [&](const std::string& what) -> DataSet& {
-    if (link) throw XmlLinkError("Поле " + fieldName(*link) + ": " + what);
-    throw XmlLinkError(rt::text::toUpper(rt::text::utf8Left(what, 1)) + what.substr(rt::text::utf8Left(what, 1).size()));
-  };
   const std::string n = std::to_string(number);
-  if (number < 0 || number >= kXmlDataSetCount) return fail("номер набору даних " + n + " поза межами від 0 до 99");
+  if (number < 0 || number >= kXmlDataSetCount)
+    throw XmlLinkError((link ? "Поле " + fieldName(*link) + ": номер" : std::string("Номер")) + " набору даних " + n +
+                       " поза межами від 0 до 99");
+  const std::string what = (link ? "Поле " + fieldName(*link) + ": набір даних " : "Набір даних ") + n;
   DataSet* d = XmlDataSets[static_cast<size_t>(number)];
-  if (!d) return fail("набір даних " + n + " не зареєстровано");
+  if (!d) throw XmlLinkError(what + " не зареєстровано");
   if (!isElementTag(std::abs(d->Tag)))
-    return fail("набір даних " + n + " (" + d->Name + ") має тег елемента " + std::to_string(d->Tag) +
-                " поза межами від 100 до 460");
+    throw XmlLinkError(what + " (" + d->Name + ") має тег елемента " + std::to_string(d->Tag) +
+                       " поза межами від 100 до 460");
   return *d;
 }
 
@@ -239,14 +264,14 @@ DataSet& dataSetOf(int number, const Field* link) {
 // a namespace prefix, whichever comes first.
 int namePosition(std::string_view name, int C) {
   std::string n(name);
-  int A = PosFrom("<" + n, T, C) + 1;
-  int B = PosFrom(":" + n, T, C) + 1;
+  int A = find("<" + n, C) + 1;
+  int B = find(":" + n, C) + 1;
   return B > 1 && (B < A || A == 1) ? B : A;
 }
 
 // The position after the closing tag "name>" found from `from`.
 int afterClosing(std::string_view name, int from) {
-  return PosFrom(std::string(name) + ">", T, from) + nameLength(name) + 1;
+  return find(std::string(name) + ">", from) + nameLength(name) + 1;
 }
 
 // The filter of a child data set from the key list of the link field's
@@ -342,27 +367,27 @@ int leaf(Field& F, int G, int C) {
     C = Q;
     int K;
     if (embedded) {
-      K = PosFrom("type=\"", T, C);
+      K = find("type=\"", C);
       writeT(C, K + 6);
       C = K + 6;
       Out->Write(mimeType(fileName));
       Out->Write("\"");
-      C = PosFrom("\"", T, C) + 1;
-      K = PosFrom("ID=\"", T, C);
+      C = find("\"", C) + 1;
+      K = find("ID=\"", C);
       writeT(C, K + 4);
       C = K + 4;
       WriteFieldValue(*Out, F, ValuePlace::Attribute);
       Out->Write("\"");
-      C = PosFrom("\"", T, C) + 1;
-      K = PosFrom(">", T, C);
+      C = find("\"", C) + 1;
+      K = find(">", C);
       writeT(C, K + 1);
       writeBase64(path);
     } else {
-      K = PosFrom(">", T, C);
+      K = find(">", C);
       writeT(C, K + 1);
       WriteFieldValue(*Out, F);
     }
-    C = PosFrom("<", T, C);  // the closing tag; the placeholder is dropped
+    C = find("<", C);  // the closing tag; the placeholder is dropped
     const int X = afterClosing(name, C);
     writeT(C, X);
     return X;
@@ -381,10 +406,10 @@ int leaf(Field& F, int G, int C) {
   }
   if (flags & kNillable) {  // a self-closing tag with xsi:nil="true"
     writeT(C, Q);
-    const int W = PosFrom("xsi:nil", T, Q);
+    const int W = find("xsi:nil", Q);
     writeT(Q, W);
     Out->Write("xsi:nil=\"true\"/>");
-    const int K = PosFrom(">", T, W);
+    const int K = find(">", W);
     return afterClosing(name, K + 1);
   }
   writeT(C, Q);  // the element as the template has it
@@ -396,12 +421,12 @@ int leaf(Field& F, int G, int C) {
 // Writes the value of a Tag-0 field into the next attribute `attr` (ID="
 // or REF=") at or after C; returns the cursor after the attribute.
 int fillAttribute(Field& F, std::string_view attr, int C) {
-  const int K = PosFrom(attr, T, C);
+  const int K = find(attr, C);
   writeT(C, K + nameLength(attr));
   C = K + nameLength(attr);
   WriteFieldValue(*Out, F, ValuePlace::Attribute);
   Out->Write("\"");
-  return PosFrom("\"", T, C) + 1;
+  return find("\"", C) + 1;
 }
 
 // The rule of one field of the current record of a data set whose element
@@ -413,9 +438,9 @@ int fieldRule(Field& F, int ownTag, int C) {
     if (L == "ID") return fillAttribute(F, "ID=\"", C);
     if (L == "REF") {
       if (!F.AsString().empty()) return fillAttribute(F, "REF=\"", C);
-      const int K = PosFrom("REF=\"", T, C);  // the attribute goes, the blank before it stays
+      const int K = find("REF=\"", C);  // the attribute goes, the blank before it stays
       writeT(C, K);
-      return PosFrom("\"", T, K + 5) + 1;
+      return find("\"", K + 5) + 1;
     }
     return C;
   }
@@ -427,7 +452,7 @@ int fieldRule(Field& F, int ownTag, int C) {
     return Q;
   }
   if (G == ownTag) {  // the value is the text of the data set's own element
-    const int K = PosFrom(">", T, C);
+    const int K = find(">", C);
     writeT(C, K + 1);
     WriteFieldValue(*Out, F);
     return K + 2;
@@ -448,7 +473,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   const int tag = std::abs(D.Tag);
   const std::string_view name = XmlElementNames[tag];
 
-  const int P = PosFrom(name, T, Pos);
+  const int P = find(name, Pos);
   if (P == 0) {
     rt::ui::MessageBox("Помилка в шаблоні", "Помилка", rt::ui::MB_ICONERROR);
     return Pos;
@@ -457,10 +482,10 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   // front of the element belongs to it.
   int S = P - 1;
   while (S >= Pos && charAt(S - 1) != '>') --S;
-  int H = PosFrom("</" + std::string(name) + ">", T, P);
+  int H = find("</" + std::string(name) + ">", P);
   int E = H + nameLength(name) + 3;
   if (H == 0) {
-    H = PosFrom(":" + std::string(name) + ">", T, P);
+    H = find(":" + std::string(name) + ">", P);
     E = H + nameLength(name) + 2;
   }
   const uint32_t flags = XmlElementFlags[tag];
@@ -476,7 +501,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
     if (flags & kOmissible) {
       // the element and the whitespace before it vanish
     } else if (flags & kNillable) {
-      writeT(S, PosFrom(name, T, S));
+      writeT(S, find(name, S));
       Out->Write(name);
       Out->Write(" xsi:nil=\"true\"/>");
     } else {
@@ -547,6 +572,7 @@ int ExpandTemplateBlock(int Number, int Pos, const std::string& Filter) {
 
 void GenerateXmlFromTemplate(const std::string& TemplatePath) {
   T = loadTemplate(TemplatePath);
+  searches.clear();
   const std::string folder = Generator.DBPath + "\\xml";
   if (!rt::os::folderExists(folder)) rt::os::createFolder(folder);
 
@@ -572,6 +598,7 @@ void GenerateXmlFromTemplate(const std::string& TemplatePath) {
   Out = nullptr;
   hideProgress();
   std::string().swap(T);
+  searches.clear();
   if (passOn) std::rethrow_exception(passOn);
 }
 

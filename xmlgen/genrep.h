@@ -111,7 +111,7 @@ std::string EncodeBase64Group(std::string_view Bytes);
 // double quotes).
 enum class ValuePlace { Content, Attribute };
 
-// The text that WriteFieldValue writes for one field's value (UTF-8):
+// Writes one field's value by its type:
 // - string: the display text in display form (the stored text form
 //   decoded), escaped, the markup markers restored;
 // - integer, date, date-time: the display text;
@@ -120,7 +120,6 @@ enum class ValuePlace { Content, Attribute };
 // - memo: the stored text in display form, escaped; with the label "TRIM"
 //   trimmed and without a trailing bracketed note;
 // - every other type: nothing.
-std::string FieldValueText(rt::data::Field& Field, ValuePlace Place = ValuePlace::Content);
 void WriteFieldValue(OutputFile& Out, rt::data::Field& Field, ValuePlace Place = ValuePlace::Content);
 
 // Expands the element of data set Number found at or after template
