@@ -7,6 +7,7 @@
 #include "runtime/data/filter.h"
 #include "runtime/data/textfmt.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/strings.h"
 
 namespace rt::data {
 
@@ -81,11 +82,8 @@ bool keyMatches(const Variant& a, const Variant& key, FieldType type, LocateOpti
   if (isBlank(key)) return isBlank(a);
   if (isBlank(a)) return false;
   if (isTextType(type) || a.kind() == ValueKind::String) {
-    std::string sa = textOf(a), sk = textOf(key);
-    if (opt & loCaseInsensitive) {
-      sa = fmt::upperCase(sa);
-      sk = fmt::upperCase(sk);
-    }
+    const std::string sa = textOf(a), sk = textOf(key);
+    if (opt & loCaseInsensitive) return opt & loPartialKey ? text::startsWithNoCase(sa, sk) : text::equalsNoCase(sa, sk);
     if (opt & loPartialKey) return sa.compare(0, sk.size(), sk) == 0;
     return sa == sk;
   }
@@ -97,7 +95,7 @@ bool keyMatches(const Variant& a, const Variant& key, FieldType type, LocateOpti
     if (type == FieldType::Date || type == FieldType::DateTime)
       v = fmt::parseDateTime(s);
     else if (type == FieldType::Boolean)
-      v = fmt::sameTextNoCase(s, "True") ? 1.0 : fmt::sameTextNoCase(s, "False") ? std::optional<double>(0.0) : std::nullopt;
+      v = text::equalsNoCase(s, "True") ? 1.0 : text::equalsNoCase(s, "False") ? std::optional<double>(0.0) : std::nullopt;
     else {
       v = fmt::parseFloat(s, fmt::decimalSeparator());
       if (!v) v = fmt::parseFloat(s, '.');
@@ -172,7 +170,7 @@ void FieldDefs::Add(const std::string& name, FieldType type, int size, bool requ
 
 int FieldDefs::IndexOf(const std::string& name) const {
   for (size_t i = 0; i < defs_.size(); ++i)
-    if (fmt::sameTextNoCase(defs_[i].Name, name)) return static_cast<int>(i);
+    if (text::equalsNoCase(defs_[i].Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -247,8 +245,8 @@ Variant coerce(const Field& f, const Variant& v) {
       double d;
       if (numberOf(v, d)) return Variant::logical(d != 0);
       const std::string& s = v.asString();
-      if (fmt::sameTextNoCase(s, "True") || fmt::sameTextNoCase(s, "T")) return Variant::logical(true);
-      if (fmt::sameTextNoCase(s, "False") || fmt::sameTextNoCase(s, "F")) return Variant::logical(false);
+      if (text::equalsNoCase(s, "True") || text::equalsNoCase(s, "T")) return Variant::logical(true);
+      if (text::equalsNoCase(s, "False") || text::equalsNoCase(s, "F")) return Variant::logical(false);
       throw bad("boolean");
     }
     case FieldType::Date: {
@@ -336,8 +334,8 @@ bool Field::AsBoolean() const {
   if (v.isNull()) return false;
   if (numberOf(v, d)) return d != 0;
   const std::string s = textOf(v);
-  if (fmt::sameTextNoCase(s, "True") || fmt::sameTextNoCase(s, "T")) return true;
-  if (fmt::sameTextNoCase(s, "False") || fmt::sameTextNoCase(s, "F")) return false;
+  if (text::equalsNoCase(s, "True") || text::equalsNoCase(s, "T")) return true;
+  if (text::equalsNoCase(s, "False") || text::equalsNoCase(s, "F")) return false;
   throw ConvertError("'" + s + "' is not a valid boolean value");
 }
 
@@ -633,7 +631,7 @@ Field* DataSet::findFieldSlow(std::string_view name) const {
       return fields_[i].get();
     }
   for (auto& f : fields_)
-    if (fmt::sameTextNoCase(f->name_, name)) return f.get();
+    if (text::equalsNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
 
@@ -686,7 +684,7 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
       if (f->kind_ != FieldKind::Data) continue;
       int c = -1;
       for (size_t i = 0; i < columns.size(); ++i)
-        if (fmt::sameTextNoCase(columns[i].Name, f->name_)) {
+        if (text::equalsNoCase(columns[i].Name, f->name_)) {
           c = static_cast<int>(i);
           break;
         }
