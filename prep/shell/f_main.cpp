@@ -17,7 +17,7 @@
 #include "prep/shell/inifiles.h"
 #include "prep/shell/launch.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/sql/functions.h"
 #include "runtime/sql/translator.h"
 #include "runtime/text/strings.h"

@@ -22,8 +22,8 @@
 #include "prep/shell/program.h"
 #include "prep/shell/tests/fixture.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
