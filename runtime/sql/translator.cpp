@@ -607,8 +607,8 @@ class Translator {
   template <class Add>
   size_t identifier(size_t i, size_t e, const Scope& scope, Add& add) {
     const std::string u = toUpper(tk(i).text);
-    // Conditions are two-valued as in the original engine: a comparison with
-    // an empty (null) value is false, so NOT of it is true.
+    // Conditions are two-valued: a comparison with an empty (null) value is
+    // false, so NOT of it is true.
     if (u == "NOT" && (i == 0 || op(i - 1, "(") || op(i - 1, ",") || kw(i - 1, "AND") || kw(i - 1, "OR") ||
                        kw(i - 1, "NOT") || kw(i - 1, "WHERE") || kw(i - 1, "ON") || kw(i - 1, "WHEN") ||
                        kw(i - 1, "HAVING") || kw(i - 1, "THEN") || kw(i - 1, "ELSE") || kw(i - 1, "SELECT") ||
