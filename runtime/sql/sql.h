@@ -24,8 +24,7 @@
 //   comparison, a bound of BETWEEN, an item of IN) is read as a date
 //   (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
 // - A grouped query with aggregates over no rows gives one row of nulls
-//   (COUNT 0), which the programs' total queries read; an ungrouped one
-//   always does.
+//   (COUNT 0); an ungrouped one always does.
 // - Repeated output names get _1, _2 ...; "as S.X" names the column X.
 // - Division gives a fraction for whole numbers too (7 / 2 is 3.5).
 // - Numbers turn into text (CAST to CHAR, ||) as 1, 0.5, never 1.0; a date
