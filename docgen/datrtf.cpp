@@ -106,8 +106,7 @@ std::string tableNumberOfFileName(const std::string& fileName) {
 
 // The permit target of a newly created object, as DOZVIL\OBJ.DB stores it.
 const std::string& newObjectTarget() {
-  static const std::string target =
-      common::EncodeStoredText("отримання дозволу на викиди для новоствореного об’єкта");
+  static const std::string target = common::EncodeStoredText("отримання дозволу на викиди для новоствореного об’єкта");
   return target;
 }
 

@@ -93,8 +93,19 @@ class RtfComposer : public ::testing::Test {
     rtf->CloseDocument();
     return dir.get("DB/Docs/doc.rtf");
   }
+  // Copies up to the insertion marker "*Т*" and consumes it, as a writer
+  // does before it inserts fragments.
+  static void toInsertionMarker(TDataRtf& r) {
+    const std::string marker = mk("Т");
+    const int64_t m = r.FindInFile(r.WorkHandle, r.SourcePos, marker);
+    ASSERT_GE(m, 0);
+    r.CopyRange(r.WorkHandle, r.OutHandle, r.SourcePos, m);
+    r.SourcePos = m + static_cast<int64_t>(marker.size());
+  }
   // Fills slot 0 from the current position, without or with a block.
-  static void fill(TDataRtf& r, const std::string& block = {}) { r.SourcePos = r.FillDatasetRtf(0, r.SourcePos, block); }
+  static void fill(TDataRtf& r, const std::string& block = {}) {
+    r.SourcePos = r.FillDatasetRtf(0, r.SourcePos, block);
+  }
 
   TempDir dir;
   rt::ui::DialogScript dialogs{[](const std::string& message) { ADD_FAILURE() << message; }};
@@ -220,6 +231,10 @@ TEST_F(RtfComposer, ComposesTemplates) {
   const std::string name = mk("НАЗВА"), addr = mk("АДРЕСА"), code = mk("КОД");
   const std::string block = mk("ЗВЯЗОК"), section = mk("ВИРОБНИЦТВО"), next = mk("СИРОВИНА");
 
+  std::string longLabel;  // 29 letters and 2 more bytes: a marker of 120 bytes
+  for (int i = 0; i < 29; ++i) longLabel += "Ж";
+  longLabel += "ab";
+
   const std::vector<Case> cases = {
       {"line breaks inside markers are removed in the working copy",
        [&] {
@@ -228,6 +243,16 @@ TEST_F(RtfComposer, ComposesTemplates) {
          return head + "N=*\r\n\\'cd\\'c0\\'c7\\'c2\\'c0* A=*\\'c0\\'c4\r\n\\'d0\\'c5\\'d1\r\n\\'c0* \r\nend}";
        },
        [](TDataRtf& r) { fill(r); }, [&] { return head + "N=ab A=cd \r\nend}"; }},
+
+      {"a 120-byte marker across the 1000-byte boundary: the earlier of two",
+       [&] {
+         set({{"LONG", 1, longLabel}}, {{"v"}});
+         EXPECT_EQ(mk(longLabel).size(), 120u);
+         return head + std::string(950 - head.size(), 'x') + mk(longLabel) + std::string(130, 'y') + mk(longLabel) +
+                "}";
+       },
+       [](TDataRtf& r) { fill(r); },
+       [&] { return head + std::string(950 - head.size(), 'x') + "v" + std::string(130, 'y') + mk(longLabel) + "}"; }},
 
       {"a block over three records",
        [&] {
@@ -254,7 +279,8 @@ TEST_F(RtfComposer, ComposesTemplates) {
        [&] {
          const std::string ind = mk("ГАЛУЗЬ"), pro = mk("ВИРОБНИЧИЙ ПРОЦЕС");
          set({{"NAME_IND", 1, "НАЗВА ГАЛУЗІ"}, {"__PRO__", -1, "ВИРОБНИЧИЙ ПРОЦЕС"}}, {{"I1", ""}, {"I2", ""}});
-         detail = makeSet({{"INDUST", 0, ""}, {"TNAME", 1, "НАЗВА ВИРОБНИЦТВА"}}, {{"I1", "p1"}, {"I1", "p2"}, {"I3", "p3"}});
+         detail = makeSet({{"INDUST", 0, ""}, {"TNAME", 1, "НАЗВА ВИРОБНИЦТВА"}},
+                          {{"I1", "p1"}, {"I1", "p2"}, {"I3", "p3"}});
          ClientDataSet* d = detail.get();
          auto follow = [d](rt::data::DataSet& master) {
            d->SetFilter("INDUST = '" + master.FieldByName("NAME_IND").AsString() + "'");
@@ -264,8 +290,8 @@ TEST_F(RtfComposer, ComposesTemplates) {
          follow(*ds);
          ds->AfterScroll = follow;
          rtf->DataSets[1] = d;
-         return head + ind + "(" + mk("НАЗВА ГАЛУЗІ") + ":" + pro + "<" + mk("НАЗВА ВИРОБНИЦТВА") + ">" + pro + ")" + ind +
-                "}";
+         return head + ind + "(" + mk("НАЗВА ГАЛУЗІ") + ":" + pro + "<" + mk("НАЗВА ВИРОБНИЦТВА") + ">" + pro + ")" +
+                ind + "}";
        },
        [&](TDataRtf& r) { fill(r, mk("ГАЛУЗЬ")); }, [&] { return head + "(I1:<p1><p2>)(I2:)}"; }},
 
@@ -285,7 +311,9 @@ TEST_F(RtfComposer, ComposesTemplates) {
 
       {"numbers and dates as plain text, display formats not applied",
        [&] {
-         set({{"Q", 1, "К", FieldType::Float, "0.000"}, {"D", 1, "Д", FieldType::Date}, {"E", 1, "П", FieldType::Float}},
+         set({{"Q", 1, "К", FieldType::Float, "0.000"},
+              {"D", 1, "Д", FieldType::Date},
+              {"E", 1, "П", FieldType::Float}},
              {{"2,5", "01.02.2024", ""}});
          return head + mk("К") + ";" + mk("Д") + ";" + mk("П") + "}";
        },
@@ -322,8 +350,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
          set({{"NAME", 1, "НАЗВА"}, {"CODE", 1, "КОД"}, {"ADDR", 1, "АДРЕСА"}}, {{"a", "1", "x"}, {"b", "2", "y"}});
          return head + "X" + block + "[" + name + " " + addr + "]" + block + "Y" + code + "}";
        },
-       [&](TDataRtf& r) { fill(r, block); },
-       [&] { return head + "X[a " + addr + "][b " + addr + "]Y" + code + "}"; }},
+       [&](TDataRtf& r) { fill(r, block); }, [&] { return head + "X[a " + addr + "][b " + addr + "]Y" + code + "}"; }},
 
       {"a block marker found once fills nothing and keeps the position",
        [&] {
@@ -366,9 +393,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
          r.ChapterNo = 3;
          r.ChapterTableNo = 5;
          r.ReplaceSection(section, "3", [&r] {
-           const int64_t m = r.FindInFile(r.WorkHandle, r.SourcePos, mk("Т"));
-           r.CopyRange(r.WorkHandle, r.OutHandle, r.SourcePos, m);
-           r.SourcePos = m + static_cast<int64_t>(mk("Т").size());
+           toInsertionMarker(r);
            r.InsertTableFragment("t4_1");
          });
        },
@@ -401,7 +426,8 @@ TEST_F(RtfComposer, ComposesTemplates) {
          r.ReplaceSection(section, "", [&r] { r.InsertTableFragment("t4_1"); });
        },
        [&] {
-         return head + "Part \\trowd\\cellx900 " + esc("Таблиця 6.3") + "\\cell\\row\r\n\\trowd\\cellx900 1\\cell\\row\r\n.}";
+         return head + "Part \\trowd\\cellx900 " + esc("Таблиця 6.3") +
+                "\\cell\\row\r\n\\trowd\\cellx900 1\\cell\\row\r\n.}";
        }},
   };
 
@@ -419,7 +445,8 @@ TEST_F(RtfComposer, ComposesTemplates) {
 }
 
 TEST_F(RtfComposer, CaptionsByNumMode) {
-  for (const char* n : {"t2_1", "t10_1", "t9_1(12)", "t8_11", "t13_2(4)"}) putFragment(std::string(n) + ".rtf", tableFragment(kSentinel));
+  for (const char* n : {"t2_1", "t10_1", "t9_1(12)", "t8_11", "t13_2(4)"})
+    putFragment(std::string(n) + ".rtf", tableFragment(kSentinel));
   putFragment("t6_9.rtf", tableFragment("none"));
   struct Case {
     int mode;
@@ -427,7 +454,8 @@ TEST_F(RtfComposer, CaptionsByNumMode) {
     std::vector<std::string> captions;  // empty: no sentinel in that fragment
   } cases[] = {
       {0, {"t2_1"}, {""}},
-      {1, {"t2_1", "t10_1", "t9_1(12)", "t8_11", "t13_2(4)"},
+      {1,
+       {"t2_1", "t10_1", "t9_1(12)", "t8_11", "t13_2(4)"},
        {"Таблиця 2.1", "Таблиця 10.1", "Таблиця 9.1", "Таблиця 8.1.1", "Таблиця 13.2"}},
       // The fragment without its sentinel still counts.
       {2, {"t2_1", "t6_9", "t10_1"}, {"Таблиця 1", "", "Таблиця 3"}},
@@ -442,9 +470,7 @@ TEST_F(RtfComposer, CaptionsByNumMode) {
     std::string expected = "{";
     const std::string out = compose("{" + mk("Т") + "}", [&](TDataRtf& r) {
       r.ChapterNo = 6;
-      r.SourcePos = r.FindInFile(r.WorkHandle, 0, mk("Т"));
-      r.CopyRange(r.WorkHandle, r.OutHandle, 0, r.SourcePos);
-      r.SourcePos += static_cast<int64_t>(mk("Т").size());
+      toInsertionMarker(r);
       for (std::size_t i = 0; i < c.fragments.size(); ++i) {
         const std::string bytes = c.fragments[i] == "t6_9" ? "none" : esc(c.captions[i]);
         const std::string table = "\\trowd\\cellx900 " + bytes + "\\cell\\row\r\n\\trowd\\cellx900 1\\cell\\row\r\n";
@@ -485,14 +511,16 @@ TEST_F(RtfComposer, MarkerWithoutItsClosingAsteriskCopiesTheRestUnchanged) {
     rtf->DataSets[0] = ds.get();
     // The markers of the rest are still filled where they stand whole.
     std::string expected = tpl;
-    if (const std::size_t at = expected.find(mk("НАЗВА")); at != std::string::npos) expected.replace(at, mk("НАЗВА").size(), "a");
+    if (const std::size_t at = expected.find(mk("НАЗВА")); at != std::string::npos)
+      expected.replace(at, mk("НАЗВА").size(), "a");
     EXPECT_EQ(compose(tpl, [](TDataRtf& r) { fill(r); }), expected);
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     const rt::ui::BoxRequest& box = dialogs.boxes()[0];
     EXPECT_EQ(box.title, "Помилка");
     EXPECT_EQ(box.icon, rt::ui::BoxIcon::Error);
-    EXPECT_EQ(box.text, "У шаблоні " + dir.path() + "/prog/Template/doc.rtf маркер з позиції 3 не закрито зірочкою в межах "
-                        "1000 байтів. Решту шаблону скопійовано без змін.");
+    EXPECT_EQ(box.text, "У шаблоні " + dir.path() +
+                            "/prog/Template/doc.rtf маркер з позиції 3 не закрито зірочкою в межах "
+                            "1000 байтів. Решту шаблону скопійовано без змін.");
     rtf->DataSets = {};
   }
   // 1000 bytes from the opening to the closing asterisk are still a marker.
@@ -565,8 +593,9 @@ std::string decodeEntities(const std::string& html) {
 TEST_F(RtfComposer, OutputReadsBackInUnrtf) {
   const std::string tpl =
       "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 Arial;}}\r\n"
-      "\\pard\\f0 " + esc("Підприємство: ") + mk("НАЗВА") + "\\par\r\n" + mk("ВИРОБНИЦТВО") + esc("Розділ $") +
-      "\\par\r\n" + mk("Т") + "\\pard\\par\r\n" + mk("ВИРОБНИЦТВО") + "}";
+      "\\pard\\f0 " +
+      esc("Підприємство: ") + mk("НАЗВА") + "\\par\r\n" + mk("ВИРОБНИЦТВО") + esc("Розділ $") + "\\par\r\n" + mk("Т") +
+      "\\pard\\par\r\n" + mk("ВИРОБНИЦТВО") + "}";
   putFragment("t2_1.rtf", tableFragment(kSentinel, esc("Продукція")));
   auto ds = makeSet({{"NAME", 1, "НАЗВА"}}, {{"ТОВ {Ки#вська} \\ 1"}});
   rtf->DataSets[0] = ds.get();
@@ -574,9 +603,7 @@ TEST_F(RtfComposer, OutputReadsBackInUnrtf) {
   compose(tpl, [](TDataRtf& r) {
     fill(r);
     r.ReplaceSection(mk("ВИРОБНИЦТВО"), "2", [&r] {
-      const int64_t m = r.FindInFile(r.WorkHandle, r.SourcePos, mk("Т"));
-      r.CopyRange(r.WorkHandle, r.OutHandle, r.SourcePos, m);
-      r.SourcePos = m + static_cast<int64_t>(mk("Т").size());
+      toInsertionMarker(r);
       r.InsertTableFragment("t2_1");
     });
   });
