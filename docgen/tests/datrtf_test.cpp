@@ -28,8 +28,8 @@ using rt::data::FieldType;
 std::string mk(const std::string& name) { return TDataRtf::RtfEscape("*" + name + "*"); }
 std::string esc(const std::string& text) { return TDataRtf::RtfEscape(text); }
 
-struct FieldSpec {
-  FieldSpec(std::string n, int t, std::string l, FieldType ty = FieldType::String, std::string format = {})
+struct Column {
+  Column(std::string n, int t, std::string l, FieldType ty = FieldType::String, std::string format = {})
       : name(std::move(n)), tag(t), label(std::move(l)), type(ty), displayFormat(std::move(format)) {}
   std::string name;
   int tag;
@@ -40,10 +40,10 @@ struct FieldSpec {
 
 // An in-memory data set with these fields and rows (values as text), at its
 // first record.
-std::unique_ptr<ClientDataSet> makeSet(const std::vector<FieldSpec>& fields,
+std::unique_ptr<ClientDataSet> makeSet(const std::vector<Column>& fields,
                                        const std::vector<std::vector<std::string>>& rows) {
   auto ds = std::make_unique<ClientDataSet>();
-  for (const FieldSpec& f : fields) ds->FieldDefs().Add(f.name, f.type, f.type == FieldType::String ? 255 : 0);
+  for (const Column& f : fields) ds->FieldDefs().Add(f.name, f.type, f.type == FieldType::String ? 255 : 0);
   ds->CreateDataSet();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     rt::data::Field& f = ds->FieldByName(fields[i].name);
@@ -224,7 +224,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
     std::function<void(TDataRtf&)> run;
     std::function<std::string()> expected;
   };
-  auto set = [&](std::vector<FieldSpec> fields, std::vector<std::vector<std::string>> rows) {
+  auto set = [&](std::vector<Column> fields, std::vector<std::vector<std::string>> rows) {
     ds = makeSet(fields, rows);
     rtf->DataSets[0] = ds.get();
   };
@@ -386,7 +386,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
       {"chapter 3 replaces the first $ only and restarts the table number",
        [&] {
          putFragment("t4_1.rtf", tableFragment(kSentinel));
-         return head + section + "Part $. Cost $ " + mk("Т") + " end" + section + "}";
+         return head + section + "Chapter $. Cost $ " + mk("Т") + " end" + section + "}";
        },
        [&](TDataRtf& r) {
          r.Generator.NumMode = 3;
@@ -398,7 +398,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
          });
        },
        [&] {
-         return head + "Part 3. Cost $ \\trowd\\cellx900 " + esc("Таблиця 3.1") +
+         return head + "Chapter 3. Cost $ \\trowd\\cellx900 " + esc("Таблиця 3.1") +
                 "\\cell\\row\r\n\\trowd\\cellx900 1\\cell\\row\r\n end}";
        }},
 
@@ -417,7 +417,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
       {"an empty chapter text removes the $ and keeps the table number",
        [&] {
          putFragment("t4_1.rtf", tableFragment(kSentinel));
-         return head + section + "Part $." + section + "}";
+         return head + section + "Chapter $." + section + "}";
        },
        [&](TDataRtf& r) {
          r.Generator.NumMode = 3;
@@ -426,7 +426,7 @@ TEST_F(RtfComposer, ComposesTemplates) {
          r.ReplaceSection(section, "", [&r] { r.InsertTableFragment("t4_1"); });
        },
        [&] {
-         return head + "Part \\trowd\\cellx900 " + esc("Таблиця 6.3") +
+         return head + "Chapter \\trowd\\cellx900 " + esc("Таблиця 6.3") +
                 "\\cell\\row\r\n\\trowd\\cellx900 1\\cell\\row\r\n.}";
        }},
   };
