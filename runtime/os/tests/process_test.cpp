@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "runtime/os/process.h"
+#include "runtime/os/tests/tempdir.h"
 #include "runtime/paths/paths.h"
-#include "runtime/paths/tests/tempdir.h"
 
 using namespace rt::os;
 namespace fs = std::filesystem;

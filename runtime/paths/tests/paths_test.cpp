@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "runtime/os/tests/tempdir.h"
 #include "runtime/paths/paths.h"
-#include "runtime/paths/tests/tempdir.h"
 
 using namespace rt::os;
 
