@@ -12,7 +12,7 @@
 #include "common/storedtext.h"
 #include "runtime/data/dataset.h"
 #include "runtime/os/files.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/codepage.h"
 #include "runtime/ui/dialogs.h"
 

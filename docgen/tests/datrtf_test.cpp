@@ -12,8 +12,8 @@
 
 #include "common/storedtext.h"
 #include "runtime/data/clientdataset.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/tests/tempdir.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
