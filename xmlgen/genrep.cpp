@@ -15,7 +15,7 @@
 #include "common/storedtext.h"
 #include "runtime/data/dataset.h"
 #include "runtime/os/files.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/forms.h"

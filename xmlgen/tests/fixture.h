@@ -113,10 +113,10 @@ class Genrep : public ::testing::Test {
 
   // xmllint's complaints about the document; empty when it is well-formed.
   std::string xmllint() const {
-    std::string cmd = "xmllint --noout '" + documentPath() + "' 2>&1";
+    std::string cmd = std::string(XMLLINT_EXE) + " --noout '" + documentPath() + "' 2>&1";
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "xmllint did not start";
+    if (!p) return "xmllint did not start (scripts/install-deps)";
     char buf[512];
     while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     int rc = ::pclose(p);
