@@ -272,6 +272,27 @@ TEST_F(GenrepDocuments, ChildFilterFromTheKeyList) {
   EXPECT_EQ(child.RecNo(), 1);
 }
 
+// A child data set expanded under every record of its parent starts afresh
+// with that record's keys; an omissible child with no match is left out.
+TEST_F(GenrepDocuments, ChildUnderEveryRecordOfItsParent) {
+  run({{"sources and their sources of release",
+        [](Genrep& g) {
+          g.root({{"LINK", FieldType::Integer, 1}}, {N});
+          g.set(1, "Sources", 188, {{"ISTOCHN", FieldType::Float, 171}, {"EVO", FieldType::Integer, 2, "ISTOCHN"}},
+                {{R(1), N}, {R(2), N}, {R(3), N}});
+          g.set(2, "Evolving", 347, {{"ISTOCHN", FieldType::Float}, {"CODE", FieldType::String, 173}},
+                {{R(1), S("a")}, {R(2), S("c")}, {R(1), S("b")}});
+        },
+        "  <srcEmissionProps>\n    <srcCode>?</srcCode>\n"
+        "    <srcEvolving><evolvingSrcCode>?</evolvingSrcCode></srcEvolving>\n  </srcEmissionProps>\n",
+        "  <srcEmissionProps>\n    <srcCode>1</srcCode>\n"
+        "    <srcEvolving><evolvingSrcCode>a</evolvingSrcCode></srcEvolving>\n"
+        "    <srcEvolving><evolvingSrcCode>b</evolvingSrcCode></srcEvolving>\n  </srcEmissionProps>\n"
+        "  <srcEmissionProps>\n    <srcCode>2</srcCode>\n"
+        "    <srcEvolving><evolvingSrcCode>c</evolvingSrcCode></srcEvolving>\n  </srcEmissionProps>\n"
+        "  <srcEmissionProps>\n    <srcCode>3</srcCode>\n  </srcEmissionProps>\n"}});
+}
+
 // A quote inside a string key is doubled, so the value cannot change what
 // the filter selects.
 TEST_F(Genrep, KeyWithAQuoteStaysOneValue) {
@@ -280,6 +301,7 @@ TEST_F(Genrep, KeyWithAQuoteStaysOneValue) {
       {{S("a' OR SUBST<>'"), S("так")}, {S("b"), S("ні")}});
   EXPECT_EQ(generate(kHead + "  <pollSubsT><pollSubstName>?</pollSubstName></pollSubsT>\n" + kTail),
             crlf(kHead + "  <pollSubsT><pollSubstName>так</pollSubstName></pollSubsT>\n" + kTail));
+  EXPECT_EQ(xmllint(), "");
 }
 
 // Embedded files from the database's FILES folder.
@@ -342,6 +364,7 @@ TEST_F(Genrep, EmbeddedFileLabelStaysForTheNextRecord) {
             crlf(kHead + "  <illustratioN><enterpriseMap type=\"t\" ID=\"i\" xsi:nil=\"true\"/></illustratioN>\n" +
                  "  <illustratioN><enterpriseMap type=\"image/gif\" ID=\"a.gif\" xsi:nil=\"false\">R0lG"
                  "</enterpriseMap></illustratioN>\n" + kTail));
+  EXPECT_EQ(xmllint(), "");
   EXPECT_EQ(pics.FieldByName("FILE").DisplayLabel(), "F");
 }
 
@@ -391,6 +414,7 @@ TEST_F(Genrep, AnOldDocumentIsReplaced) {
   dir.put("DB/xml/doc.xml", std::string(5000, 'x'));
   root({{"V", FieldType::String}}, {S("UA")});
   EXPECT_EQ(generate(kHead + kTail), crlf(kHead + kTail));
+  EXPECT_EQ(xmllint(), "");
 }
 
 TEST_F(Genrep, MissingTemplateThrowsBeforeAnythingIsWritten) {
@@ -415,6 +439,7 @@ TEST_F(Genrep, ElementMissingFromTheTemplate) {
   const std::string body = "  <productioNList><prodName>?</prodName></productioNList>\n";
   EXPECT_EQ(generate(kHead + body + kTail),
             crlf(kHead + "  <productioNList><prodName>Цемент</prodName></productioNList>\n" + kTail));
+  EXPECT_EQ(xmllint(), "");
   ASSERT_EQ(script.boxes().size(), 1u);
   EXPECT_EQ(script.boxes()[0].title, "Помилка");
   EXPECT_EQ(script.boxes()[0].text, "Помилка в шаблоні");
