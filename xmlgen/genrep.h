@@ -99,8 +99,8 @@ class OutputFile {
 };
 
 // The 1-based position of the first occurrence of SubStr in Text at or after
-// position Start; 0 when there is none (or SubStr is empty, or Start is
-// outside the text). Case-sensitive.
+// position Start (a Start before 1 counts as 1); 0 when there is none, when
+// SubStr is empty or Start lies past the text. Case-sensitive.
 int PosFrom(std::string_view SubStr, std::string_view Text, int Start);
 
 // One to three bytes as four characters of the standard base64 alphabet
@@ -133,7 +133,7 @@ int ExpandTemplateBlock(int Number, int Pos, const std::string& Filter);
 // folder, as the file-name box's text + ".xml". A template that cannot be
 // read throws before anything is written; a failure while the document is
 // written leaves the file with what was written so far (CheckOutputBrackets
-// tells), except an XmlLinkError, which is passed on.
+// is then false); an XmlLinkError does the same and is passed on.
 void GenerateXmlFromTemplate(const std::string& TemplatePath);
 
 // The path of the document that GenerateXmlFromTemplate writes now.
