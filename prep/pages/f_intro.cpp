@@ -6,14 +6,15 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "common/values.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_settings.h"
-#include "prep/shell/fileops.h"
-#include "prep/shell/inifiles.h"
-#include "prep/shell/prune.h"
+#include "prep/kit/fileops.h"
+#include "prep/kit/inifiles.h"
+#include "prep/kit/prune.h"
 #include "runtime/data/table.h"
 #include "runtime/data/textfmt.h"
 #include "runtime/tables/table.h"
@@ -134,7 +135,7 @@ std::string numberText(const rt::data::Variant& v) {
 bool sameKey(const rt::data::Variant& a, const rt::data::Variant& b) {
   if (a.isNull() || b.isNull()) return false;
   if (a.kind() == tb::ValueKind::String && b.kind() == tb::ValueKind::String) return a.asString() == b.asString();
-  return SameKeyValue(a, b);
+  return common::SameKeyValue(a, b);
 }
 
 using NamedValues = std::vector<std::pair<std::string, tb::Value>>;
@@ -148,7 +149,7 @@ void appendRow(const std::string& path, const NamedValues& values) {
     const int i = t->fieldIndex(name);
     if (i < 0) continue;
     const auto& f = t->fields()[static_cast<std::size_t>(i)];
-    tb::Value v = ConvertForField(value, f.type);
+    tb::Value v = common::ConvertForField(value, f.type);
     if (f.type == FieldType::String && v.kind() == tb::ValueKind::String && f.size > 0)
       v = tb::Value::string(rt::data::fmt::cutToChars(v.asString(), f.size));
     r[static_cast<std::size_t>(i)] = v;
@@ -396,7 +397,7 @@ bool TFormIntro::BuildTablesResult() {
       }
     };
     auto merge = [&](const std::string& name, const MergeKeys& keys) {
-      Data->MergeFromTemp(pointTemp(name), keys.key, keys.key2, keys.key3, keys.keep1, keys.keep2, keys.keep3);
+      Data->MergeFromTemp(pointTemp(name), keys.keys, keys.keep);
     };
     auto create = [&](const std::string& name) { tb::Table::create(real(name), fieldsOf(name)); };
 
@@ -453,7 +454,7 @@ bool TFormIntro::BuildTablesResult() {
       auto t = tb::Table::open(real("PRPL.DB"), tb::OpenMode::ReadWrite);
       sites->scan([&](int64_t, const tb::Record& r) {
         tb::Record out(t->fields().size());
-        out[0] = ConvertForField(r[static_cast<std::size_t>(number)], FieldType::Float);
+        out[0] = common::ConvertForField(r[static_cast<std::size_t>(number)], FieldType::Float);
         out[11] = r[static_cast<std::size_t>(name)];
         if (out[11].kind() == tb::ValueKind::String)
           out[11] = tb::Value::string(rt::data::fmt::cutToChars(out[11].asString(), 255));
@@ -461,7 +462,7 @@ bool TFormIntro::BuildTablesResult() {
         return true;
       });
     }
-    if (rebuilt) merge("PRPL.DB", {"PROMPL", "", "", "", "", ""});
+    if (rebuilt) merge("PRPL.DB", {{"PROMPL"}, {}});
 
     // Objects of other entities: NAME widened to 255 characters.
     rebuilt = false;
@@ -476,7 +477,7 @@ bool TFormIntro::BuildTablesResult() {
       }
     }
     if (!FileExists(dozvil("OTH.DB"))) create("OTH.DB");
-    if (rebuilt) merge("OTH.DB", {"NAME", "TYPE", "", "", "", ""});
+    if (rebuilt) merge("OTH.DB", {{"NAME", "TYPE"}, {}});
 
     for (const char* name : {"DEV.DB", "INV.DB"}) {
       if (FileExists(dozvil(name))) continue;
@@ -516,20 +517,20 @@ void TFormIntro::rebuildTable(const std::string& name, bool keepData, const Merg
   if (!BuildTablesResult()) throw Abort();
   if (keepData) {
     Data->CopyToTemp(CDSRebuild);
-    Data->MergeFromTemp(pointTemp(name), keys.key, keys.key2, keys.key3, keys.keep1, keys.keep2, keys.keep3);
+    Data->MergeFromTemp(pointTemp(name), keys.keys, keys.keep);
   }
 }
 
 void TFormIntro::RebuildObjectTables(bool KeepData) {
   rebuildTable("OBJ.DB", KeepData, {});
-  rebuildTable("PRPL.DB", KeepData, {"PROMPL", "", "", "", "", ""});
+  rebuildTable("PRPL.DB", KeepData, {{"PROMPL"}, {}});
   OpenPage();
 }
 
 void TFormIntro::RebuildOtherTables(bool KeepData) {
   // All three types come back (the technological links included), each by
   // its name within its type.
-  rebuildTable("OTH.DB", KeepData, {"NAME", "TYPE", "", "", "", ""});
+  rebuildTable("OTH.DB", KeepData, {{"NAME", "TYPE"}, {}});
   OpenPage();
 }
 

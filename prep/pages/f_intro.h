@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "prep/shell/merge.h"
-#include "prep/shell/page.h"
+#include "prep/kit/merge.h"
+#include "prep/kit/page.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/dataset.h"
 #include "runtime/data/query.h"

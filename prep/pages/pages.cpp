@@ -1,9 +1,9 @@
 #include "prep/pages/pages.h"
 
 #include "prep/pages/f_intro.h"
-#include "prep/shell/f_ind.h"
+#include "prep/kit/f_ind.h"
 #include "prep/shell/f_main.h"
-#include "prep/shell/f_select.h"
+#include "prep/kit/f_select.h"
 
 namespace prep {
 

@@ -6,15 +6,15 @@
 #include <QStyle>
 #include <cmath>
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
 #include "prep/shell/f_settings.h"
 #include "prep/shell/f_small.h"
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 #include "prep/shell/folders.h"
-#include "prep/shell/inifiles.h"
+#include "prep/kit/inifiles.h"
 #include "prep/shell/launch.h"
 #include "runtime/data/dataset.h"
 #include "runtime/os/paths.h"

@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "prep/shell/page.h"
+#include "prep/kit/page.h"
 #include "prep/shell/startup.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/forms.h"

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "prep/shell/application.h"
+#include "prep/kit/application.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {

@@ -1,7 +1,7 @@
 #include "prep/shell/program.h"
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "prep/pages/f_intro.h"
-#include "prep/shell/dat.h"
-#include "prep/shell/inifiles.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/inifiles.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 

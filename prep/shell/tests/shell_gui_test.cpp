@@ -9,18 +9,18 @@
 #include <filesystem>
 #include <optional>
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
 #include "prep/shell/f_settings.h"
 #include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
-#include "prep/shell/inifiles.h"
+#include "prep/kit/inifiles.h"
 #include "prep/shell/launch.h"
 #include "prep/shell/program.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/data/dataset.h"
 #include "runtime/os/paths.h"
 #include "runtime/os/settings.h"

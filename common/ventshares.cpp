@@ -1,4 +1,4 @@
-#include "prep/shell/ventshares.h"
+#include "common/ventshares.h"
 
 #include <algorithm>
 #include <map>
@@ -6,24 +6,21 @@
 #include <tuple>
 #include <vector>
 
-#include "prep/shell/fileops.h"
-#include "prep/shell/merge.h"
+#include "common/layouts.h"
+#include "common/values.h"
+#include "runtime/os/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
 
-namespace prep {
+namespace common {
 namespace {
 
 using rt::tables::FieldDef;
-using rt::tables::FieldType;
 using rt::tables::Record;
 using rt::tables::Table;
 using rt::tables::TableError;
 using rt::tables::Value;
 using rt::tables::ValueKind;
-
-FieldDef num(const char* name) { return {name, FieldType::Float, 0, 0}; }
-FieldDef text(const char* name, int size) { return {name, FieldType::String, size, 0}; }
 
 // A number as the shares read it: empty (or not a number) is 0.
 double asNumber(const Value& v) {
@@ -54,7 +51,7 @@ struct Rows {
 };
 
 Rows readAll(const std::string& dbPath, const std::string& name) {
-  std::string path = RealPath(dbPath + "\\" + name);
+  std::string path = rt::os::resolvePath(dbPath + "\\" + name);
   auto t = Table::open(path, rt::tables::OpenMode::ReadOnly);
   Rows r;
   r.fields = t->fields();
@@ -112,11 +109,8 @@ void computeShares(std::vector<Record>& rows, const std::vector<std::string>& na
 
 bool BuildVentShares(const std::string& dbPath) {
   try {
-    const std::vector<FieldDef> dest = {num("CITY"),   num("PROM_PL"), num("ISTOCHN"), num("VENT"),
-                                        text("CODE_PUS", 5), num("SUBST"), num("MIN_FC"), num("MAX_FC"),
-                                        num("PC"),     num("TR_C"),    text("CODE_METH", 30), num("ICOUNT"),
-                                        num("VENT_PART")};
-    const std::string target = RealPath(dbPath + "\\NSOST_VID.DB");
+    const std::vector<FieldDef> dest = GetLayout("NSOST_VID.DB").fieldDefs();
+    const std::string target = rt::os::resolvePath(dbPath + "\\NSOST_VID.DB");
     Table::create(target, dest);
     Rows src = readAll(dbPath, "SOST_VID.DBF");
     const std::vector<std::string> taken = {"CITY", "PROM_PL", "ISTOCHN", "VENT", "CODE_PUS", "SUBST",
@@ -151,13 +145,8 @@ bool BuildVentEmissions(const std::string& dbPath) {
                                              "VIBR_1", "VIBR_2",  "VIBR_4",  "VIBR_6",  "VIBR_8",  "VIBR_10",
                                              "VIBR_12", "VIBR_14", "VIBR_16", "V_05_TG", "V_F_GS", "VIBR_GOD",
                                              "V_P_GS", "V_P_TG",  "V_R_GS",  "V_R_TG"};
-    std::vector<FieldDef> dest;
-    for (const auto& n : values) dest.push_back({n, FieldType::Float, 0, 0});
-    dest.push_back(text("CODE_METOD", 30));
-    dest.push_back(num("VENT"));
-    dest.push_back(num("ICOUNT"));
-    dest.push_back(num("VENT_PART"));
-    const std::string target = RealPath(dbPath + "\\NSOSTAV.DB");
+    const std::vector<FieldDef> dest = GetLayout("NSOSTAV.DB").fieldDefs();
+    const std::string target = rt::os::resolvePath(dbPath + "\\NSOSTAV.DB");
     Table::create(target, dest);
     Rows sostav = readAll(dbPath, "SOSTAV.DBF");
     Rows vents = readAll(dbPath, "VENT_S.DBF");
@@ -204,4 +193,4 @@ bool BuildVentEmissions(const std::string& dbPath) {
   }
 }
 
-}  // namespace prep
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "prep/shell/application.h"
+#include "prep/kit/application.h"
 
 #include <stdexcept>
 

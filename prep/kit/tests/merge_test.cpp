@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "prep/shell/merge.h"
+#include "prep/kit/merge.h"
 
 namespace prep {
 namespace {
@@ -14,12 +14,13 @@ Value S(const char* s) { return Value::string(s); }
 Value N(double d) { return Value::real(d); }
 const Value Null;
 
+// The key fields and the Keep fields, empty names left out.
 MergeKeys keys(std::string key, std::string key2, std::string keep1 = {}, std::string keep2 = {}) {
   MergeKeys k;
-  k.key = std::move(key);
-  k.key2 = std::move(key2);
-  k.keep1 = std::move(keep1);
-  k.keep2 = std::move(keep2);
+  for (auto* n : {&key, &key2})
+    if (!n->empty()) k.keys.push_back(*n);
+  for (auto* n : {&keep1, &keep2})
+    if (!n->empty()) k.keep.push_back(*n);
   return k;
 }
 
@@ -31,8 +32,8 @@ TempCopy saved(std::vector<std::string> names, std::vector<Record> rows) {
   return t;
 }
 
-MergeRows built(std::vector<std::string> names, std::vector<Record> rows) {
-  MergeRows m;
+BuiltRows built(std::vector<std::string> names, std::vector<Record> rows) {
+  BuiltRows m;
   m.fieldNames = std::move(names);
   m.rows = std::move(rows);
   return m;

@@ -1,8 +1,8 @@
-#include "prep/shell/prune.h"
+#include "prep/kit/prune.h"
 
 #include <cmath>
 
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 #include "runtime/tables/table.h"
 
 namespace prep {

@@ -1,4 +1,4 @@
-#include "prep/shell/f_select.h"
+#include "prep/kit/f_select.h"
 
 #include "runtime/data/textfmt.h"
 #include "runtime/ui/controls.h"

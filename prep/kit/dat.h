@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "prep/shell/merge.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
@@ -39,13 +38,13 @@ class TData {
   // Copies the data set's field definitions and every row into CDSTemp
   // (replacing any earlier copy) and leaves the data set closed.
   void CopyToTemp(rt::data::DataSet& dataSet);
-  // Puts the saved rows back into the re-created and refilled table by up to
-  // three key fields (Key2 only with Key, Key3 only with Key2); Keep fields
-  // keep their freshly built value when it is not null. Nothing happens
-  // without a copy. Leaves the table and CDSTemp closed.
-  void MergeFromTemp(rt::data::DataSet& table, const std::string& key = {}, const std::string& key2 = {},
-                     const std::string& key3 = {}, const std::string& keep1 = {}, const std::string& keep2 = {},
-                     const std::string& keep3 = {});
+  // Puts the rows of CDSTemp back into the re-created and refilled table by
+  // its key fields (any number; none for a one-row table); Keep fields keep
+  // their freshly built value when it is not null (prep/kit/rebuild.h,
+  // MergeRows). Nothing happens without a copy. Leaves the table and
+  // CDSTemp closed.
+  void MergeFromTemp(rt::data::DataSet& table, const std::vector<std::string>& keys = {},
+                     const std::vector<std::string>& keep = {});
 
   // In every line, every occurrence of oldText becomes newText.
   static void ReplaceInSQL(std::vector<std::string>& lines, std::string_view oldText, std::string_view newText);

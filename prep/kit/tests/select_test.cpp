@@ -4,10 +4,10 @@
 
 #include <QTest>
 
-#include "prep/shell/dat.h"
-#include "prep/shell/f_ind.h"
-#include "prep/shell/f_select.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/f_ind.h"
+#include "prep/kit/f_select.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"

@@ -7,7 +7,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "prep/shell/f_select.h"
+#include "prep/kit/f_select.h"
 #include "runtime/data/query.h"
 #include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"

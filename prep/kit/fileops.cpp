@@ -1,4 +1,4 @@
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 
 #include "runtime/os/files.h"
 #include "runtime/os/paths.h"

@@ -1,8 +1,8 @@
-#include "prep/shell/f_ind.h"
+#include "prep/kit/f_ind.h"
 
 #include <QHBoxLayout>
 
-#include "prep/shell/dat.h"
+#include "prep/kit/dat.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 

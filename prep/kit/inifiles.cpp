@@ -1,4 +1,4 @@
-#include "prep/shell/inifiles.h"
+#include "prep/kit/inifiles.h"
 
 #include "runtime/ini/ini.h"
 

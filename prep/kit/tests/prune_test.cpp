@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "prep/shell/prune.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/prune.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
 
 namespace prep {
@@ -16,16 +16,10 @@ using rt::tables::OpenMode;
 using rt::tables::Record;
 using rt::tables::Table;
 using rt::tables::Value;
+using testing::makeTable;
+using testing::num;
+using testing::str;
 using testing::TempDir;
-
-Value num(double d) { return Value::real(d); }
-Value str(const char* s) { return Value::string(s); }
-
-void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Record>& rows) {
-  Table::create(path, fields);
-  auto t = Table::open(path, OpenMode::ReadWrite);
-  for (const auto& r : rows) t->append(r);
-}
 
 // The text of one field of every row, in file order.
 std::vector<std::string> column(const std::string& path, const std::string& field) {
