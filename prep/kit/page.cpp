@@ -155,7 +155,10 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
     columns += ", " + column;
     values += ", " + literal(value);
   }
-  for (const auto& k : keys) where += (where.empty() ? "" : " AND ") + k + " = :OLD_" + fieldOf(k);
+  // A key given a constant is that constant in every row the statements
+  // touch (a new row of the query holds no value of it).
+  for (const auto& k : keys)
+    where += (where.empty() ? "" : " AND ") + k + " = " + (constant(k) ? literal(*constant(k)) : ":OLD_" + fieldOf(k));
   const std::string table = "\"" + info.table + "\"";
   update.InsertSQL.SetText("INSERT INTO " + table + " (" + columns + ")\nVALUES (" + values + ")");
   update.ModifySQL.SetText("UPDATE " + table + " SET " + set + "\nWHERE " + where);

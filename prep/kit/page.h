@@ -90,7 +90,8 @@ class PageForm : public rt::ui::Form {
   // The statements of a query over a keyed table (DefineQuery), in the
   // update object: insert of the fields it reads, update of them and delete
   // where the key fields equal their values as read. A field given a
-  // constant is written by the insert with it and never updated.
+  // constant is written by the insert with it and never updated; as a key
+  // it is compared with the constant.
   void UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
                       const std::vector<std::pair<std::string, std::string>>& constants = {});
 

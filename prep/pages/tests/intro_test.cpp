@@ -622,3 +622,40 @@ TEST_F(IntroPage, ASecondOpenKeepsTheSitesValuesAndDropsASiteTheCompanionLost) {
 
 }  // namespace
 }  // namespace prep
+
+namespace prep {
+namespace {
+
+// A site list that cannot be rebuilt (PROM_PL.DBF away) keeps the sites'
+// saved values; an object of another entity saved and then renamed is
+// written by its name and type.
+TEST_F(IntroPage, AFailedRebuildOfTheSitesKeepsThemAndANewObjectCanBeRenamed) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryPrPl.Edit();
+  page->QueryPrPl.FieldByName("STREET").SetText("Соборна");
+  page->QueryPrPl.Post();
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  page->QueryOth.Post();
+  page->SaveChanges();
+  page->QueryOth.Edit();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня №2");
+  page->QueryOth.Post();
+  page->SaveChanges();
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "NAME"), str("Котельня №2"));
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+
+  std::filesystem::rename(db + "/PROM_PL.DBF", db + "/PROM_PL.BAK");
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->BuildTables());
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні \"Вступна частина\"");
+  ASSERT_EQ(rowsOf(dz("PRPL.DB")).size(), 2u);
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 0, "STREET"), str("Соборна"));
+  std::filesystem::rename(db + "/PROM_PL.BAK", db + "/PROM_PL.DBF");
+  buildAndOpen();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборна");
+}
+
+}  // namespace
+}  // namespace prep
