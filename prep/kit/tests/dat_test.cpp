@@ -56,12 +56,9 @@ TEST(ReplaceInSQL, EveryOccurrenceInEveryLine) {
 TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
   TempDir dir;
   const std::string path = dir / "SUBSTAN.DBF";
-  Table::create(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0}});
-  {
-    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
-    t->append({Value::real(301), Value::string("old 301"), Value::string("typed")});
-    t->append({Value::real(337), Value::string("old 337"), Value::string("typed 2")});
-  }
+  testing::makeTable(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0}},
+                     {{Value::real(301), Value::string("old 301"), Value::string("typed")},
+                      {Value::real(337), Value::string("old 337"), Value::string("typed 2")}});
   TData data;
   rt::data::Table table;
   table.SetDatabaseName(dir.path());
@@ -72,13 +69,10 @@ TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
   ASSERT_EQ(data.CDSTemp.RecordCount(), 2);
 
   Table::remove(path);
-  Table::create(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0},
-                       {"ADDED", FieldType::String, 10, 0}});
-  {
-    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
-    t->append({Value::real(301), Value::string("fresh 301"), Value::null(), Value::string("x")});
-    t->append({Value::real(2902), Value::string("fresh 2902"), Value::null(), Value::string("y")});
-  }
+  testing::makeTable(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0},
+                            {"ADDED", FieldType::String, 10, 0}},
+                     {{Value::real(301), Value::string("fresh 301"), Value::null(), Value::string("x")},
+                      {Value::real(2902), Value::string("fresh 2902"), Value::null(), Value::string("y")}});
   data.MergeFromTemp(table, {"SUBST"}, {"SUBST", "NAME"});
   EXPECT_FALSE(data.CDSTemp.Active());
   EXPECT_FALSE(table.Active());
@@ -98,9 +92,9 @@ TEST(CopyToTempMergeFromTemp, OneRowTableWithoutKey) {
   const std::string path = dir / "OBJECT.DBF";
   auto make = [&](const char* name, const char* addr) {
     Table::remove(path);
-    Table::create(path, {{"NAME", FieldType::String, 20, 0}, {"ADDR", FieldType::String, 20, 0}});
-    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
-    if (name) t->append({Value::string(name), Value::string(addr)});
+    std::vector<Record> rows;
+    if (name) rows.push_back({Value::string(name), Value::string(addr)});
+    testing::makeTable(path, {{"NAME", FieldType::String, 20, 0}, {"ADDR", FieldType::String, 20, 0}}, rows);
   };
   TData data;
   rt::data::Table table;
@@ -125,10 +119,10 @@ TEST(CopyToTempMergeFromTemp, SecondTableWithOtherFields) {
   TempDir dir;
   const std::string a = dir / "A.DBF";
   const std::string b = dir / "B.DBF";
-  Table::create(a, {{"PROMPL", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}});
-  Table::open(a, rt::tables::OpenMode::ReadWrite)->append({Value::real(1), Value::string("перший")});
-  Table::create(b, {{"SUBST", FieldType::Float, 6, 0}, {"NOTE", FieldType::String, 20, 0}});
-  Table::open(b, rt::tables::OpenMode::ReadWrite)->append({Value::real(301), Value::string("примітка")});
+  testing::makeTable(a, {{"PROMPL", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}},
+                     {{Value::real(1), Value::string("перший")}});
+  testing::makeTable(b, {{"SUBST", FieldType::Float, 6, 0}, {"NOTE", FieldType::String, 20, 0}},
+                     {{Value::real(301), Value::string("примітка")}});
   TData data;
   rt::data::Table ta;
   ta.SetDatabaseName(dir.path());

@@ -22,11 +22,9 @@ using rt::data::DataSource;
 // A list of codes and names in a dBase file, opened as a table.
 void fill(rt::data::Table& ds, const std::string& folder, const std::vector<std::pair<const char*, const char*>>& rows) {
   const std::string path = folder + "/LIST.DBF";
-  tb::Table::create(path, {{"CODE", tb::FieldType::String, 10, 0}, {"NAME", tb::FieldType::String, 60, 0}});
-  {
-    auto t = tb::Table::open(path, tb::OpenMode::ReadWrite);
-    for (auto [code, name] : rows) t->append({tb::Value::string(code), tb::Value::string(name)});
-  }
+  std::vector<tb::Record> records;
+  for (auto [code, name] : rows) records.push_back({tb::Value::string(code), tb::Value::string(name)});
+  testing::makeTable(path, {{"CODE", tb::FieldType::String, 10, 0}, {"NAME", tb::FieldType::String, 60, 0}}, records);
   ds.SetDatabaseName(folder);
   ds.SetTableName("LIST.DBF");
   ds.Open();
@@ -144,11 +142,7 @@ struct IndFixture : ::testing::Test {
   void SetUp() override {
     th::app();
     const std::string nsi = dir.path();
-    auto make = [](const std::string& path, const std::vector<tb::FieldDef>& f, const std::vector<tb::Record>& rows) {
-      tb::Table::create(path, f);
-      auto t = tb::Table::open(path, tb::OpenMode::ReadWrite);
-      for (const auto& r : rows) t->append(r);
-    };
+    const auto make = testing::makeTable;
     auto n = [](double d) { return tb::Value::real(d); };
     auto s = [](const char* t) { return tb::Value::string(TData::EncodeStoredText(t)); };
     make(nsi + "/industr.db", {{"ICODE", tb::FieldType::Float}, {"INAME", tb::FieldType::String, 120}},
