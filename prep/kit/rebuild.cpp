@@ -128,7 +128,8 @@ class BuildFolder {
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = folder + "\\" + layout.name;
+  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  const std::string spelled = folder + (separated ? "" : "\\") + layout.name;
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 

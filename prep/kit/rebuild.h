@@ -37,7 +37,8 @@ MergeKeys MergeKeysOf(const common::Layout& layout);
 enum class TableBuild { Present, Created, Rebuilt };
 
 // The one routine for a table of a layout in a folder (spelled as the
-// programs spell folders): a missing table is made with the layout's fields
+// programs spell folders, the program folder with its trailing separator
+// too): a missing table is made with the layout's fields
 // and seed rows and handed to `fill` (its real path) to be filled from its
 // sources; an existing table whose layout is outdated has its rows saved, is
 // made anew the same way and gets the saved rows back by the layout's merge

@@ -3,6 +3,7 @@
 // a failed rebuild.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "common/layout.h"
@@ -11,6 +12,17 @@
 
 namespace prep {
 namespace {
+
+// The output of a command.
+std::string outputOf(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
 
 using rt::tables::FieldDef;
 using rt::tables::FieldType;
@@ -104,6 +116,24 @@ TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
   EXPECT_EQ(entries, 0);
+}
+
+// The fill rules of the program folder (a folder spelled with its trailing
+// separator) are made with their 66 default rows, as pxlib reads them.
+TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
+  TempDir dir;
+  testing::makeDirs(dir / "prog");
+  EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Created);
+  const std::string path = dir / "prog/FILL.DB";
+  std::string lines = outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
+  const auto first = lines.find('\n');
+  EXPECT_EQ(lines.substr(0, first), "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
+  int rows = 0;
+  for (char c : lines) rows += c == '\n';
+  EXPECT_EQ(rows, 67);
+  EXPECT_NE(lines.find("\nNI_NSPEED|3|?RECT|x1/KT/KP|NI_NRASHOD|x1/XY\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nN_V_PUS_KG|1|NULL|3,6|N_V_PUS_05|NULL\n"), std::string::npos);
+  EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Present);
 }
 
 }  // namespace
