@@ -8,7 +8,7 @@
 
 #include "common/layouts.h"
 #include "common/values.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
 

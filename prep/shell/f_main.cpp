@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "common/version.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
 #include "prep/shell/f_open.h"
@@ -17,7 +18,7 @@
 #include "prep/kit/inifiles.h"
 #include "prep/shell/launch.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 
@@ -28,8 +29,6 @@ using namespace rt::ui;
 TMainForm* MainForm = nullptr;
 
 namespace {
-
-const char* const kNoPageCaption = "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16";
 
 void on(QAction* action, std::function<void()> fn) {
   QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Guarded(fn); });
@@ -102,7 +101,7 @@ TMainForm::TMainForm(std::vector<PageEntry> contents) : MainWindowForm("MainForm
   for (const PageEntry& e : contents_)
     ListViewContents->addItem(e.caption, icon(e.icon == ContentsIcon::Grid ? QStyle::SP_FileDialogDetailedView
                                                                            : QStyle::SP_FileIcon));
-  PanelRight = new Panel(Splitter, "PanelRight", kNoPageCaption);
+  PanelRight = new Panel(Splitter, "PanelRight", common::kVersionText);
   PanelRight->setBevel(Bevel::Lowered);
   Splitter->addWidget(ListViewContents);
   Splitter->addWidget(PanelRight);

@@ -10,7 +10,7 @@
 #include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/kit/inifiles.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
 

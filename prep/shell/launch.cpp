@@ -2,8 +2,8 @@
 
 #include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/process.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/finder.h"
 
 namespace prep {

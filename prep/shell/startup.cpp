@@ -3,8 +3,8 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/inifiles.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "common/layouts.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 
 namespace fs = std::filesystem;
 
