@@ -127,6 +127,12 @@ void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::
   AddDataSet(table, folder);
 }
 
+void PageForm::OpenDataSet(DataSet& dataSet) {
+  for (const auto& r : dataSets_)
+    if (r.dataSet == &dataSet) pointAt(dataSet, FolderPath(r.folder));
+  dataSet.Open();
+}
+
 const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {
   for (const auto& q : layoutQueries_)
     if (q.query == &query) return q;

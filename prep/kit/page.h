@@ -90,6 +90,9 @@ class PageForm : public rt::ui::Form {
   // the stored fields, registered (AddDataSet) on its folder.
   void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
                    DataFolder folder = DataFolder::Dozvil);
+  // Points a registered data set at its folder and opens it, for a page that
+  // opens its data sets step by step.
+  void OpenDataSet(rt::data::DataSet& dataSet);
   // The cached changes of a query over a one-row table (DefineQuery): a
   // change sets every field the query reads in every row of the table; an
   // insert or delete of the query writes nothing.

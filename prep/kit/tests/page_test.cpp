@@ -230,5 +230,35 @@ TEST(PageActions, OneErrorPolicy) {
   rt::ui::Application::setOnException({});
 }
 
+// A page that opens its data sets step by step points each one at its own
+// folder; a table of a layout shows and takes stored text and writes each
+// post at once.
+TEST_F(PageKit, ADataSetOpensOnItsOwnFolder) {
+  struct StepPage : PageForm {
+    StepPage() : PageForm("FormSteps") {
+      DefineTable(TabDev, "TabDev", "DEV.DB");
+      DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB");
+    }
+    using PageForm::OpenDataSet;
+    rt::data::Table TabDev;
+    rt::data::Query QueryOth;
+  } p;
+  ASSERT_TRUE(page->BuildTables());
+  p.OpenDataSet(p.TabDev);
+  EXPECT_EQ(p.TabDev.DatabaseName(), folder.data.DozvilPath);
+  EXPECT_FALSE(p.QueryOth.Active());
+  p.TabDev.Edit();
+  p.TabDev.FieldByName("TOWN").SetText("Київ");
+  p.TabDev.FieldByName("PERNUM").SetText("№ 12'");  // plain: as typed
+  p.TabDev.Post();
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "TOWN"), str("Ки#в"));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "PERNUM"), str("№ 12'"));
+  p.OpenDataSet(p.QueryOth);
+  EXPECT_EQ(p.QueryOth.DatabaseName(), folder.data.DBPath);
+  p.ClosePage();
+  EXPECT_FALSE(p.TabDev.Active());
+  EXPECT_FALSE(p.QueryOth.Active());
+}
+
 }  // namespace
 }  // namespace prep
