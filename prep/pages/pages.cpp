@@ -1,6 +1,7 @@
 #include "prep/pages/pages.h"
 
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_pro.h"
 
 namespace prep {
 
@@ -8,7 +9,7 @@ const std::vector<PageEntry>& ContentsPages() {
   using enum ContentsIcon;
   static const std::vector<PageEntry> pages = {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
-      {"TFormPro", "Виробництво", Grid},
+      PageOf<TFormPro, &FormPro>("TFormPro", "Виробництво", Grid),
       {"TFormMat", "Матеріали", Grid},
       {"TFormVikPal", "Паливо", Grid},
       {"TFormGenPlan", "Генеральний план", Document},
