@@ -11,10 +11,11 @@ using rt::data::DataSet;
 using rt::data::Field;
 using rt::data::Variant;
 
-int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
-  rt::data::Query q;
-  q.SetDatabaseName(dataSet.DatabaseFolder());
-  q.SQL.SetText(sql);
+namespace {
+
+// The statement's parameters: a field's current value, OLD_X the value of
+// field X as read, or the value given in `extra`.
+void bindParams(rt::data::Query& q, DataSet& dataSet, const NamedValues& extra) {
   for (int i = 0; i < q.ParamCount(); ++i) {
     rt::data::Param& p = q.Params(i);
     bool given = false;
@@ -28,8 +29,28 @@ int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues
     Field& f = dataSet.FieldByName(old ? p.Name.substr(4) : p.Name);
     p.SetValue(old ? f.OldValue() : f.Value());
   }
+}
+
+}  // namespace
+
+int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
+  rt::data::Query q;
+  q.SetDatabaseName(dataSet.DatabaseFolder());
+  q.SQL.SetText(sql);
+  bindParams(q, dataSet, extra);
   q.ExecSQL();
   return q.RowsAffected();
+}
+
+int64_t CountRows(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
+  rt::data::Query q;
+  q.SetDatabaseName(dataSet.DatabaseFolder());
+  q.SQL.SetText(sql);
+  bindParams(q, dataSet, extra);
+  q.Open();
+  const int64_t n = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+  q.Close();
+  return n;
 }
 
 void RequireNumber(DataSet& dataSet, const std::string& field, const std::string& message) {

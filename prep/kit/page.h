@@ -101,7 +101,9 @@ class PageForm : public rt::ui::Form {
   // update object: insert of the fields it reads, update of them and delete
   // where the key fields equal their values as read. A field given a
   // constant is written by the insert with it and never updated; as a key
-  // it is compared with the constant.
+  // it is compared with the constant. A change or delete whose old key names
+  // other than exactly one row fails ("Update failed") before anything is
+  // written.
   void UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
                       const std::vector<std::pair<std::string, std::string>>& constants = {});
 

@@ -140,3 +140,25 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field) {
 }
 
 }  // namespace prep::testing
+
+namespace rt::tables {
+
+void PrintTo(const Value& value, std::ostream* out) {
+  switch (value.kind()) {
+    case ValueKind::Null: *out << "null"; return;
+    case ValueKind::String: *out << '"' << value.asString() << '"'; return;
+    case ValueKind::Float: *out << value.asFloat(); return;
+    case ValueKind::Integer: *out << value.asInteger() << "i"; return;
+    case ValueKind::Logical: *out << (value.asLogical() ? "true" : "false"); return;
+    case ValueKind::Date: *out << "date " << value.asDate(); return;
+    case ValueKind::Time: *out << "time " << value.asTime(); return;
+    case ValueKind::DateTime: *out << "timestamp " << value.asDateTime(); return;
+    case ValueKind::Bytes: *out << "bytes(" << value.asBytes().size() << ")"; return;
+  }
+}
+
+void PrintTo(const FieldDef& field, std::ostream* out) {
+  *out << field.name << ":" << static_cast<int>(field.type) << ":" << field.size << ":" << field.decimals;
+}
+
+}  // namespace rt::tables

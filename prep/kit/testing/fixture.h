@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,3 +92,10 @@ rt::tables::Value fieldOf(const std::string& path, int row, const std::string& f
 std::string pythonDbfColumn(const std::string& path, const std::string& field);
 
 }  // namespace prep::testing
+
+namespace rt::tables {
+// Values and field definitions as failed expectations print them: null,
+// "text", numbers, dates as serial days ("date 45000").
+void PrintTo(const Value& value, std::ostream* out);
+void PrintTo(const FieldDef& field, std::ostream* out);
+}  // namespace rt::tables

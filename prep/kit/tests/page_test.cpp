@@ -130,6 +130,29 @@ TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
   EXPECT_FALSE(page->QueryDev.Active());
 }
 
+// Two rows of a table share the key the page saves by: a change of one
+// fails before it is written, and nothing of either row changes.
+TEST_F(PageKit, AChangeWhoseKeyNamesSeveralRowsIsNotWritten) {
+  ASSERT_TRUE(page->BuildTables());
+  for (double zip : {1.0, 2.0}) AppendRow(oth(), {{"NAME", str("Котельня")}, {"ZIP", num(zip)}, {"TYPE", str("O")}});
+  ASSERT_TRUE(page->OpenPage());
+  page->QueryOth.Edit();
+  page->QueryOth.FieldByName("ZIP").SetAsInteger(3);
+  page->QueryOth.Post();
+  try {
+    page->SaveChanges();
+    ADD_FAILURE() << "the save went through";
+  } catch (const rt::data::DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Update failed");
+  }
+  EXPECT_TRUE(page->QueryOth.UpdatesPending());
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(1));
+  EXPECT_EQ(fieldOf(oth(), 1, "ZIP"), num(2));
+  page->QueryOth.Delete();
+  EXPECT_THROW(page->SaveChanges(), rt::data::DatabaseError);
+  EXPECT_EQ(rowsOf(oth()).size(), 2u);
+}
+
 TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->BuildTables());
