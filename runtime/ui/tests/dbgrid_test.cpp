@@ -7,6 +7,7 @@
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/formgrid.h"
 #include "runtime/ui/forms.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -172,6 +173,19 @@ TEST_F(GridTest, ALookupColumnPicksFromItsLookupDataSet) {
   EXPECT_EQ(subst.FieldByName("GR").AsInteger(), 2);
   EXPECT_EQ(grid->cellText(0, 1), "Органічні");
   grid->setDataSource(&source);
+}
+
+// The last shown column takes the room the other shown columns leave; a
+// hidden column takes none.
+TEST_F(GridTest, TheLastShownColumnTakesTheRoomLeft) {
+  grid->Columns()[1].Visible = false;
+  grid->columnsChanged();
+  stretchLastColumn(grid);
+  page->resize(500, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnCount(), 2);
+  EXPECT_EQ(grid->columnWidth(1), grid->viewport()->width() - 60);
+  EXPECT_EQ(grid->columnWidth(0), 60);
 }
 
 TEST_F(GridTest, InsertCancelAndDeleteKeys) {
