@@ -485,12 +485,15 @@ void TFormPro::fillMemo() {
   fillingMemo_ = false;
 }
 
+// A change typed into the box puts the branch into editing and into its
+// description at once, so the edit counts as a change: moving to another
+// branch or saving posts it instead of dropping an edit that seems empty.
 void TFormPro::Memo1Change() {
-  if (fillingMemo_ || !QueryInd.Active() || editing(QueryInd)) return;
-  // The branch goes into editing; the box keeps what was typed.
+  if (fillingMemo_ || !QueryInd.Active()) return;
   fillingMemo_ = true;
   try {
-    QueryInd.Edit();
+    if (!editing(QueryInd)) QueryInd.Edit();
+    QueryInd.FieldByName("DESCR").SetAsString(TData::EncodeStoredText(rt::ui::us(Memo1->toPlainText())));
   } catch (...) {
     fillingMemo_ = false;
     throw;

@@ -152,7 +152,7 @@ void TFormPro::buildProductionTab() {
   auto* branches = new QHBoxLayout();
   DBNavigator5 = MakeNavigator(TabSheetPro, "DBNavigator5", &DataSourceInd);
   DBGrid5 = MakeGrid(TabSheetPro, "DBGrid5", &DataSourceInd,
-                     {{"CODE_IND", "Код галузі", 80}, {"NAME_IND", "Назва галузі", 220}, {"TYPE", "Тип вироб.процесу", 130}});
+                     {{"CODE_IND", "Код галузі", 76}, {"NAME_IND", "Назва галузі", 190}, {"TYPE", "Тип вироб.процесу", 140}});
   DBGrid5->Columns()[2].PickList = kProcessTypes;
   DBGrid5->columnsChanged();
   auto* branchList = listBox(TabSheetPro, "Галузі", DBNavigator5, DBGrid5);
