@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -260,14 +261,14 @@ std::vector<FieldDef> parseSpec(const std::string& spec, Format fmt) {
   return out;
 }
 
-std::string fieldSpec(const FieldDef& f, Format fmt) {
-  char letter = '?';
-  if (fmt == Format::DBase) {
-    for (const auto& t : kDBaseLetters)
-      if (t.type == f.type) { letter = t.letter; break; }
-  } else {
-    for (const auto& t : kParadoxLetters)
-      if (t.type == f.type) { letter = t.letter; break; }
+std::string fieldSpec(const FieldDef& f, Format fmt, const std::string& stored) {
+  std::string letter = stored.empty() ? "?" : stored;
+  if (stored.empty()) {
+    for (const auto& t : fmt == Format::DBase ? std::span<const TypeLetter>(kDBaseLetters) : std::span<const TypeLetter>(kParadoxLetters))
+      if (t.type == f.type) {
+        letter = std::string(1, t.letter);
+        break;
+      }
   }
   std::string s = f.name + ":" + letter + ":" + std::to_string(f.size);
   if (f.decimals) s += ":" + std::to_string(f.decimals);
@@ -281,7 +282,8 @@ int runFields(int argc, char** argv) {
   }
   try {
     auto t = Table::open(argv[1]);
-    for (const auto& f : t->fields()) std::cout << fieldSpec(f, t->format()) << '\n';
+    for (std::size_t i = 0; i < t->fields().size(); ++i)
+      std::cout << fieldSpec(t->fields()[i], t->format(), t->storedType(static_cast<int>(i))) << '\n';
     return 0;
   } catch (const std::exception& e) {
     return fail(e);
@@ -341,8 +343,8 @@ int runLoad(int argc, char** argv) {
       column.push_back(i);
     }
     const auto& fields = t->fields();
-    // Every line is read before the first row is appended: a bad line
-    // leaves the table as it was.
+    // Every line is read and checked against the table before the first
+    // row is appended: a bad line leaves the table as it was.
     std::vector<rt::tables::Record> records;
     for (std::size_t r = 1; r < rows.size(); ++r) {
       rt::tables::Record rec(fields.size());
@@ -353,6 +355,7 @@ int runLoad(int argc, char** argv) {
       try {
         for (std::size_t c = 0; c < column.size(); ++c)
           rec[static_cast<std::size_t>(column[c])] = parseCell(rows[r][c], fields[static_cast<std::size_t>(column[c])]);
+        t->verify(rec);
       } catch (const std::runtime_error& e) {
         throw std::runtime_error(std::string(argv[2]) + ": line " + std::to_string(r + 1) + ": " + e.what());
       }

@@ -10,6 +10,7 @@
 
 #include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/tables/table.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,7 @@ Installation::Installation(const TempDir& dir, bool driversRight) {
 Installation::~Installation() {
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
+  rt::tables::setDriverCodePages({});
 }
 
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }

@@ -53,12 +53,14 @@ TEST(DBaseRead, SharedFiles) {
     });
     EXPECT_EQ(n, c.rows);
   }
+  // Without their memo files the tables open; a memo that is not blank
+  // names the missing file when read.
   const std::string dir = testutil::testdata("dbase/");
-  EXPECT_EQ(errorOf([&] { Table::open(dir + "dbase_83_missing_memo.dbf"); }),
-            dir + "dbase_83_missing_memo.dbf: the memo file dbase_83_missing_memo.dbt is missing");
-  EXPECT_EQ(errorOf([&] { Table::open(dir + "no_memofile.dbf"); }),
-            dir + "no_memofile.dbf: the memo file no_memofile.fpt is missing");
-  EXPECT_EQ(errorOf([&] { Table::open(dir + "dbase_8c.dbf"); }), dir + "dbase_8c.dbf: the memo file dbase_8c.dbt is missing");
+  for (const auto& [file, memo] : {std::pair{"dbase_83_missing_memo", "dbase_83_missing_memo.dbt"},
+                                   std::pair{"no_memofile", "no_memofile.fpt"}, std::pair{"dbase_8c", "dbase_8c.dbt"}}) {
+    const std::string p = dir + file + ".dbf";
+    EXPECT_EQ(errorOf([&] { Table::open(p)->read(0); }), p + ": the memo file " + memo + " is missing");
+  }
   // Field definitions need no memo file.
   EXPECT_EQ(Table::readFields(dir + "dbase_8c.dbf").size(), 6u);
 }

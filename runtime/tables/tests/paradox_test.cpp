@@ -328,8 +328,17 @@ TEST(ParadoxBadInput, DamagedFiles) {
   std::string mb = testutil::readAll(dir / "m.mb");
   testutil::writeAll(dir / "m.mb", mb.substr(0, 4096));
   EXPECT_EQ(errorOf([&] { Table::open(m)->read(0); }), m + ": field M: blob at 4096 lies outside the blob file m.mb");
+  // Without its blob file the table opens; the memo names the missing file
+  // when read, and an append that needs the blob file fails the same way.
   std::filesystem::remove(dir / "m.mb");
-  EXPECT_EQ(errorOf([&] { Table::open(m); }), m + ": the blob file m.mb is missing");
+  auto t = Table::open(m, OpenMode::ReadWrite);
+  EXPECT_EQ(t->recordCount(), 1);
+  EXPECT_EQ(errorOf([&] { t->read(0); }), m + ": the blob file m.mb is missing");
+  EXPECT_EQ(errorOf([&] { t->append({Value::string("longer than its part in the record")}); }),
+            m + ": the blob file m.mb is missing");
+  EXPECT_EQ(t->recordCount(), 1);
+  t->append({Value::string("a")});  // held in the record
+  EXPECT_EQ(t->read(1), (Record{Value::string("a")}));
 }
 
 TEST(ParadoxCoherence, HandlesAndKilledWriter) {
