@@ -923,7 +923,7 @@ class DBaseTable final : public TableBase {
     std::size_t v = 0;
     for (const Column& c : cols_) {
       if (c.hidden) {
-        std::memset(rec.data() + 1 + c.offset, 0, static_cast<std::size_t>(c.length));
+        if (c.offset != nullFlagsOffset_) std::memset(rec.data() + 1 + c.offset, 0, static_cast<std::size_t>(c.length));
         continue;
       }
       const FieldDef& f = fields_[v];

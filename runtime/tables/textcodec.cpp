@@ -47,6 +47,9 @@ long singleByte(iconv_t cd, unsigned char b) {
   auto* op = reinterpret_cast<char*>(out);
   std::size_t il = 1, ol = sizeof out;
   if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) return errno == EINVAL ? -1 : -2;
+  // Code pages that combine letters with the marks after them (cp1255)
+  // hold a letter back until the end.
+  iconv(cd, nullptr, nullptr, &op, &ol);
   if (sizeof out - ol != sizeof(char32_t)) return -2;
   return static_cast<long>(out[0]);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,27 @@
 
 #include "runtime/tables/table.h"
 #include "runtime/text/datetime.h"
+
+namespace rt::tables {
+
+// Values in test failures: kind and content.
+inline void PrintTo(const Value& v, std::ostream* os) {
+  static const char* kinds[] = {"null", "string", "real", "integer", "logical", "date", "time", "dateTime", "bytes"};
+  *os << kinds[static_cast<int>(v.kind())];
+  switch (v.kind()) {
+    case ValueKind::Null: break;
+    case ValueKind::String: *os << "(\"" << v.asString() << "\")"; break;
+    case ValueKind::Float: *os << "(" << v.asFloat() << ")"; break;
+    case ValueKind::Integer: *os << "(" << v.asInteger() << ")"; break;
+    case ValueKind::Logical: *os << (v.asLogical() ? "(true)" : "(false)"); break;
+    case ValueKind::Date: *os << "(" << v.asDate() << ")"; break;
+    case ValueKind::Time: *os << "(" << v.asTime() << ")"; break;
+    case ValueKind::DateTime: *os << "(" << v.asDateTime() << ")"; break;
+    case ValueKind::Bytes: *os << "(" << v.asBytes().size() << " bytes)"; break;
+  }
+}
+
+}  // namespace rt::tables
 
 namespace testutil {
 

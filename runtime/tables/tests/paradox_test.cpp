@@ -451,3 +451,26 @@ TEST(TableFields, LookupWithoutLetterCaseForCyrillicNames) {
     EXPECT_EQ(t->fieldIndex("Назв"), -1) << name;
   }
 }
+
+// A field of a type the engine does not know: the table opens and its
+// other fields read; asking for that field is an error, and the table
+// takes no writes.
+TEST(ParadoxRead, UnknownFieldType) {
+  TempDir dir;
+  const std::string p = dir / "odd.db";
+  Table::create(p, {{"NAME", FieldType::String, 10, 0}, {"N", FieldType::Integer, 0, 0}});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("first"), Value::integer(7)});
+  std::string bytes = testutil::readAll(p);
+  bytes[0x78 + 2] = 0x30;  // N's type
+  testutil::writeAll(p, bytes);
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  EXPECT_EQ(t->fields()[1], (FieldDef{"N", FieldType::Bytes, 4, 0}));
+  EXPECT_FALSE(t->canRead(1));
+  const std::string why = "field N has an unknown type 0x30";
+  EXPECT_EQ(errorOf([&] { t->read(0); }), p + ": " + why);
+  EXPECT_EQ(t->readSelected(0, {true, false}), (Record{Value::string("first"), Value::null()}));
+  EXPECT_EQ(errorOf([&] { t->append({Value::string("x"), Value::null()}); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->empty(); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(t->recordCount(), 1);
+}
+
