@@ -745,6 +745,7 @@ class DBaseTable final : public TableBase {
 
   void decode(const unsigned char* rec, Record& out, const FieldSet& wanted) {
     out.resize(fields_.size());
+    const bool all = wanted.empty();
     std::size_t v = 0;
     for (const Column& c : cols_) {
       if (c.hidden) continue;
@@ -752,7 +753,7 @@ class DBaseTable final : public TableBase {
       std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
       const std::size_t index = v++;
       Value& dst = out[index];
-      if (c.length == 0 || !isWanted(wanted, index) || flagBit(rec, c.nullBit)) {
+      if (c.length == 0 || (!all && !isWanted(wanted, index)) || flagBit(rec, c.nullBit)) {
         dst = Value::null();
         continue;
       }
@@ -793,15 +794,16 @@ class DBaseTable final : public TableBase {
           break;
         }
         case 'D': {
-          std::string_view s = trimBoth(raw.substr(0, 8));
-          int y = 0, m = 0, d = 0;
-          if (s.size() != 8 || std::from_chars(s.data(), s.data() + 4, y).ec != std::errc() ||
-              std::from_chars(s.data() + 4, s.data() + 6, m).ec != std::errc() ||
-              std::from_chars(s.data() + 6, s.data() + 8, d).ec != std::errc()) {
-            dst = Value::null();
-            break;
+          // YYYYMMDD; anything else (blanks, a damaged date) is blank.
+          int digits[8];
+          bool ok = c.length >= 8;
+          for (int i = 0; ok && i < 8; ++i) {
+            digits[i] = p[i] - '0';
+            ok = digits[i] >= 0 && digits[i] <= 9;
           }
-          auto serial = text::encodeDate(y, m, d);
+          auto serial = ok ? text::encodeDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                                              digits[4] * 10 + digits[5], digits[6] * 10 + digits[7])
+                           : std::nullopt;
           dst = serial ? Value::date(*serial) : Value::null();
           break;
         }

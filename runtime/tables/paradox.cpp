@@ -762,11 +762,12 @@ class ParadoxTable final : public TableBase {
 
   void decode(const unsigned char* rec, Record& out, const FieldSet& wanted) {
     out.resize(fields_.size());
+    const bool all = wanted.empty();
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
       const unsigned char* p = rec + c.offset;
       Value& dst = out[i];
-      if (!isWanted(wanted, i) || (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length))) {
+      if ((!all && !isWanted(wanted, i)) || (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length))) {
         dst = Value::null();
         continue;
       }
