@@ -13,10 +13,12 @@
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/format.h"
 
 using namespace rt::tables;
 using testutil::day;
 using testutil::errorOf;
+using testutil::rowsOf;
 
 namespace {
 
@@ -68,12 +70,7 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-std::string isoDate(int32_t serial) {
-  auto ymd = rt::text::decodeDate(serial);
-  char b[16];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
-  return b;
-}
+std::string isoDate(int32_t serial) { return rt::text::formatDateTime("yyyy-mm-dd", serial); }
 
 // Milliseconds since 0001-01-01 less one day, as pxlib counts timestamps.
 int64_t timestampMs(double days) { return std::llround((days + 693594) * 86400000.0); }
@@ -107,15 +104,6 @@ std::string dbfCell(const Value& v) {
     }
   }
   return "?";
-}
-
-std::vector<Record> rowsOf(Table& t) {
-  std::vector<Record> rows;
-  t.scan([&](int64_t, const Record& r) {
-    rows.push_back(r);
-    return true;
-  });
-  return rows;
 }
 
 // Whether pxlib's text of a value (pxcheck, text in UTF-8) is the value:

@@ -81,6 +81,16 @@ inline std::string copyIn(const TempDir& dir, const std::string& rel) {
   return to;
 }
 
+// Every row of a table, by scan.
+inline std::vector<rt::tables::Record> rowsOf(rt::tables::Table& t) {
+  std::vector<rt::tables::Record> rows;
+  t.scan([&](int64_t, const rt::tables::Record& r) {
+    rows.push_back(r);
+    return true;
+  });
+  return rows;
+}
+
 inline std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -16,15 +16,6 @@ using testutil::errorOf;
 
 namespace {
 
-std::vector<Record> all(Table& t) {
-  std::vector<Record> rows;
-  t.scan([&](int64_t, const Record& r) {
-    rows.push_back(r);
-    return true;
-  });
-  return rows;
-}
-
 std::string pxcheck(const std::string& db, const std::string& mb = {}) {
   int st = 0;
   std::string out = testutil::run(std::string(PXCHECK_EXE) + " '" + db + "' " + (mb.empty() ? "" : "'" + mb + "'") + " 2>&1", &st);
@@ -57,7 +48,7 @@ TEST(ParadoxRead, SharedFiles) {
     EXPECT_EQ(t->recordCount(), c.rows);
     EXPECT_EQ(static_cast<int>(t->fields().size()), c.fields);
     EXPECT_EQ(t->keyFieldCount(), c.keys);
-    EXPECT_EQ(static_cast<int64_t>(all(*t).size()), c.rows);
+    EXPECT_EQ(static_cast<int64_t>(testutil::rowsOf(*t).size()), c.rows);
   }
 }
 
@@ -65,23 +56,23 @@ TEST(ParadoxRead, FieldTypesAndValues) {
   auto open = [](const std::string& f) { return Table::open(testutil::testdata("paradox/" + f)); };
   EXPECT_EQ(open("fields/date7.db")->read(0), (Record{Value::date(day(2018, 1, 1)), Value::time(36000000)}));
   EXPECT_EQ(open("fields/date35.db")->read(1)[0], Value::date(day(2018, 2, 1)));
-  EXPECT_EQ(all(*open("fields/time.db")),
+  EXPECT_EQ(testutil::rowsOf(*open("fields/time.db")),
             (std::vector<Record>{{Value::time(3601000)}, {Value::null()}, {Value::time(10803000)}}));
   auto ts = open("fields/timestamp.db")->read(1)[0];
   EXPECT_NEAR(ts.asDateTime(), day(2020, 2, 1) + 3601.0 / 86400, 1e-9);
-  EXPECT_EQ(all(*open("fields/logical.db"))[1][0], Value::logical(false));
-  EXPECT_EQ(all(*open("fields/long.db"))[2], (Record{Value::integer(3), Value::null()}));
-  auto bcd = all(*open("fields/bcd.db"));
+  EXPECT_EQ(testutil::rowsOf(*open("fields/logical.db"))[1][0], Value::logical(false));
+  EXPECT_EQ(testutil::rowsOf(*open("fields/long.db"))[2], (Record{Value::integer(3), Value::null()}));
+  auto bcd = testutil::rowsOf(*open("fields/bcd.db"));
   EXPECT_EQ(bcd[0], (Record{Value::real(1.23), Value::real(1), Value::real(0.123)}));
   EXPECT_EQ(bcd[1][0], Value::real(-1.23));
   EXPECT_EQ(open("fields/bcd.db")->fields()[0], (FieldDef{"A", FieldType::Bcd, 32, 2}));
   EXPECT_EQ(open("fields/bytes.db")->read(0)[0].asBytes().substr(0, 4), std::string("1\0002\000", 4));
-  auto dec = all(*open("db/DECIMAL.DB"));
+  auto dec = testutil::rowsOf(*open("db/DECIMAL.DB"));
   EXPECT_EQ(dec[0][0], Value::real(-200));
 
   // Memo: a short one in the record, a long one in a sub-allocated block of
   // the .MB file.
-  auto memo = all(*open("fields/memo.db"));
+  auto memo = testutil::rowsOf(*open("fields/memo.db"));
   EXPECT_EQ(memo[0][1].asString().size(), 555u);
   EXPECT_EQ(memo[0][1].asString().substr(0, 12), "012345678900");
   EXPECT_EQ(memo[1][1], Value::string("01234567890\n"));
@@ -108,7 +99,7 @@ TEST(ParadoxRead, KeyedTablesInKeyOrder) {
   for (const std::string& f : {testutil::testdata("paradox/db/ORDERS.DB"), testutil::testdata("paradox/db/CUSTOMER.DB"),
                                testutil::testdata("paradox/db/AREACODE.DB"), withoutIndex}) {
     SCOPED_TRACE(f);
-    auto rows = all(*Table::open(f));
+    auto rows = testutil::rowsOf(*Table::open(f));
     EXPECT_GT(rows.size(), 10u);
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const Value& a = rows[i - 1][0];
@@ -143,7 +134,7 @@ TEST(ParadoxWrite, CreateAppendAndPxlibReads) {
                Value::logical(false), Value::string(""), Value::null()});
   }
   auto t = Table::open(p);
-  auto rows = all(*t);
+  auto rows = testutil::rowsOf(*t);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
                              Value::date(day(2024, 2, 29)), Value::logical(true), Value::string("short"),
@@ -178,7 +169,7 @@ TEST(ParadoxWrite, ReadsAndAppendsToWhatPxlibWrites) {
     auto t = Table::open(p, OpenMode::ReadWrite);
     EXPECT_EQ(t->codePage(), rt::text::CodePage::CP866);
     EXPECT_EQ(t->fields()[6], (FieldDef{"NOTE", FieldType::Memo, 10, 0}));
-    auto rows = all(*t);
+    auto rows = testutil::rowsOf(*t);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
                                Value::date(day(2024, 2, 29)), Value::logical(true), Value::string(memo)}));
@@ -230,7 +221,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
     }
   }
   auto check = [&](Table& tab) {
-    auto rows = all(tab);
+    auto rows = testutil::rowsOf(tab);
     ASSERT_EQ(rows.size(), model.size());
     for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], row(model[i])) << i;
     ASSERT_EQ(tab.recordCount(), static_cast<int64_t>(model.size()));
@@ -374,7 +365,7 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
   while (::read(fds[0], &v, sizeof v) == sizeof v) last = v;
   ::close(fds[0]);
   auto t = Table::open(p);
-  auto rows = all(*t);
+  auto rows = testutil::rowsOf(*t);
   EXPECT_GE(static_cast<int64_t>(rows.size()), last);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i][0], Value::integer(static_cast<int64_t>(i)));
