@@ -267,7 +267,6 @@ TEST(Corpus, ValuesFromTheBytes) {
     const char* field;
     Value value;
   };
-  const std::string jpegStart("\xFF\xD8\xFF\xE0", 4);
   const Case cases[] = {
       // dBase 7 date-times: one big-endian double of milliseconds.
       {"luads__php-xbase/tests/Resources/dBase/dBaseVII.dbf", 0, "DATETIME", dateTime(1800, 1, 1, 1, 1, 1)},
@@ -328,6 +327,11 @@ TEST(Corpus, ValuesFromTheBytes) {
     const Value v = t->read(c.row)[static_cast<std::size_t>(f)];
     EXPECT_TRUE(sameValue(v, c.value)) << dbfCell(v) << " | expected " << dbfCell(c.value);
   }
+  // A Visual FoxPro blob: a picture of 7146 bytes in the memo file.
+  const Value blob = Table::open(corpus("luads__php-xbase/tests/Resources/foxpro/vfp.dbf"))->read(0)[8];
+  ASSERT_EQ(blob.kind(), ValueKind::Bytes);
+  EXPECT_EQ(blob.asBytes().size(), 7146u);
+  EXPECT_EQ(blob.asBytes().substr(0, 8), "\x89PNG\r\n\x1A\n");
   // The Paradox level 3.5 table holds the rows of its level 5 copy that
   // names cp866.
   auto old = Table::open(corpus("celebithil__Rparadox/inst/extdata/of.db"));
