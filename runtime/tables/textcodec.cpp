@@ -86,10 +86,11 @@ std::unique_ptr<TextCodec::Foreign> makeForeign(int number) {
 }
 
 // One entry per code page number asked for; nullptr when iconv does not
-// know it. The entries live as long as the process.
+// know it. The entries live as long as the process (never destroyed, so
+// that no table read at exit finds its converter gone).
 const TextCodec::Foreign* foreignOf(int number) {
   static std::mutex m;
-  static std::map<int, std::unique_ptr<TextCodec::Foreign>> made;
+  static auto& made = *new std::map<int, std::unique_ptr<TextCodec::Foreign>>;
   std::lock_guard g(m);
   auto it = made.find(number);
   if (it == made.end()) it = made.emplace(number, makeForeign(number)).first;
