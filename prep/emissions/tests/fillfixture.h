@@ -3,12 +3,19 @@
 
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "prep/emissions/filltable.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/tables/table.h"
+
+namespace prep {
+inline void PrintTo(const FillRule& r, std::ostream* os) {
+  *os << "{" << r.DST << "|" << r.SRC << "|" << r.SRC2 << "|" << r.SRC3 << "|" << r.SRC4 << "|" << r.SRC5 << "}";
+}
+}  // namespace prep
 
 namespace prep::testing {
 
