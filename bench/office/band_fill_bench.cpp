@@ -2,11 +2,14 @@
 // object model: per record one row inserted, the band row copied and eight
 // cells put, as the table engine does.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "runtime/office/excel.h"
 
@@ -35,27 +38,47 @@ const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
  </office:spreadsheet></office:body></office:document>
 )";
 
+// The benchmark's temporary folder, removed when the program ends (also
+// after a failed start of the office server).
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarsa_bench_office_XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+};
+
 struct Setup {
-  std::string dir;
   std::string templ;
   ExcelApplication app;
 };
 
 Setup& setup() {
+  static TempFolder folder;
   static Setup* s = [] {
+    if (folder.path.empty()) {
+      std::fprintf(stderr, "cannot make a temporary folder\n");
+      std::exit(1);
+    }
     ServerOptions o;
     o.headless = true;
     setServerOptions(o);
-    std::string dir = (std::filesystem::temp_directory_path() / ("tarsa_bench_office_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    std::string templ = dir + "/t6_1.fods";
+    std::string templ = folder.path + "/t6_1.fods";
     std::ofstream(templ) << kTemplate;
     auto app = ExcelApplication::Attach();
     if (!app) {
-      fprintf(stderr, "office server not available: %s\n", lastStartError().c_str());
+      std::fprintf(stderr, "office server not available: %s\n", lastStartError().c_str());
       std::exit(1);
     }
-    return new Setup{dir, templ, *app};
+    // The application stays for the whole run; the office server ends with
+    // the program.
+    return new Setup{templ, *app};
   }();
   return *s;
 }

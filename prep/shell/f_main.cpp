@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "common/version.h"
 #include "prep/shell/application.h"
 #include "prep/shell/dat.h"
 #include "prep/shell/f_open.h"
@@ -17,7 +18,7 @@
 #include "prep/shell/inifiles.h"
 #include "prep/shell/launch.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 
@@ -39,8 +40,6 @@ const char* const kContentsCaptions[21] = {
     "Пропозиції, контроль", "Умови дозволу", "Резюме", "Інформація"};
 
 namespace {
-
-const char* const kNoPageCaption = "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16";
 
 void on(QAction* action, std::function<void()> fn) {
   QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Guarded(fn); });
@@ -115,7 +114,7 @@ TMainForm::TMainForm() : MainWindowForm("MainForm") {
   for (int i = 0; i < 21; ++i)
     ListViewContents->addItem(kContentsCaptions[i],
                               icon(gridPage[i] ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon));
-  PanelRight = new Panel(Splitter, "PanelRight", kNoPageCaption);
+  PanelRight = new Panel(Splitter, "PanelRight", common::kVersionText);
   PanelRight->setBevel(Bevel::Lowered);
   Splitter->addWidget(ListViewContents);
   Splitter->addWidget(PanelRight);

@@ -10,7 +10,7 @@
 #include "prep/shell/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/inifiles.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "common/version.h"
 #include "prep/shell/application.h"
 #include "runtime/ui/dialogs.h"
 
@@ -39,7 +40,7 @@ TFormAbout::TFormAbout() : Form("FormAbout") {
   setPosition(FormPosition::ScreenCenter);
   auto* w = body(this);
   auto* v = new QVBoxLayout(w);
-  LabelTitle = makeLabel(w, "LabelTitle", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16");
+  LabelTitle = makeLabel(w, "LabelTitle", common::kVersionText);
   LabelTitle->setAlignment(Qt::AlignCenter);
   v->addWidget(LabelTitle);
   ButtonOK = make<QPushButton>(w, "ButtonOK", qs("OK"));

@@ -1,7 +1,7 @@
 #include "prep/shell/fileops.h"
 
 #include "runtime/os/files.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/strings.h"
 
 namespace prep {

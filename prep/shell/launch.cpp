@@ -2,8 +2,8 @@
 
 #include "prep/shell/dat.h"
 #include "prep/shell/fileops.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/process.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/finder.h"
 
 namespace prep {

@@ -3,8 +3,8 @@
 #include "prep/shell/dat.h"
 #include "prep/shell/fileops.h"
 #include "prep/shell/inifiles.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "runtime/data/textfmt.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 
 namespace rt::data {

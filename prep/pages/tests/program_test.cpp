@@ -17,8 +17,8 @@
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
 #include "prep/shell/tests/fixture.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 
 namespace fs = std::filesystem;
 

@@ -22,8 +22,8 @@
 #include "prep/shell/program.h"
 #include "prep/shell/tests/fixture.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -195,7 +195,9 @@ TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
                {FormZgdvFill, "ButtonFill", "Заповнити"},
                {FormZgdvFill, "ButtonCancel", "Відміна"},
                {FormInput, "ButtonOK", "ОК"},
-               {FormTitle, "BitBtnApply", "Зберегти"}};
+               {FormTitle, "BitBtnApply", "Зберегти"},
+               {FormAbout, "FormAbout", "Про програму"},
+               {FormAbout, "LabelTitle", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16"}};
   for (const auto& t : texts) EXPECT_EQ(th::shownText(t.form, t.name), t.text) << t.name;
   EXPECT_EQ(FormProgress->progress(), 0);
   EXPECT_EQ(FormSettings->PageControlSet->tabText(0), "Клас об'єкта");

@@ -4,7 +4,7 @@
 
 #include "runtime/office/excel.h"
 #include "runtime/office/word.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 #include <algorithm>
 #include <cstdlib>

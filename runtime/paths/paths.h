@@ -1,4 +1,7 @@
 // File-system paths as the programs spell them, and the program folder.
+// A library of its own below the INI and os layers, which open every file
+// through it; its functions keep the rt::os namespace of the platform calls
+// they stand in for.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,8 +18,9 @@ bool entryExists(const std::string& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
-// Names compare without letter case, as on the originals' file system:
-// Latin, Latin-1 and Cyrillic letters folded by the text layer.
+// Names compare without letter case, since the programs and their stored
+// texts name one file in several spellings ("pdk.dbf", "PDK.DBF"): Latin,
+// Latin-1 and Cyrillic letters folded by the text layer.
 std::string foldName(std::string_view s) { return rt::text::toLower(s); }
 
 std::mutex gFolderMutex;

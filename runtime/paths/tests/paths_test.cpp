@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runtime/os/paths.h"
-#include "tempdir.h"
+#include "runtime/os/tests/tempdir.h"
+#include "runtime/paths/paths.h"
 
 using namespace rt::os;
 
