@@ -4,7 +4,7 @@
 
 #include "prep/shell/f_progress.h"
 #include "prep/shell/page.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 

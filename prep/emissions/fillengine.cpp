@@ -1,7 +1,7 @@
 #include "prep/emissions/fillengine.h"
 
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 namespace prep {
 
