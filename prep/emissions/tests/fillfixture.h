@@ -56,4 +56,25 @@ inline void writeRules(const std::string& folder, const std::vector<FillRule>& r
     t->append({text(r.DST), text(r.SRC), text(r.SRC2), text(r.SRC3), text(r.SRC4), text(r.SRC5)});
 }
 
+// The rows of a rule table in file order.
+inline std::vector<FillRule> fileRules(const std::string& path) {
+  std::vector<FillRule> rows;
+  auto table = rt::tables::Table::open(path);
+  table->scan([&](int64_t, const rt::tables::Record& r) {
+    auto text = [&](std::size_t i) { return r.at(i).isNull() ? std::string() : r.at(i).asString(); };
+    rows.push_back({text(0), text(1), text(2), text(3), text(4), text(5)});
+    return true;
+  });
+  return rows;
+}
+
+// The default rules as rows.
+inline std::vector<FillRule> defaultRules() {
+  std::vector<FillRule> rows;
+  for (const DefaultFillRule& d : DefaultFillRules)
+    rows.push_back({std::string(d.DST), std::string(d.SRC), std::string(d.SRC2), std::string(d.SRC3),
+                    std::string(d.SRC4), std::string(d.SRC5)});
+  return rows;
+}
+
 }  // namespace prep::testing

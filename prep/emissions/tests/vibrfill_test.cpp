@@ -210,19 +210,7 @@ TEST_F(RulesEditor, RebuildReplacesTheWholeTableWhateverGroupIsShown) {
   th::press(form.get(), "BitBtn2");
   EXPECT_EQ(boxes.boxes().size(), 1u);
 
-  std::vector<FillRule> rows;
-  auto table = rt::tables::Table::open(fill());
-  table->scan([&](int64_t, const rt::tables::Record& r) {
-    auto text = [&](int i) { return r[static_cast<std::size_t>(i)].isNull() ? std::string() : r[static_cast<std::size_t>(i)].asString(); };
-    rows.push_back({text(0), text(1), text(2), text(3), text(4), text(5)});
-    return true;
-  });
-  ASSERT_EQ(rows.size(), 66u);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const DefaultFillRule& d = DefaultFillRules[i];
-    EXPECT_EQ(rows[i], (FillRule{std::string(d.DST), std::string(d.SRC), std::string(d.SRC2), std::string(d.SRC3),
-                                 std::string(d.SRC4), std::string(d.SRC5)}));
-  }
+  EXPECT_EQ(testing::fileRules(fill()), testing::defaultRules());
   // The editor is open again on the group that was shown.
   EXPECT_TRUE(form->TabFill.Active());
   EXPECT_TRUE(form->RadioButton3->isChecked());
