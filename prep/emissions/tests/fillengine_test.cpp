@@ -252,6 +252,23 @@ TEST_F(FillRun, EveryValueIsWrittenWithItsOwnPost) {
   engine.EndFill();
 }
 
+TEST_F(FillRun, ATargetWithCalculatedFieldsIsPostedFirstAndAFailureThereIsIgnored) {
+  rules({{"NI_T", "1", "", "", "AI_T", ""}});
+  auto source = dataSet({"ISTOCHN", "T"}, {{N(1), N(20)}});
+  auto target = dataSet({"ISTOCHN", "T"}, {{N(1), E}});
+  target->OnCalcFields = [](DataSet&) {};
+  int posts = 0;
+  target->BeforePost = [&](DataSet&) {
+    if (++posts == 1) throw rt::data::DatabaseError("refused");
+  };
+  ASSERT_TRUE(engine.BeginFill(source.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN"));
+  engine.ApplyToRow("");
+  engine.EndFill();
+  EXPECT_EQ(posts, 2);  // the refresh, refused; then the value
+  EXPECT_EQ(target->FieldByName("T").AsFloat(), 20);
+  EXPECT_EQ(target->State(), rt::data::DataSetState::Browse);
+}
+
 TEST_F(FillRun, ApplyToAllFillsEveryRowAndReportsProgress) {
   rules({{"NI_T", "1", "", "", "AI_T", ""}});
   // Ending a run closes its source, which leaves an in-memory set empty.
