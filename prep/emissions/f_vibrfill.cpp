@@ -2,8 +2,11 @@
 
 #include <QHBoxLayout>
 
+#include "common/layouts.h"
+#include "prep/kit/actions.h"
+#include "prep/kit/widgets.h"
+#include "prep/shell/f_main.h"
 #include "prep/shell/f_progress.h"
-#include "prep/shell/page.h"
 #include "runtime/paths/paths.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
@@ -85,8 +88,8 @@ TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
 
   TabFill.Name = "TabFill";
   TabFill.SetTableName(std::string(kFillTableName));
-  for (const auto& def : FillTableFields()) {
-    Field& f = TabFill.AddField(def.name, FieldType::String, def.size);
+  for (const auto& def : common::GetLayout(kFillTableFile).fields) {
+    Field& f = TabFill.AddField(def.name, rt::data::fieldTypeOf(def.type), def.size);
     if (def.name == "SRC2") {
       f.OnGetText = [this](Field& s, std::string& t, bool d) { TabFillSRC2GetText(s, t, d); };
       f.OnSetText = [this](Field& s, const std::string& t) { TabFillSRC2SetText(s, t); };
@@ -114,29 +117,25 @@ TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
   }
   RadioButton1->setChecked(true);
   row->addStretch(1);
-  BitBtn2 = rt::ui::make<QPushButton>(top, "BitBtn2", qs("Сформувати заново"));
+  BitBtn2 = MakeButton(top, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
   row->addWidget(BitBtn2);
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   rt::ui::setAlign(top, rt::ui::Align::Top);
 
-  DBNavigator1 = new rt::ui::DBNavigator(this, "DBNavigator1",
-                                         rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast |
-                                             rt::ui::nbInsert | rt::ui::nbDelete | rt::ui::nbPost);
-  DBNavigator1->ConfirmDelete = false;
-  DBNavigator1->setDataSource(&DSourceFill);
+  DBNavigator1 = MakeNavigator(this, "DBNavigator1", &DSourceFill);
   rt::ui::setAlign(DBNavigator1, rt::ui::Align::Top);
 
-  DBGridFill = new rt::ui::DBGrid(this, "DBGridFill");
+  DBGridFill = MakeGrid(this, "DBGridFill", &DSourceFill,
+                        {{"DST", "Результат", 220},
+                         {"", "", 8},
+                         {"SRC", "№", 30},
+                         {"SRC4", "Значення", 200},
+                         {"SRC2", "Умова", 160},
+                         {"SRC3", "Множник", 120},
+                         {"SRC5", "Множник", 120}});
+  DBGridFill->Columns()[ColSpacer].ReadOnly = true;
+  DBGridFill->columnsChanged();
   DBGridFill->setOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines |
                          rt::ui::dgRowLines | rt::ui::dgTabs | rt::ui::dgCancelOnExit);
-  DBGridFill->addColumn("DST", "Результат", 220);
-  DBGridFill->addColumn("", "", 8).ReadOnly = true;
-  DBGridFill->addColumn("SRC", "№", 30);
-  DBGridFill->addColumn("SRC4", "Значення", 200);
-  DBGridFill->addColumn("SRC2", "Умова", 160);
-  DBGridFill->addColumn("SRC3", "Множник", 120);
-  DBGridFill->addColumn("SRC5", "Множник", 120);
-  DBGridFill->setDataSource(&DSourceFill);
   rt::ui::setAlign(DBGridFill, rt::ui::Align::Client);
 
   OnProgress = [](int position) {
@@ -246,12 +245,10 @@ void TFormVibrFill::BitBtn2Click() {
       rt::ui::IDYES)
     return;
   CloseEditor();
-  const std::string path = FillTablePath(rt::os::programFolder());
   try {
-    WriteDefaultRules(path);
+    ResetRulesTable(rt::os::programFolder());
   } catch (const std::exception& e) {
-    rt::ui::MessageBox(std::string("Таблицю правил не сформовано заново, вона залишилась як була.\n") + e.what(),
-                       "Помилка", rt::ui::MB_OK | rt::ui::MB_ICONERROR);
+    ErrorBox(std::string("Таблицю правил не сформовано заново, вона залишилась як була.\n") + e.what());
   }
   PrepareEditor();
 }

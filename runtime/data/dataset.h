@@ -79,6 +79,7 @@ class DataSet {
   DataSet& operator=(const DataSet&) = delete;
 
   std::string Name;  // component name for messages
+  int Tag = 0;       // free for the program's use (the XML engine: the tag of the element)
 
   // --- opening
   void Open();

@@ -12,7 +12,7 @@
 #include "prep/emissions/fillengine.h"
 #include "prep/emissions/filltable.h"
 #include "prep/emissions/tests/fillfixture.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/data/dataset.h"
 #include "runtime/text/format.h"
 
@@ -366,46 +366,30 @@ TEST_F(FillRun, AValueFieldWhoseTextIsNoNumberEndsTheFill) {
 
 // --- the rule table ---------------------------------------------------------
 
-// FILL.DB read back through pxlib: the field line, then one line per row.
-std::vector<std::string> pxlibLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string command = std::string(PXCHECK_EXE) + " '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << text;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(FillTable, MissingTableGetsTheDefaultRulesInTheirOrder) {
   prep::testing::TempDir dir;
   prep::testing::Installation inst{dir};
   EnsureRulesTable(inst.program);
   const std::string path = inst.program + "FILL.DB";
   ASSERT_TRUE(prep::testing::exists(path));
-
-  std::vector<std::string> lines = pxlibLines(path);
-  ASSERT_EQ(lines.size(), 67u);
-  // Six Alpha fields (pxlib type 1) of 255.
-  EXPECT_EQ(lines[0], "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
-  EXPECT_EQ(lines[1], "N_MAX_FC|1|NULL|NULL|A_MAX_FC|NULL");
-  EXPECT_EQ(lines[5], "N_V_PUS_KG|1|NULL|3,6|N_V_PUS_05|NULL");
-  EXPECT_EQ(lines[36], "NI_NSPEED|3|?RECT|x1/KT/KP|NI_NRASHOD|x1/XY");
-  EXPECT_EQ(lines[66], "NEG_C_GOU_IN|1|NULL|x1/E|NEG_C_GOU_OUT|NULL");
-  for (std::size_t i = 0; i < DefaultFillRules.size(); ++i) {
-    const DefaultFillRule& r = DefaultFillRules[i];
-    auto cell = [](std::string_view s) { return s.empty() ? std::string("NULL") : std::string(s); };
-    EXPECT_EQ(lines[i + 1], cell(r.DST) + "|" + cell(r.SRC) + "|" + cell(r.SRC2) + "|" + cell(r.SRC3) + "|" +
-                                cell(r.SRC4) + "|" + cell(r.SRC5));
-  }
-  // No staging file is left beside it.
+  EXPECT_EQ(testing::fileRules(path), testing::defaultRules());
+  // Nothing staged is left beside it.
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(inst.program)) ++files;
   EXPECT_EQ(files, 2);  // KALDOR.INI and FILL.DB
+}
+
+TEST(FillTable, AResetReplacesWhateverTheTableHolds) {
+  prep::testing::TempDir dir;
+  prep::testing::Installation inst{dir};
+  testing::writeRules(inst.program, {{"NI_T", "1", "", "", "AI_T", ""}});
+  ResetRulesTable(inst.program);
+  EXPECT_EQ(testing::fileRules(inst.program + "FILL.DB"), testing::defaultRules());
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(inst.program)) ++files;
+  EXPECT_EQ(files, 2);
+  // A folder that is gone: the failure is thrown.
+  EXPECT_ANY_THROW(ResetRulesTable(dir / "missing/"));
 }
 
 TEST(FillTable, AnExistingTableIsLeftAsItIs) {

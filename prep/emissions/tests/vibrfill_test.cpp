@@ -9,8 +9,8 @@
 
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/emissions/tests/fillfixture.h"
-#include "prep/shell/page.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
+#include "prep/shell/f_main.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/testing/harness.h"
 
