@@ -72,7 +72,7 @@ void defineFields(rt::data::Query& q, const std::vector<std::string>& names) {
 
 TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
   setCaption("Правила заповнення даних");
-  setClientSize(760, 460);
+  setClientSize(900, 460);
 
   QueryKaldorVibr.Name = "QueryKaldorVibr";
   QueryKaldorVibr.SQL.SetText(kKaldorVibrSql);
@@ -113,7 +113,7 @@ TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
     QRadioButton* b = rt::ui::make<QRadioButton>(top, FillGroups[i].Button, qs(FillGroups[i].Caption));
     *buttons[i] = b;
     row->addWidget(b);
-    connect(b, &QRadioButton::clicked, this, [this, click = clicks[i]] { (this->*click)(); });
+    OnClick(b, [this, click = clicks[i]] { (this->*click)(); });
   }
   RadioButton1->setChecked(true);
   row->addStretch(1);
