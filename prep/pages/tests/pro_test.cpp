@@ -17,7 +17,14 @@
 #include "prep/kit/f_select.h"
 #include "prep/kit/testing/fixture.h"
 #include "prep/pages/f_pro.h"
+#include "prep/pages/pages.h"
+#include "prep/shell/f_main.h"
+#include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
+#include "prep/shell/f_start.h"
+#include "prep/shell/program.h"
+#include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -802,6 +809,54 @@ TEST_F(ProPage, AFailedOpenOrBuildShowsItsCaption) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні \"Виробництво\"");
   EXPECT_TRUE(Table::exists(dz("IND.DB")));
   EXPECT_FALSE(Table::exists(dz("PDC.DB")));
+}
+
+// The page inside the program, on a copy of the demo program folder: the
+// open builds the tables, and the page shows the demo enterprise's branches,
+// productions with their balances and equipment.
+TEST(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
+  th::app();
+  namespace fs = std::filesystem;
+  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
+  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+  TempDir dir;
+  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
+  const std::string program = dir / "prog/";
+  const std::string db = program + "DATA/DEMO";
+  testing::writeFile(program + "KALDOR.INI",
+                     "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+  rt::os::setProgramFolder(program);
+  rt::os::setSettingsFile(dir / "settings.ini");
+  testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  TFormStart::PauseMs = 0;
+  CreateForms(ContentsPages());
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+    ASSERT_TRUE(StartProgram());
+    th::pick(MainForm, "ListViewContents", "Виробництво");
+    EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPro);
+    ASSERT_TRUE(FormPro->QueryPro.Active());
+    EXPECT_EQ(FormPro->QueryPro.RecordCount(), 2);
+    EXPECT_EQ(FormPro->QueryPro.FieldByName("_IND").Text(), "Постачання пари, гарячої води та кондиційованого повітря");
+    EXPECT_EQ(FormPro->QueryBalance.FieldByName("MATIN").Text(), "Газ природний");
+    EXPECT_EQ(FormPro->QueryInd.RecordCount(), 2);
+    EXPECT_EQ(FormPro->QueryIndEq.FieldByName("EGP").Text(), "Котли водогрійні КСВа-2.0");
+    EXPECT_EQ(FormPro->QueryTlink.RecordCount(), 2);
+    EXPECT_EQ(FormPro->TabProduct.RecordCount(), 2);
+    EXPECT_TRUE(FormPro->Memo1->toPlainText().startsWith(QString::fromUtf8("Котельня з двома водогрійними котлами")));
+    MainForm->resize(1400, 860);
+    th::pick(FormPro, "PageControl1", "Виробництва та матеріальні баланси");
+    th::screenshot(MainForm, "production-in-program.png");
+    th::pick(FormPro, "PageControl1", "Опис груп обладнання");
+    EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
+    th::screenshot(MainForm, "production-equipment-in-program.png");
+    EXPECT_EQ(dialogs.boxes().size(), 1u);  // the open-database dialog only
+  }
+  MainForm->Close();
+  DestroyForms();
+  rt::os::setProgramFolder({});
+  rt::os::setSettingsFile({});
 }
 
 }  // namespace
