@@ -30,19 +30,13 @@ void hint(QWidget* w) { w->setToolTip(qs("натуральне число")); }
 TFormPro::TFormPro() : PageForm("FormPro") {
   setBorderStyle(rt::ui::BorderStyle::None);
   setupQueries();
-  auto* body = new QWidget(this);
-  body->setObjectName("PanelBody");
-  client()->add(body, rt::ui::Align::Client);
-  auto* top = new QVBoxLayout(body);
+  QWidget* body;
+  QVBoxLayout* top = MakeBody(body);
   top->setContentsMargins(2, 2, 2, 2);
   auto* header = new QHBoxLayout();
-  LabelHeading = rt::ui::makeLabel(body, "LabelHeading",
-                                   "Відомості щодо виробничої програми, виробничої потужності, обсягу випуску продукції, "
-                                   "що виготовляється, або послуг, що надаються, виробництв та технологічного устаткування");
-  LabelHeading->setWordWrap(true);
-  QFont bold = LabelHeading->font();
-  bold.setBold(true);
-  LabelHeading->setFont(bold);
+  LabelHeading = MakeHeading(body, "LabelHeading",
+                             "Відомості щодо виробничої програми, виробничої потужності, обсягу випуску продукції, що "
+                             "виготовляється, або послуг, що надаються, виробництв та технологічного устаткування");
   header->addWidget(LabelHeading, 1);
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
   BitBtnApply->setMinimumWidth(BitBtnApply->sizeHint().width() + 16);
