@@ -13,9 +13,12 @@ using rt::data::Variant;
 
 namespace {
 
-// The statement's parameters: a field's current value, OLD_X the value of
-// field X as read, or the value given in `extra`.
-void bindParams(rt::data::Query& q, DataSet& dataSet, const NamedValues& extra) {
+// The statement in the data set's folder with its parameters: a field's
+// current value, OLD_X the value of field X as read, or the value given in
+// `extra`.
+void prepare(rt::data::Query& q, const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
+  q.SetDatabaseName(dataSet.DatabaseFolder());
+  q.SQL.SetText(sql);
   for (int i = 0; i < q.ParamCount(); ++i) {
     rt::data::Param& p = q.Params(i);
     bool given = false;
@@ -35,18 +38,14 @@ void bindParams(rt::data::Query& q, DataSet& dataSet, const NamedValues& extra) 
 
 int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
   rt::data::Query q;
-  q.SetDatabaseName(dataSet.DatabaseFolder());
-  q.SQL.SetText(sql);
-  bindParams(q, dataSet, extra);
+  prepare(q, sql, dataSet, extra);
   q.ExecSQL();
   return q.RowsAffected();
 }
 
 int64_t CountRows(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
   rt::data::Query q;
-  q.SetDatabaseName(dataSet.DatabaseFolder());
-  q.SQL.SetText(sql);
-  bindParams(q, dataSet, extra);
+  prepare(q, sql, dataSet, extra);
   q.Open();
   const int64_t n = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
   q.Close();
