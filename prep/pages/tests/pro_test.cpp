@@ -23,8 +23,6 @@
 #include "prep/shell/f_progress.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
-#include "runtime/os/settings.h"
-#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -816,18 +814,9 @@ TEST_F(ProPage, AFailedOpenOrBuildShowsItsCaption) {
 // productions with their balances and equipment.
 TEST(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
   th::app();
-  namespace fs = std::filesystem;
-  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
   TempDir dir;
-  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-  const std::string program = dir / "prog/";
-  const std::string db = program + "DATA/DEMO";
-  testing::writeFile(program + "KALDOR.INI",
-                     "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  testing::DemoProgram demo(dir, std::string(TARSA_BINARY_DIR) + "/demo-run");
+  if (!demo.present) GTEST_SKIP() << "no demo program folder in the build";
   TFormStart::PauseMs = 0;
   CreateForms(ContentsPages());
   {
@@ -855,8 +844,6 @@ TEST(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
   }
   MainForm->Close();
   DestroyForms();
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
 }
 
 }  // namespace

@@ -32,17 +32,11 @@ using testing::TempDir;
 
 TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   th::app();
-  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
   TempDir dir;
-  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-  const std::string program = dir / "prog/";
-  const std::string db = program + "DATA/DEMO";
-  testing::writeFile(program + "KALDOR.INI",
-                     "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  testing::DemoProgram demo(dir, std::string(TARSA_BINARY_DIR) + "/demo-run");
+  if (!demo.present) GTEST_SKIP() << "no demo program folder in the build";
+  const std::string program = demo.program;
+  const std::string db = demo.db;
   TFormStart::PauseMs = 0;
   CreateForms(ContentsPages());
   CreateFormVibrFill(&MainForm->Services);
@@ -97,8 +91,6 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   MainForm->Close();
   DestroyFormVibrFill();
   DestroyForms();
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
 }
 
 }  // namespace
