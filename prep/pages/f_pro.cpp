@@ -426,8 +426,13 @@ void TFormPro::QueryProAfterInsert() {
   QueryPro.FieldByName("TCODE").SetAsInteger(QueryPro.RecordCount() + 1);
 }
 
+// A production needs a number; 0 is one (the number of a companion code that
+// is no number).
 void TFormPro::QueryProBeforePost() {
-  RequireNumber(QueryPro, "TCODE", "Недопустимий код виробництва");
+  if (QueryPro.FieldByName("TCODE").IsNull()) {
+    ErrorBox("Недопустимий код виробництва");
+    throw Abort();
+  }
   Field& code = QueryPro.FieldByName("CODE_PRO");
   if (code.AsString().empty()) code.SetAsString(codeText(QueryPro.FieldByName("TCODE").Value()));
 }

@@ -146,8 +146,8 @@ void TFormPro::buildProductionTab() {
   auto* branches = new QHBoxLayout();
   DBNavigator5 = MakeNavigator(TabSheetPro, "DBNavigator5", &DataSourceInd);
   DBGrid5 = MakeGrid(TabSheetPro, "DBGrid5", &DataSourceInd,
-                     {{"CODE_IND", "Код галузі", 76}, {"NAME_IND", "Назва галузі", 190}, {"TYPE", "Тип вироб.процесу", 140}});
-  DBGrid5->Columns()[2].PickList = kProcessTypes;
+                     {{"CODE_IND", "Код галузі", 76}, {"TYPE", "Тип вироб.процесу", 130}, {"NAME_IND", "Назва галузі", 190}});
+  DBGrid5->Columns()[1].PickList = kProcessTypes;
   DBGrid5->columnsChanged();
   auto* branchList = listBox(TabSheetPro, "Галузі", DBNavigator5, DBGrid5);
   ButtonInd = MakeButton(TabSheetPro, "ButtonInd", " / Вибрати з класифікатора ...", [this] { ButtonIndClick(); });
@@ -219,10 +219,10 @@ void TFormPro::buildProductionTab() {
   balance->addLayout(process.grid());
   DBNavigator7 = MakeNavigator(TabSheetPro, "DBNavigator7", &DataSourceBalance);
   DBGrid7 = MakeGrid(TabSheetPro, "DBGrid7", &DataSourceBalance,
-                     {{"MATIN", "Матеріал на вході", 160},
-                      {"QUANIN", "К-сть", 60},
-                      {"MATOUT", "Матеріал на виході", 160},
-                      {"QUANOUT", "К-сть", 60}});
+                     {{"MATIN", "Матеріал на вході", 130},
+                      {"QUANIN", "К-сть", 55},
+                      {"MATOUT", "Матеріал на виході", 130},
+                      {"QUANOUT", "К-сть", 55}});
   balance->addLayout(listBox(TabSheetPro, nullptr, DBNavigator7, DBGrid7), 1);
   productions->addLayout(balance, 2);
   v->addLayout(productions, 1);

@@ -367,6 +367,12 @@ TEST_F(ProPage, RequiredValuesRefuseThePostWithOrWithoutABox) {
   boxes->answer(rt::ui::mrOk);
   EXPECT_THROW(page->QueryPro.Post(), rt::data::Abort);
   EXPECT_EQ(boxes.boxes().back().text, "Недопустимий код виробництва");
+  const std::size_t shown = boxes.boxes().size();
+  page->QueryPro.FieldByName("TCODE").SetAsInteger(0);  // the number of a code that is no number
+  page->QueryPro.Post();
+  EXPECT_EQ(boxes.boxes().size(), shown);
+  page->QueryPro.Edit();
+  page->QueryPro.FieldByName("CODE_PRO").Clear();
   page->QueryPro.FieldByName("TCODE").SetAsInteger(5);
   page->QueryPro.Post();
   EXPECT_EQ(page->QueryPro.FieldByName("CODE_PRO").AsString(), "5");
