@@ -7,6 +7,8 @@
 #include <cppuhelper/implbase1.hxx>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
 #include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
 #include <com/sun/star/sheet/CellDeleteMode.hpp>
@@ -17,6 +19,8 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
@@ -41,6 +45,7 @@
 #include "runtime/office/excel.h"
 #include "runtime/office/format_p.h"
 #include "runtime/office/session_p.h"
+#include "runtime/office/xlsfile_p.h"
 #include "runtime/os/paths.h"
 #include <unistd.h>
 
@@ -237,35 +242,147 @@ void closeDoc(DocBase& d, bool save) {
 
 }  // namespace
 
-// The queued puts go out as one setDataArray per run of adjacent cells.
-void Session::flushPuts() {
-  if (puts_.empty()) return;
-  std::vector<PendingPut> q;
-  q.swap(puts_);
-  size_t i = 0;
-  while (i < q.size()) {
+namespace {
+
+// Puts of one sheet in queue order, one setDataArray per run of adjacent
+// cells of a row; formulas one by one.
+void flushRuns(const std::vector<PendingPut>& q, size_t from, size_t to) {
+  size_t i = from;
+  while (i < to) {
     const PendingPut& p = q[i];
-    if (p.sheet->book->closed || p.sheet->book->generation != generation_) {
-      ++i;
-      continue;
-    }
     if (p.kind == PendingPut::Formula) {
       p.sheet->sheet->getCellByPosition(p.col, p.row)->setFormula(p.text);
       ++i;
       continue;
     }
     size_t j = i + 1;
-    while (j < q.size() && q[j].sheet == p.sheet && q[j].kind != PendingPut::Formula && q[j].row == p.row &&
-           q[j].col == q[j - 1].col + 1)
-      ++j;
+    while (j < to && q[j].kind != PendingPut::Formula && q[j].row == p.row && q[j].col == q[j - 1].col + 1) ++j;
     Sequence<Any> row(static_cast<sal_Int32>(j - i));
     Any* out = row.getArray();
-    for (size_t k = i; k < j; ++k)
-      out[k - i] = q[k].kind == PendingPut::Number ? Any(q[k].number) : Any(q[k].text);
+    for (size_t k = i; k < j; ++k) out[k - i] = q[k].kind == PendingPut::Number ? Any(q[k].number) : Any(q[k].text);
     Sequence<Sequence<Any>> data(&row, 1);
     Reference<css::sheet::XCellRangeData> rd(p.sheet->sheet->getCellRangeByPosition(p.col, p.row, q[j - 1].col, p.row),
                                              UNO_QUERY_THROW);
     rd->setDataArray(data);
+    i = j;
+  }
+}
+
+// Many puts of one sheet (a filled band): the last put of each cell counts.
+// The cells with values go out as whole rectangles in a few setDataArray
+// calls; a cell of the rectangle that no put names gets its own constant
+// back, read before. Cells whose content a rewrite would change (formulas,
+// notes, formatted text) are never rewritten: a column that holds such a
+// cell without a put goes out in runs of its own. Formulas follow one by one.
+// False when the puts are too scattered for rectangles.
+bool flushRectangles(const std::vector<PendingPut>& q, size_t from, size_t to) {
+  SheetImpl& sheet = *q[from].sheet;
+  int r1 = q[from].row, r2 = r1, c1 = q[from].col, c2 = c1;
+  for (size_t k = from; k < to; ++k) {
+    r1 = std::min(r1, q[k].row);
+    r2 = std::max(r2, q[k].row);
+    c1 = std::min(c1, q[k].col);
+    c2 = std::max(c2, q[k].col);
+  }
+  const int rows = r2 - r1 + 1, cols = c2 - c1 + 1;
+  const size_t area = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  if (area > 2 * (to - from) + 64) return false;
+  // The last put of every cell, by position in the rectangle.
+  std::vector<int32_t> last(area, -1);
+  for (size_t k = from; k < to; ++k)
+    last[static_cast<size_t>(q[k].row - r1) * static_cast<size_t>(cols) + static_cast<size_t>(q[k].col - c1)] =
+        static_cast<int32_t>(k);
+  auto putAt = [&](int r, int c) -> const PendingPut* {
+    int32_t k = last[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+    return k < 0 ? nullptr : &q[static_cast<size_t>(k)];
+  };
+  auto isValue = [](const PendingPut* p) { return p && p->kind != PendingPut::Formula; };
+
+  Reference<css::table::XCellRange> whole = sheet.sheet->getCellRangeByPosition(c1, r1, c2, r2);
+  bool gaps = false;
+  for (int r = 0; r < rows && !gaps; ++r)
+    for (int c = 0; c < cols && !gaps; ++c) gaps = !isValue(putAt(r, c));
+  Sequence<Sequence<Any>> current;
+  std::vector<char> keep;  // columns (of the rectangle) not to rewrite
+  keep.assign(static_cast<size_t>(cols), 0);
+  if (gaps) {
+    current = Reference<css::sheet::XCellRangeData>(whole, UNO_QUERY_THROW)->getDataArray();
+    Reference<css::sheet::XCellRangesQuery> query(whole, UNO_QUERY_THROW);
+    using namespace css::sheet::CellFlags;
+    const auto ranges =
+        query->queryContentCells(static_cast<sal_Int16>(FORMULA | ANNOTATION | FORMATTED))->getRangeAddresses();
+    for (const auto& a : ranges)
+      for (int r = a.StartRow; r <= a.EndRow; ++r)
+        for (int c = a.StartColumn; c <= a.EndColumn; ++c)
+          if (!isValue(putAt(r - r1, c - c1))) keep[static_cast<size_t>(c - c1)] = 1;
+  }
+  auto valueOf = [](const PendingPut& p) { return p.kind == PendingPut::Number ? Any(p.number) : Any(p.text); };
+  auto put = [&](int rr1, int cc1, int rr2, int cc2, const Sequence<Sequence<Any>>& data) {
+    Reference<css::sheet::XCellRangeData>(sheet.sheet->getCellRangeByPosition(cc1, rr1, cc2, rr2), UNO_QUERY_THROW)
+        ->setDataArray(data);
+  };
+  int c = 0;
+  while (c < cols) {
+    if (keep[static_cast<size_t>(c)]) {
+      // Runs down the column of the cells that have a value put.
+      int r = 0;
+      while (r < rows) {
+        if (!isValue(putAt(r, c))) {
+          ++r;
+          continue;
+        }
+        int e = r;
+        while (e + 1 < rows && isValue(putAt(e + 1, c))) ++e;
+        Sequence<Sequence<Any>> data(e - r + 1);
+        for (int k = r; k <= e; ++k) {
+          Any v = valueOf(*putAt(k, c));
+          data.getArray()[k - r] = Sequence<Any>(&v, 1);
+        }
+        put(r1 + r, c1 + c, r1 + e, c1 + c, data);
+        r = e + 1;
+      }
+      ++c;
+      continue;
+    }
+    int e = c;
+    while (e + 1 < cols && !keep[static_cast<size_t>(e + 1)]) ++e;
+    Sequence<Sequence<Any>> data(rows);
+    for (int r = 0; r < rows; ++r) {
+      Sequence<Any> line(e - c + 1);
+      Any* out = line.getArray();
+      for (int k = c; k <= e; ++k) {
+        const PendingPut* p = putAt(r, k);
+        out[k - c] = isValue(p) ? valueOf(*p) : current[r][k];
+      }
+      data.getArray()[r] = line;
+    }
+    put(r1, c1 + c, r2, c1 + e, data);
+    c = e + 1;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < cols; ++k)
+      if (const PendingPut* p = putAt(r, k); p && p->kind == PendingPut::Formula)
+        sheet.sheet->getCellByPosition(c1 + k, r1 + r)->setFormula(p->text);
+  return true;
+}
+
+}  // namespace
+
+// The queued puts go out sheet by sheet: a few as one setDataArray per run of
+// adjacent cells, many (a filled band) as rectangles.
+void Session::flushPuts() {
+  if (puts_.empty()) return;
+  std::vector<PendingPut> q;
+  q.swap(puts_);
+  constexpr size_t kRectangleFrom = 16;
+  size_t i = 0;
+  while (i < q.size()) {
+    const PendingPut& p = q[i];
+    size_t j = i + 1;
+    while (j < q.size() && q[j].sheet == p.sheet) ++j;
+    if (!p.sheet->book->closed && p.sheet->book->generation == generation_) {
+      if (j - i < kRectangleFrom || !flushRectangles(q, i, j)) flushRuns(q, i, j);
+    }
     i = j;
   }
 }
@@ -288,6 +405,36 @@ CellValue SheetRange::Value() const {
     CellValue v = anyToValue(data[0][0]);
     if (auto* t = std::get_if<std::string>(&v); t && t->empty()) return std::monostate{};
     return v;
+  });
+}
+
+std::vector<std::vector<CellValue>> SheetRange::Values() const {
+  return guarded("Value", gen(sheet_), [&] {
+    int r2 = row2_, c2 = col2_;
+    if (r2 - row1_ >= 65536 || c2 - col1_ >= 1024 || entireRows_) {
+      // Whole rows, columns or the sheet: up to the end of the used area.
+      Reference<css::sheet::XSheetCellCursor> cur = sheet_->sheet->createCursor();
+      Reference<css::sheet::XUsedAreaCursor> used(cur, UNO_QUERY_THROW);
+      used->gotoEndOfUsedArea(false);
+      auto a = Reference<css::sheet::XCellRangeAddressable>(cur, UNO_QUERY_THROW)->getRangeAddress();
+      r2 = std::min(r2, a.EndRow + 1);
+      c2 = std::min(c2, a.EndColumn + 1);
+    }
+    std::vector<std::vector<CellValue>> out;
+    if (r2 < row1_ || c2 < col1_) return out;
+    Reference<css::sheet::XCellRangeData> rd(rangeOf(*sheet_, row1_, col1_, r2, c2), UNO_QUERY_THROW);
+    const Sequence<Sequence<Any>> data = rd->getDataArray();
+    out.reserve(static_cast<size_t>(data.getLength()));
+    for (const Sequence<Any>& line : data) {
+      std::vector<CellValue>& row = out.emplace_back();
+      row.reserve(static_cast<size_t>(line.getLength()));
+      for (const Any& a : line) {
+        CellValue v = anyToValue(a);
+        if (auto* t = std::get_if<std::string>(&v); t && t->empty()) v = std::monostate{};
+        row.push_back(std::move(v));
+      }
+    }
+    return out;
   });
 }
 
@@ -572,12 +719,36 @@ void Worksheet::SetVisible(bool visible) const {
   });
 }
 
+namespace {
+
+// The code of a sheet is the Basic module of the sheet's name in the
+// workbook's library Standard: it goes with the sheet.
+void removeCodeModule(BookImpl& b, const OUString& sheetName) {
+  Reference<css::beans::XPropertySet> ps(b.model, UNO_QUERY);
+  if (!ps.is()) return;
+  Reference<css::script::XLibraryContainer> libs(ps->getPropertyValue("BasicLibraries"), UNO_QUERY);
+  if (!libs.is() || !libs->hasByName("Standard")) return;
+  if (!libs->isLibraryLoaded("Standard")) libs->loadLibrary("Standard");
+  Reference<css::container::XNameContainer> lib(libs->getByName("Standard"), UNO_QUERY);
+  if (!lib.is()) return;
+  const std::u16string n = folded(sheetName);
+  for (const OUString& m : lib->getElementNames()) {
+    if (folded(m) == n) {
+      lib->removeByName(m);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void Worksheet::Delete() const {
   guarded("Delete", gen(impl_), [&] {
     checkBook(*impl_->book);
     OUString name = Reference<css::container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName();
     impl_->book->doc->getSheets()->removeByName(name);
     ++impl_->book->structure;
+    removeCodeModule(*impl_->book, name);
   });
 }
 
@@ -666,6 +837,28 @@ Worksheet Worksheets::Item(std::string_view name) const {
 
 // ---- Workbook ----
 
+namespace {
+
+bool isBiff8Filter(const OUString& filter) { return filter.startsWith("MS Excel 97"); }
+
+// After the server wrote the workbook as an Excel 97-2003 file: the file's
+// sheets hidden as the workbook's are (the server's export shows a hidden
+// first sheet).
+void keepHiddenSheets(BookImpl& b, const std::string& file) {
+  Reference<css::container::XIndexAccess> ia(b.doc->getSheets(), UNO_QUERY_THROW);
+  std::vector<bool> hidden;
+  bool any = false;
+  for (sal_Int32 i = 0; i < ia->getCount(); ++i) {
+    bool visible = true;
+    Reference<css::beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("IsVisible") >>= visible;
+    hidden.push_back(!visible);
+    any = any || !visible;
+  }
+  if (any) setHiddenSheetsOfXls(file, hidden);
+}
+
+}  // namespace
+
 void Workbook::SaveAs(const std::string& path, int format) const {
   guarded("SaveAs", impl_->generation, [&] {
     checkBook(*impl_);
@@ -676,8 +869,10 @@ void Workbook::SaveAs(const std::string& path, int format) const {
     if (lockedByAnotherOfficeProgram(path))
       throw OfficeError("SaveAs: the file is open in another office program: " + path);
     Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
-    st->storeAsURL(url, seqOf({prop("FilterName", Any(sheetFilter(path, format))), prop("Overwrite", Any(true))}));
+    const OUString filter = sheetFilter(path, format);
+    st->storeAsURL(url, seqOf({prop("FilterName", Any(filter)), prop("Overwrite", Any(true))}));
     impl_->file = rt::os::resolvePath(path);
+    if (isBiff8Filter(filter)) keepHiddenSheets(*impl_, impl_->file);
     Session::get().setActive(impl_);
   });
 }
@@ -688,6 +883,11 @@ void Workbook::Save() const {
     Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
     if (!st->hasLocation()) throw OfficeError("Save: the workbook has no file yet");
     st->store();
+    for (const auto& a : impl_->model->getArgs()) {
+      OUString filter;
+      if (a.Name == "FilterName" && (a.Value >>= filter) && isBiff8Filter(filter))
+        keepHiddenSheets(*impl_, urlToPath(impl_->model->getURL()));
+    }
   });
 }
 
