@@ -310,13 +310,12 @@ bool fillBandBatched(int block, int& records) {
   e.Shift = s;
   if (n > 0) {
     // n empty rows below the band row, all of its form, then the band row
-    // copied into the first and the copies doubled down.
+    // copied into them: the band row and the copies so far, doubled down.
     out.Range(out.Cells(f1 + s + 1, 1), out.Cells(f1 + s + n, 1)).EntireRow().Insert();
-    bandRows(out, f1 + s, f1 + s, b).Copy(out.Cells(f1 + s + 1, b.BandFirstColumn));
-    for (int done = 1; done < n;) {
-      int m = std::min(done, n - done);
-      bandRows(out, f1 + s + 1, f1 + s + m, b).Copy(out.Cells(f1 + s + 1 + done, b.BandFirstColumn));
-      done += m;
+    for (int have = 1; have <= n;) {
+      int m = std::min(have, n + 1 - have);
+      bandRows(out, f1 + s, f1 + s + m - 1, b).Copy(out.Cells(f1 + s + have, b.BandFirstColumn));
+      have += m;
     }
     e.Shift = s + n;
     for (const auto& [cell, content] : puts) putContent(cell, content);
@@ -345,10 +344,13 @@ bool fillBand(int block) {
   if (b.DataSet) b.DataSet->First();
   // Totals: the row after the band sums the records (the band row itself
   // when there were none).
+  if (b.Fields.empty()) return true;
   const int m = e.Shift - s + 1;
+  const Worksheet& desc = *e.DescSheet;
+  const auto names = desc.Range(desc.Cells(b.DescRow + 1, 1), desc.Cells(b.DescRow + static_cast<int>(b.Fields.size()), 1));
+  const auto underlines = names.Font().Underlines();
   for (size_t j = 0; j < b.Fields.size(); ++j) {
-    if (e.DescSheet->Cells(b.DescRow + static_cast<int>(j) + 1, 1).Font().Underline() != rt::office::kUnderlineSingle)
-      continue;
+    if (underlines.at(j).at(0) != rt::office::kUnderlineSingle) continue;
     SheetRange cell = out.Cells(b.BandFirstRow + e.Shift + 1, b.Fields[j].Column);
     cell.SetValue("=SUM(R[-" + std::to_string(m) + "]C:R[-1]C)");
     cell.SetValue(cell.Value());
@@ -365,17 +367,36 @@ std::string outputPath(const std::string& templatePath, const std::string& suffi
   return genrepShell().DBPath() + "\\Tables\\" + base + suffix + ".xls";
 }
 
-// Step 7: the template's copy under the output name.
-bool saveUnfilledCopy() {
+// Whether the macro step runs the template's macro: for the tables 8, 9 and
+// 12 by the template's file name, for every table when TData.T6Include is
+// set.
+bool macroRuns() {
+  const std::string name = rt::os::extractFileName(engine().TemplatePath);
+  return name.find("t9") != std::string::npos || name.find("t8") != std::string::npos ||
+         name.find("t12") != std::string::npos || genrepShell().T6Include() > 0;
+}
+
+// Step 7: the output name made free for the new workbook. A file that a
+// document of the server or another office program holds cannot go: the
+// user is told to close it.
+bool freeOutputName() {
   Engine& e = engine();
   try {
     const std::string tables = genrepShell().DBPath() + "\\Tables";
     if (!rt::os::folderExists(tables)) rt::os::createFolder(tables);
     e.OutputPath = outputPath(e.TemplatePath, e.Suffix);
-    // A file that a document of the server or another office program holds
-    // cannot go: the user is told to close it.
     if (rt::office::isDocumentOpen(e.OutputPath)) return false;
-    if (rt::os::fileExists(e.OutputPath) && !rt::os::deleteFile(e.OutputPath)) return false;
+    return !rt::os::fileExists(e.OutputPath) || rt::os::deleteFile(e.OutputPath);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The workbook under the output name, as an Excel 97-2003 workbook whatever
+// TData.Version says (the name ends in .xls).
+bool saveUnderOutputName() {
+  Engine& e = engine();
+  try {
     if (genrepShell().Version() == 1)
       e.Book->SaveAs(e.OutputPath, rt::office::kXlExcel8);
     else
@@ -400,6 +421,7 @@ void closeWorkbookQuietly() {
 // ends there in any way closes the workbook and removes the file.
 class UnfinishedCopy {
  public:
+  explicit UnfinishedCopy(bool written) : armed_(written) {}
   ~UnfinishedCopy() {
     if (!armed_) return;
     closeWorkbookQuietly();
@@ -408,18 +430,14 @@ class UnfinishedCopy {
   void keep() { armed_ = false; }
 
  private:
-  bool armed_ = true;
+  bool armed_;
 };
 
 // Step 9: the template's macro, then its sheet goes (and its code with it).
-void macroStep() {
+void macroStep(bool runMacro) {
   Engine& e = engine();
   try {
-    const std::string name = rt::os::extractFileName(e.TemplatePath);
-    const bool named = name.find("t9") != std::string::npos || name.find("t8") != std::string::npos ||
-                       name.find("t12") != std::string::npos;
-    if (named || genrepShell().T6Include() > 0)
-      e.Excel->Run("tarsa6.tarsa6_", {rt::os::extractFilePath(rt::os::resolvePath(e.TemplatePath))});
+    if (runMacro) e.Excel->Run("tarsa6.tarsa6_", {rt::os::extractFilePath(rt::os::resolvePath(e.TemplatePath))});
     e.Excel->SetDisplayAlerts(false);
     e.Excel->ActiveWorkbook().WorkSheets("tarsa6").Delete();
     e.Excel->SetDisplayAlerts(true);
@@ -523,7 +541,13 @@ void MakeExcelTable(const std::string& templatePath, const std::string& suffix) 
     return;
   }
 
-  if (!saveUnfilledCopy()) {
+  // The copy of the template is written under the output name before the
+  // fill when the template's macro runs (the macro may look at the
+  // workbook's file); otherwise the name is only made free, and the filled
+  // workbook is written once, at the end.
+  const bool runMacro = macroRuns();
+  const bool written = runMacro;
+  if (!freeOutputName() || (written && !saveUnderOutputName())) {
     errorBox(kMsgDocumentOpen);
     closeWorkbookQuietly();
     ReleaseExcel();
@@ -531,7 +555,7 @@ void MakeExcelTable(const std::string& templatePath, const std::string& suffix) 
     return;
   }
 
-  UnfinishedCopy unfinished;
+  UnfinishedCopy unfinished(written);
   e.Shift = 0;
   for (int k = 0; k < n; ++k) {
     progressStep(static_cast<int>(rt::text::roundHalfEven(static_cast<double>(k + 1) / n * 100)));
@@ -554,11 +578,18 @@ void MakeExcelTable(const std::string& templatePath, const std::string& suffix) 
     }
   }
 
-  macroStep();
+  macroStep(runMacro);
   progressHide();
   e.DescSheet->SetVisible(false);
-  e.Book->Save();
-  unfinished.keep();
+  if (written) {
+    e.Book->Save();
+    unfinished.keep();
+  } else if (!saveUnderOutputName()) {
+    errorBox(kMsgDocumentOpen);
+    closeWorkbookQuietly();
+    ReleaseExcel();
+    return;
+  }
   TableMade = true;
   ReleaseExcel();
 }

@@ -8,6 +8,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <com/sun/star/script/XLibraryContainer.hpp>
 #include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
@@ -20,10 +21,12 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -257,6 +260,11 @@ void flushRuns(const std::vector<PendingPut>& q, size_t from, size_t to) {
     }
     size_t j = i + 1;
     while (j < to && q[j].kind != PendingPut::Formula && q[j].row == p.row && q[j].col == q[j - 1].col + 1) ++j;
+    if (j == i + 1 && p.kind == PendingPut::Number) {
+      p.sheet->sheet->getCellByPosition(p.col, p.row)->setValue(p.number);
+      ++i;
+      continue;
+    }
     Sequence<Any> row(static_cast<sal_Int32>(j - i));
     Any* out = row.getArray();
     for (size_t k = i; k < j; ++k) out[k - i] = q[k].kind == PendingPut::Number ? Any(q[k].number) : Any(q[k].text);
@@ -298,7 +306,6 @@ bool flushRectangles(const std::vector<PendingPut>& q, size_t from, size_t to) {
   };
   auto isValue = [](const PendingPut* p) { return p && p->kind != PendingPut::Formula; };
 
-  Reference<css::table::XCellRange> whole = sheet.sheet->getCellRangeByPosition(c1, r1, c2, r2);
   bool gaps = false;
   for (int r = 0; r < rows && !gaps; ++r)
     for (int c = 0; c < cols && !gaps; ++c) gaps = !isValue(putAt(r, c));
@@ -306,6 +313,7 @@ bool flushRectangles(const std::vector<PendingPut>& q, size_t from, size_t to) {
   std::vector<char> keep;  // columns (of the rectangle) not to rewrite
   keep.assign(static_cast<size_t>(cols), 0);
   if (gaps) {
+    Reference<css::table::XCellRange> whole = sheet.sheet->getCellRangeByPosition(c1, r1, c2, r2);
     current = Reference<css::sheet::XCellRangeData>(whole, UNO_QUERY_THROW)->getDataArray();
     Reference<css::sheet::XCellRangesQuery> query(whole, UNO_QUERY_THROW);
     using namespace css::sheet::CellFlags;
@@ -491,20 +499,57 @@ std::string SheetRange::Formula() const {
   });
 }
 
+namespace {
+
+// Excel's underline style of the server's font underline.
+int underlineStyle(sal_Int16 u) {
+  switch (u) {
+    case 0:
+      return kUnderlineNone;
+    case 2:
+      return kUnderlineDouble;
+    default:
+      return kUnderlineSingle;
+  }
+}
+
+}  // namespace
+
 int SheetRange::FontRef::Underline() const {
   return guarded("Font.Underline", gen(r_->sheet_), [&] {
     Reference<css::beans::XPropertySet> ps(r_->sheet_->sheet->getCellByPosition(r_->col1_ - 1, r_->row1_ - 1),
                                            UNO_QUERY_THROW);
     sal_Int16 u = 0;
     ps->getPropertyValue("CharUnderline") >>= u;
-    switch (u) {
-      case 0:
-        return kUnderlineNone;
-      case 2:
-        return kUnderlineDouble;
-      default:
-        return kUnderlineSingle;
+    return underlineStyle(u);
+  });
+}
+
+std::vector<std::vector<int>> SheetRange::FontRef::Underlines() const {
+  return guarded("Font.Underline", gen(r_->sheet_), [&] {
+    const SheetRange& r = *r_;
+    if (r.row2_ - r.row1_ >= 65536 || r.col2_ - r.col1_ >= 1024 || r.entireRows_)
+      throw OfficeError("Font.Underline: the range is too large to list its cells");
+    std::vector<std::vector<int>> out(static_cast<size_t>(r.row2_ - r.row1_ + 1),
+                                      std::vector<int>(static_cast<size_t>(r.col2_ - r.col1_ + 1), kUnderlineNone));
+    // The cells grouped by their format: one read for each group.
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(
+        rangeOf(*r.sheet_, r.row1_, r.col1_, r.row2_, r.col2_), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+    for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
+      const Any group = groups->getByIndex(i);
+      Reference<css::sheet::XSheetCellRangeContainer> ranges;
+      if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
+      sal_Int16 u = 0;
+      Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW)->getPropertyValue("CharUnderline") >>= u;
+      const int style = underlineStyle(u);
+      if (style == kUnderlineNone) continue;
+      for (const auto& a : ranges->getRangeAddresses())
+        for (int row = a.StartRow; row <= a.EndRow; ++row)
+          for (int col = a.StartColumn; col <= a.EndColumn; ++col)
+            out[static_cast<size_t>(row + 1 - r.row1_)][static_cast<size_t>(col + 1 - r.col1_)] = style;
     }
+    return out;
   });
 }
 
@@ -797,40 +842,54 @@ SheetRange Worksheet::UsedRange() const {
 
 // ---- Worksheets ----
 
+namespace {
+
+css::container::XIndexAccess& sheetsByIndex(BookImpl& b) {
+  if (!b.sheetsByIndex.is()) b.sheetsByIndex.set(b.doc->getSheets(), UNO_QUERY_THROW);
+  return *b.sheetsByIndex;
+}
+
+css::container::XNameAccess& sheetsByName(BookImpl& b) {
+  if (!b.sheetsByName.is()) b.sheetsByName.set(b.doc->getSheets(), UNO_QUERY_THROW);
+  return *b.sheetsByName;
+}
+
+std::shared_ptr<SheetImpl> sheetOf(const std::shared_ptr<BookImpl>& book, const Any& a) {
+  auto s = std::make_shared<SheetImpl>();
+  s->book = book;
+  if (!(a >>= s->sheet)) s->sheet.set(a, UNO_QUERY_THROW);
+  return s;
+}
+
+}  // namespace
+
 int Worksheets::Count() const {
   return guarded("WorkSheets.Count", book_->generation, [&] {
     checkBook(*book_);
-    Reference<css::container::XIndexAccess> ia(book_->doc->getSheets(), UNO_QUERY_THROW);
-    return static_cast<int>(ia->getCount());
+    return static_cast<int>(sheetsByIndex(*book_).getCount());
   });
 }
 
 Worksheet Worksheets::Item(int index) const {
   return guarded("WorkSheets", book_->generation, [&] {
     checkBook(*book_);
-    Reference<css::container::XIndexAccess> ia(book_->doc->getSheets(), UNO_QUERY_THROW);
-    if (index < 1 || index > ia->getCount()) throw OfficeError("no worksheet " + std::to_string(index));
-    auto s = std::make_shared<SheetImpl>();
-    s->book = book_;
-    s->sheet.set(ia->getByIndex(index - 1), UNO_QUERY_THROW);
-    return Worksheet(s);
+    if (index < 1) throw OfficeError("no worksheet " + std::to_string(index));
+    try {
+      return Worksheet(sheetOf(book_, sheetsByIndex(*book_).getByIndex(index - 1)));
+    } catch (const css::lang::IndexOutOfBoundsException&) {
+      throw OfficeError("no worksheet " + std::to_string(index));
+    }
   });
 }
 
 Worksheet Worksheets::Item(std::string_view name) const {
   return guarded("WorkSheets", book_->generation, [&] {
     checkBook(*book_);
-    Reference<css::container::XNameAccess> na(book_->doc->getSheets(), UNO_QUERY_THROW);
+    css::container::XNameAccess& na = sheetsByName(*book_);
     std::u16string n = folded(toU(name));
     // Sheet names compare without letter case, as Excel's do.
-    for (const OUString& e : na->getElementNames()) {
-      if (folded(e) == n) {
-        auto s = std::make_shared<SheetImpl>();
-        s->book = book_;
-        s->sheet.set(na->getByName(e), UNO_QUERY_THROW);
-        return Worksheet(s);
-      }
-    }
+    for (const OUString& e : na.getElementNames())
+      if (folded(e) == n) return Worksheet(sheetOf(book_, na.getByName(e)));
     throw OfficeError("no worksheet \"" + std::string(name) + "\"");
   });
 }
@@ -841,20 +900,16 @@ namespace {
 
 bool isBiff8Filter(const OUString& filter) { return filter.startsWith("MS Excel 97"); }
 
-// After the server wrote the workbook as an Excel 97-2003 file: the file's
-// sheets hidden as the workbook's are (the server's export shows a hidden
-// first sheet).
+// After the server wrote the workbook as an Excel 97-2003 file: the sheet
+// the file shows hidden when the workbook has it hidden (the server's
+// export shows it).
 void keepHiddenSheets(BookImpl& b, const std::string& file) {
-  Reference<css::container::XIndexAccess> ia(b.doc->getSheets(), UNO_QUERY_THROW);
-  std::vector<bool> hidden;
-  bool any = false;
-  for (sal_Int32 i = 0; i < ia->getCount(); ++i) {
+  hideDisplayedSheetOfXls(file, [&](int sheet) {
     bool visible = true;
-    Reference<css::beans::XPropertySet>(ia->getByIndex(i), UNO_QUERY_THROW)->getPropertyValue("IsVisible") >>= visible;
-    hidden.push_back(!visible);
-    any = any || !visible;
-  }
-  if (any) setHiddenSheetsOfXls(file, hidden);
+    Reference<css::beans::XPropertySet>(sheetsByIndex(b).getByIndex(sheet), UNO_QUERY_THROW)
+            ->getPropertyValue("IsVisible") >>= visible;
+    return !visible;
+  });
 }
 
 }  // namespace
@@ -863,8 +918,9 @@ void Workbook::SaveAs(const std::string& path, int format) const {
   guarded("SaveAs", impl_->generation, [&] {
     checkBook(*impl_);
     OUString url = fileUrl(path);
+    const std::string target = rt::os::resolvePath(path);
     for (auto& d : Session::get().documents())
-      if (d.get() != impl_.get() && !d->closed && d->model->getURL() == url)
+      if (d.get() != impl_.get() && !d->closed && d->file == target)
         throw OfficeError("SaveAs: the file is open in another document: " + path);
     if (lockedByAnotherOfficeProgram(path))
       throw OfficeError("SaveAs: the file is open in another office program: " + path);

@@ -36,6 +36,9 @@ class SheetRange {
   class FontRef {
    public:
     int Underline() const;
+    // The underline style of every cell of the range, row by row, in a few
+    // calls (one for each format the cells have).
+    std::vector<std::vector<int>> Underlines() const;
     void SetUnderline(int style) const;
     double Size() const;
     void SetSize(double points) const;

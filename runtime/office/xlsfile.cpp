@@ -153,7 +153,7 @@ constexpr uint16_t kSelected = 0x0200, kDisplayed = 0x0400;
 
 }  // namespace
 
-bool setHiddenSheetsOfXls(const std::string& path, const std::vector<bool>& hidden) {
+bool hideDisplayedSheetOfXls(const std::string& path, const std::function<bool(int sheet)>& hiddenInWorkbook) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct Closer {
@@ -185,7 +185,13 @@ bool setHiddenSheetsOfXls(const std::string& path, const std::vector<bool>& hidd
     if (r->type == kEof) break;
     at = r->data + r->length;
   }
-  if (sheets.size() != hidden.size() || !window1) return false;
+  if (sheets.empty() || !window1) return false;
+  const uint16_t displayed = u16(s, window1->data + 10);
+  if (displayed >= sheets.size()) return false;
+  if (!hiddenInWorkbook(displayed)) return true;
+  std::vector<bool> hidden;
+  for (const Record& r : sheets) hidden.push_back((u16(s, r.data + 4) & 0x3) != 0);
+  hidden[displayed] = true;
   size_t firstVisible = 0;
   while (firstVisible < hidden.size() && hidden[firstVisible]) ++firstVisible;
   if (firstVisible == hidden.size()) return false;  // a workbook shows one sheet at least

@@ -2,6 +2,7 @@
 // server has written. Only runtime/office includes this.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,11 @@ namespace rt::office::detail {
 // The server's Excel 97-2003 export keeps the sheet it takes for the
 // displayed one visible, and for a document without a window that is always
 // the first sheet, so a hidden first sheet (a template's descriptor) comes
-// out visible and active. This sets the hidden state of every sheet of the
-// file to `hidden` (one entry a sheet, in order) and makes the first visible
-// sheet the displayed one when the displayed one is hidden. The bytes change
-// in place and the file keeps its times. False when the file is not such a
-// workbook or its sheets do not match; the file is then left as it is.
-bool setHiddenSheetsOfXls(const std::string& path, const std::vector<bool>& hidden);
+// out visible and active. This asks whether the file's displayed sheet
+// (from 0) is hidden in the workbook; when it is, the file gets it hidden
+// and the first visible sheet becomes the displayed one. The bytes change in
+// place and the file keeps its times. False when the file is not such a
+// workbook; it is then left as it is.
+bool hideDisplayedSheetOfXls(const std::string& path, const std::function<bool(int sheet)>& hiddenInWorkbook);
 
 }  // namespace rt::office::detail
