@@ -132,10 +132,22 @@ bool isOpen(const DataSet* ds) { return ds && ds->Active(); }
 // Step 6 of the run: the blocks of the descriptor sheet. Returns N.
 int readDescriptor() {
   Engine& e = engine();
-  Descriptor d(e.DescSheet->Cells().Values());
-  int n = d.integer(1, 2);
+  const Worksheet& sheet = *e.DescSheet;
+  // Row 1 first, then every row its blocks can reach, each in one call.
+  Descriptor head(sheet.Range(sheet.Cells(1, 1), sheet.Cells(1, kMaxReportBlocks + 2)).Values());
+  int n = head.integer(1, 2);
   if (n > 0 && !isOpen(ReportDataSet.ForBlock(0))) n = 0;
   if (n > kMaxReportBlocks) throw TemplateRefused{};
+  int last = 1;
+  for (int k = 0; k < n; ++k) {
+    const int r = head.integer(1, k + 3);
+    if (r < 1) throw DescriptorFault{};
+    last = std::max(last, r + kMaxBlockFields);
+  }
+  constexpr int kReadAtOnce = 4096;  // rows; a descriptor reaching further is read up to its used end
+  Descriptor d = n == 0 ? std::move(head)
+                 : last <= kReadAtOnce ? Descriptor(sheet.Range(sheet.Cells(1, 1), sheet.Cells(last, 7)).Values())
+                                       : Descriptor(sheet.Cells().Values());
   for (int k = 0; k < n; ++k) {
     TDataSetInReport& b = e.Blocks[static_cast<size_t>(k)];
     b = TDataSetInReport{};
