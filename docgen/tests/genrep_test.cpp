@@ -290,9 +290,11 @@ class GenrepTest : public rt::office::testing::OfficeTest {
   void SetUp() override {
     OfficeTest::SetUp();
     rt::text::setFormatSettings(rt::text::FormatSettings{});
+    // The program folder and the database folder apart, as installed.
+    rt::os::setProgramFolder(path("prog"));
     db_ = path("db");
     fs::create_directories(db_);
-    fs::create_directories(path("TEMPLATE"));
+    fs::create_directories(prog("TEMPLATE"));
     GenrepShell& shell = genrepShell();
     shell.DBPath = [this] { return db_; };
     shell.Version = [this] { return version_; };
@@ -314,7 +316,7 @@ class GenrepTest : public rt::office::testing::OfficeTest {
   // with the data sets as elements 0, 1, ...; every box shown is recorded.
   std::vector<std::string> make(const std::string& templateRel, const std::string& content,
                                 const std::vector<rt::data::DataSet*>& sets, const std::string& suffix = {}) {
-    std::string file = path(templateRel);
+    std::string file = prog(templateRel);
     fs::create_directories(fs::path(file).parent_path());
     writeFile(file, content);
     for (size_t i = 0; i < sets.size(); ++i) ReportDataSet[static_cast<int>(i)] = sets[i];
@@ -332,6 +334,7 @@ class GenrepTest : public rt::office::testing::OfficeTest {
     return boxes;
   }
   std::string table(const std::string& name) { return db_ + "/Tables/" + name; }
+  std::string prog(const std::string& rel) const { return path("prog/" + rel); }
   static void closeAll() {
     if (auto a = rt::office::ExcelApplication::Attach())
       while (a->Workbooks().Count() > 0) a->Workbooks().Item(1).Close();
@@ -371,7 +374,7 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
   auto closed = dataSet(kBandCols, {});
   closed->Close();
   const std::string withBand = workbookTemplate(descriptor(bandAndNote()), kTable);
-  const std::string templateFolder = rt::os::resolvePath(path("TEMPLATE")) + "/";
+  const std::string templateFolder = rt::os::resolvePath(prog("TEMPLATE")) + "/";
 
   struct Case {
     const char* what;
@@ -497,6 +500,186 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
     EXPECT_EQ(sheetList(dump), c.sheets);
     EXPECT_EQ(sheetOf(dump, "Таблиця"), c.table);
   }
+}
+
+
+// A band filled in a few calls gives the same workbook as the same band
+// filled record by record: values, formats, merges, row heights, formulas
+// of the band row, group blanks over the band row's own text, a later band
+// and a later single block.
+TEST_F(GenrepTest, BatchedBandEqualsRecordByRecord) {
+  std::vector<std::vector<Variant>> rows;
+  for (int r = 0; r < 40; ++r)
+    rows.push_back({S(("Джерело " + std::to_string(r + 1)).c_str()), R(r * 1.5), S(r < 10 ? "A" : r < 25 ? "B" : "C"),
+                    S(("текст " + std::to_string(r % 7)).c_str()), r % 3 ? I(r) : I(0)});
+  auto data = dataSet({{"NAME", FieldType::String, ""}, {"QTY", FieldType::Float, ""}, {"KEY", FieldType::String, ""},
+                       {"VAL", FieldType::String, ""}, {"CNT", FieldType::Integer, ""}},
+                      rows);
+  auto second = dataSet({{"NAME", FieldType::String, ""}}, {{S("перший")}, {S("другий")}});
+  auto note = dataSet({{"NOTE", FieldType::String, ""}}, {{S("так")}});
+  BlockSpec band{1,
+                 {{"NAME", 3, 1}, {"QTY", 3, 2, 0, true}, {"KEY", 3, 3, 3}, {"VAL", 3, 5}, {"CNT", 3, 7, 0, true}},
+                 3, 1, 3, 7};
+  BlockSpec band2{1, {{"NAME", 6, 2}}, 6, 1, 6, 3};
+  BlockSpec single{0, {{"NOTE", 8, 1}}};
+  const Grid sheet = {
+      {"Таблиця 6.1"},
+      {"Назва", "Кількість", "Ключ", "Подвоєне", "Текст", "", "Число"},
+      {"!tall", "{bold,box}", "{num2,box}#5", "{box}-", "{box}=[.B3]*2", "{span2,box}", "{box}"},
+      {"Разом"},
+      {"Другий"},
+      {"{bold}", "{box}", "{box}+"},
+      {"Кінець"},
+      {"Примітка"},
+  };
+  const std::string content = workbookTemplate(descriptor({band, band2, single}), sheet, false);
+  for (const char* suffix : {"a", "b"}) {
+    genrep_testing::SetRowByRowBands(suffix[0] == 'b');
+    data->First();
+    EXPECT_TRUE(make("TEMPLATE/t6_1.xlt", content, {data.get(), second.get(), note.get()}, suffix).empty());
+    EXPECT_TRUE(TableMade);
+  }
+  const std::string batched = readXls(table("t6_1a.xls"), true), rowByRow = readXls(table("t6_1b.xls"), true);
+  EXPECT_EQ(batched, rowByRow);
+  EXPECT_NE(batched.find("\n[510 5:2x1] Джерело 2{bx164}|1.5{x165}|-{x164}|3{x164}|текст 1{x164}|{x164}|1{x164}\n"),
+            std::string::npos)
+      << batched;
+  // And what both hold.
+  const std::string plain = sheetOf(readXls(table("t6_1a.xls")), "Таблиця");
+  EXPECT_NE(plain.find("\nДжерело 1|5|A|10|текст 0\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\nДжерело 2|1.5|-|3|текст 1||1\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\nДжерело 11|15|B|30|текст 3||10\n"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\nРазом|1175|||||507\nДругий\n|перший|+\n|другий|+\nКінець\nтак\n"), std::string::npos)
+      << plain;
+}
+
+
+// Templates the engine refuses, descriptors it cannot read, fields it
+// cannot write, and how the workbook is saved.
+TEST_F(GenrepTest, FailuresShowTheirBoxAndLeaveNoTable) {
+  auto three = dataSet(kBandCols, {{S("Сталь"), R(12.5), R(3.5)}, {S("Мідь"), R(7), R(10)}, {S("Олово"), R(2), R(2.25)}});
+  auto formatted = dataSet({{"NAME", FieldType::String, ""}, {"QTY", FieldType::Float, "#,##0.00"}},
+                           {{S("Сталь"), R(1234.5)}});
+  auto note = dataSet({{"NOTE", FieldType::String, ""}}, {{S("так")}});
+  const std::string withBand = workbookTemplate(descriptor(bandAndNote()), kTable);
+  auto withBlocks = [](const std::vector<BlockSpec>& blocks) { return workbookTemplate(descriptor(blocks), kTable); };
+  std::vector<BlockSpec> many(46, BlockSpec{0, {}});
+  BlockSpec wide{0, std::vector<FieldSpec>(256, FieldSpec{"NOTE", 5, 2})};
+  TemplateWriter oneSheet;
+  oneSheet.sheet("Опис", descriptor(bandAndNote()));
+  Grid unreadable = descriptor(bandAndNote());
+  unreadable[0][1] = "abc";
+
+  struct Case {
+    const char* what;
+    std::string templ;    // under the program folder
+    std::string content;  // empty: no file
+    std::vector<rt::data::DataSet*> sets;
+    std::vector<std::string> boxes;
+    int openAfter;  // workbooks open in the server afterwards
+  };
+  const std::vector<Case> cases = {
+      {"no template", "TEMPLATE/t4_1.xlt", "", {three.get()}, {std::string(kMsgTemplateError)}, 0},
+      {"a template of one sheet", "TEMPLATE/t4_1.xlt", oneSheet.text(), {three.get()}, {std::string(kMsgTemplateError)}, 0},
+      {"46 blocks", "TEMPLATE/t4_1.xlt", withBlocks(many), {three.get()}, {std::string(kMsgTemplateError)}, 0},
+      {"256 fields", "TEMPLATE/t4_1.xlt", withBlocks({wide}), {note.get()}, {std::string(kMsgTemplateError)}, 0},
+      {"a kind other than 0 and 1", "TEMPLATE/t4_1.xlt", withBlocks({{2, {{"NAME", 3, 1}}}}), {three.get()},
+       {std::string(kMsgTemplateError)}, 0},
+      {"a band outside the sheet", "TEMPLATE/t4_1.xlt", withBlocks({{1, {{"NAME", 3, 1}}, 3, 0, 3, 4}}), {three.get()},
+       {std::string(kMsgTemplateError)}, 0},
+      {"a descriptor that does not read: no box, the unsaved workbook stays open", "TEMPLATE/t4_1.xlt",
+       workbookTemplate(unreadable, kTable), {three.get(), note.get()}, {}, 1},
+      {"a field the data set lacks in a single block", "TEMPLATE/t4_1.xlt", withBand, {three.get(), three.get()},
+       {std::string(kMsgSingleBlockError)}, 0},
+      {"the same with the macro's template: the unfilled copy goes again", "TEMPLATE/t9_1.xlt", withBand,
+       {three.get(), three.get()}, {std::string(kMsgSingleBlockError)}, 0},
+      {"a display text that does not read as a number, in a band", "TEMPLATE/t4_1.xlt",
+       withBlocks({{1, {{"NAME", 3, 1}, {"QTY", 3, 2}}, 3, 1, 3, 4}}), {formatted.get()}, {std::string(kMsgBandError)}, 0},
+      {"the same in a single block", "TEMPLATE/t4_1.xlt", withBlocks({{0, {{"NAME", 3, 1}, {"QTY", 3, 2}}}}),
+       {formatted.get()}, {std::string(kMsgSingleBlockError)}, 0},
+      {"a group option beyond the block's fields", "TEMPLATE/t4_1.xlt",
+       withBlocks({{1, {{"NAME", 3, 1, 2}}, 3, 1, 3, 4}}), {three.get()}, {std::string(kMsgBandError)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeAll();
+    fs::remove(prog(c.templ));
+    std::vector<std::string> boxes;
+    if (c.content.empty()) {
+      for (size_t i = 0; i < c.sets.size(); ++i) ReportDataSet[static_cast<int>(i)] = c.sets[i];
+      rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+      script.answer(rt::ui::mrOk);
+      MakeExcelTable(prog(c.templ), "");
+      for (const auto& b : script.boxes()) boxes.push_back(b.text);
+    } else {
+      boxes = make(c.templ, c.content, c.sets);
+    }
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_FALSE(TableMade);
+    EXPECT_FALSE(fs::exists(table(rt::os::changeFileExt(rt::os::extractFileName(c.templ), ".xls"))));
+    EXPECT_EQ(rt::office::ExcelApplication::Attach()->Workbooks().Count(), c.openAfter);
+    EXPECT_FALSE(progress_->Visible());
+  }
+
+  // TData.Version 1 saves as Excel 97-2003 by name, any other value as 0.
+  for (int version : {1, 7}) {
+    SCOPED_TRACE(version);
+    closeAll();
+    version_ = version;
+    EXPECT_TRUE(make("TEMPLATE/t4_1.xlt", withBand, {three.get(), note.get()}).empty());
+    EXPECT_TRUE(TableMade);
+    EXPECT_EQ(sheetOf(readXls(table("t4_1.xls")), "Таблиця"),
+              "Таблиця 4.1\nНазва|Кількість|Ціна\nСталь|12.5|3.5|7\nМідь|7|10|7\nОлово|2|2.25|7\nРазом|21.5\n"
+              "Примітка|так\n");
+  }
+}
+
+// The finished workbook stays open under its file name, where the table
+// 11.1 routine looks it up; a template's macro goes with its sheet, and a
+// working template in the database folder runs none.
+TEST_F(GenrepTest, FinishedWorkbookStaysOpenWithoutItsMacro) {
+  auto empty = dataSet(kBandCols, {});
+  auto note = dataSet({{"NOTE", FieldType::String, ""}}, {{S("так")}});
+  const std::string withBand = workbookTemplate(descriptor(bandAndNote()), kTable);
+  auto app = rt::office::ExcelApplication::Attach();
+
+  EXPECT_TRUE(make("TEMPLATE/t9_1.xlt", withBand, {empty.get(), note.get()}).empty());
+  ASSERT_EQ(app->Workbooks().Count(), 1);
+  EXPECT_EQ(app->Workbooks().Item(1).Name(), "t9_1.xls");
+  EXPECT_EQ(app->Workbooks().Item(1).WorkSheets().Count(), 2);
+  // The macro ran once and its module went with the sheet.
+  EXPECT_THROW(app->Run("tarsa6.tarsa6_", {"again"}), rt::office::OfficeError);
+
+  // The working template of table 11.1, written into <db>\Tables: loaded
+  // with its macros off, so its macro does not run and the step ends there.
+  t6Include_ = 1;
+  fs::create_directories(db_ + "/Tables");
+  writeFile(db_ + "/Tables/t11_1.xlt", withBand);
+  ReportDataSet[0] = empty.get();
+  ReportDataSet[1] = note.get();
+  rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  MakeExcelTable(db_ + "\\Tables\\t11_1.xlt", "");
+  EXPECT_TRUE(TableMade);
+  ASSERT_EQ(app->Workbooks().Count(), 2);
+  EXPECT_EQ(app->Workbooks().Item(2).Name(), "t11_1.xls");
+  const std::string dump = readXls(table("t11_1.xls"));
+  EXPECT_EQ(sheetList(dump), "Опис (hidden),Таблиця,tarsa6; macros: no");
+  EXPECT_EQ(sheetOf(dump, "Таблиця"), "Таблиця 4.1\nНазва|Кількість|Ціна\n|5|-|7\nРазом|5\nПримітка|так\n");
+}
+
+// Without an office server: the box, and nothing else.
+TEST_F(GenrepTest, NoOfficeServer) {
+  rt::office::shutdownServer();
+  rt::office::ServerOptions o = rt::office::testing::testOptions();
+  o.program = path("no-such-office");
+  rt::office::setServerOptions(o);
+  auto note = dataSet({{"NOTE", FieldType::String, ""}}, {{S("так")}});
+  EXPECT_EQ(make("TEMPLATE/t4_1.xlt", workbookTemplate(descriptor(bandAndNote()), kTable), {note.get()}),
+            std::vector<std::string>{std::string(kMsgInstallOffice)});
+  EXPECT_FALSE(TableMade);
+  EXPECT_FALSE(fs::exists(table("t4_1.xls")));
+  EXPECT_FALSE(rt::office::serverRunning());
+  rt::office::setServerOptions(rt::office::testing::testOptions());
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ separated by "|" (trailing empty cells left out; whole numbers without a
 decimal point, texts with line feeds as "\\n"). The last line tells whether
 the file carries a macro project.
 
-With --formats each cell also shows its font (b bold, u underline), and each
+With --formats each cell also shows its font (b bold, u underline), whether
+it has borders (x) and its number format, and each
 row its height and the merged areas that start in it: for comparing two files
 made in different ways.
 
@@ -50,8 +51,11 @@ def main():
                 if formats:
                     xf = book.xf_list[cell.xf_index]
                     font = book.font_list[xf.font_index]
-                    text += "{%s%s%s}" % ("b" if font.bold else "", "u" if font.underline_type else "",
-                                          xf.format_key)
+                    border = xf.border
+                    lines = (border.top_line_style, border.bottom_line_style, border.left_line_style,
+                             border.right_line_style)
+                    text += "{%s%s%s%s}" % ("b" if font.weight >= 700 else "", "u" if font.underline_type else "",
+                                            "x" if any(lines) else "", xf.format_key)
                 cells.append(text)
             while cells and cells[-1] in ("", "{0}"):
                 cells.pop()
