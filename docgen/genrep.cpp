@@ -129,7 +129,7 @@ class Descriptor {
 
 bool isOpen(const DataSet* ds) { return ds && ds->Active(); }
 
-// Step 6 of the run: the blocks of the descriptor sheet. Returns N.
+// The blocks of the descriptor sheet; returns their number N.
 int readDescriptor() {
   Engine& e = engine();
   const Worksheet& sheet = *e.DescSheet;
@@ -388,7 +388,7 @@ bool macroRuns() {
          name.find("t12") != std::string::npos || genrepShell().T6Include() > 0;
 }
 
-// Step 7: the output name made free for the new workbook. A file that a
+// The output name made free for the new workbook. A file that a
 // document of the server or another office program holds cannot go: the
 // user is told to close it.
 bool freeOutputName() {
@@ -445,7 +445,8 @@ class UnfinishedCopy {
   bool armed_;
 };
 
-// Step 9: the template's macro, then its sheet goes (and its code with it).
+// The macro step: the template's macro, then its sheet goes (and its code
+// with it).
 void macroStep(bool runMacro) {
   Engine& e = engine();
   try {

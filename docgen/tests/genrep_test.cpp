@@ -411,6 +411,13 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
        [&] { return make("TEMPLATE/t4_1.xlt", withBand, {three.get(), note.get()}); },
        "t4_1.xls", {}, "Опис (hidden),Таблиця; macros: no",
        "Таблиця 4.1\nНазва|Кількість|Ціна\nСталь|12.5|3.5|7\nМідь|7|10|7\nОлово|2|2.25|7\nРазом|21.5\nПримітка|так\n"},
+      {"a single-record block over an empty data set writes nothing",
+       [&] {
+         auto none = dataSet({{"NOTE", FieldType::String, ""}}, {});
+         return make("TEMPLATE/t4_1.xlt", withBand, {three.get(), none.get()});
+       },
+       "t4_1.xls", {}, "Опис (hidden),Таблиця; macros: no",
+       "Таблиця 4.1\nНазва|Кількість|Ціна\nСталь|12.5|3.5|7\nМідь|7|10|7\nОлово|2|2.25|7\nРазом|21.5\nПримітка\n"},
       {"a block beyond the elements stored in this call reads as empty",
        [&] { return make("TEMPLATE/t4_1.xlt", withBand, {three.get()}); },
        "t4_1.xls", {}, "Опис (hidden),Таблиця; macros: no",
