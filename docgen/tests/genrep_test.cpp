@@ -236,16 +236,8 @@ std::unique_ptr<ClientDataSet> dataSet(const std::vector<Col>& cols, const std::
 
 std::string readXls(const std::string& path, bool formats = false) {
   if (!fs::exists(path)) return "(no file)";
-  std::string cmd = std::string("/usr/bin/python3 '") + TARSA_XLS_READER + "' " + (formats ? "--formats " : "") + "'" +
-                    path + "' 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << out;
-  }
-  return out;
+  return rt::office::testing::commandOutput(std::string("/usr/bin/python3 '") + TARSA_XLS_READER + "' " +
+                                            (formats ? "--formats " : "") + "'" + path + "'");
 }
 
 // The lines of one sheet of a reader's dump.

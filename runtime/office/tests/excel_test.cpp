@@ -366,15 +366,8 @@ std::string xlrdView(const std::string& path) {
                     "print(sorted((k, n.text) for k, n in s.cell_note_map.items()))\n"
                     "print(sorted(s.rich_text_runlist_map))\n"
                     "print([s.cell_value(0, c) for c in range(5)])\" '" +
-                    path + "' 2>&1";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << out;
-  }
-  return out;
+                    path + "'";
+  return commandOutput(cmd);
 }
 
 // Many puts on one sheet go out as rectangles; the cells among them that no
