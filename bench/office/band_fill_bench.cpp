@@ -7,7 +7,9 @@
 // the same with every record inserted, copied and put on its own.
 // BM_LoadAndSave500: the finished workbook opened and saved under another
 // name. At the end the table and the peer are timed in turns and the ratio
-// of their medians is printed, for both ways of filling.
+// of their medians is printed, for both ways of filling, for the whole call
+// and for the call without its writing of the workbook (timed as the same
+// workbook written once more).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -192,7 +194,7 @@ void printRatio(bool rowByRow, int pairs) {
   const std::string& made = madeTable();
   auto app = ExcelApplication::Attach();
   docgen::genrep_testing::SetRowByRowBands(rowByRow);
-  std::vector<double> engine, peer;
+  std::vector<double> engine, save, peer;
   using Clock = std::chrono::steady_clock;
   for (int i = 0; i < pairs; ++i) {
     s.data.First();
@@ -200,6 +202,9 @@ void printRatio(bool rowByRow, int pairs) {
     auto t0 = Clock::now();
     docgen::MakeExcelTable(s.templ, "");
     auto t1 = Clock::now();
+    // The table's own last step again: the finished workbook written.
+    app->Workbooks().Item(1).SaveAs(s.dir + "/db/again.xls");
+    save.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
     closeAll();
     auto t2 = Clock::now();
     Workbook book = app->Workbooks().Open(made);
@@ -210,9 +215,11 @@ void printRatio(bool rowByRow, int pairs) {
     peer.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
   }
   docgen::genrep_testing::SetRowByRowBands(false);
-  const double e = medianMs(engine), p = medianMs(peer);
-  std::printf("%s 500 records: %.1f ms, loading and saving the finished workbook: %.1f ms, ratio %.2f\n",
-              rowByRow ? "record by record" : "batched", e, p, e / p);
+  const double e = medianMs(engine), p = medianMs(peer), w = medianMs(save);
+  std::printf("%s, 500 records: MakeExcelTable %.1f ms (of which writing the workbook %.1f ms); "
+              "loading and saving the finished workbook %.1f ms\n"
+              "  ratio of the whole call %.2f, of the call without its writing (the band fill) %.2f\n",
+              rowByRow ? "record by record" : "batched", e, w, p, e / p, (e - w) / p);
 }
 
 }  // namespace

@@ -499,6 +499,8 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
     EXPECT_EQ(sheetList(dump), c.sheets);
     EXPECT_EQ(sheetOf(dump, "Таблиця"), c.table);
   }
+  // The bar ends full after the last block.
+  EXPECT_EQ(progress_->progress(), 100);
 }
 
 

@@ -157,7 +157,8 @@ std::shared_ptr<BookImpl> makeBook(const Reference<css::lang::XComponent>& c) {
     if (cl.is()) cl->close(true);
     throw OfficeError("the file is not a spreadsheet");
   }
-  b->controller = b->model->getCurrentController();
+  // The view is asked for when it is needed (copies through the clipboard,
+  // windows).
   Session& s = Session::get();
   s.addDocument(b);
   s.applyView(*b);
@@ -205,8 +206,13 @@ Reference<css::datatransfer::XTransferable> asTableSnapshot(const Reference<css:
 }
 
 // Selects the range in its workbook's view and takes its transferable.
+const Reference<css::frame::XController>& controllerOf(BookImpl& b) {
+  if (!b.controller.is()) b.controller = b.model->getCurrentController();
+  return b.controller;
+}
+
 Reference<css::datatransfer::XTransferable> transferableOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
-  Reference<css::view::XSelectionSupplier> sel(s.book->controller, UNO_QUERY_THROW);
+  Reference<css::view::XSelectionSupplier> sel(controllerOf(*s.book), UNO_QUERY_THROW);
   sel->select(Any(rangeOf(s, r1, c1, r2, c2)));
   Reference<css::datatransfer::XTransferableSupplier> ts(s.book->controller, UNO_QUERY_THROW);
   return ts->getTransferable();
@@ -640,7 +646,7 @@ void copyOrMove(const std::shared_ptr<SheetImpl>& src, int r1, int c1, int r2, i
   }
   // Between workbooks the view's clipboard carries the cells.
   Reference<css::datatransfer::XTransferable> t = transferableOf(*src, r1, c1, r2, c2);
-  Reference<css::view::XSelectionSupplier> sel(dst->book->controller, UNO_QUERY_THROW);
+  Reference<css::view::XSelectionSupplier> sel(controllerOf(*dst->book), UNO_QUERY_THROW);
   sel->select(Any(dst->sheet->getCellByPosition(dc - 1, dr - 1)));
   Reference<css::datatransfer::XTransferableSupplier> ts(dst->book->controller, UNO_QUERY_THROW);
   ts->insertTransferable(t);
@@ -761,6 +767,13 @@ bool Worksheet::Visible() const {
 void Worksheet::SetVisible(bool visible) const {
   guarded("Visible", gen(impl_), [&] {
     Reference<css::beans::XPropertySet>(impl_->sheet, UNO_QUERY_THROW)->setPropertyValue("IsVisible", Any(visible));
+    // Remembered for the saves, where the index is known already.
+    BookImpl& b = *impl_->book;
+    if (impl_->indexStructure != b.structure) return;
+    if (b.visibilityStructure != b.structure) b.visibilitySet.clear();
+    b.visibilityStructure = b.structure;
+    std::erase_if(b.visibilitySet, [&](const auto& e) { return e.first == impl_->index; });
+    b.visibilitySet.emplace_back(impl_->index, visible);
   });
 }
 
@@ -854,10 +867,14 @@ css::container::XNameAccess& sheetsByName(BookImpl& b) {
   return *b.sheetsByName;
 }
 
-std::shared_ptr<SheetImpl> sheetOf(const std::shared_ptr<BookImpl>& book, const Any& a) {
+std::shared_ptr<SheetImpl> sheetOf(const std::shared_ptr<BookImpl>& book, const Any& a, int index = -1) {
   auto s = std::make_shared<SheetImpl>();
   s->book = book;
   if (!(a >>= s->sheet)) s->sheet.set(a, UNO_QUERY_THROW);
+  if (index >= 0) {
+    s->index = static_cast<sal_Int16>(index);
+    s->indexStructure = book->structure;
+  }
   return s;
 }
 
@@ -875,7 +892,7 @@ Worksheet Worksheets::Item(int index) const {
     checkBook(*book_);
     if (index < 1) throw OfficeError("no worksheet " + std::to_string(index));
     try {
-      return Worksheet(sheetOf(book_, sheetsByIndex(*book_).getByIndex(index - 1)));
+      return Worksheet(sheetOf(book_, sheetsByIndex(*book_).getByIndex(index - 1), index - 1));
     } catch (const css::lang::IndexOutOfBoundsException&) {
       throw OfficeError("no worksheet " + std::to_string(index));
     }
@@ -905,6 +922,9 @@ bool isBiff8Filter(const OUString& filter) { return filter.startsWith("MS Excel 
 // export shows it).
 void keepHiddenSheets(BookImpl& b, const std::string& file) {
   hideDisplayedSheetOfXls(file, [&](int sheet) {
+    if (b.visibilityStructure == b.structure)
+      for (const auto& [index, visible] : b.visibilitySet)
+        if (index == sheet) return !visible;
     bool visible = true;
     Reference<css::beans::XPropertySet>(sheetsByIndex(b).getByIndex(sheet), UNO_QUERY_THROW)
             ->getPropertyValue("IsVisible") >>= visible;

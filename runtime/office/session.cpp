@@ -487,7 +487,9 @@ Reference<css::lang::XComponent> Session::load(const OUString& url, bool asTempl
 }
 
 void Session::applyView(DocBase& doc) {
-  if (serverOptions().headless || !doc.controller.is()) return;
+  if (serverOptions().headless || !doc.model.is()) return;
+  if (!doc.controller.is()) doc.controller = doc.model->getCurrentController();
+  if (!doc.controller.is()) return;
   Reference<css::frame::XFrame> frame = doc.controller->getFrame();
   if (!frame.is()) return;
   Reference<css::awt::XWindow> win = frame->getContainerWindow();

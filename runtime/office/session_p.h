@@ -83,6 +83,10 @@ struct BookImpl : DocBase {
   // Its list of sheets, asked for once.
   Reference<css::container::XIndexAccess> sheetsByIndex;
   Reference<css::container::XNameAccess> sheetsByName;
+  // Sheets (by index, from 0) made visible or hidden through this layer
+  // since the sheet list last changed (structure).
+  std::vector<std::pair<sal_Int16, bool>> visibilitySet;
+  uint64_t visibilityStructure = 0;
 };
 
 // A sheet with the interfaces the band loop needs, asked for once.
