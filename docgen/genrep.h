@@ -21,8 +21,10 @@
 // and read TableMade.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
