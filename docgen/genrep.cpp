@@ -322,13 +322,9 @@ bool fillBandBatched(int block, int& records) {
   e.Shift = s;
   if (n > 0) {
     // n empty rows below the band row, all of its form, then the band row
-    // copied into them: the band row and the copies so far, doubled down.
+    // copied into each of them.
     out.Range(out.Cells(f1 + s + 1, 1), out.Cells(f1 + s + n, 1)).EntireRow().Insert();
-    for (int have = 1; have <= n;) {
-      int m = std::min(have, n + 1 - have);
-      bandRows(out, f1 + s, f1 + s + m - 1, b).Copy(out.Cells(f1 + s + have, b.BandFirstColumn));
-      have += m;
-    }
+    bandRows(out, f1 + s, f1 + s + n, b).FillDown();
     e.Shift = s + n;
     for (const auto& [cell, content] : puts) putContent(cell, content);
   }

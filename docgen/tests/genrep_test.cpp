@@ -38,7 +38,7 @@ using rt::office::testing::writeFile;
 // braces ("{bold,box}text"): "#12" is the number 12, "=..." a formula in
 // the file's own syntax ("=[.B3]*2"); styles: bold, ul (single underline),
 // box (borders), num2 (two decimals), span2/span3 (merged with the cells to
-// its right, which the row leaves out). A row whose first cell is "!tall"
+// its right, which the row leaves out), note (a note "примітка"). A row whose first cell is "!tall"
 // gets a row height of its own.
 using Grid = std::vector<std::vector<std::string>>;
 
@@ -122,6 +122,7 @@ class TemplateWriter {
       c = c.substr(close + 1);
     }
     int span = flags.count("span3") ? 3 : flags.count("span2") ? 2 : 1;
+    const std::string note = flags.erase("note") ? "<office:annotation><text:p>примітка</text:p></office:annotation>" : "";
     flags.erase("span2");
     flags.erase("span3");
     std::string attrs;
@@ -133,15 +134,15 @@ class TemplateWriter {
     if (span > 1) attrs += " table:number-columns-spanned=\"" + std::to_string(span) + "\" table:number-rows-spanned=\"1\"";
     std::string xml;
     if (c.empty()) {
-      xml = "<table:table-cell" + attrs + "/>";
+      xml = "<table:table-cell" + attrs + ">" + note + "</table:table-cell>";
     } else if (c[0] == '#') {
-      xml = "<table:table-cell" + attrs + " office:value-type=\"float\" office:value=\"" + c.substr(1) + "\"><text:p>" +
-            c.substr(1) + "</text:p></table:table-cell>";
+      xml = "<table:table-cell" + attrs + " office:value-type=\"float\" office:value=\"" + c.substr(1) + "\">" + note +
+            "<text:p>" + c.substr(1) + "</text:p></table:table-cell>";
     } else if (c[0] == '=') {
       xml = "<table:table-cell" + attrs + " table:formula=\"of:" + xmlText(c) +
-            "\" office:value-type=\"float\" office:value=\"0\"/>";
+            "\" office:value-type=\"float\" office:value=\"0\">" + note + "</table:table-cell>";
     } else {
-      xml = "<table:table-cell" + attrs + " office:value-type=\"string\"><text:p>" + xmlText(c) +
+      xml = "<table:table-cell" + attrs + " office:value-type=\"string\">" + note + "<text:p>" + xmlText(c) +
             "</text:p></table:table-cell>";
     }
     for (int i = 1; i < span; ++i) xml += "<table:covered-table-cell/>";
@@ -507,7 +508,7 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
 // A band filled in a few calls gives the same workbook as the same band
 // filled record by record: values, formats, merges, row heights, formulas
 // of the band row, group blanks over the band row's own text, a later band
-// and a later single block.
+// whose row carries a note, and a later single block.
 TEST_F(GenrepTest, BatchedBandEqualsRecordByRecord) {
   std::vector<std::vector<Variant>> rows;
   for (int r = 0; r < 40; ++r)
@@ -529,7 +530,7 @@ TEST_F(GenrepTest, BatchedBandEqualsRecordByRecord) {
       {"!tall", "{bold,box}", "{num2,box}#5", "{box}-", "{box}=[.B3]*2", "{span2,box}", "{box}"},
       {"Разом"},
       {"Другий"},
-      {"{bold}", "{box}", "{box}+"},
+      {"{bold}", "{box}", "{box,note}+"},
       {"Кінець"},
       {"Примітка"},
   };
@@ -542,6 +543,10 @@ TEST_F(GenrepTest, BatchedBandEqualsRecordByRecord) {
   }
   const std::string batched = readXls(table("t6_1a.xls"), true), rowByRow = readXls(table("t6_1b.xls"), true);
   EXPECT_EQ(batched, rowByRow);
+  // The later band's note went into each of its rows.
+  size_t notes = 0;
+  for (size_t at = 0; (at = batched.find(" notes 3:примітка\n", at)) != std::string::npos; ++at) ++notes;
+  EXPECT_EQ(notes, 2u) << batched;
   EXPECT_NE(batched.find("\n[510 5:2x1] Джерело 2{bx164}|1.5{x165}|-{x164}|3{x164}|текст 1{x164}|{x164}|1{x164}\n"),
             std::string::npos)
       << batched;

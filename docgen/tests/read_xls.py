@@ -6,9 +6,9 @@ decimal point, texts with line feeds as "\\n"). The last line tells whether
 the file carries a macro project.
 
 With --formats each cell also shows its font (b bold, u underline), whether
-it has borders (x) and its number format, and each
-row its height and the merged areas that start in it: for comparing two files
-made in different ways.
+it has borders (x) and its number format, and each row its height, the
+merged areas that start in it and its notes: for comparing two files made in
+different ways.
 
 Usage: read_xls.py [--formats] file.xls
 """
@@ -61,6 +61,9 @@ def main():
                 cells.pop()
             line = "|".join(cells)
             if formats:
+                notes = ["%d:%s" % (c + 1, n.text) for (nr, c), n in sorted(sheet.cell_note_map.items()) if nr == r]
+                if notes:
+                    line += " notes " + ",".join(notes)
                 info = sheet.rowinfo_map.get(r)
                 line = "[%s%s] " % (info.height if info else "-", " " + ",".join(merges[r]) if r in merges else "") + line
             out.append(line)

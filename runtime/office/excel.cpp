@@ -21,6 +21,7 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XCellSeries.hpp>
 #include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
@@ -665,6 +666,33 @@ void SheetRange::Copy(const SheetRange& destination) const {
     checkBook(*destination.sheet_->book);
     copyOrMove(sheet_, row1_, col1_, row2_, col2_, entireRows_, destination.sheet_, destination.row1_,
                destination.col1_, false);
+  });
+}
+
+void SheetRange::FillDown() const {
+  guarded("FillDown", gen(sheet_), [&] {
+    const int n = row2_ - row1_;
+    if (n <= 0) return;
+    const int c2 = entireRows_ ? maxColumns(*sheet_) : col2_;
+    Reference<css::sheet::XCellRangesQuery> top(rangeOf(*sheet_, row1_, col1_, row1_, c2), UNO_QUERY_THROW);
+    if (top->queryContentCells(css::sheet::CellFlags::ANNOTATION)->getRangeAddresses().getLength() == 0) {
+      Reference<css::sheet::XCellSeries> series(rangeOf(*sheet_, row1_, col1_, row2_, c2), UNO_QUERY_THROW);
+      series->fillSeries(css::sheet::FillDirection_TO_BOTTOM, css::sheet::FillMode_SIMPLE,
+                         css::sheet::FillDateMode_FILL_DATE_DAY, 1, 0);
+      return;
+    }
+    // A fill leaves notes behind, copies take them: the top row and the
+    // copies so far, doubled down.
+    css::sheet::XCellRangeMovement& mv = movementOf(*sheet_);
+    for (int have = 1; have <= n;) {
+      const int m = std::min(have, n + 1 - have);
+      css::table::CellAddress to;
+      to.Sheet = sheetIndex(*sheet_);
+      to.Column = col1_ - 1;
+      to.Row = row1_ - 1 + have;
+      mv.copyRange(to, addressOf(*sheet_, row1_, col1_, row1_ + m - 1, c2));
+      have += m;
+    }
   });
 }
 

@@ -91,6 +91,10 @@ class SheetRange {
   // Copies values, formats and merges to the range whose first cell is the
   // destination's first cell (another sheet or workbook is allowed).
   void Copy(const SheetRange& destination) const;
+  // Copies the top row of the range into each of its other rows, as Copy
+  // would (values, formulas with their references moved, formats, merges,
+  // notes), in a few calls.
+  void FillDown() const;
   // Copies to the clipboard of this run, from which WordSelection::Paste
   // builds a text table. The whole sheet (Cells()) copies its used area.
   void Copy() const;

@@ -416,6 +416,37 @@ TEST_F(ExcelTest, ManyPutsKeepTheCellsTheyDoNotName) {
   EXPECT_EQ(xlrdView(path("keep.xls")).substr(0, 7), "[0, 0]\n");
 }
 
+// FillDown copies the top row into the rows below it as Copy would: with a
+// note in the top row by copies, without one by a fill.
+TEST_F(ExcelTest, FillDownCopiesTheTopRow) {
+  writeFile(path("keep.fods"), kKeepTemplate);
+  Workbook book = app_->Workbooks().Add(path("keep.fods"));
+  Worksheet s = book.WorkSheets(2);
+  s.Cells(1, 6).SetValue("=E1*2");
+  s.Range(s.Cells(1, 7), s.Cells(1, 8)).Merge();
+  s.Range(s.Cells(1, 1), s.Cells(6, 8)).FillDown();
+  // Without a note: columns D to H into rows 1 to 6 below.
+  s.Range(s.Cells(1, 4), s.Cells(1, 8)).Copy(s.Cells(8, 4));
+  s.Range(s.Cells(8, 4), s.Cells(10, 8)).FillDown();
+  EXPECT_EQ(s.Cells(6, 6).Formula(), "=E6*2");
+  EXPECT_EQ(s.Cells(10, 6).Formula(), "=E10*2");
+  EXPECT_EQ(s.Cells(10, 4).Text(), "простий");
+  EXPECT_EQ(s.Cells(5, 3).Text(), "жирний");
+  book.SaveAs(path("fill.xls"), kXlExcel8);
+  book.Close();
+  EXPECT_EQ(commandOutput("/usr/bin/python3 -c \"import sys, xlrd\n"
+                          "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                          "s = b.sheet_by_index(1)\n"
+                          "print(sorted(k for k in s.cell_note_map))\n"
+                          "print(sorted(s.rich_text_runlist_map))\n"
+                          "print(sorted(s.merged_cells))\" '" +
+                          path("fill.xls") + "'"),
+            "[(0, 1), (1, 1), (2, 1), (3, 1), (4, 1), (5, 1)]\n"
+            "[(0, 2), (1, 2), (2, 2), (3, 2), (4, 2), (5, 2)]\n"
+            "[(0, 1, 6, 8), (1, 2, 6, 8), (2, 3, 6, 8), (3, 4, 6, 8), (4, 5, 6, 8), (5, 6, 6, 8), (7, 8, 6, 8), (8, 9, 6, 8), "
+            "(9, 10, 6, 8)]\n");
+}
+
 // A sheet's code is the Basic module of its name: deleting the sheet
 // removes it, so the macro cannot run any more.
 TEST_F(ExcelTest, DeletingASheetRemovesItsModule) {
