@@ -96,6 +96,27 @@ TEST_F(GridTest, ColumnAttributes) {
   EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Назва");
 }
 
+TEST_F(GridTest, BandSpansItsAdjacentColumnsOverTheirTitles) {
+  const int plain = grid->horizontalHeader()->sizeHint().height();
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(-1, -1));
+  grid->Columns()[1].Band = "Опис";
+  grid->Columns()[2].Band = "Опис";
+  grid->columnsChanged();
+  th::processEvents();
+  EXPECT_EQ(grid->bandSpan(0), std::make_pair(-1, -1));
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 2));
+  EXPECT_EQ(grid->bandSpan(2), std::make_pair(1, 2));
+  EXPECT_GT(grid->horizontalHeader()->sizeHint().height(), plain);
+  EXPECT_EQ(grid->horizontalHeader()->height(), grid->horizontalHeader()->sizeHint().height());
+  th::screenshot(page.get(), "grid-bands.png");
+  // Columns of different bands are spans of their own; the titles stay.
+  grid->Columns()[2].Band = "Інше";
+  grid->columnsChanged();
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 1));
+  EXPECT_EQ(grid->bandSpan(2), std::make_pair(2, 2));
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Примітка");
+}
+
 TEST_F(GridTest, TitleClickEllipsisAndPickList) {
   std::vector<std::string> events;
   grid->OnTitleClick = [&](DBGrid&, Column& c) { events.push_back("title " + c.FieldName); };
