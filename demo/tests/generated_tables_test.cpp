@@ -1,6 +1,6 @@
 // The table files that the build generates for the program folder and the
 // demo: every file opens with the table engine, has exactly the fields of
-// its layout in dist/EmptyDbf/layouts.txt, and holds the rows of its CSV
+// its layout in common/layouts, and holds the rows of its CSV
 // source (in the stored text form); the empty templates hold no rows and
 // the template folder holds nothing but tables.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/layouts.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/datetime.h"
 
@@ -53,28 +54,12 @@ std::string upper(std::string s) {
   return s;
 }
 
+// The layouts as the programs have them compiled in.
 std::map<std::string, std::vector<LayoutField>> readLayouts() {
   std::map<std::string, std::vector<LayoutField>> layouts;
-  std::istringstream in(readFile(fs::path(TARSA_SOURCE_DIR) / "dist/EmptyDbf/layouts.txt"));
-  std::string line;
-  std::string current;
-  while (std::getline(in, line)) {
-    line = trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    if (line.rfind("table ", 0) == 0) {
-      current = upper(trim(line.substr(6)));
-      layouts[current];
-      continue;
-    }
-    LayoutField f;
-    std::vector<std::string> parts;
-    std::istringstream fs(line);
-    for (std::string p; std::getline(fs, p, ':');) parts.push_back(p);
-    f.name = parts.at(0);
-    f.type = parts.at(1).at(0);
-    if (parts.size() > 2) f.size = std::stoi(parts[2]);
-    if (parts.size() > 3) f.decimals = std::stoi(parts[3]);
-    layouts[current].push_back(f);
+  for (const auto& l : common::AllLayouts()) {
+    auto& fields = layouts[upper(l.name)];
+    for (const auto& f : l.fields) fields.push_back({f.name, common::TypeLetter(f.type, l.format), f.size, f.decimals});
   }
   return layouts;
 }

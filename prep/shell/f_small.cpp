@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/version.h"
-#include "prep/shell/application.h"
+#include "prep/kit/application.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {

@@ -1,7 +1,7 @@
 #include "prep/shell/launch.h"
 
-#include "prep/shell/dat.h"
-#include "prep/shell/fileops.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/fileops.h"
 #include "runtime/os/process.h"
 #include "runtime/paths/paths.h"
 #include "runtime/ui/finder.h"

@@ -1,8 +1,8 @@
 #include "prep/shell/startup.h"
 
-#include "prep/shell/dat.h"
-#include "prep/shell/fileops.h"
-#include "prep/shell/inifiles.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/fileops.h"
+#include "prep/kit/inifiles.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/ui/dialogs.h"

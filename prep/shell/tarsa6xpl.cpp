@@ -7,10 +7,9 @@
 int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
-  prep::CreateForms(prep::CreatePageForms);
+  prep::CreateForms(prep::ContentsPages());
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
-  prep::DestroyPageForms();
   prep::DestroyForms();
   return code;
 }

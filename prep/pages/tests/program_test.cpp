@@ -8,13 +8,13 @@
 
 #include "prep/pages/f_intro.h"
 #include "prep/pages/pages.h"
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
@@ -42,8 +42,7 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   rt::os::setSettingsFile(dir / "settings.ini");
   testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
   TFormStart::PauseMs = 0;
-  CreateForms();
-  CreatePageForms();
+  CreateForms(ContentsPages());
   {
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
@@ -80,7 +79,6 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
   MainForm->Close();
-  DestroyPageForms();
   DestroyForms();
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "prep/shell/dat.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/launch.h"
 #include "prep/shell/startup.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/os/settings.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"

@@ -68,3 +68,27 @@ TEST(Dbtool, CsvCells) {
   EXPECT_EQ(dbtool::cellText(rt::tables::Value::real(1e-7)), "1e-07");
   EXPECT_EQ(dbtool::cellText(rt::tables::Value::real(3000)), "3000");
 }
+
+// A table made from its layout: fields, seed rows and CSV rows, text in the
+// stored form except in plain fields.
+TEST(Dbtool, MakeFromLayoutFiles) {
+  TempDir dir;
+  testutil::writeAll(dir / "a.txt", "table SITES.DBF\n  NUM:N:4:0\n  NAME:C:20\n  MAIL:C:20 plain\n  row NUM=1 NAME=Київ\n");
+  testutil::writeAll(dir / "b.txt", "table OTHER.DB\n  A:N\n");
+  testutil::writeAll(dir / "sites.csv", "NUM,NAME,MAIL\r\n2,Об'єкт і склад,i'm@x\r\n");
+  int st = -1;
+  tool("make --csv " + dir / "sites.csv" + " " + dir / "sites.dbf" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(tool("dump " + dir / "sites.dbf", &st), "NUM,NAME,MAIL\r\n1,Ки#в,\r\n2,Об$27їкт ў склад,i'm@x\r\n");
+  EXPECT_EQ(tool("fields " + dir / "other.db", &st).substr(0, 7), "dbtool:");  // only the table named is made
+  tool("make " + dir / "other.db" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(tool("layouts " + dir / "a.txt" + " " + dir / "b.txt", &st), "SITES.DBF\nOTHER.DB\n");
+
+  EXPECT_EQ(tool("make " + dir / "none.dbf" + " " + dir / "a.txt", &st), "dbtool: no layout of none.dbf in the layout files\n");
+  EXPECT_EQ(st, 1);
+  testutil::writeAll(dir / "c.txt", "table SITES.DBF\n  NUM:N:4:0\n");
+  EXPECT_EQ(tool("layouts " + dir / "a.txt" + " " + dir / "c.txt", &st),
+            "dbtool: " + dir / "c.txt" + ":1: table SITES.DBF is declared twice\n");
+  EXPECT_EQ(st, 1);
+}
