@@ -69,8 +69,13 @@ void PageForm::SaveChanges() {
   std::vector<DataSet*> order = saveOrder_;
   if (order.empty())
     for (const auto& r : dataSets_) order.push_back(r.dataSet);
-  for (DataSet* ds : order)
-    if (ds->Active() && ds->CachedUpdates()) ds->ApplyUpdates();
+  for (DataSet* ds : order) {
+    if (!ds->Active()) continue;
+    if (ds->CachedUpdates())
+      ds->ApplyUpdates();
+    else if (ds->State() == rt::data::DataSetState::Edit || ds->State() == rt::data::DataSetState::Insert)
+      ds->Post();
+  }
 }
 
 void PageForm::GetText(Field& Sender, std::string& Text, bool DisplayText) {
@@ -181,6 +186,16 @@ bool PageForm::Attempt(const std::string& caption, const std::function<void()>& 
   }
   ClosePage();
   return false;
+}
+
+bool PageForm::AttemptQuietly(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    ClosePage();
+    return false;
+  }
 }
 
 void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepData, const std::function<bool()>& build) {

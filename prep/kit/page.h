@@ -63,8 +63,9 @@ class PageForm : public rt::ui::Form {
 
   // "Зберегти": every control's pending text written, then, for each
   // registered data set with cached updates in the save order, a pending
-  // edit posted and the cached updates applied. A failure stops there;
-  // what was applied before it stays applied, the rest stays pending.
+  // edit posted and the cached updates applied; a data set that writes each
+  // post at once has its pending edit posted. A failure stops there; what
+  // was applied before it stays applied, the rest stays pending.
   virtual void SaveChanges();
 
   // The handlers of the text fields in the stored text form, bound by
@@ -103,6 +104,9 @@ class PageForm : public rt::ui::Form {
   // as text and the caption, closes the page and gives false. Abort gives
   // false without a box.
   bool Attempt(const std::string& caption, const std::function<void()>& step);
+  // The same for the pages whose opening or building fails without a box:
+  // any failure closes the page and gives false.
+  bool AttemptQuietly(const std::function<void()>& step);
 
   // "Сформувати заново" of DOZVIL tables of the page: for each table in
   // turn, its rows are saved when keepData, the page is closed, the file is

@@ -57,6 +57,9 @@ class SamplePage : public PageForm {
     });
   }
   void Rebuild(bool keep) { RebuildTables({"OTH.DB"}, keep); }
+  bool OpenQuietly() {
+    return AttemptQuietly([this] { PageForm::OpenPage(); });
+  }
 
   rt::data::Query QueryOth, QueryDev;
   rt::data::UpdateSQL UpdateOth;
@@ -192,6 +195,37 @@ TEST_F(PageKit, AFailedStepShowsItsCaptionAndClosesThePage) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні");
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   EXPECT_FALSE(page->QueryOth.Active());
+  // Quietly: no box, the page closed.
+  folder.data.DozvilPath = folder.db + "\\DOZVIL";
+  ASSERT_TRUE(page->OpenQuietly());
+  folder.data.DBPath = dir.path() + "\\none";
+  const std::size_t shown = boxes.boxes().size();
+  EXPECT_FALSE(page->OpenQuietly());
+  EXPECT_EQ(boxes.boxes().size(), shown);
+  EXPECT_FALSE(page->QueryDev.Active());
+}
+
+// A table that writes each post at once has its pending row posted by
+// "Зберегти".
+TEST_F(PageKit, SavingPostsThePendingRowOfATableWrittenAtOnce) {
+  ASSERT_TRUE(page->BuildTables());
+  class TablePage : public PageForm {
+   public:
+    TablePage() : PageForm("FormTable") {
+      TableDev.SetTableName("DEV.DB");
+      AddDataSet(TableDev, DataFolder::Dozvil);
+    }
+    rt::data::Table TableDev;
+  } tablePage;
+  ASSERT_TRUE(tablePage.OpenPage());
+  const int before = static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size());
+  tablePage.TableDev.Append();
+  tablePage.TableDev.FieldByName("NAME").SetAsString("Проектант");
+  tablePage.SaveChanges();
+  EXPECT_EQ(tablePage.TableDev.State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), before, "NAME"), str("Проектант"));
+  tablePage.SaveChanges();  // nothing pending
+  EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
 }
 
 // Abort is silent; errors of data, SQL, tables and conversions show their
