@@ -106,17 +106,30 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
     const common::LayoutField* f = layout.field(column);
     if (!f) throw common::LayoutError(std::string(name) + ": no field " + column + " in " + layout.name);
     select += (select.empty() ? "" : ", ") + (field == column ? column : column + " AS " + field);
-    Field& made = query.AddField(field, rt::data::fieldTypeOf(f->type),
-                                 f->type == rt::tables::FieldType::String ? f->size : 0);
-    if (layout.stored(column)) {
-      made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-      made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-    }
+    addLayoutField(query, layout, *f, field);
   }
   query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
                     (parts.orderBy.empty() ? "" : "\nORDER BY " + parts.orderBy));
   layoutQueries_.push_back(std::move(info));
   AddDataSet(query, parts.folder);
+}
+
+void PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                              const std::string& name) {
+  Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
+                                 field.type == rt::tables::FieldType::String ? field.size : 0);
+  if (layout.stored(field.name)) {
+    made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+    made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+  }
+}
+
+void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {
+  const common::Layout& layout = common::GetLayout(fileName);
+  table.Name = name;
+  table.SetTableName(layout.name);
+  for (const auto& f : layout.fields) addLayoutField(table, layout, f, f.name);
+  AddDataSet(table, folder);
 }
 
 const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "runtime/data/dataset.h"
+#include "common/layout.h"
 #include "runtime/data/query.h"
+#include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
 #include "runtime/ui/forms.h"
 
@@ -84,6 +86,11 @@ class PageForm : public rt::ui::Form {
   // layout, cached updates, the stored-text handlers on the stored fields,
   // registered (AddDataSet).
   void DefineQuery(rt::data::Query& query, const char* name, const std::string& table, const QueryParts& parts = {});
+  // A declared table edited directly, each post written at once: its file,
+  // persistent fields typed from the layout, the stored-text handlers on
+  // the stored fields, registered (AddDataSet) on its folder.
+  void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
+                   DataFolder folder = DataFolder::Dozvil);
   // The cached changes of a query over a one-row table (DefineQuery): a
   // change sets every field the query reads in every row of the table; an
   // insert or delete of the query writes nothing.
@@ -130,6 +137,10 @@ class PageForm : public rt::ui::Form {
     std::vector<std::pair<std::string, std::string>> columns;  // field, column
   };
   const LayoutQuery& layoutQuery(const rt::data::Query& query) const;
+  // A persistent field of a layout field, with the stored-text handlers
+  // when the layout keeps it stored.
+  void addLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                      const std::string& name);
 
   std::vector<Registered> dataSets_;
   std::vector<rt::data::DataSet*> saveOrder_;

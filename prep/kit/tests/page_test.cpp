@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/layouts.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/page.h"
@@ -205,25 +206,24 @@ TEST_F(PageKit, AFailedStepShowsItsCaptionAndClosesThePage) {
   EXPECT_FALSE(page->QueryDev.Active());
 }
 
-// A table that writes each post at once has its pending row posted by
-// "Зберегти".
-TEST_F(PageKit, SavingPostsThePendingRowOfATableWrittenAtOnce) {
+// A declared table edited directly: fields from the layout, the stored
+// text form, and its pending row posted by "Зберегти".
+TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
   ASSERT_TRUE(page->BuildTables());
   class TablePage : public PageForm {
    public:
-    TablePage() : PageForm("FormTable") {
-      TableDev.SetTableName("DEV.DB");
-      AddDataSet(TableDev, DataFolder::Dozvil);
-    }
+    TablePage() : PageForm("FormTable") { DefineTable(TableDev, "TableDev", "DEV.DB"); }
     rt::data::Table TableDev;
   } tablePage;
   ASSERT_TRUE(tablePage.OpenPage());
+  EXPECT_EQ(tablePage.TableDev.FieldCount(), static_cast<int>(common::GetLayout("DEV.DB").fields.size()));
   const int before = static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size());
   tablePage.TableDev.Append();
-  tablePage.TableDev.FieldByName("NAME").SetAsString("Проектант");
+  tablePage.TableDev.FieldByName("NAME").SetText("Київ");
   tablePage.SaveChanges();
   EXPECT_EQ(tablePage.TableDev.State(), rt::data::DataSetState::Browse);
-  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), before, "NAME"), str("Проектант"));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), before, "NAME"), str("Ки#в"));
+  EXPECT_EQ(tablePage.TableDev.FieldByName("NAME").Text(), "Київ");
   tablePage.SaveChanges();  // nothing pending
   EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
 }
