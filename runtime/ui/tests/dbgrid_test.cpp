@@ -7,6 +7,7 @@
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/formgrid.h"
 #include "runtime/ui/forms.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -115,6 +116,25 @@ TEST_F(GridTest, BandSpansItsAdjacentColumnsOverTheirTitles) {
   EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 1));
   EXPECT_EQ(grid->bandSpan(2), std::make_pair(2, 2));
   EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Примітка");
+}
+
+TEST_F(GridTest, ColumnsWidenToTheirTitlesAndTheStretchedOneKeepsItsTitle) {
+  grid->Columns()[0].Title = "Код\nречовини за переліком";
+  grid->Columns()[0].Width = 20;
+  fitColumnsToTitles(grid);
+  const int coded = titleWidth(grid, grid->column(0));
+  EXPECT_GT(coded, grid->fontMetrics().horizontalAdvance(QString::fromUtf8("речовини за переліком")));
+  EXPECT_EQ(grid->columnWidth(0), coded);
+  EXPECT_EQ(grid->columnWidth(1), 200);  // wider than its title already
+  // The last column takes the room left, but not less than its title.
+  grid->Columns()[2].Title = "Примітка до назви речовини";
+  stretchLastColumn(grid);
+  page->resize(900, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - coded - 200);
+  page->resize(300, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnWidth(2), titleWidth(grid, grid->column(2)));
 }
 
 TEST_F(GridTest, TitleClickEllipsisAndPickList) {
