@@ -8,6 +8,7 @@
 #include "prep/kit/widgets.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/formgrid.h"
 
 namespace prep {
 
@@ -18,7 +19,7 @@ namespace {
 // Titles of the thirteen columns; the last eight stand under the band
 // "Направлення використання".
 const std::vector<GridColumn> kColumns = {
-    {"TypePal", "Вид палива\n(од. виміру)", 150},
+    {"TypePal", "Вид палива\n(од. виміру)", 170},
     {"YearVik", "Річне\nвикористання", 90},
     {"VmistSir", "Вміст\nсірки, %", 64},
     {"VmistZol", "Вміст\nзоли, %", 64},
@@ -56,7 +57,7 @@ TFormVikPal::TFormVikPal() : PageForm("FormVikPal") {
   v->addWidget(DBNavigator1, 0, Qt::AlignLeft);
   DBGrid1 = MakeGrid(body, "DBGrid1", &DataSourceVikPal, kColumns);
   for (int c = kBandFrom; c < DBGrid1->columnCount(); ++c) DBGrid1->column(c).Band = "Направлення використання";
-  DBGrid1->columnsChanged();
+  rt::ui::fitColumnsToTitles(DBGrid1);
   v->addWidget(DBGrid1, 1);
 
   auto* bottom = new QHBoxLayout();
