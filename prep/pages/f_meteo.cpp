@@ -59,7 +59,12 @@ TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
     DBEdit[i] = new rt::ui::DBEdit(body, ("DBEdit" + std::to_string(i + 1)).c_str());
     DBEdit[i]->setDataSource(&DataSourceMeteo);
     DBEdit[i]->setDataField(kFields[i]);
-    if (i > 0) DBEdit[i]->setFixedWidth(DBEdit[i]->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
+    const int chars = i == 0 ? 24 : 8;
+    const int width = DBEdit[i]->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12;
+    if (i == 0)
+      DBEdit[i]->setMinimumWidth(width);
+    else
+      DBEdit[i]->setFixedWidth(width);
   }
 
   // The settlement and the five values, one to a row.
@@ -84,17 +89,20 @@ TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
     const char* name;
     int row, col;
   };
-  const Point points[8] = {{"Пн", 0, 2}, {"ПнСх", 0, 4}, {"Сх", 1, 4}, {"ПдСх", 2, 4},
-                           {"Пд", 2, 2}, {"ПдЗх", 2, 0}, {"Зх", 1, 0}, {"ПнЗх", 0, 0}};
+  const Point points[8] = {{"Пн", 0, 1}, {"ПнСх", 0, 2}, {"Сх", 1, 2}, {"ПдСх", 2, 2},
+                           {"Пд", 2, 1}, {"ПдЗх", 2, 0}, {"Зх", 1, 0}, {"ПнЗх", 0, 0}};
   auto* rose = new QGridLayout();
-  rose->setHorizontalSpacing(8);
+  rose->setHorizontalSpacing(16);
   LabelRose = rt::ui::makeLabel(body, "LabelRose", "Середньорічна роза вітрів, %");
-  rose->addWidget(LabelRose, 1, 1, 1, 3, Qt::AlignCenter);
+  rose->addWidget(LabelRose, 1, 1, Qt::AlignCenter);
   for (int i = 0; i < 8; ++i) {
-    auto* cell = new QHBoxLayout();
-    cell->addWidget(label(body, points[i].name));
-    cell->addWidget(DBEdit[static_cast<std::size_t>(6 + i)]);
-    rose->addLayout(cell, points[i].row, points[i].col, Qt::AlignCenter);
+    auto* cell = new QWidget(body);
+    auto* h = new QHBoxLayout(cell);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(label(cell, points[i].name));
+    DBEdit[static_cast<std::size_t>(6 + i)]->setParent(cell);
+    h->addWidget(DBEdit[static_cast<std::size_t>(6 + i)]);
+    rose->addWidget(cell, points[i].row, points[i].col, Qt::AlignCenter);
   }
   auto* roseRow = new QHBoxLayout();
   roseRow->addLayout(rose);
