@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
@@ -216,16 +217,19 @@ class DBGridHeader final : public QHeaderView {
     const int top = bandHeight();
     QHeaderView::paintSection(painter, QRect(rect.left(), rect.top() + top, rect.width(), rect.height() - top),
                               logicalIndex);
-    // The band's cell over all its columns, drawn clipped to this one.
-    const int left = sectionViewportPosition(first);
-    const int right = sectionViewportPosition(last) + sectionSize(last);
+    // The band's cell over the visible part of its columns (its text in the
+    // middle of what is seen), drawn clipped to this one.
+    const int left = std::max(sectionViewportPosition(first), 0);
+    const int right = std::min(sectionViewportPosition(last) + sectionSize(last), viewport()->width());
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.rect = QRect(left, rect.top(), right - left, top);
     opt.section = logicalIndex;
     opt.position = QStyleOptionHeader::Middle;
     opt.text = QString::fromStdString(g_->column(logicalIndex).Band);
-    opt.textAlignment = Qt::AlignCenter;
+    // Centred when it fits; else read from its start.
+    const bool fits = fontMetrics().horizontalAdvance(opt.text) + 8 <= right - left;
+    opt.textAlignment = fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
     painter->save();
     painter->setClipRect(rect.intersected(QRect(rect.left(), rect.top(), rect.width(), top)));
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
