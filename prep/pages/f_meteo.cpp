@@ -59,7 +59,7 @@ TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
     DBEdit[i] = new rt::ui::DBEdit(body, ("DBEdit" + std::to_string(i + 1)).c_str());
     DBEdit[i]->setDataSource(&DataSourceMeteo);
     DBEdit[i]->setDataField(kFields[i]);
-    const int chars = i == 0 ? 24 : 8;
+    const int chars = i == 0 ? 16 : 8;
     const int width = DBEdit[i]->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12;
     if (i == 0)
       DBEdit[i]->setMinimumWidth(width);
