@@ -9,6 +9,7 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/fileops.h"
+#include "prep/kit/widgets.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
@@ -187,6 +188,23 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
 void PageForm::BindSave(QAbstractButton* button) {
   OnClick(button, [this] { SaveChanges(); });
   rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); });
+}
+
+QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
+  body = new QWidget(this);
+  body->setObjectName("PanelBody");
+  client()->add(body, rt::ui::Align::Client);
+  return new QVBoxLayout(body);
+}
+
+QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent) {
+  QPushButton* save = MakeButton(parent, "BitBtnApply", "Зберегти");
+  BindSave(save);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  row->addWidget(save);
+  layout->addLayout(row);
+  return save;
 }
 
 bool PageForm::Attempt(const std::string& caption, const std::function<void()>& step) {

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <functional>
 #include <string>
 #include <utility>
@@ -106,6 +108,11 @@ class PageForm : public rt::ui::Form {
   // The button whose click runs SaveChanges (through the error policy of
   // page actions), pressed by Ctrl+S anywhere on the page.
   void BindSave(QAbstractButton* button);
+  // The page's body, a panel "PanelBody" filling the page, and its layout.
+  QVBoxLayout* MakeBody(QWidget*& body);
+  // "Зберегти" (BitBtnApply, bound by BindSave) at the right of a row of its
+  // own at the end of the layout.
+  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent);
 
   // Runs a step of the page; a failure shows an error box with its message
   // as text and the caption, closes the page and gives false. Abort gives

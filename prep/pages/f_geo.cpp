@@ -19,14 +19,10 @@ TFormGeo::TFormGeo() : PageForm("FormGeo") {
   UseOneRowUpdate(QueryGeo);
   DataSourceGeo.SetDataSet(&QueryGeo);
 
-  auto* body = new QWidget(this);
-  body->setObjectName("PanelBody");
-  client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
-  LabelTitle = rt::ui::makeLabel(
-      body, "LabelTitle", "Відомості про район, де розташовано підприємство, умови навколишнього середовища");
-  LabelTitle->setWordWrap(true);
-  rt::ui::setFontStyle(LabelTitle, true);
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle",
+                           "Відомості про район, де розташовано підприємство, умови навколишнього середовища");
   v->addWidget(LabelTitle);
   LabelCoordinates = rt::ui::makeLabel(body, "LabelCoordinates",
                                        "Геодезичні координати об’єкта, виробництв та технологічного устаткування, на "
@@ -67,12 +63,7 @@ TFormGeo::TFormGeo() : PageForm("FormGeo") {
   LabelNote = rt::ui::makeLabel(body, "LabelNote", "Скрізь цілі додатні числа");
   v->addWidget(LabelNote);
   v->addStretch(1);
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  auto* bottom = new QHBoxLayout();
-  bottom->addStretch(1);
-  bottom->addWidget(BitBtnApply);
-  v->addLayout(bottom);
+  BitBtnApply = AddSaveRow(v, body);
 }
 
 TFormGeo::~TFormGeo() { ClosePage(); }

@@ -27,13 +27,10 @@ TFormGenPlan::TFormGenPlan() : PageForm("FormGenPlan") {
   QueryGPlan.AfterClose = [this](rt::data::DataSet&) { QueryGPlanAfterClose(); };
   DataSourceGPlan.SetDataSet(&QueryGPlan);
 
-  auto* body = new QWidget(this);
-  body->setObjectName("PanelBody");
-  client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
   auto* top = new QHBoxLayout();
-  LabelTitle = rt::ui::makeLabel(body, "LabelTitle", "Генеральний план");
-  rt::ui::setFontStyle(LabelTitle, true);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Генеральний план");
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
   BindSave(BitBtnApply);
   top->addWidget(LabelTitle, 1);

@@ -40,15 +40,11 @@ TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
   };
   DataSourceMeteo.SetDataSet(&QueryMeteo);
 
-  auto* body = new QWidget(this);
-  body->setObjectName("PanelBody");
-  client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
-  LabelTitle = rt::ui::makeLabel(body, "LabelTitle",
-                                 "Метеорологічні характеристики і коефіцієнти, які визначають умови розсіювання "
-                                 "забруднюючих речовин в атмосферному повітрі населеного пункту");
-  LabelTitle->setWordWrap(true);
-  rt::ui::setFontStyle(LabelTitle, true);
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle",
+                           "Метеорологічні характеристики і коефіцієнти, які визначають умови розсіювання "
+                           "забруднюючих речовин в атмосферному повітрі населеного пункту");
   v->addWidget(LabelTitle);
 
   int labels = 1;
@@ -110,13 +106,7 @@ TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
   v->addSpacing(12);
   v->addLayout(roseRow);
   v->addStretch(1);
-
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  auto* bottom = new QHBoxLayout();
-  bottom->addStretch(1);
-  bottom->addWidget(BitBtnApply);
-  v->addLayout(bottom);
+  BitBtnApply = AddSaveRow(v, body);
 
   // The city code of every opened database comes from this page's query.
   if (MainForm) MainForm->Services.MeteoCity = [this] { return CityOfFirstRow(); };

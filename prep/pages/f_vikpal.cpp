@@ -42,15 +42,11 @@ TFormVikPal::TFormVikPal() : PageForm("FormVikPal") {
   DefineTable(TableVikPal, "TableVikPal", "VikPal.DB");
   DataSourceVikPal.SetDataSet(&TableVikPal);
 
-  auto* body = new QWidget(this);
-  body->setObjectName("PanelBody");
-  client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
-  LabelTitle = rt::ui::makeLabel(body, "LabelTitle",
-                                 "Використання палива для технологічних потреб, вироблення тепла, пари та "
-                                 "електричної енергії, а також транспортних потреб на території підприємства");
-  LabelTitle->setWordWrap(true);
-  rt::ui::setFontStyle(LabelTitle, true);
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle",
+                           "Використання палива для технологічних потреб, вироблення тепла, пари та "
+                           "електричної енергії, а також транспортних потреб на території підприємства");
   v->addWidget(LabelTitle);
 
   DBNavigator1 = MakeNavigator(body, "DBNavigator1", &DataSourceVikPal);

@@ -3,7 +3,6 @@
 // a failed rebuild.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "common/layout.h"
@@ -14,23 +13,13 @@
 namespace prep {
 namespace {
 
-// The output of a command.
-std::string outputOf(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
 using rt::tables::FieldDef;
 using rt::tables::FieldType;
 using rt::tables::Record;
 using rt::tables::Table;
 using rt::tables::Value;
 using testing::num;
+using testing::outputOf;
 using testing::rowsOf;
 using testing::str;
 using testing::TempDir;

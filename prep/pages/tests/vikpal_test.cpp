@@ -2,8 +2,6 @@
 // cells written as rows are left, "Зберегти", and "Сформувати заново".
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "prep/kit/dat.h"
 #include "prep/kit/testing/fixture.h"
 #include "prep/pages/f_vikpal.h"
@@ -17,6 +15,7 @@ using rt::tables::Record;
 using rt::tables::Value;
 using testing::fieldOf;
 using testing::num;
+using testing::outputOf;
 using testing::rowsOf;
 using testing::str;
 
@@ -28,17 +27,6 @@ const std::vector<std::string> kFuels = {"Мазут(т)",   "Газойль(л)
 std::vector<std::string> fuelsOf(const std::string& path) {
   std::vector<std::string> out;
   for (const Record& r : rowsOf(path)) out.push_back(TData::DecodeStoredText(r.at(0).asString()));
-  return out;
-}
-
-// The output of a command.
-std::string outputOf(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-  }
   return out;
 }
 
