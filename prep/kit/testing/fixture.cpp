@@ -12,6 +12,7 @@
 #include "common/layouts.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
+#include "runtime/tables/table.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,7 @@ Installation::Installation(const TempDir& dir, bool driversRight) {
 Installation::~Installation() {
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
+  rt::tables::setDriverCodePages({});
 }
 
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }

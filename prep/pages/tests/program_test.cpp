@@ -1,11 +1,13 @@
 // The pages inside the program, on a copy of the demo program folder of the
 // build: the open builds their tables, the contents list docks and opens
 // them; on the introductory page a change is saved and the developer is
-// copied through the folder dialog.
+// copied through the folder dialog; the open also sets up the fill rules
+// that the menu's rules editor shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
@@ -55,6 +57,7 @@ class DemoProgram : public ::testing::Test {
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages());
+    CreateFormVibrFill(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -62,6 +65,7 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
+    DestroyFormVibrFill();
     DestroyForms();
     rt::os::setProgramFolder({});
     rt::os::setSettingsFile({});
@@ -73,6 +77,19 @@ using IntroInProgram = DemoProgram;
 
 TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   ASSERT_TRUE(started);
+  // The open set up the fill rules: a new installation gets the defaults,
+  // which the menu's rules editor shows.
+  ASSERT_TRUE(Table::exists(program + "FILL.DB"));
+  EXPECT_EQ(Table::open(program + "FILL.DB")->recordCount(), 66);
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormVibrFill", [&](QWidget&) {
+      EXPECT_EQ(th::cellText(FormVibrFill, "DBGridFill", 0, 0), "мг/м3 дж.вид.");
+      FormVibrFill->Close();
+    });
+    th::press(MainForm, "N25");
+    EXPECT_FALSE(FormVibrFill->TabFill.Active());
+  }
   const std::string prpl = rt::os::resolvePath(db + "/DOZVIL/PRPL.DB");
   ASSERT_TRUE(Table::exists(prpl));
   const auto sites = Table::open(rt::os::resolvePath(db + "/PROM_PL.DBF"))->recordCount();
