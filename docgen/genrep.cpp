@@ -6,7 +6,7 @@
 
 #include "common/storedtext.h"
 #include "runtime/os/files.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/dialogs.h"

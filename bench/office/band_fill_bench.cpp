@@ -11,7 +11,7 @@
 // and for the call without its writing of the workbook (timed as the same
 // workbook written once more).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,10 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "docgen/genrep.h"
 #include "runtime/data/clientdataset.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/dialogs.h"
 
 namespace {
@@ -74,6 +75,22 @@ std::string templateText() {
   return t;
 }
 
+// The benchmark's temporary folder, removed when the program ends (also
+// after a failed start of the office server).
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarsa_bench_office_XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+};
+
 struct Setup {
   std::string dir;
   std::string templ;
@@ -81,12 +98,17 @@ struct Setup {
 };
 
 Setup& setup() {
+  static TempFolder folder;
   static Setup* s = [] {
+    if (folder.path.empty()) {
+      std::fprintf(stderr, "cannot make a temporary folder\n");
+      std::exit(1);
+    }
     ServerOptions o;
     o.headless = true;
     setServerOptions(o);
     auto* st = new Setup;
-    st->dir = (std::filesystem::temp_directory_path() / ("tarsa_bench_office_" + std::to_string(::getpid()))).string();
+    st->dir = folder.path;
     std::filesystem::create_directories(st->dir + "/TEMPLATE");
     std::filesystem::create_directories(st->dir + "/db");
     rt::os::setProgramFolder(st->dir);
@@ -231,8 +253,6 @@ int main(int argc, char** argv) {
   printRatio(false, 15);
   printRatio(true, 2);
   closeAll();
-  std::error_code ec;
-  std::filesystem::remove_all(setup().dir, ec);
   benchmark::Shutdown();
   return 0;
 }

@@ -17,18 +17,23 @@ source, binary = sys.argv[1], sys.argv[2]
 
 
 def read_layouts():
+    """The fields of every table of the layout files: "table NAME" starts a
+    table, a line "NAME:TYPE[:SIZE[:DEC]] [plain]" is a field; the lines of
+    tests, merge keys and seed rows are passed over."""
     layouts, current = {}, None
-    with open(os.path.join(source, "dist/EmptyDbf/layouts.txt"), encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].strip()
-            if not line:
-                continue
-            m = re.match(r"table\s+(\S+)$", line)
-            if m:
-                current = m.group(1).upper()
-                layouts[current] = []
-            else:
-                layouts[current].append(line.split(":"))
+    folder = os.path.join(source, "common/layouts")
+    for file in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, file), encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                words = words[:next((i for i, w in enumerate(words) if w.startswith("#")), len(words))]
+                if not words or words[0] in ("test", "merge", "rebuild", "row"):
+                    continue
+                if words[0] == "table":
+                    current = words[1].upper()
+                    layouts[current] = []
+                else:
+                    layouts[current].append(words[0].split(":"))
     return layouts
 
 
@@ -73,9 +78,11 @@ for folder, csv_folder in folders:
         failures.append(f"{folder}: no tables")
     for name in names:
         path = os.path.join(folder, name)
+        if os.path.isdir(path):
+            continue  # DOZVIL (Paradox) and FILES (pictures)
         layout = layouts.get(name.upper())
         if layout is None:
-            failures.append(f"{path}: not in the layout file")
+            failures.append(f"{path}: not in the layout files")
             continue
         table = dbf.Table(path)  # code page from the file header
         table.open(dbf.READ_ONLY)

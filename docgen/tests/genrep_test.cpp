@@ -16,7 +16,7 @@
 #include "docgen/genrep.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/office/tests/office_fixture.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/dialogs.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 
 namespace prep::pages {
 

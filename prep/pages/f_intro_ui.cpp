@@ -1,11 +1,10 @@
 // The controls of the introductory page.
-#include <QAbstractItemView>
 #include <QGridLayout>
-#include <QEvent>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "prep/kit/actions.h"
+#include "prep/kit/widgets.h"
 #include "prep/pages/f_intro.h"
 #include "runtime/ui/controls.h"
 
@@ -13,169 +12,26 @@ namespace prep {
 
 using rt::ui::qs;
 
-namespace {
+TFormIntro::TFormIntro() : PageForm("FormIntro") {
+  setBorderStyle(rt::ui::BorderStyle::None);
+  setupQueries();
 
-constexpr unsigned kNavButtons = rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast |
-                                 rt::ui::nbInsert | rt::ui::nbDelete | rt::ui::nbPost;
-
-// A grid of labelled controls, two label-and-control pairs to a row. Short
-// values (codes, numbers, dates) get edits as wide as their text; the others
-// share the free width and never shrink below a readable width.
-class Fields {
- public:
-  Fields(QWidget* parent, rt::data::DataSource* source, std::string prefix)
-      : parent_(parent), source_(source), prefix_(std::move(prefix)) {
-    grid_ = new QGridLayout();
-    grid_->setColumnStretch(1, 1);
-    grid_->setColumnStretch(3, 1);
-  }
-  QGridLayout* grid() { return grid_; }
-
-  // An edit of a field: as wide as chars characters when chars > 0.
-  rt::ui::DBEdit* edit(const char* field, int chars = 0) {
-    auto* e = new rt::ui::DBEdit(parent_, ("DBEdit" + prefix_ + field).c_str());
-    e->setDataSource(source_);
-    e->setDataField(field);
-    if (chars > 0)
-      e->setFixedWidth(textWidth(e, chars));
-    else
-      e->setMinimumWidth(textWidth(e, 12));
-    return e;
-  }
-  rt::ui::DBComboBox* region(const char* field) {
-    auto* c = new rt::ui::DBComboBox(parent_, ("DBComboBox" + prefix_ + field).c_str(), false);
-    c->setItems(kRegions);
-    c->setDataSource(source_);
-    c->setDataField(field);
-    // The list opens as wide as its longest region; the box itself takes
-    // the width of its column.
-    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(14);
-    c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
-    return c;
-  }
-  // The read-only country beside an address.
-  QLineEdit* country() {
-    auto* e = rt::ui::make<QLineEdit>(parent_, ("EditCountry" + prefix_).c_str());
-    e->setText(qs("Україна"));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setFixedWidth(e->fontMetrics().horizontalAdvance(e->text()) + 16);
-    return e;
-  }
-  // Two short controls in one cell, the second with its label between them.
-  QWidget* joined(QWidget* first, const char* label, QWidget* second) {
-    auto* box = new QWidget(parent_);
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(first);
-    h->addWidget(makeLabel(label));
-    h->addWidget(second);
-    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return box;
-  }
-  // A labelled control in the next half of the row.
-  void add(const char* label, QWidget* w) {
-    placeLabel(label);
-    if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
-      grid_->addWidget(w, row_, col_ * 2 + 1, Qt::AlignLeft | Qt::AlignVCenter);
-    else
-      grid_->addWidget(w, row_, col_ * 2 + 1);
-    next();
-  }
-  // A labelled control over the whole width, on a row of its own.
-  void wide(const char* label, QWidget* w) {
-    newRow();
-    grid_->addWidget(makeLabel(label), row_, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid_->addWidget(w, row_, 1, 1, 3);
-    ++row_;
-  }
-  void newRow() {
-    if (col_ != 0) {
-      ++row_;
-      col_ = 0;
-    }
-  }
-  // The address: postal index with the country, region, city, street, and
-  // house with office; the row of the house has its right half free.
-  void address(const char* zip, const char* region, const char* town, const char* street, const char* house,
-               const char* office) {
-    newRow();
-    add("Пошт.інд.", joined(edit(zip, 6), "Країна", country()));
-    add("Область", this->region(region));
-    add("Місто", edit(town));
-    add("Вулиця", edit(street));
-    add("Буд.", joined(edit(house, 7), "(офіс)", edit(office, 7)));
-  }
-
- private:
-  void placeLabel(const char* label) {
-    grid_->addWidget(makeLabel(label), row_, col_ * 2, Qt::AlignRight | Qt::AlignVCenter);
-  }
-  void next() {
-    if (++col_ == 2) {
-      col_ = 0;
-      ++row_;
-    }
-  }
-  static int textWidth(QWidget* w, int chars) {
-    return w->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 14;
-  }
-  QLabel* makeLabel(const char* text) {
-    return rt::ui::makeLabel(parent_, ("Label" + prefix_ + std::to_string(count_++)).c_str(), text);
-  }
-  QWidget* parent_;
-  rt::data::DataSource* source_;
-  std::string prefix_;
-  QGridLayout* grid_;
-  int row_ = 0, col_ = 0, count_ = 0;
-};
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption) {
-  return rt::ui::make<QPushButton>(parent, name, qs(caption));
+  auto* body = new QWidget(this);
+  body->setObjectName("PanelBody");
+  client()->add(body, rt::ui::Align::Client);
+  auto* top = new QVBoxLayout(body);
+  top->setContentsMargins(2, 2, 2, 2);
+  auto* header = new QWidget(body);
+  header->setObjectName("PanelTop");
+  buildHeader(header);
+  top->addWidget(header);
+  PageControl1 = rt::ui::make<QTabWidget>(body, "PageControl1");
+  top->addWidget(PageControl1, 1);
+  buildObjectTab();
+  buildOtherTab();
+  buildDeveloperTab();
+  buildInventTab();
 }
-
-// Keeps the last column of a grid as wide as the room its other columns
-// leave, so that a grid of names shows no empty space and no scroll bar.
-class StretchLastColumn : public QObject {
- public:
-  explicit StretchLastColumn(rt::ui::DBGrid* grid) : QObject(grid), grid_(grid) {
-    grid->viewport()->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) fit();
-    return false;
-  }
-
- private:
-  void fit() {
-    auto& columns = grid_->Columns();
-    if (columns.empty()) return;
-    int others = 0;
-    for (std::size_t i = 0; i + 1 < columns.size(); ++i) others += columns[i].Width;
-    const int width = std::max(grid_->viewport()->width() - others, 60);
-    columns.back().Width = width;
-    grid_->setColumnWidth(static_cast<int>(columns.size()) - 1, width);
-  }
-  rt::ui::DBGrid* grid_;
-};
-
-rt::ui::DBGrid* namesGrid(QWidget* parent, const char* name, rt::data::DataSource* source) {
-  auto* g = new rt::ui::DBGrid(parent, name);
-  g->setDataSource(source);
-  g->addColumn("NAME", "Назва - унікальне ключове поле", 300);
-  new StretchLastColumn(g);
-  return g;
-}
-
-rt::ui::DBNavigator* navigator(QWidget* parent, const char* name, rt::data::DataSource* source) {
-  auto* n = new rt::ui::DBNavigator(parent, name, kNavButtons);
-  n->setDataSource(source);
-  n->ConfirmDelete = false;
-  return n;
-}
-
-}  // namespace
 
 void TFormIntro::buildHeader(QWidget* header) {
   // Two rows: the purpose and the report date; the object class and
@@ -198,10 +54,11 @@ void TFormIntro::buildHeader(QWidget* header) {
   ComboBoxHaz->addItems({"1", "2", "3"});
   ComboBoxHaz->setCurrentIndex(-1);
   ComboBoxHaz->setMinimumContentsLength(3);
-  connect(ComboBoxHaz, &QComboBox::activated, this, [this](int index) { ComboBoxHazChange(index); });
-  BitBtnApply = button(header, "BitBtnApply", "Зберегти");
+  connect(ComboBoxHaz, &QComboBox::activated, this,
+          [this](int index) { RunAction([&] { ComboBoxHazChange(index); }); });
+  BitBtnApply = MakeButton(header, "BitBtnApply", "Зберегти");
   BitBtnApply->setMinimumWidth(BitBtnApply->sizeHint().width() + 16);
-  connect(BitBtnApply, &QPushButton::clicked, this, [this] { BitBtnApplyClick(); });
+  BindSave(BitBtnApply);
   g->addWidget(LabelTarget, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
   g->addWidget(DBComboBoxTarget, 0, 1);
   g->addWidget(LabelData, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
@@ -217,15 +74,15 @@ void TFormIntro::buildObjectTab() {
   PageControl1->addTab(TabSheetObj, qs("Суб'єкт господарювання"));
   auto* v = new QVBoxLayout(TabSheetObj);
 
-  Fields obj(TabSheetObj, &DataSourceObj, "Obj");
+  FieldForm obj(TabSheetObj, &DataSourceObj, "Obj");
   obj.wide("Назва об'єкта", obj.edit("NAME_OBJ"));
   obj.address("P_INDEX", "REGION", "NAME_CITY", "STREET", "HOUSE", "OFFICE");
-  obj.add("Тел.", obj.edit("TEL"));
-  obj.add("ПІБ керівника", obj.edit("DIRECTOR"));
-  obj.add("Посада керівника", obj.edit("STATUS_R"));
-  obj.add("ПІБ відповідальної особи", obj.edit("RP"));
-  obj.add("Посада відповід. особи", obj.edit("POSRP"));
-  obj.add("E-mail^", obj.edit("EMAIL"));
+  obj.edits({{"Тел.", "TEL"},
+             {"ПІБ керівника", "DIRECTOR"},
+             {"Посада керівника", "STATUS_R"},
+             {"ПІБ відповідальної особи", "RP"},
+             {"Посада відповід. особи", "POSRP"},
+             {"E-mail^", "EMAIL"}});
   obj.add("ЄДРПОУ", obj.edit("EDRPOU", 12));
   obj.add("КОАТУУ", obj.edit("KOATUU", 12));
   obj.add("КВЕД", obj.edit("KVED", 12));
@@ -245,25 +102,20 @@ void TFormIntro::buildObjectTab() {
 
   auto* sites = new QHBoxLayout();
   auto* left = new QVBoxLayout();
-  DBNavigatorPrPl = navigator(TabSheetObj, "DBNavigatorPrPl", &DataSourcePrPl);
-  DBGridPrPl = new rt::ui::DBGrid(TabSheetObj, "DBGridPrPl");
-  DBGridPrPl->setDataSource(&DataSourcePrPl);
-  DBGridPrPl->addColumn("PROMPL", "№", 36);
-  DBGridPrPl->addColumn("NAME_PR_PL", "Назва", 160);
-  new StretchLastColumn(DBGridPrPl);
+  DBNavigatorPrPl = MakeNavigator(TabSheetObj, "DBNavigatorPrPl", &DataSourcePrPl);
+  DBGridPrPl = MakeGrid(TabSheetObj, "DBGridPrPl", &DataSourcePrPl, {{"PROMPL", "№", 36}, {"NAME_PR_PL", "Назва", 160}});
   DBGridPrPl->setMinimumWidth(DBNavigatorPrPl->sizeHint().width());
   DBGridPrPl->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGridPrPlKeyPress(); };
   left->addWidget(DBNavigatorPrPl, 0, Qt::AlignLeft);
   left->addWidget(DBGridPrPl, 1);
   sites->addLayout(left, 1);
 
-  Fields site(TabSheetObj, &DataSourcePrPl, "PrPl");
+  FieldForm site(TabSheetObj, &DataSourcePrPl, "PrPl");
   site.wide("Назва", site.edit("NAME_PR_PL"));
   site.address("ZIP", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE");
   site.add("Тел.", site.edit("TEL"));
   site.wide("ПІБ контактної особи", site.edit("CP"));
-  site.add("Посада контактної особи", site.edit("POSCP"));
-  site.add("E-mail^", site.edit("EMAIL"));
+  site.edits({{"Посада контактної особи", "POSCP"}, {"E-mail^", "EMAIL"}});
   auto* right = new QVBoxLayout();
   right->addLayout(site.grid());
   right->addStretch(1);
@@ -271,82 +123,78 @@ void TFormIntro::buildObjectTab() {
   v->addLayout(sites, 1);
 
   auto* bottom = new QHBoxLayout();
-  BitBtn1 = button(TabSheetObj, "BitBtn1", "Сформувати заново");
-  BitBtn1PrPl = button(TabSheetObj, "BitBtn1PrPl", "Залишити дані лише по обраному проммайданчику ...");
+  BitBtn1 = MakeButton(TabSheetObj, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
+  BitBtn1PrPl = MakeButton(TabSheetObj, "BitBtn1PrPl", "Залишити дані лише по обраному проммайданчику ...",
+                           [this] { BitBtn1PrPlClick(); });
   BitBtn1PrPl->setToolTip(qs("Для вилучення з комплексних об'єктів даних лише про 1 проммайданчик."));
-  BitBtnAddrCpy = button(TabSheetObj, "BitBtnAddrCpy", "Копіювати дані");
+  BitBtnAddrCpy = MakeButton(TabSheetObj, "BitBtnAddrCpy", "Копіювати дані", [this] { BitBtnAddrCpyClick(); });
   bottom->addWidget(BitBtnAddrCpy);
   bottom->addWidget(BitBtn1PrPl);
   bottom->addStretch(1);
   bottom->addWidget(BitBtn1);
   v->addLayout(bottom);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  connect(BitBtn1PrPl, &QPushButton::clicked, this, [this] { BitBtn1PrPlClick(); });
-  connect(BitBtnAddrCpy, &QPushButton::clicked, this, [this] { BitBtnAddrCpyClick(); });
 }
 
 void TFormIntro::buildOtherTab() {
   TabSheetOther = rt::ui::make<QWidget>(nullptr, "TabSheetOther");
   PageControl1->addTab(TabSheetOther, qs("Інші суб’єкти на території"));
   auto* v = new QVBoxLayout(TabSheetOther);
-  auto part = [&](const char* title, const char* grid, const char* nav, const char* prefix, rt::data::DataSource* src,
-                  rt::ui::DBGrid*& g, rt::ui::DBNavigator*& n, QPushButton*& copy, const char* copyName) {
+  // A list of names with its navigator at the left, the current row's
+  // address and the copy of the site's address at the right.
+  auto part = [&](const char* title, const char* prefix, rt::data::DataSource* src, rt::ui::DBGrid*& g,
+                  rt::ui::DBNavigator*& n, QPushButton*& copy, const char* copyName, std::function<void()> onCopy) {
     v->addWidget(rt::ui::makeLabel(TabSheetOther, (std::string("Label") + prefix).c_str(), title));
     auto* h = new QHBoxLayout();
     auto* left = new QVBoxLayout();
-    n = navigator(TabSheetOther, nav, src);
-    g = namesGrid(TabSheetOther, grid, src);
+    n = MakeNavigator(TabSheetOther, ("DBNavigator" + std::string(prefix)).c_str(), src);
+    g = MakeGrid(TabSheetOther, ("DBGrid" + std::string(prefix)).c_str(), src,
+                 {{"NAME", "Назва - унікальне ключове поле", 300}});
     left->addWidget(n, 0, Qt::AlignLeft);
     left->addWidget(g, 1);
     h->addLayout(left, 1);
-    Fields f(TabSheetOther, src, prefix);
+    FieldForm f(TabSheetOther, src, prefix);
     f.address("ZIP", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE");
     auto* right = new QVBoxLayout();
     right->addLayout(f.grid());
-    copy = button(TabSheetOther, copyName, "Копіювати адресу з пр.майд.");
+    copy = MakeButton(TabSheetOther, copyName, "Копіювати адресу з пр.майд.", std::move(onCopy));
     right->addWidget(copy, 0, Qt::AlignRight);
     right->addStretch(1);
     h->addLayout(right, 1);
     v->addLayout(h, 1);
   };
-  part("Об'єкти інших суб'єктів на території", "DBGridOth", "DBNavigatorOth", "Oth", &DataSourceOth, DBGridOth,
-       DBNavigatorOth, BitBtn4, "BitBtn4");
-  part("Об'єкти, що межують", "DBGridNei", "DBNavigatorNei", "Nei", &DataSourceNei, DBGridNei, DBNavigatorNei, BitBtn5,
-       "BitBtn5");
-  BitBtn2 = button(TabSheetOther, "BitBtn2", "Сформувати заново");
+  part("Об'єкти інших суб'єктів на території", "Oth", &DataSourceOth, DBGridOth, DBNavigatorOth, BitBtn4, "BitBtn4",
+       [this] { BitBtn4Click(); });
+  part("Об'єкти, що межують", "Nei", &DataSourceNei, DBGridNei, DBNavigatorNei, BitBtn5, "BitBtn5",
+       [this] { BitBtn5Click(); });
+  BitBtn2 = MakeButton(TabSheetOther, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
   v->addWidget(BitBtn2, 0, Qt::AlignRight);
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-  connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-  connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
 }
 
 void TFormIntro::buildDeveloperTab() {
   TabSheetDeveloper = rt::ui::make<QWidget>(nullptr, "TabSheetDeveloper");
   PageControl1->addTab(TabSheetDeveloper, qs("Розробник документів"));
   auto* v = new QVBoxLayout(TabSheetDeveloper);
-  Fields f(TabSheetDeveloper, &DataSourceDev, "Dev");
+  FieldForm f(TabSheetDeveloper, &DataSourceDev, "Dev");
   f.wide("Назва організації", f.edit("NAME"));
   f.address("ZIP", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE");
-  f.add("Тел.", f.edit("TEL"));
-  f.add("ПІБ керівника", f.edit("DIR"));
-  f.add("Посада керівника", f.edit("POSDIR"));
-  f.add("ПІБ відповідальної особи", f.edit("RP"));
-  f.add("Посада відповід. особи", f.edit("POSRP"));
-  f.add("E-mail^", f.edit("EMAIL"));
-  f.add("Курс.підв.кв-ції", f.edit("QUALIFY"));
+  f.edits({{"Тел.", "TEL"},
+           {"ПІБ керівника", "DIR"},
+           {"Посада керівника", "POSDIR"},
+           {"ПІБ відповідальної особи", "RP"},
+           {"Посада відповід. особи", "POSRP"},
+           {"E-mail^", "EMAIL"},
+           {"Курс.підв.кв-ції", "QUALIFY"}});
   f.add("№ дозволу", f.edit("PERNUM", 12));
   f.add("Дата отрим.", f.joined(f.edit("PERDATE", 11), "Термін", f.edit("PERTERMIN", 11)));
   v->addLayout(f.grid());
   v->addStretch(1);
   auto* h = new QHBoxLayout();
-  Button1 = button(TabSheetDeveloper, "Button1", "Копіювати з іншого об'єкта...");
-  BitBtn3 = button(TabSheetDeveloper, "BitBtn3", "Сформувати заново");
+  Button1 = MakeButton(TabSheetDeveloper, "Button1", "Копіювати з іншого об'єкта...", [this] { Button1Click(); });
+  BitBtn3 = MakeButton(TabSheetDeveloper, "BitBtn3", "Сформувати заново", [this] { BitBtn3Click(); });
   h->addWidget(Button1);
   h->addStretch(1);
   h->addWidget(BitBtn3);
   v->addLayout(h);
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
 }
 
 void TFormIntro::buildInventTab() {
@@ -355,13 +203,10 @@ void TFormIntro::buildInventTab() {
   const int index = PageControl1->addTab(TabSheetInvent, qs("Організація з  інвентаризації *"));
   PageControl1->setTabVisible(index, false);
   auto* v = new QVBoxLayout(TabSheetInvent);
-  Fields f(TabSheetInvent, &DataSourceInv, "Inv");
+  FieldForm f(TabSheetInvent, &DataSourceInv, "Inv");
   f.wide("Назва організації", f.edit("NAME"));
   f.address("ZIP", "REGION", "TOWN", "STREET", "HOUSE", "OFFICE");
-  f.add("Тел.", f.edit("TEL"));
-  f.add("ПІБ керівника", f.edit("DIR"));
-  f.add("Посада керівника", f.edit("POSDIR"));
-  f.add("E-mail^", f.edit("EMAIL"));
+  f.edits({{"Тел.", "TEL"}, {"ПІБ керівника", "DIR"}, {"Посада керівника", "POSDIR"}, {"E-mail^", "EMAIL"}});
   f.add("ЄДРПОУ", f.edit("EDRPOU", 12));
   f.add("№ дозволу", f.edit("PERNUM", 12));
   f.add("Дата отрим.", f.joined(f.edit("PERDATE", 11), "Термін", f.edit("PERTERMIN", 11)));

@@ -1,11 +1,14 @@
-// Creation of the page forms and of the shared pick-from-list dialogs at
-// start-up, in their start-up order, and their registration with the main
-// window (which must exist already).
+// The registration table of the pages: the main window's contents list in
+// its order, each item with its form class, caption, picture and, once the
+// page is built, the factory of its form. A new page adds its factory here.
 #pragma once
+
+#include <vector>
+
+#include "prep/kit/page.h"
 
 namespace prep {
 
-void CreatePageForms();
-void DestroyPageForms();
+const std::vector<PageEntry>& ContentsPages();
 
 }  // namespace prep

@@ -6,18 +6,19 @@
 #include <QStyle>
 #include <cmath>
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "common/version.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
 #include "prep/shell/f_settings.h"
 #include "prep/shell/f_small.h"
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 #include "prep/shell/folders.h"
-#include "prep/shell/inifiles.h"
+#include "prep/kit/inifiles.h"
 #include "prep/shell/launch.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 
@@ -27,20 +28,7 @@ using namespace rt::ui;
 
 TMainForm* MainForm = nullptr;
 
-const char* const kPageClasses[21] = {
-    "TFormIntro", "TFormPro",      "TFormMat",   "TFormVikPal", "TFormGenPlan",   "TFormGeo",    "TFormMeteo",
-    "TFormSzz",   "TFormSubst",    "TFormIstochn", "TFormIstVid", "TFormVibr",    "TFormPGO",    "TFormZalp",
-    "TFormEstimate", "TFormKvart", "TFormZachNS", "TFormCtrl",   "TFormundozvik", "TFormResume", "TFormRef"};
-
-const char* const kContentsCaptions[21] = {
-    "Вступна частина", "Виробництво",  "Матеріали",      "Паливо",  "Генеральний план", "Район",
-    "Метеоумови",      "СЗЗ",          "Речовини",       "Джерела викидів", "Джерела виділення", "Викиди",
-    "ГОУ",             "Залпові викиди", "Розрахунки розсіювання", "Потоки коштів", "Заходи",
-    "Пропозиції, контроль", "Умови дозволу", "Резюме", "Інформація"};
-
 namespace {
-
-const char* const kNoPageCaption = "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16";
 
 void on(QAction* action, std::function<void()> fn) {
   QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Guarded(fn); });
@@ -95,7 +83,7 @@ void showError(const std::string& text) { MessageBox(text, "Помилка", MB_
 
 }  // namespace
 
-TMainForm::TMainForm() : MainWindowForm("MainForm") {
+TMainForm::TMainForm(std::vector<PageEntry> contents) : MainWindowForm("MainForm"), contents_(std::move(contents)) {
   setCaption("Тарса 6 X +");
   buildMenus();
   buildToolBar();
@@ -110,12 +98,10 @@ TMainForm::TMainForm() : MainWindowForm("MainForm") {
   PanelBack->layoutAlign()->add(Splitter, Align::Client);
   ListViewContents = new ReportListView(Splitter, "ListViewContents");
   // Pages kept in grids show a table, the others a document.
-  const bool gridPage[21] = {false, true, true, true,  false, false, false, false, true,  true, true,
-                             true,  true, true, false, true,  true,  true,  false, false, true};
-  for (int i = 0; i < 21; ++i)
-    ListViewContents->addItem(kContentsCaptions[i],
-                              icon(gridPage[i] ? QStyle::SP_FileDialogDetailedView : QStyle::SP_FileIcon));
-  PanelRight = new Panel(Splitter, "PanelRight", kNoPageCaption);
+  for (const PageEntry& e : contents_)
+    ListViewContents->addItem(e.caption, icon(e.icon == ContentsIcon::Grid ? QStyle::SP_FileDialogDetailedView
+                                                                           : QStyle::SP_FileIcon));
+  PanelRight = new Panel(Splitter, "PanelRight", common::kVersionText);
   PanelRight->setBevel(Bevel::Lowered);
   Splitter->addWidget(ListViewContents);
   Splitter->addWidget(PanelRight);
@@ -371,8 +357,9 @@ void TMainForm::ListViewContentsSelectItem(int index, bool selected) {
     setScreenCursor(Cursor::Default);
     return;
   }
-  if (CurrentPage >= 0 && CurrentPage != 15) {
-    PageForm* current = Page(kPageClasses[CurrentPage]);
+  const int count = static_cast<int>(contents_.size());
+  if (CurrentPage >= 0 && CurrentPage < count && CurrentPage != 15) {
+    PageForm* current = Page(contents_[static_cast<std::size_t>(CurrentPage)].className);
     if (CurrentPage == 17 && current && !current->ConfirmLeave()) {
       // The proposals page stays: the highlight goes back to it.
       restoringSelection_ = true;
@@ -385,8 +372,8 @@ void TMainForm::ListViewContentsSelectItem(int index, bool selected) {
   }
   if (index == 15) {
     EnterCashFlow();
-  } else if (index >= 0 && index < 21) {
-    PageForm* page = Page(kPageClasses[index]);
+  } else if (index >= 0 && index < count) {
+    PageForm* page = Page(contents_[static_cast<std::size_t>(index)].className);
     if (page) {
       page->OpenPage();
       if (index >= 9 && index <= 12) page->SetupFilterFields();

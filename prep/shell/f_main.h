@@ -15,26 +15,45 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "prep/shell/page.h"
+#include "prep/kit/page.h"
 #include "prep/shell/startup.h"
+#include "runtime/tables/value.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/forms.h"
 
 namespace prep {
 
-// Class names of the pages, by contents index.
-extern const char* const kPageClasses[21];
-// Captions of the contents items, by index.
-extern const char* const kContentsCaptions[21];
+// Operations of forms other than the pages' contract; a service that no form
+// provides yet does nothing.
+struct ShellServices {
+  std::function<void()> EnsureRules;         // TFormVibrFill.EnsureRules
+  std::function<void()> SubExclBuildTables;  // TFormSubExcl.BuildTables
+  std::function<void()> SubExclDialog;       // TFormSubExcl: OpenPage, modal, ClosePage
+  std::function<void()> RulesEditor;         // TFormVibrFill: PrepareEditor, modal, CloseEditor
+  std::function<void(bool run)> ShowCheck;   // TFormCheck shown; run: BitBtnCheck pressed
+  std::function<void()> ShowSubstances;      // TFormSubstances.Reopen, shown
+  // Cash-flow pages (contents item 15).
+  std::function<void()> AnalizPKCloseTables;  // TFormAnalizPK: TableKvart, TableAPK closed
+  std::function<void()> KvartReopen;          // tables pointed at DOZVIL, TFormKvart.ReopenTable
+  std::function<void()> KvartFillQuarters;    // TFormKvart.FillQuarters (docks the analysis page)
+  // The CITY field of the meteorological page's query, first row, while the
+  // page is open.
+  std::function<rt::tables::Value()> MeteoCity;
+};
 
 class TMainForm : public rt::ui::MainWindowForm {
   Q_OBJECT
 
  public:
-  TMainForm();
+  // contents: the pages' registration table, the contents list in its order
+  // (21 items).
+  explicit TMainForm(std::vector<PageEntry> contents);
 
-  // --- the page registry -------------------------------------------------
+  // --- the pages -----------------------------------------------------------
+  const std::vector<PageEntry>& Contents() const { return contents_; }
+  // The form of a page class, once created (or a stand-in a test sets).
   void RegisterPage(const std::string& className, PageForm* form);
   PageForm* Page(const std::string& className) const;
   ShellServices Services;
@@ -113,6 +132,7 @@ class TMainForm : public rt::ui::MainWindowForm {
   void ShowCheck(bool run);
   void EnterCashFlow();
 
+  std::vector<PageEntry> contents_;
   std::map<std::string, PageForm*> pages_;
   bool restoringSelection_ = false;
 };

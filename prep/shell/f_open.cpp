@@ -6,7 +6,7 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 

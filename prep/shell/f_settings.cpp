@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
-#include "prep/shell/inifiles.h"
-#include "runtime/os/paths.h"
+#include "prep/kit/inifiles.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
 

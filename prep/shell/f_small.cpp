@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "prep/shell/application.h"
+#include "common/version.h"
+#include "prep/kit/application.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
@@ -39,7 +40,7 @@ TFormAbout::TFormAbout() : Form("FormAbout") {
   setPosition(FormPosition::ScreenCenter);
   auto* w = body(this);
   auto* v = new QVBoxLayout(w);
-  LabelTitle = makeLabel(w, "LabelTitle", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16");
+  LabelTitle = makeLabel(w, "LabelTitle", common::kVersionText);
   LabelTitle->setAlignment(Qt::AlignCenter);
   v->addWidget(LabelTitle);
   ButtonOK = make<QPushButton>(w, "ButtonOK", qs("OK"));

@@ -4,7 +4,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QThread>
-#include <exception>
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
@@ -55,19 +54,8 @@ void TFormStart::paintEvent(QPaintEvent*) {
 void TFormStart::FormActivate() { RunActivation(); }
 
 void TFormStart::RunActivation() {
-  if (activated_) return;
-  activated_ = true;
-  try {
-    result_ = routine_ && routine_() ? 6 : 2;
-  } catch (const std::exception& e) {
-    // A check that fails without its own message ends the start-up with it.
-    MessageBox(e.what(), "Помилка", MB_OK | MB_ICONERROR);
-    result_ = 2;
-  }
-  ProcessMessages();
-  PauseWithEvents(PauseMs);
-  ProcessMessages();
-  if (result_ == 6) result_ = 1;
+  activation_.Run(routine_, PauseMs,
+                  [](const std::string& message) { MessageBox(message, "Помилка", MB_OK | MB_ICONERROR); });
 }
 
 }  // namespace prep

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <functional>
 
+#include "common/splash.h"
 #include "runtime/ui/forms.h"
 
 namespace prep {
@@ -20,11 +21,12 @@ class TFormStart : public rt::ui::SplashForm {
   explicit TFormStart(std::function<bool()> routine);
 
   // 0 while the checks run, 6 checks passed (pause running), 1 success, 2 failure.
-  int StartResult() const { return result_; }
-  // The activation step; runs once (the window's activation, or the program
-  // block when the window system activates no window).
+  int StartResult() const { return activation_.Result(); }
+  // The activation step (common/splash.h); runs once (the window's
+  // activation, or the program block when the window system activates no
+  // window).
   void RunActivation();
-  bool activated() const { return activated_; }
+  bool activated() const { return activation_.Activated(); }
 
   // The pause after the checks (one second; tests shorten it).
   static inline int PauseMs = 1000;
@@ -40,8 +42,7 @@ class TFormStart : public rt::ui::SplashForm {
 
  private:
   std::function<bool()> routine_;
-  int result_ = 0;
-  bool activated_ = false;
+  common::SplashActivation activation_;
 };
 
 extern TFormStart* FormStart;

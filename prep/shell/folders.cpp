@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 #include "runtime/os/files.h"
 
 namespace fs = std::filesystem;

@@ -1,9 +1,9 @@
 #include "prep/shell/launch.h"
 
-#include "prep/shell/dat.h"
-#include "prep/shell/fileops.h"
-#include "runtime/os/paths.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/fileops.h"
 #include "runtime/os/process.h"
+#include "runtime/paths/paths.h"
 #include "runtime/ui/finder.h"
 
 namespace prep {

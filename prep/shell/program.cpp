@@ -1,7 +1,9 @@
 #include "prep/shell/program.h"
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/f_ind.h"
+#include "prep/kit/f_select.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
@@ -13,8 +15,8 @@
 
 namespace prep {
 
-void CreateForms(const std::function<void()>& createPageForms) {
-  MainForm = new TMainForm();
+void CreateForms(std::vector<PageEntry> pages) {
+  MainForm = new TMainForm(std::move(pages));
   FormTitle = new TFormTitle();
   FormAbout = new TFormAbout();
   FormOpen = new TFormOpen();
@@ -26,7 +28,10 @@ void CreateForms(const std::function<void()>& createPageForms) {
     return Initialize(*Data, steps);
   });
   Data = new TData();
-  if (createPageForms) createPageForms();
+  for (const PageEntry& e : MainForm->Contents())
+    if (e.create) MainForm->RegisterPage(e.className, e.create());
+  FormSelect = new TFormSelect();
+  IndForm = new TIndForm();
   FormCom = new TFormCom();
   FormProgress = CreateFormProgress();
   FormSettings = new TFormSettings();
@@ -50,6 +55,14 @@ void DestroyForms() {
   delete FormSettings;
   delete FormProgress;
   delete FormCom;
+  delete IndForm;
+  delete FormSelect;
+  if (MainForm)
+    for (const PageEntry& e : MainForm->Contents())
+      if (e.destroy) {
+        MainForm->RegisterPage(e.className, nullptr);
+        e.destroy();
+      }
   delete Data;
   delete FormStart;
   delete FormOpen;
@@ -65,6 +78,8 @@ void DestroyForms() {
   FormSettings = nullptr;
   FormProgress = nullptr;
   FormCom = nullptr;
+  IndForm = nullptr;
+  FormSelect = nullptr;
   Data = nullptr;
   FormStart = nullptr;
   FormOpen = nullptr;

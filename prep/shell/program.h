@@ -3,17 +3,18 @@
 // checks, the open-database dialog while it answers 3.
 #pragma once
 
-#include <functional>
+#include <vector>
+
+#include "prep/kit/page.h"
 
 namespace prep {
 
-// Creates every form of the shell and the data module in the start-up order
-// (the main window first). createPageForms runs right after the data module:
-// it creates the page forms and the other forms of the program and registers
-// the pages with the main window (MainForm->RegisterPage).
-void CreateForms(const std::function<void()>& createPageForms = {});
-// Frees the shell's forms again (tests); the docked page is undocked first,
-// page forms are left to their creator.
+// Creates every form and the data module once, in the start-up order: the
+// main window first (its contents list from the pages' registration table),
+// the data module, then the page forms of the table that are built (each
+// registered with the main window by its class name), the shared dialogs.
+void CreateForms(std::vector<PageEntry> pages);
+// Frees them again (tests); the docked page is undocked first.
 void DestroyForms();
 
 // Steps 3 to 5: the handler, the splash and its wait, the open-database

@@ -1,139 +1,15 @@
 #include "runtime/data/dataset.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "runtime/data/filter.h"
-#include "runtime/data/textfmt.h"
-#include "runtime/text/datetime.h"
+#include "runtime/data/values_p.h"
+#include "runtime/text/strings.h"
 
 namespace rt::data {
 
-using tables::ValueKind;
-
-namespace {
-
-bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
-
-std::vector<std::string> splitNames(const std::string& names) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : names) {
-    if (c == ';') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  out.push_back(cur);
-  for (auto& s : out) {
-    size_t a = s.find_first_not_of(' ');
-    size_t b = s.find_last_not_of(' ');
-    s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-  }
-  while (!out.empty() && out.back().empty()) out.pop_back();
-  return out;
-}
-
-bool numberOf(const Variant& v, double& out) {
-  switch (v.kind()) {
-    case ValueKind::Float: out = v.asFloat(); return true;
-    case ValueKind::Integer: out = static_cast<double>(v.asInteger()); return true;
-    case ValueKind::Logical: out = v.asLogical() ? 1 : 0; return true;
-    case ValueKind::Date: out = v.asDate(); return true;
-    case ValueKind::Time: out = text::timeToFraction(v.asTime()); return true;
-    case ValueKind::DateTime: out = v.asDateTime(); return true;
-    default: return false;
-  }
-}
-
-std::string textOf(const Variant& v) {
-  switch (v.kind()) {
-    case ValueKind::Null: return {};
-    case ValueKind::String: return v.asString();
-    case ValueKind::Float: return fmt::floatToStr(v.asFloat());
-    case ValueKind::Integer: return std::to_string(v.asInteger());
-    case ValueKind::Logical: return v.asLogical() ? "True" : "False";
-    case ValueKind::Date: return fmt::dateToStr(v.asDate());
-    case ValueKind::Time: return fmt::timeToStr(v.asTime());
-    case ValueKind::DateTime: return fmt::dateTimeToStr(v.asDateTime());
-    case ValueKind::Bytes: return v.asBytes();
-  }
-  return {};
-}
-
-bool isBlank(const Variant& v) { return v.isNull() || (v.kind() == ValueKind::String && v.asString().empty()); }
-
-// Order of two values for indexes: null first, numbers by value, text by bytes.
-int compareValues(const Variant& a, const Variant& b) {
-  bool an = isBlank(a), bn = isBlank(b);
-  if (an || bn) return an == bn ? 0 : an ? -1 : 1;
-  double x, y;
-  if (numberOf(a, x) && numberOf(b, y)) return x < y ? -1 : x > y ? 1 : 0;
-  int c = textOf(a).compare(textOf(b));
-  return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-// Whether a field value matches a Locate key.
-bool keyMatches(const Variant& a, const Variant& key, FieldType type, LocateOptions opt) {
-  if (isBlank(key)) return isBlank(a);
-  if (isBlank(a)) return false;
-  if (isTextType(type) || a.kind() == ValueKind::String) {
-    std::string sa = textOf(a), sk = textOf(key);
-    if (opt & loCaseInsensitive) {
-      sa = fmt::upperCase(sa);
-      sk = fmt::upperCase(sk);
-    }
-    if (opt & loPartialKey) return sa.compare(0, sk.size(), sk) == 0;
-    return sa == sk;
-  }
-  double x, y;
-  if (!numberOf(a, x)) return textOf(a) == textOf(key);
-  if (!numberOf(key, y)) {
-    const std::string& s = key.asString();
-    std::optional<double> v;
-    if (type == FieldType::Date || type == FieldType::DateTime)
-      v = fmt::parseDateTime(s);
-    else if (type == FieldType::Boolean)
-      v = fmt::sameTextNoCase(s, "True") ? 1.0 : fmt::sameTextNoCase(s, "False") ? std::optional<double>(0.0) : std::nullopt;
-    else {
-      v = fmt::parseFloat(s, fmt::decimalSeparator());
-      if (!v) v = fmt::parseFloat(s, '.');
-    }
-    if (!v) return false;
-    y = *v;
-  }
-  return x == y;
-}
-
-std::string named(const std::string& name, const std::string& msg) { return name.empty() ? msg : name + ": " + msg; }
-
-}  // namespace
-
-const char* fieldTypeName(FieldType t) {
-  switch (t) {
-    case FieldType::String: return "String";
-    case FieldType::Memo: return "Memo";
-    case FieldType::Float: return "Float";
-    case FieldType::Currency: return "Currency";
-    case FieldType::Integer: return "Integer";
-    case FieldType::SmallInt: return "SmallInt";
-    case FieldType::AutoInc: return "AutoInc";
-    case FieldType::Boolean: return "Boolean";
-    case FieldType::Date: return "Date";
-    case FieldType::Time: return "Time";
-    case FieldType::DateTime: return "DateTime";
-    case FieldType::Blob: return "Blob";
-  }
-  return "?";
-}
-
-bool isNumericType(FieldType t) {
-  return t == FieldType::Float || t == FieldType::Currency || t == FieldType::Integer || t == FieldType::SmallInt ||
-         t == FieldType::AutoInc;
-}
+using namespace detail;
 
 // ---------------------------------------------------------------- StringList
 
@@ -161,302 +37,6 @@ void StringList::SetText(const std::string& text) {
   }
   if (!cur.empty()) lines_.push_back(cur);
   changed();
-}
-
-// ----------------------------------------------------------------- FieldDefs
-
-void FieldDefs::Add(const std::string& name, FieldType type, int size, bool required, int decimals) {
-  if (IndexOf(name) >= 0) throw DatabaseError("Duplicate field name '" + name + "'");
-  defs_.push_back(FieldDef{name, type, size, required, decimals});
-}
-
-int FieldDefs::IndexOf(const std::string& name) const {
-  for (size_t i = 0; i < defs_.size(); ++i)
-    if (fmt::sameTextNoCase(defs_[i].Name, name)) return static_cast<int>(i);
-  return -1;
-}
-
-void FieldDefs::Update() {
-  if (owner_) owner_->UpdateFieldDefs();
-}
-
-// --------------------------------------------------------------------- Field
-
-Field::Field(rt::data::DataSet* owner, std::string name, FieldType type, int size, FieldKind kind)
-    : Alignment(isNumericType(type) ? rt::data::Alignment::RightJustify : rt::data::Alignment::LeftJustify),
-      ds_(owner),
-      name_(std::move(name)),
-      type_(type),
-      size_(size),
-      kind_(kind) {}
-
-Variant Field::Value() const {
-  const Record* b = ds_->activeBuffer();
-  if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return Variant::null();
-  return (*b)[static_cast<size_t>(index_)];
-}
-
-Variant Field::OldValue() const {
-  // A new row has no old values; the row at the cursor is another row then.
-  if (!ds_->applyRow_ && ds_->newEdit_ && ds_->activeBuffer() == &ds_->editBuf_) return Variant::null();
-  const rt::data::DataSet::Row* r = ds_->applyRow_ ? ds_->applyRow_ : ds_->currentRow();
-  if (!r || (r->old.empty() && r->status == UpdateStatus::Inserted)) return Variant::null();
-  const Record& src = r->old.empty() ? r->values : r->old;
-  if (index_ < 0 || static_cast<size_t>(index_) >= src.size()) return Variant::null();
-  return src[static_cast<size_t>(index_)];
-}
-
-namespace {
-
-Variant coerce(const Field& f, const Variant& v) {
-  if (v.isNull()) return v;
-  FieldType t = f.DataType();
-  const std::string& name = f.FieldName();
-  auto bad = [&](const char* what) {
-    return ConvertError("'" + textOf(v) + "' is not a valid " + what + " value for field '" + name + "'");
-  };
-  switch (t) {
-    case FieldType::String:
-    case FieldType::Memo: {
-      std::string s = textOf(v);
-      if (t == FieldType::String && f.Size() > 0) s = fmt::cutToChars(s, f.Size());
-      return s.empty() ? Variant::null() : Variant::string(std::move(s));
-    }
-    case FieldType::Blob:
-      if (v.kind() == ValueKind::Bytes) return v;
-      return Variant::bytes(textOf(v));
-    case FieldType::Float:
-    case FieldType::Currency: {
-      double d;
-      if (numberOf(v, d)) return Variant::real(d);
-      auto p = fmt::parseFloat(v.asString(), fmt::decimalSeparator());
-      if (!p) throw bad("floating point");
-      return Variant::real(*p);
-    }
-    case FieldType::Integer:
-    case FieldType::SmallInt:
-    case FieldType::AutoInc: {
-      if (v.kind() == ValueKind::Integer) return v;
-      double d;
-      if (numberOf(v, d)) return Variant::integer(static_cast<int64_t>(std::nearbyint(d)));
-      auto p = fmt::parseInteger(v.asString());
-      if (!p) throw bad("integer");
-      return Variant::integer(*p);
-    }
-    case FieldType::Boolean: {
-      double d;
-      if (numberOf(v, d)) return Variant::logical(d != 0);
-      const std::string& s = v.asString();
-      if (fmt::sameTextNoCase(s, "True") || fmt::sameTextNoCase(s, "T")) return Variant::logical(true);
-      if (fmt::sameTextNoCase(s, "False") || fmt::sameTextNoCase(s, "F")) return Variant::logical(false);
-      throw bad("boolean");
-    }
-    case FieldType::Date: {
-      double d;
-      if (numberOf(v, d)) return Variant::date(static_cast<int32_t>(std::floor(d)));
-      auto p = fmt::parseDate(v.asString());
-      if (!p) throw bad("date");
-      return Variant::date(*p);
-    }
-    case FieldType::Time: {
-      if (v.kind() == ValueKind::Time) return v;
-      double d;
-      if (numberOf(v, d)) return Variant::time(text::fractionToTime(d - std::floor(d)));
-      auto p = fmt::parseTime(v.asString());
-      if (!p) throw bad("time");
-      return Variant::time(*p);
-    }
-    case FieldType::DateTime: {
-      double d;
-      if (numberOf(v, d)) return Variant::dateTime(d);
-      auto p = fmt::parseDateTime(v.asString());
-      if (!p) throw bad("date and time");
-      return Variant::dateTime(*p);
-    }
-  }
-  return v;
-}
-
-}  // namespace
-
-void Field::SetValue(const Variant& v) {
-  Record* b = ds_->writableBuffer(*this);
-  (*b)[static_cast<size_t>(index_)] = coerce(*this, v);
-  ds_->fieldChanged(*this);
-}
-
-std::string Field::AsString() const {
-  const Record* b = ds_->activeBuffer();
-  if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return {};
-  const Variant& v = (*b)[static_cast<size_t>(index_)];
-  if (v.kind() == ValueKind::String) return v.asString();
-  return textOf(v);
-}
-
-double Field::AsFloat() const {
-  const Record* b = ds_->activeBuffer();
-  if (!b || index_ < 0 || static_cast<size_t>(index_) >= b->size()) return 0;
-  const Variant& v = (*b)[static_cast<size_t>(index_)];
-  double d;
-  if (v.kind() == ValueKind::Float) return v.asFloat();
-  if (v.isNull()) return 0;
-  if (numberOf(v, d)) return d;
-  const std::string s = textOf(v);
-  auto p = fmt::parseFloat(s, fmt::decimalSeparator());
-  if (!p) throw ConvertError("'" + s + "' is not a valid floating point value");
-  return *p;
-}
-
-int64_t Field::AsInteger() const {
-  Variant v = Value();
-  double d;
-  if (v.isNull()) return 0;
-  if (v.kind() == ValueKind::Integer) return v.asInteger();
-  if (numberOf(v, d)) return static_cast<int64_t>(std::nearbyint(d));
-  const std::string s = textOf(v);
-  auto p = fmt::parseInteger(s);
-  if (!p) throw ConvertError("'" + s + "' is not a valid integer value");
-  return *p;
-}
-
-double Field::AsDateTime() const {
-  Variant v = Value();
-  double d;
-  if (v.isNull()) return 0;
-  if (numberOf(v, d)) return d;
-  const std::string s = textOf(v);
-  auto p = fmt::parseDateTime(s);
-  if (!p) throw ConvertError("'" + s + "' is not a valid date and time");
-  return *p;
-}
-
-bool Field::AsBoolean() const {
-  Variant v = Value();
-  double d;
-  if (v.isNull()) return false;
-  if (numberOf(v, d)) return d != 0;
-  const std::string s = textOf(v);
-  if (fmt::sameTextNoCase(s, "True") || fmt::sameTextNoCase(s, "T")) return true;
-  if (fmt::sameTextNoCase(s, "False") || fmt::sameTextNoCase(s, "F")) return false;
-  throw ConvertError("'" + s + "' is not a valid boolean value");
-}
-
-void Field::SetAsString(const std::string& s) {
-  if (s.empty()) {
-    SetValue(Variant::null());
-    return;
-  }
-  SetValue(Variant::string(s));
-}
-
-void Field::SetAsFloat(double v) { SetValue(Variant::real(v)); }
-void Field::SetAsInteger(int64_t v) { SetValue(Variant::integer(v)); }
-void Field::SetAsDateTime(double days) { SetValue(Variant::dateTime(days)); }
-void Field::SetAsBoolean(bool v) { SetValue(Variant::logical(v)); }
-
-std::string Field::getText(bool display) const {
-  Variant v = Value();
-  std::string out;
-  if (!v.isNull()) {
-    switch (type_) {
-      case FieldType::Float:
-      case FieldType::Currency:
-      case FieldType::Integer:
-      case FieldType::SmallInt:
-      case FieldType::AutoInc: {
-        const std::string& pattern = (display || EditFormat.empty()) ? DisplayFormat : EditFormat;
-        double d = 0;
-        numberOf(v, d);
-        if (pattern.empty())
-          out = textOf(v);
-        else
-          out = fmt::formatFloat(pattern, d);
-        break;
-      }
-      case FieldType::Date:
-      case FieldType::Time:
-      case FieldType::DateTime: {
-        if (DisplayFormat.empty()) {
-          out = textOf(v);
-        } else {
-          double d = 0;
-          numberOf(v, d);
-          out = fmt::formatDateTime(DisplayFormat, d);
-        }
-        break;
-      }
-      default: out = textOf(v);
-    }
-  }
-  if (OnGetText) OnGetText(const_cast<Field&>(*this), out, display);
-  return out;
-}
-
-std::string Field::DisplayText() const { return getText(true); }
-std::string Field::Text() const { return getText(false); }
-
-void Field::SetText(const std::string& s) {
-  if (OnSetText)
-    OnSetText(*this, s);
-  else
-    SetAsString(s);
-}
-
-// ---------------------------------------------------------------- DataSource
-
-DataSource::~DataSource() {
-  if (ds_) {
-    auto& v = ds_->sources_;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  }
-  auto links = links_;
-  links_.clear();
-  for (DataLink* l : links) l->SourceDestroyed(this);
-}
-
-void DataSource::SetDataSet(rt::data::DataSet* ds) {
-  if (ds == ds_) return;
-  if (ds_) {
-    auto& v = ds_->sources_;
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
-  }
-  ds_ = ds;
-  if (ds_) ds_->sources_.push_back(this);
-  notify(Event::DataSetChanged, nullptr, 0);
-  notify(Event::StateChanged, nullptr, 0);
-}
-
-DataSetState DataSource::State() const { return ds_ ? ds_->State() : DataSetState::Inactive; }
-
-void DataSource::Edit() {
-  if (AutoEdit && ds_ && ds_->State() == DataSetState::Browse) ds_->Edit();
-}
-
-void DataSource::AddLink(DataLink* link) {
-  if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
-}
-
-void DataSource::RemoveLink(DataLink* link) { links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end()); }
-
-void DataSource::notify(Event e, Field* f, int distance) {
-  if (!Enabled) return;
-  auto links = links_;
-  for (DataLink* l : links) {
-    if (std::find(links_.begin(), links_.end(), l) == links_.end()) continue;
-    switch (e) {
-      case Event::DataSetChanged: l->DataSetChanged(); break;
-      case Event::RecordChanged: l->RecordChanged(f); break;
-      case Event::StateChanged: l->StateChanged(); break;
-      case Event::Scrolled: l->Scrolled(distance); break;
-      case Event::UpdateData: l->UpdateData(); break;
-    }
-  }
-  if (e == Event::UpdateData) return;
-  if (e == Event::StateChanged) {
-    if (OnStateChange) OnStateChange(*this);
-  } else if (OnDataChange) {
-    OnDataChange(*this, e == Event::RecordChanged ? f : nullptr);
-  }
 }
 
 // ------------------------------------------------------------------- DataSet
@@ -496,7 +76,7 @@ void DataSet::fieldChanged(Field& f) {
   modified_ = true;
   if (!f.IsCalculated()) computeCalc(editBuf_);
   if (f.OnChange) f.OnChange(f);
-  notify(1, &f);
+  notify(DataEvent::RecordChanged, &f);
 }
 
 void DataSet::computeCalc(Record& values) {
@@ -573,44 +153,7 @@ bool DataSet::passes(Row& row) {
 void DataSet::setState(DataSetState s) {
   if (s == state_) return;
   state_ = s;
-  notify(2);
-}
-
-void DataSet::notify(int event, Field* f, int distance) {
-  if (sources_.empty()) return;
-  auto e = static_cast<DataSource::Event>(event);
-  bool disabled = disableCount_ > 0;
-  if (disabled) pendingChange_ = true;
-  auto sources = sources_;
-  for (DataSource* s : sources) {
-    if (!disabled) {
-      s->notify(e, f, distance);
-      continue;
-    }
-    // Detail data sets follow their master also while its controls are frozen.
-    auto links = s->links_;
-    for (DataLink* l : links) {
-      if (!l->IsDetail()) continue;
-      switch (e) {
-        case DataSource::Event::DataSetChanged: l->DataSetChanged(); break;
-        case DataSource::Event::RecordChanged: l->RecordChanged(f); break;
-        case DataSource::Event::StateChanged: l->StateChanged(); break;
-        case DataSource::Event::Scrolled: l->Scrolled(distance); break;
-        case DataSource::Event::UpdateData: break;
-      }
-    }
-  }
-}
-
-void DataSet::dataSetChanged() { notify(0); }
-
-void DataSet::DisableControls() { ++disableCount_; }
-
-void DataSet::EnableControls() {
-  if (disableCount_ > 0 && --disableCount_ == 0 && pendingChange_) {
-    pendingChange_ = false;
-    notify(0);
-  }
+  notify(DataEvent::StateChanged);
 }
 
 // --- fields
@@ -633,7 +176,7 @@ Field* DataSet::findFieldSlow(std::string_view name) const {
       return fields_[i].get();
     }
   for (auto& f : fields_)
-    if (fmt::sameTextNoCase(f->name_, name)) return f.get();
+    if (text::equalsNoCase(f->name_, name)) return f.get();
   return nullptr;
 }
 
@@ -686,7 +229,7 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
       if (f->kind_ != FieldKind::Data) continue;
       int c = -1;
       for (size_t i = 0; i < columns.size(); ++i)
-        if (fmt::sameTextNoCase(columns[i].Name, f->name_)) {
+        if (text::equalsNoCase(columns[i].Name, f->name_)) {
           c = static_cast<int>(i);
           break;
         }
@@ -794,8 +337,8 @@ void DataSet::Open() {
     computeCalc(r->values);
     r->calcGen = calcGen_;
   }
-  notify(2);
-  notify(0);
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
   if (AfterOpen) AfterOpen(*this);
   if (AfterScroll) AfterScroll(*this);
 }
@@ -816,8 +359,8 @@ void DataSet::Close() {
   reindexFields();
   columnSlot_.clear();
   state_ = DataSetState::Inactive;
-  notify(2);
-  notify(0);
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
   if (AfterClose) AfterClose(*this);
 }
 
@@ -837,7 +380,7 @@ void DataSet::Refresh() {
   }
   ++calcGen_;
   if (Row* r = currentRow()) ensureCalc(*r);
-  notify(0);
+  notify(DataEvent::DataSetChanged);
   if (AfterRefresh) AfterRefresh(*this);
 }
 
@@ -887,7 +430,7 @@ void DataSet::moveTo(int pos, bool fireEvents) {
       r->calcGen = calcGen_;
     }
   if (fireEvents) {
-    if (!sources_.empty()) notify(3, nullptr, pos_ - old);
+    if (!sources_.empty()) notify(DataEvent::Scrolled, nullptr, pos_ - old);
     if (AfterScroll) AfterScroll(*this);
   }
 }
@@ -1066,7 +609,7 @@ void DataSet::UpdateRecord() {
   // Frozen controls may stand on another row than the data set.
   if (disableCount_ > 0 || sources_.empty()) return;
   auto sources = sources_;
-  for (DataSource* s : sources) s->notify(DataSource::Event::UpdateData, nullptr, 0);
+  for (DataSource* s : sources) s->notify(DataEvent::UpdateData, nullptr, 0);
 }
 
 void DataSet::CheckBrowseMode() {
@@ -1128,7 +671,7 @@ void DataSet::beginInsert(bool atEnd) {
   modified_ = false;
   eof_ = atEnd;
   bof_ = false;
-  notify(0);
+  notify(DataEvent::DataSetChanged);
   if (AfterInsert) AfterInsert(*this);
   if (AfterScroll) AfterScroll(*this);
 }
@@ -1225,8 +768,8 @@ void DataSet::Post() {
     computeCalc(r->values);
     r->calcGen = calcGen_;
   }
-  notify(2);
-  notify(0);
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
   if (AfterPost) AfterPost(*this);
 }
 
@@ -1238,7 +781,7 @@ void DataSet::Cancel() {
   setState(DataSetState::Browse);
   eof_ = bof_ = view_.empty();
   if (Row* r = currentRow()) computeCalc(r->values);
-  notify(0);
+  notify(DataEvent::DataSetChanged);
   if (AfterCancel) AfterCancel(*this);
 }
 
@@ -1286,8 +829,8 @@ void DataSet::Delete() {
   if (!TracksChanges()) InternalAfterWrite();
   eof_ = bof_ = view_.empty();
   if (Row* c = currentRow()) computeCalc(c->values);
-  notify(2);
-  notify(0);
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
   if (AfterDelete) AfterDelete(*this);
   if (AfterScroll) AfterScroll(*this);
 }
@@ -1307,7 +850,7 @@ void DataSet::SetFilter(const std::string& text) {
   if (Active() && filtered_) {
     rebuildView(false);
     moveTo(pos_, false);
-    notify(0);
+    notify(DataEvent::DataSetChanged);
     if (AfterScroll) AfterScroll(*this);
   }
 }
@@ -1322,7 +865,7 @@ void DataSet::SetFiltered(bool on) {
   if (Active()) {
     rebuildView(false);
     moveTo(pos_, false);
-    notify(0);
+    notify(DataEvent::DataSetChanged);
     if (AfterScroll) AfterScroll(*this);
   }
 }
@@ -1334,157 +877,10 @@ void DataSet::SetIndexFieldNames(const std::string& names) {
     indexFields_ = names;
     rebuildView(true);
     moveTo(pos_, false);
-    notify(0);
+    notify(DataEvent::DataSetChanged);
   } else {
     indexFields_ = names;
   }
-}
-
-// --- cached updates
-
-void DataSet::SetCachedUpdates(bool on) {
-  if (on == cached_) return;
-  if (Active() && !on) CancelUpdates();
-  cached_ = on;
-}
-
-void DataSet::SetUpdateObject(UpdateObject* u) {
-  updateObject_ = u;
-  if (u) u->SetDataSet(this);
-}
-
-bool DataSet::UpdatesPending() const {
-  for (auto& r : rows_)
-    if (r->status != UpdateStatus::Unmodified) return true;
-  return false;
-}
-
-UpdateStatus DataSet::GetUpdateStatus() const {
-  Row* r = currentRow();
-  return r ? r->status : UpdateStatus::Unmodified;
-}
-
-void DataSet::InternalApply(Row&, UpdateKind) {
-  throw DatabaseError(named(Name, "No update object to apply the cached updates"));
-}
-
-bool DataSet::applyOne(Row& row, UpdateKind kind) {
-  struct Guard {
-    DataSet& ds;
-    const Record* temp;
-    Row* apply;
-    ~Guard() {
-      ds.applyRow_ = apply;
-      ds.tempBuf_ = temp;
-    }
-  } guard{*this, tempBuf_, applyRow_};
-  for (;;) {
-    UpdateAction action = UpdateAction::Fail;
-    applyRow_ = &row;
-    tempBuf_ = &row.values;
-    try {
-      if (OnUpdateRecord) {
-        OnUpdateRecord(*this, kind, action);
-        if (action == UpdateAction::Fail) throw DatabaseError("Update failed");
-      } else if (updateObject_) {
-        updateObject_->Apply(kind);
-        action = UpdateAction::Applied;
-      } else {
-        InternalApply(row, kind);
-        action = UpdateAction::Applied;
-      }
-    } catch (const Abort&) {
-      throw;
-    } catch (const std::exception& e) {
-      action = UpdateAction::Fail;
-      if (OnUpdateError) OnUpdateError(*this, e, kind, action);
-      if (action == UpdateAction::Fail) throw;
-    }
-    switch (action) {
-      case UpdateAction::Applied: return true;
-      case UpdateAction::Skip: return false;
-      case UpdateAction::Retry: continue;
-      case UpdateAction::Abort: throw Abort();
-      case UpdateAction::Fail: throw DatabaseError("Update failed");
-    }
-  }
-}
-
-void DataSet::ApplyUpdates() {
-  checkActive();
-  CheckBrowseMode();
-  std::vector<Row*> pending;
-  for (Row* r : rows_)
-    if (r->status != UpdateStatus::Unmodified) pending.push_back(r);
-  for (Row* r : pending) {
-    UpdateKind kind = r->status == UpdateStatus::Modified   ? UpdateKind::Modify
-                      : r->status == UpdateStatus::Inserted ? UpdateKind::Insert
-                                                            : UpdateKind::Delete;
-    if (!applyOne(*r, kind)) continue;
-    // An applied change leaves the cache at once, so a later failure and a
-    // second ApplyUpdates never write it twice.
-    if (r->status == UpdateStatus::Deleted) {
-      dropRow(r);
-    } else {
-      r->status = UpdateStatus::Unmodified;
-      r->old.clear();
-    }
-  }
-  if (pos_ >= static_cast<int>(view_.size())) pos_ = static_cast<int>(view_.size()) - 1;
-  notify(0);
-}
-
-void DataSet::CommitUpdates() {
-  checkActive();
-  std::vector<Row*> gone;
-  for (Row* r : rows_) {
-    if (r->status == UpdateStatus::Deleted)
-      gone.push_back(r);
-    else {
-      r->status = UpdateStatus::Unmodified;
-      r->old.clear();
-    }
-  }
-  for (Row* r : gone) dropRow(r);
-}
-
-void DataSet::revertRow(Row* r) {
-  switch (r->status) {
-    case UpdateStatus::Unmodified: return;
-    case UpdateStatus::Inserted: dropRow(r); return;
-    case UpdateStatus::Modified:
-    case UpdateStatus::Deleted:
-      r->values = std::move(r->old);
-      r->old.clear();
-      r->status = UpdateStatus::Unmodified;
-      return;
-  }
-}
-
-void DataSet::CancelUpdates() {
-  checkActive();
-  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
-  std::vector<Row*> changed;
-  for (Row* r : rows_)
-    if (r->status != UpdateStatus::Unmodified) changed.push_back(r);
-  for (Row* r : changed) revertRow(r);
-  rebuildView(true);
-  moveTo(pos_, false);
-  notify(0);
-}
-
-void DataSet::RevertRecord() {
-  checkActive();
-  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) Cancel();
-  Row* r = currentRow();
-  if (!r || r->status == UpdateStatus::Unmodified) return;
-  int at = pos_;
-  revertRow(r);
-  rebuildView(true);
-  if (std::find(view_.begin(), view_.end(), r) == view_.end())
-    pos_ = view_.empty() ? -1 : std::clamp(at, 0, static_cast<int>(view_.size()) - 1);
-  moveTo(pos_, false);
-  notify(0);
 }
 
 // --- rows for grids

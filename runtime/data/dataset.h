@@ -1,14 +1,17 @@
 // Data sets: one core with the cursor, fields, editing, the cache of
 // changes, the filter and the events, and thin kinds on top of it (Query,
-// Table, ClientDataSet in their own headers). The members carry the names
-// that the system's descriptions use (Open, First, Next, Eof, FieldByName,
-// AsString, Locate, ApplyUpdates, RevertRecord ...).
+// Table, ClientDataSet in their own headers). This header brings the whole
+// core: values and errors (types.h), fields (field.h) and data sources
+// (datasource.h). The members carry the names that the system's
+// descriptions use (Open, First, Next, Eof, FieldByName, AsString, Locate,
+// ApplyUpdates, RevertRecord ...).
 //
 // Conventions of this layer:
 // - A property with logic behind it is a getter X() and a setter SetX(v)
 //   (Field::AsString / SetAsString, DataSet::Filter / SetFilter); a plain
 //   attribute is a public member (Field::Visible, Field::DisplayFormat).
-// - Events are public std::function members named as the originals'.
+// - Events are public std::function members with those names too
+//   (BeforePost, OnCalcFields, OnUpdateRecord ...).
 // - Failures raise DatabaseError (conversion failures ConvertError); a
 //   handler abandons an operation by throwing Abort, which the operation
 //   lets through unchanged, as a silent exception for the application loop.
@@ -18,52 +21,15 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "runtime/tables/value.h"
+#include "runtime/data/datasource.h"
+#include "runtime/data/field.h"
+#include "runtime/data/types.h"
 
 namespace rt::data {
-
-using Variant = tables::Value;
-using Record = std::vector<Variant>;
-
-class DataSet;
-class DataSource;
-class Field;
-
-// Errors of the data-set layer ("Field 'X' not found", "Update failed" ...).
-class DatabaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-// A value that does not convert ("'abc' is not a valid floating point value").
-class ConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-// Thrown to abandon the operation in progress silently.
-class Abort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
-
-enum class FieldType { String, Memo, Float, Currency, Integer, SmallInt, AutoInc, Boolean, Date, Time, DateTime, Blob };
-enum class FieldKind { Data, Calculated, Lookup };
-enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
-enum class Alignment { LeftJustify, RightJustify, Center };
-enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
-enum class UpdateKind { Modify, Insert, Delete };
-enum class UpdateAction { Fail, Abort, Skip, Retry, Applied };
-
-// Locate options (combine with |).
-enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
-using LocateOptions = unsigned;
-
-const char* fieldTypeName(FieldType t);
-bool isNumericType(FieldType t);
 
 // A list of text lines (SQL text, statements of an update object).
 class StringList {
@@ -87,173 +53,12 @@ class StringList {
   std::vector<std::string> lines_;
 };
 
-struct FieldDef {
-  std::string Name;
-  FieldType DataType = FieldType::String;
-  int Size = 0;
-  bool Required = false;
-  int Decimals = 0;  // dBase numbers
-};
-
-// Field definitions of a data set: filled from the data when it opens, or
-// given by code before an in-memory table is created.
-class FieldDefs {
- public:
-  explicit FieldDefs(DataSet* owner) : owner_(owner) {}
-  void Add(const std::string& name, FieldType type, int size = 0, bool required = false, int decimals = 0);
-  void Clear() { defs_.clear(); }
-  int Count() const { return static_cast<int>(defs_.size()); }
-  const FieldDef& operator[](int i) const { return defs_.at(static_cast<size_t>(i)); }
-  int IndexOf(const std::string& name) const;  // without regard to letter case; -1
-  void Assign(const FieldDefs& other) { defs_ = other.defs_; }
-  // Reads the definitions from the data without opening it (tables).
-  void Update();
-  const std::vector<FieldDef>& Items() const { return defs_; }
-  std::vector<FieldDef>& Items() { return defs_; }
-
- private:
-  DataSet* owner_;
-  std::vector<FieldDef> defs_;
-};
-
-class Field {
- public:
-  Field(rt::data::DataSet* owner, std::string name, FieldType type, int size, FieldKind kind);
-  Field(const Field&) = delete;
-  Field& operator=(const Field&) = delete;
-
-  rt::data::DataSet& DataSet() const { return *ds_; }
-  const std::string& FieldName() const { return name_; }
-  FieldType DataType() const { return type_; }
-  FieldKind Kind() const { return kind_; }
-  int Size() const { return size_; }
-  int Index() const { return index_; }
-  bool IsCalculated() const { return kind_ != FieldKind::Data; }
-  // DisplayLabel reads the field name until a label is set.
-  const std::string& DisplayLabel() const { return label_.empty() ? name_ : label_; }
-  void SetDisplayLabel(const std::string& s) { label_ = s; }
-
-  // The value of the current row (or of the row being filtered, computed or
-  // applied) as a variant with null; assigning needs edit or insert state.
-  Variant Value() const;
-  void SetValue(const Variant& v);
-  // The value before the cached change (the value read).
-  Variant OldValue() const;
-  bool IsNull() const { return Value().isNull(); }
-  void Clear() { SetValue(Variant::null()); }
-
-  // Conversions. AsString of a number is its general text with the decimal
-  // separator, of a date its short date text; null gives "", 0 or false.
-  std::string AsString() const;
-  double AsFloat() const;
-  int64_t AsInteger() const;
-  double AsDateTime() const;  // serial days with fraction
-  bool AsBoolean() const;
-  void SetAsString(const std::string& s);  // text of a string field is cut to Size
-  void SetAsFloat(double v);
-  void SetAsInteger(int64_t v);
-  void SetAsDateTime(double days);
-  void SetAsBoolean(bool v);
-
-  // Text for showing (DisplayFormat) and for editing (EditFormat, else
-  // DisplayFormat), both through OnGetText when set; SetText goes through
-  // OnSetText when set, else SetAsString.
-  std::string DisplayText() const;
-  std::string Text() const;
-  void SetText(const std::string& s);
-
-  bool Visible = true;
-  bool ReadOnly = false;
-  bool Required = false;
-  std::string DisplayFormat;
-  std::string EditFormat;
-  rt::data::Alignment Alignment;
-  int Tag = 0;
-  int DisplayWidth = 0;
-
-  // Lookup fields: KeyFields of this data set (";" list of one to four),
-  // the lookup data set, its key fields and its result field.
-  std::string KeyFields;
-  rt::data::DataSet* LookupDataSet = nullptr;
-  std::string LookupKeyFields;
-  std::string LookupResultField;
-
-  std::function<void(Field& Sender, std::string& Text, bool DisplayText)> OnGetText;
-  std::function<void(Field& Sender, const std::string& Text)> OnSetText;
-  std::function<void(Field& Sender)> OnChange;
-
- private:
-  friend class DataSet;
-  std::string getText(bool display) const;
-  rt::data::DataSet* ds_;
-  std::string name_;
-  std::string label_;
-  FieldType type_;
-  int size_;
-  FieldKind kind_;
-  int index_ = -1;       // position in the row's values
-  bool dynamic_ = false; // made when the data set opened, dropped at close
-  int column_ = -1;      // column of the kind's data (data fields)
-};
-
 // A position in a data set that survives moves, edits of other rows and
 // filter changes.
 struct Bookmark {
   int64_t id = 0;
   bool valid() const { return id != 0; }
   friend bool operator==(const Bookmark&, const Bookmark&) = default;
-};
-
-// The observer interface that data-aware controls and detail data sets
-// implement; they register with a DataSource.
-class DataLink {
- public:
-  virtual ~DataLink() = default;
-  virtual void DataSetChanged() {}             // opened, closed, refreshed, filtered, rows added or removed
-  virtual void RecordChanged(Field* /*field*/) {}  // values of the current row changed (nullptr: all)
-  virtual void StateChanged() {}               // Inactive, Browse, Edit, Insert
-  virtual void Scrolled(int /*distance*/) {}   // the cursor moved to another row
-  // The row is about to be posted (Post, and the implicit posts of moves,
-  // Insert, ApplyUpdates ... through CheckBrowseMode): a control writes the
-  // text it holds into its field now. What the field raises abandons the
-  // post. Not sent while the data set's controls are disabled.
-  virtual void UpdateData() {}
-  // A detail data set's link: it hears its master also while the master's
-  // controls are disabled.
-  virtual bool IsDetail() const { return false; }
-  // The data source goes away; the link forgets it.
-  virtual void SourceDestroyed(DataSource* /*source*/) {}
-};
-
-class DataSource {
- public:
-  DataSource() = default;
-  explicit DataSource(rt::data::DataSet* ds) { SetDataSet(ds); }
-  ~DataSource();
-  DataSource(const DataSource&) = delete;
-  DataSource& operator=(const DataSource&) = delete;
-
-  rt::data::DataSet* DataSet() const { return ds_; }
-  void SetDataSet(rt::data::DataSet* ds);
-  DataSetState State() const;
-  bool Enabled = true;
-  bool AutoEdit = true;
-  // Puts the data set into editing when AutoEdit is on (controls call it
-  // before they change a field).
-  void Edit();
-
-  void AddLink(DataLink* link);
-  void RemoveLink(DataLink* link);
-
-  std::function<void(DataSource& Sender, Field* field)> OnDataChange;
-  std::function<void(DataSource& Sender)> OnStateChange;
-
- private:
-  friend class DataSet;
-  enum class Event { DataSetChanged, RecordChanged, StateChanged, Scrolled, UpdateData };
-  void notify(Event e, Field* f, int distance);
-  rt::data::DataSet* ds_ = nullptr;
-  std::vector<DataLink*> links_;
 };
 
 // Applies the cached change of one row (an update object).
@@ -274,6 +79,7 @@ class DataSet {
   DataSet& operator=(const DataSet&) = delete;
 
   std::string Name;  // component name for messages
+  int Tag = 0;       // free for the program's use (the XML engine: the tag of the element)
 
   // --- opening
   void Open();
@@ -529,7 +335,7 @@ class DataSet {
   void ensureCalc(Row& row);
   bool passes(Row& row);
   void setState(DataSetState s);
-  void notify(int event, Field* f = nullptr, int distance = 0);
+  void notify(DataEvent event, Field* f = nullptr, int distance = 0);
   void moveTo(int pos, bool fireEvents);
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
   std::vector<Field*> fieldList(const std::string& names) const;

@@ -5,6 +5,7 @@
 
 #include "runtime/data/textfmt.h"
 #include "runtime/text/codepage.h"
+#include "runtime/text/strings.h"
 
 namespace rt::data::detail {
 
@@ -173,7 +174,7 @@ class Parser {
       size_t j = i;
       while (j < s_.size() && identChar(static_cast<unsigned char>(s_[j]))) ++j;
       tok_.text = s_.substr(i, j - i);
-      std::string u = fmt::upperCase(tok_.text);
+      std::string u = text::toUpper(tok_.text);
       tok_.kind = u == "AND" ? Tok::And
                   : u == "OR" ? Tok::Or
                   : u == "NOT" ? Tok::Not
@@ -195,7 +196,7 @@ class Parser {
   bool isKeywordAt(size_t j) const {
     size_t e = j;
     while (e < s_.size() && identChar(static_cast<unsigned char>(s_[e]))) ++e;
-    std::string u = fmt::upperCase(s_.substr(j, e - j));
+    std::string u = text::toUpper(s_.substr(j, e - j));
     return u == "AND" || u == "OR";
   }
 
@@ -430,7 +431,7 @@ void bindNode(const std::string& text, FilterNode& n, const DataSet& ds, bool& u
     if (c.kind == Operand::Bool || c.kind == Operand::Number) {
       n.cnum = c.num != 0;
     } else if (c.kind == Operand::String) {
-      std::string u = fmt::upperCase(c.text);
+      std::string u = text::toUpper(c.text);
       if (u == "TRUE" || u == "T")
         n.cnum = 1;
       else if (u == "FALSE" || u == "F")

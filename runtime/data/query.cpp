@@ -3,6 +3,7 @@
 #include "runtime/data/textfmt.h"
 #include "runtime/sql/sql.h"
 #include "runtime/text/format.h"
+#include "runtime/text/strings.h"
 
 namespace rt::data {
 
@@ -90,7 +91,7 @@ void Query::sqlChanged() {
   for (auto& n : names) {
     bool dup = false;
     for (auto& p : next)
-      if (fmt::sameTextNoCase(p.Name, n)) dup = true;
+      if (text::equalsNoCase(p.Name, n)) dup = true;
     if (dup) continue;
     Param p(n);
     if (Param* old = FindParam(n)) p = *old;
@@ -102,7 +103,7 @@ void Query::sqlChanged() {
 
 Param* Query::FindParam(const std::string& name) {
   for (auto& p : params_)
-    if (fmt::sameTextNoCase(p.Name, name)) return &p;
+    if (text::equalsNoCase(p.Name, name)) return &p;
   return nullptr;
 }
 

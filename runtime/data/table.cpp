@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "runtime/data/textfmt.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 
 namespace rt::data {
 
-namespace {
-
-FieldType fromTables(tables::FieldType t) {
+FieldType fieldTypeOf(tables::FieldType t) {
   using T = tables::FieldType;
   switch (t) {
     case T::String: return FieldType::String;
@@ -34,6 +32,8 @@ FieldType fromTables(tables::FieldType t) {
   return FieldType::String;
 }
 
+namespace {
+
 tables::FieldType toTables(FieldType t) {
   using T = tables::FieldType;
   switch (t) {
@@ -56,7 +56,7 @@ tables::FieldType toTables(FieldType t) {
 std::vector<FieldDef> defsOf(const std::vector<tables::FieldDef>& fs) {
   std::vector<FieldDef> out;
   for (auto& f : fs) {
-    FieldType t = fromTables(f.type);
+    FieldType t = fieldTypeOf(f.type);
     out.push_back(FieldDef{f.name, t, t == FieldType::String ? f.size : 0, false, f.decimals});
   }
   return out;

@@ -13,9 +13,13 @@
 
 namespace rt::tables {
 class Table;
+enum class FieldType;
 }
 
 namespace rt::data {
+
+// The kind of data-set field that a table field of this type becomes.
+FieldType fieldTypeOf(tables::FieldType t);
 
 class Table : public DataSet {
  public:

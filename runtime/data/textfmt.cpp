@@ -41,23 +41,6 @@ std::optional<int32_t> parseTime(std::string_view s) {
   return ((h * 60 + n) * 60 + sec) * 1000;
 }
 
-std::string upperCase(std::string_view s) { return text::toUpper(s); }
-
-bool sameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() == b.size()) {
-    bool same = true;
-    for (size_t i = 0; i < a.size(); ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if ((x | y) & 0x80) return text::equalsNoCase(a, b);
-      if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-      if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-      if (x != y) same = false;
-    }
-    return same;
-  }
-  return false;  // the folded letters keep their byte length
-}
-
 std::string cutToChars(std::string_view s, int n) {
   if (n <= 0) return std::string(s);
   return text::utf8Left(s, static_cast<size_t>(n));

@@ -1,7 +1,7 @@
 #include "runtime/data/updatesql.h"
 
-#include "runtime/data/textfmt.h"
 #include "runtime/sql/sql.h"
+#include "runtime/text/strings.h"
 
 namespace rt::data {
 
@@ -20,7 +20,7 @@ void UpdateSQL::Apply(UpdateKind kind) {
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw DatabaseError("Update failed");
   sql::Params params;
   for (const std::string& n : sql::Session::parameterNames(text)) {
-    bool old = n.size() > 4 && fmt::sameTextNoCase(n.substr(0, 4), "OLD_");
+    bool old = n.size() > 4 && text::equalsNoCase(n.substr(0, 4), "OLD_");
     Field& f = ds_->FieldByName(old ? n.substr(4) : n);
     params.emplace_back(n, old ? f.OldValue() : f.Value());
   }

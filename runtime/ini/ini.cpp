@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"

@@ -50,7 +50,7 @@
 #include "runtime/office/format_p.h"
 #include "runtime/office/session_p.h"
 #include "runtime/office/xlsfile_p.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include <unistd.h>
 
 namespace rt::office {

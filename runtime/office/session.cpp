@@ -29,7 +29,7 @@
 #include <random>
 #include <thread>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 extern char** environ;
 

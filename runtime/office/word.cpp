@@ -46,7 +46,7 @@
 #include "runtime/office/format_p.h"
 #include "runtime/office/session_p.h"
 #include "runtime/office/word.h"
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 namespace rt::office {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 namespace rt::os {
 namespace {

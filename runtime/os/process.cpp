@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 
 extern char** environ;
 

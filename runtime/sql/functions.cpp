@@ -6,36 +6,11 @@
 
 #include "runtime/text/codepage.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/strings.h"
 
 namespace rt::sql::detail {
 
 namespace {
-
-char32_t upperChar(char32_t c) {
-  if (c >= 'a' && c <= 'z') return c - 32;
-  if (c >= 0x430 && c <= 0x44F) return c - 0x20;  // а..я
-  if (c >= 0x450 && c <= 0x45F) return c - 0x50;  // ѐ..џ (і ї є ў ...)
-  if (c == 0x491) return 0x490;                   // ґ
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-  return c;
-}
-
-char32_t lowerChar(char32_t c) {
-  if (c >= 'A' && c <= 'Z') return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-  if (c == 0x490) return 0x491;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-  return c;
-}
-
-template <class F>
-std::string mapText(std::string_view s, F f) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) text::appendUtf8(out, f(text::nextCodePoint(s, i)));
-  return out;
-}
 
 std::u32string codePoints(std::string_view s) {
   std::u32string out;
@@ -76,7 +51,7 @@ std::string_view textArg(sqlite3_value* v) {
 
 // A number as text the way the dialect writes it (1 rather than 1.0).
 std::string argText(sqlite3_value* v) {
-  if (sqlite3_value_type(v) == SQLITE_FLOAT) return numberText(sqlite3_value_double(v));
+  if (sqlite3_value_type(v) == SQLITE_FLOAT) return castNumberText(sqlite3_value_double(v));
   return std::string(textArg(v));
 }
 
@@ -86,12 +61,12 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
 
 void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  resultText(ctx, upperText(argText(argv[0])));
+  resultText(ctx, text::toUpper(argText(argv[0])));
 }
 
 void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-  resultText(ctx, lowerText(argText(argv[0])));
+  resultText(ctx, text::toLower(argText(argv[0])));
 }
 
 // like(pattern, text [, escape]): "text LIKE pattern".
@@ -117,7 +92,7 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return sqlite3_result_null(ctx);
     case SQLITE_INTEGER: s = std::to_string(sqlite3_value_int64(v)); break;
-    case SQLITE_FLOAT: s = numberText(sqlite3_value_double(v)); break;
+    case SQLITE_FLOAT: s = castNumberText(sqlite3_value_double(v)); break;
     default: s = std::string(textArg(v));
   }
   int n = sqlite3_value_int(argv[1]);
@@ -134,7 +109,7 @@ void fnChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // rt_text(x): an operand of ||; a float as CAST to CHAR writes it.
 void fnText(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
-  resultText(ctx, numberText(sqlite3_value_double(argv[0])));
+  resultText(ctx, castNumberText(sqlite3_value_double(argv[0])));
 }
 
 void fnDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -178,9 +153,6 @@ void fnExtract(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
-std::string upperText(std::string_view s) { return mapText(s, upperChar); }
-std::string lowerText(std::string_view s) { return mapText(s, lowerChar); }
-
 bool likeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
   std::u32string p = codePoints(pattern), items;
   for (size_t i = 0; i < p.size(); ++i) {
@@ -203,7 +175,7 @@ std::optional<int32_t> parseDateText(std::string_view s) {
   return std::nullopt;
 }
 
-std::string numberText(double d) {
+std::string castNumberText(double d) {
   if (std::isfinite(d) && std::fabs(d) < 1e15 && d == std::floor(d)) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", d);

@@ -7,9 +7,10 @@
 #include <map>
 #include <set>
 
-#include "runtime/os/paths.h"
+#include "runtime/paths/paths.h"
 #include "runtime/sql/functions.h"
 #include "runtime/sql/translator.h"
+#include "runtime/text/strings.h"
 
 namespace rt::sql {
 
@@ -91,7 +92,7 @@ std::optional<Value> fieldValue(sqlite3_value* v, FieldType t) {
   };
   switch (tables::valueKindOf(t)) {
     case tables::ValueKind::String:
-      if (st == SQLITE_FLOAT) return Value::string(numberText(sqlite3_value_double(v)));
+      if (st == SQLITE_FLOAT) return Value::string(castNumberText(sqlite3_value_double(v)));
       return Value::string(valueText(v));
     case tables::ValueKind::Float: {
       auto d = number();
@@ -106,7 +107,7 @@ std::optional<Value> fieldValue(sqlite3_value* v, FieldType t) {
     }
     case tables::ValueKind::Logical: {
       if (st == SQLITE_TEXT) {
-        std::string s = upperText(valueText(v));
+        std::string s = text::toUpper(valueText(v));
         if (s == "TRUE" || s == "T" || s == "1") return Value::logical(true);
         if (s == "FALSE" || s == "F" || s == "0") return Value::logical(false);
         return std::nullopt;
@@ -397,10 +398,10 @@ struct Session::Impl : Resolver {
     if (q == std::string::npos) return 0;
     size_t end = msg.find('"', q + 6);
     if (end == std::string::npos) return 0;
-    const std::string near = upperText(msg.substr(q + 6, end - q - 6));
+    const std::string near = msg.substr(q + 6, end - q - 6);
     try {
       for (const Token& t : tokenize(statement))
-        if (t.kind != TokKind::End && upperText(t.text) == near) return t.pos;
+        if (t.kind != TokKind::End && text::equalsNoCase(t.text, near)) return t.pos;
     } catch (const SqlError&) {
     }
     return 0;
@@ -417,7 +418,7 @@ struct Session::Impl : Resolver {
       const Value* v = nullptr;
       for (const auto& [given, value] : params) {
         const std::string name = !given.empty() && given[0] == ':' ? given.substr(1) : given;
-        if (name.size() == tr.params[i].size() && upperText(name) == upperText(tr.params[i])) {
+        if (text::equalsNoCase(name, tr.params[i])) {
           v = &value;
           break;
         }
@@ -571,7 +572,7 @@ struct Session::Impl : Resolver {
     if (isInt) d = static_cast<double>(i);
     switch (t) {
       case ColumnType::String:
-      case ColumnType::Memo: return Value::string(isInt ? std::to_string(i) : numberText(d));
+      case ColumnType::Memo: return Value::string(isInt ? std::to_string(i) : castNumberText(d));
       case ColumnType::Float: return Value::real(d);
       case ColumnType::Integer:
       case ColumnType::SmallInt: return Value::integer(isInt ? i : static_cast<int64_t>(std::llround(d)));

@@ -1,7 +1,7 @@
-// Local SQL on the table files: statements of the original desktop
-// engine's dialect run unchanged. A translator turns them into SQLite SQL;
-// the table files are reached as SQLite virtual tables backed by
-// runtime/tables.
+// Local SQL on the table files: the programs' statements, written in the
+// desktop engine's dialect, run as written. A translator turns them into
+// SQLite SQL; the table files are reached as SQLite virtual tables backed
+// by runtime/tables.
 //
 // How the dialect behaves here:
 // - Table references are double-quoted file names or paths ("DOZVIL\VIBR.DB",
@@ -24,7 +24,7 @@
 //   comparison, a bound of BETWEEN, an item of IN) is read as a date
 //   (dd.mm.yyyy, mm/dd/yyyy or yyyy-mm-dd).
 // - A grouped query with aggregates over no rows gives one row of nulls
-//   (COUNT 0), as the original engine did; an ungrouped one always does.
+//   (COUNT 0); an ungrouped one always does.
 // - Repeated output names get _1, _2 ...; "as S.X" names the column X.
 // - Division gives a fraction for whole numbers too (7 / 2 is 3.5).
 // - Numbers turn into text (CAST to CHAR, ||) as 1, 0.5, never 1.0; a date

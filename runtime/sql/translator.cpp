@@ -6,6 +6,7 @@
 #include <set>
 
 #include "runtime/text/codepage.h"
+#include "runtime/text/strings.h"
 
 namespace rt::sql::detail {
 
@@ -14,12 +15,8 @@ namespace {
 bool isIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool isIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
-std::string upperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) { return upperAscii(a) == upperAscii(b); }
+using text::equalsNoCase;
+using text::toUpper;
 
 std::string quoteString(const std::string& s) {
   std::string out = "'";
@@ -247,13 +244,14 @@ class Translator {
   struct ColumnRef {
     int id = -1;
     int field = -1;
+    std::string name;  // the field's or output's name as SQLite knows it
   };
 
   const Token& tk(size_t i) const { return toks_[std::min(i, toks_.size() - 1)]; }
-  bool kw(size_t i, const char* w) const { return tk(i).kind == TokKind::Ident && upperAscii(tk(i).text) == w; }
+  bool kw(size_t i, const char* w) const { return tk(i).kind == TokKind::Ident && toUpper(tk(i).text) == w; }
   bool op(size_t i, const char* o) const { return tk(i).kind == TokKind::Op && tk(i).text == o; }
   bool reserved(size_t i) const {
-    return tk(i).kind == TokKind::Ident && reservedWords().count(upperAscii(tk(i).text)) > 0;
+    return tk(i).kind == TokKind::Ident && reservedWords().count(toUpper(tk(i).text)) > 0;
   }
   std::string quoted(size_t i) const {
     const Token& t = tk(i);
@@ -390,15 +388,15 @@ class Translator {
       if (!e) fail(at, "Unknown table or alias " + qualifier);
       int f = fieldOf(e->id, name);
       if (f < 0) fail(at + 2, "Unknown column " + qualifier + "." + name);
-      return {e->id, f};
+      return {e->id, f, res_.fields(e->id)[static_cast<size_t>(f)].name};
     }
     for (const Scope* s = scope; s; s = s->outer) {
       if (s->outputsVisible)
         for (const std::string& o : s->outputNames)
-          if (equalsNoCase(o, name)) return {-1, -1};
+          if (equalsNoCase(o, name)) return {-1, -1, o};
       for (const ScopeEntry& e : s->tables) {
         int f = fieldOf(e.id, name);
-        if (f >= 0) return {e.id, f};
+        if (f >= 0) return {e.id, f, res_.fields(e.id)[static_cast<size_t>(f)].name};
       }
     }
     fail(at, "Unknown column " + name);
@@ -489,7 +487,7 @@ class Translator {
     const Token& t = tk(first);
     if (t.kind == TokKind::SQuoted || t.kind == TokKind::DQuoted) return;
     if (t.kind == TokKind::Op && t.text != "(") return;
-    if (t.kind == TokKind::Ident && (expressionKeywords().count(upperAscii(t.text)) || reservedWords().count(upperAscii(t.text))))
+    if (t.kind == TokKind::Ident && (expressionKeywords().count(toUpper(t.text)) || reservedWords().count(toUpper(t.text))))
       return;
     const OutputColumn type = infer(first, end, scope);
     if (type.typed && (type.type == ColumnType::Date || type.type == ColumnType::Time || type.type == ColumnType::DateTime))
@@ -608,9 +606,9 @@ class Translator {
 
   template <class Add>
   size_t identifier(size_t i, size_t e, const Scope& scope, Add& add) {
-    const std::string u = upperAscii(tk(i).text);
-    // Conditions are two-valued as in the original engine: a comparison with
-    // an empty (null) value is false, so NOT of it is true.
+    const std::string u = toUpper(tk(i).text);
+    // Conditions are two-valued: a comparison with an empty (null) value is
+    // false, so NOT of it is true.
     if (u == "NOT" && (i == 0 || op(i - 1, "(") || op(i - 1, ",") || kw(i - 1, "AND") || kw(i - 1, "OR") ||
                        kw(i - 1, "NOT") || kw(i - 1, "WHERE") || kw(i - 1, "ON") || kw(i - 1, "WHEN") ||
                        kw(i - 1, "HAVING") || kw(i - 1, "THEN") || kw(i - 1, "ELSE") || kw(i - 1, "SELECT") ||
@@ -638,9 +636,9 @@ class Translator {
     if (op(i + 1, ".") && i + 2 < e) {
       const Token& f = tk(i + 2);
       if (f.kind != TokKind::Ident && f.kind != TokKind::DQuoted) fail(i + 2, "Expected a column name instead of " + quoted(i + 2));
-      column(&scope, tk(i).text, f.text, i);
+      const std::string name = column(&scope, tk(i).text, f.text, i).name;
       const ScopeEntry* en = findAlias(&scope, tk(i).text);
-      add(quoteIdent(en->alias) + "." + quoteIdent(f.text));
+      add(quoteIdent(en->alias) + "." + quoteIdent(name));
       return i + 3;
     }
     if (u == "TRUE" || u == "FALSE") {
@@ -655,14 +653,13 @@ class Translator {
     } else if (reservedWords().count(u)) {
       fail(i, "Unexpected " + tk(i).text);
     }
-    column(&scope, "", tk(i).text, i);
-    add(quoteIdent(tk(i).text));
+    add(quoteIdent(column(&scope, "", tk(i).text, i).name));
     return i + 1;
   }
 
   template <class Add>
   size_t function(size_t i, size_t e, const Scope& scope, Add& add) {
-    const std::string u = upperAscii(tk(i).text);
+    const std::string u = toUpper(tk(i).text);
     const size_t open = i + 1;
     const size_t close = matchParen(open, e);
     const size_t b = open + 1;
@@ -726,7 +723,7 @@ class Translator {
       if (as.size() != 1) fail(open, "CAST needs (value AS type)");
       std::string value = expr(b, as[0], scope);
       size_t t = as[0] + 1;
-      const std::string type = upperAscii(tk(t).text);
+      const std::string type = toUpper(tk(t).text);
       auto sizeArg = [&]() -> std::string {
         if (t + 1 == close) return "255";
         if (op(t + 1, "(") && tk(t + 2).kind == TokKind::Number && op(t + 3, ")") && t + 4 == close) return tk(t + 2).text;
@@ -755,7 +752,7 @@ class Translator {
         fail(t, "Unknown type " + tk(t).text + " in CAST");
       }
     } else if (u == "EXTRACT") {
-      const std::string part = upperAscii(tk(b).text);
+      const std::string part = toUpper(tk(b).text);
       if (tk(b).kind != TokKind::Ident || (part != "YEAR" && part != "MONTH" && part != "DAY"))
         fail(b, "EXTRACT takes YEAR, MONTH or DAY instead of " + quoted(b));
       if (!kw(b + 1, "FROM")) fail(b + 1, "Expected FROM in EXTRACT");
@@ -808,7 +805,7 @@ class Translator {
     });
     if (!arith.empty()) return typed(ColumnType::Float);
     if (tk(b).kind == TokKind::Ident && op(b + 1, "(") && matchParen(b + 1, e) == e - 1) {
-      const std::string u = upperAscii(tk(b).text);
+      const std::string u = toUpper(tk(b).text);
       if (u == "SUM" || u == "AVG") return typed(ColumnType::Float);
       if (u == "COUNT") return typed(ColumnType::Integer);
       if (u == "EXTRACT") return typed(ColumnType::SmallInt);
@@ -831,7 +828,7 @@ class Translator {
       if (u == "CAST") {
         auto as = topLevel(b + 2, e - 1, [&](size_t x) { return kw(x, "AS"); });
         if (as.size() == 1) {
-          const std::string t = upperAscii(tk(as[0] + 1).text);
+          const std::string t = toUpper(tk(as[0] + 1).text);
           if (t == "FLOAT" || t == "DOUBLE" || t == "NUMERIC" || t == "MONEY") return typed(ColumnType::Float);
           if (t == "INTEGER") return typed(ColumnType::Integer);
           if (t == "SMALLINT") return typed(ColumnType::SmallInt);
@@ -950,7 +947,7 @@ class Translator {
         }
         if (exprEnd <= k) fail(k, "Expected an expression instead of " + quoted(k));
         for (size_t x = k; x < exprEnd; ++x)
-          aggregates = aggregates || (tk(x).kind == TokKind::Ident && isAggregate(upperAscii(tk(x).text)) && op(x + 1, "("));
+          aggregates = aggregates || (tk(x).kind == TokKind::Ident && isAggregate(toUpper(tk(x).text)) && op(x + 1, "("));
         OutputColumn col = infer(k, exprEnd, scope);
         if (!alias.empty()) col.name = alias;
         else if (!col.field.empty() && exprEnd - k <= 3) col.name = col.field;
@@ -989,7 +986,7 @@ class Translator {
   void star(const ScopeEntry& t, std::vector<OutputColumn>& items, std::vector<std::string>& itemSql) {
     const auto& fields = res_.fields(t.id);
     for (size_t f = 0; f < fields.size(); ++f) {
-      OutputColumn c = fromField({t.id, static_cast<int>(f)});
+      OutputColumn c = fromField({t.id, static_cast<int>(f), fields[f].name});
       c.name = fields[f].name;
       items.push_back(c);
       itemSql.push_back(quoteIdent(t.alias) + "." + quoteIdent(fields[f].name));
@@ -1006,7 +1003,7 @@ class Translator {
       std::string dir;
       if (ordering && end > k + 1 && (kw(end - 1, "ASC") || kw(end - 1, "DESC") || kw(end - 1, "ASCENDING") ||
                                       kw(end - 1, "DESCENDING"))) {
-        dir = upperAscii(tk(end - 1).text).substr(0, 3) == "ASC" ? " ASC" : " DESC";
+        dir = toUpper(tk(end - 1).text).substr(0, 3) == "ASC" ? " ASC" : " DESC";
         --end;
       }
       out += (out.empty() ? "" : ", ") + expr(k, end, scope) + dir;
@@ -1062,11 +1059,11 @@ class Translator {
       join.clear();
       if (kw(i, "NATURAL")) fail(i, "NATURAL JOIN is not supported");
       if (kw(i, "LEFT") || kw(i, "RIGHT") || kw(i, "FULL")) {
-        join = upperAscii(tk(i).text);
+        join = toUpper(tk(i).text);
         ++i;
         if (kw(i, "OUTER")) ++i;
       } else if (kw(i, "INNER") || kw(i, "CROSS")) {
-        join = upperAscii(tk(i).text);
+        join = toUpper(tk(i).text);
         ++i;
       }
       if (!kw(i, "JOIN")) fail(i, "Expected JOIN instead of " + quoted(i));
@@ -1114,8 +1111,9 @@ class Translator {
       std::string cols;
       for (size_t k = i + 1; k < close; ++k) {
         if (tk(k).kind != TokKind::Ident && tk(k).kind != TokKind::DQuoted) fail(k, "Expected a column instead of " + quoted(k));
-        if (fieldOf(id, tk(k).text) < 0) fail(k, "Unknown column " + tk(k).text);
-        cols += (cols.empty() ? "" : ", ") + quoteIdent(tk(k).text);
+        const int f = fieldOf(id, tk(k).text);
+        if (f < 0) fail(k, "Unknown column " + tk(k).text);
+        cols += (cols.empty() ? "" : ", ") + quoteIdent(res_.fields(id)[static_cast<size_t>(f)].name);
         ++k;
         if (k < close && !op(k, ",")) fail(k, "Expected , instead of " + quoted(k));
       }
@@ -1139,7 +1137,7 @@ class Translator {
   // The target of UPDATE/DELETE with its alias in a fresh scope.
   std::string target(size_t at, size_t n, Scope& scope, size_t& next) {
     TableRefSyntax r = tableRef(at, n, true);
-    if (!r.alias.empty() && (upperAscii(r.alias) == "SET" || upperAscii(r.alias) == "WHERE")) r.alias.clear();
+    if (!r.alias.empty() && (toUpper(r.alias) == "SET" || toUpper(r.alias) == "WHERE")) r.alias.clear();
     const int id = resolveTable(r);
     out_.writeTable = id;
     std::string alias = addToScope(scope, r, id);
@@ -1170,9 +1168,9 @@ class Translator {
         k += 2;
       }
       if (tk(k).kind != TokKind::Ident && tk(k).kind != TokKind::DQuoted) fail(k, "Expected a column instead of " + quoted(k));
-      column(&scope, qualifier, tk(k).text, qualifier.empty() ? k : k - 2);
+      const std::string name = column(&scope, qualifier, tk(k).text, qualifier.empty() ? k : k - 2).name;
       if (!op(k + 1, "=")) fail(k + 1, "Expected = instead of " + quoted(k + 1));
-      sets += (sets.empty() ? "" : ", ") + quoteIdent(tk(k).text) + " = " + expr(k + 2, c, scope);
+      sets += (sets.empty() ? "" : ", ") + quoteIdent(name) + " = " + expr(k + 2, c, scope);
       i = c + 1;
     }
     sql += " SET " + sets;

@@ -55,9 +55,9 @@ struct OutputColumn {
 struct Translation {
   enum class Kind { Select, Insert, Update, Delete } kind = Kind::Select;
   std::string sql;
-  // A grouped aggregate over no rows gave one row of nulls in the original
-  // engine; this text (without GROUP BY) yields that row when the grouped
-  // query yields none. Empty when not applicable.
+  // A grouped aggregate over no rows gives one row of nulls: this text
+  // (without GROUP BY) yields that row when the grouped query yields none.
+  // Empty when not applicable.
   std::string emptyGroupSql;
   std::vector<std::string> params;  // the name of ?1, ?2 ...
   std::vector<int> readTables;      // tables read through their cached copy

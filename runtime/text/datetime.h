@@ -1,6 +1,7 @@
 // Calendar arithmetic on the desktop date serial: a date is the number of
 // days since 1899-12-30 (day 0), a date-time a double whose fraction is the
-// part of the day, as the originals' date-time values are.
+// part of the day: the form of the table layer's date values and of the
+// programs' date arithmetic.
 #pragma once
 
 #include <cstdint>

@@ -90,7 +90,10 @@ int compareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() == b.size() && a == b) return true;
+  // A letter and its other case take the same number of bytes, and a broken
+  // byte equals only itself: texts of different lengths always differ.
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
   return compareNoCase(a, b) == 0;
 }
 

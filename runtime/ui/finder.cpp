@@ -9,8 +9,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include "runtime/os/paths.h"
 #include "runtime/os/process.h"
+#include "runtime/paths/paths.h"
 
 namespace rt::ui {
 

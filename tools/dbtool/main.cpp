@@ -3,6 +3,12 @@
 //   dbtool dump FILE            the rows as CSV (RFC 4180, UTF-8)
 //   dbtool create FILE SPEC     a new table; SPEC is NAME:TYPE[:SIZE[:DEC]],...
 //   dbtool load FILE CSV        appends the rows of a CSV file made like dump's
+//   dbtool make [--csv CSV [--no-seeds]] FILE LAYOUTS...
+//                               the table FILE from its layout (common/layouts),
+//                               with its seed rows and the CSV's rows; with
+//                               --no-seeds the CSV's rows only (a table as
+//                               it was filled in)
+//   dbtool layouts LAYOUTS...   checks layout files and lists their tables
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +29,8 @@ const Command kCommands[] = {
     {"dump", dbtool::runDump},
     {"create", dbtool::runCreate},
     {"load", dbtool::runLoad},
+    {"make", dbtool::runMake},
+    {"layouts", dbtool::runLayouts},
 #ifdef DBTOOL_HAS_SQL
     {"sql", runSqlCommand},
 #endif
@@ -34,6 +42,8 @@ int usage() {
                "       dbtool dump FILE\n"
                "       dbtool create FILE NAME:TYPE[:SIZE[:DEC]],...\n"
                "       dbtool load FILE CSV\n"
+               "       dbtool make [--csv CSV] FILE LAYOUTS...\n"
+               "       dbtool layouts LAYOUTS...\n"
                "types: C N F D L M (dBase .dbf), A N S I D L M (Paradox .db)\n");
   return 2;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "prep/pages/attach.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 
 namespace prep::pages {
 namespace {

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "prep/pages/f_intro.h"
-#include "prep/shell/dat.h"
-#include "prep/shell/inifiles.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/inifiles.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -33,54 +33,25 @@ using tb::Table;
 using tb::Value;
 using testing::TempDir;
 
-Value num(double d) { return Value::real(d); }
-Value str(const std::string& s) { return Value::string(s); }
+using testing::fieldOf;
+using testing::makeTable;
+using testing::num;
+using testing::rowsOf;
+using testing::str;
 
-void makeTable(const std::string& path, const std::vector<FieldDef>& fields, const std::vector<Record>& rows) {
-  Table::create(path, fields);
-  auto t = Table::open(path, OpenMode::ReadWrite);
-  for (const auto& r : rows) t->append(r);
-}
-
-std::vector<Record> rowsOf(const std::string& path) {
-  std::vector<Record> out;
-  auto t = Table::open(path);
-  t->scan([&](int64_t, const Record& r) {
-    out.push_back(r);
-    return true;
-  });
-  return out;
-}
-
-Value fieldOf(const std::string& path, int row, const std::string& field) {
-  auto t = Table::open(path);
-  return t->read(row).at(static_cast<std::size_t>(t->fieldIndex(field)));
-}
-
-// One field of every live row of a dBase file as Python's dbf module reads
-// it (text decoded from the file's code page), one line per row.
 std::string pythonColumn(const std::string& path, const std::string& field) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
-                          "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+  return testing::pythonDbfColumn(path, field);
 }
 
 class IntroPage : public ::testing::Test {
  protected:
   TempDir dir;
-  std::string db = dir.path() + "/DB";
-  std::unique_ptr<TData> data;
+  testing::DatabaseFolder folder{dir, 7};
+  std::string db = folder.db;
   std::unique_ptr<TFormIntro> page;
 
   void SetUp() override {
     th::app();
-    testing::makeDirs(db + "/DOZVIL");
     makeTable(db + "/CITY.DBF", {{"CITY", FieldType::Float, 4, 0}, {"NAME_CITY", FieldType::String, 40, 0}},
               {{num(7), str(TData::EncodeStoredText("Запоріжжя"))}});
     makeTable(db + "/OBJECT.DBF",
@@ -95,28 +66,19 @@ class IntroPage : public ::testing::Test {
               {{"CITY", FieldType::Float, 4, 0}, {"PROM_PL", FieldType::Float, 4, 0},
                {"NAME_PR_PL", FieldType::String, 100, 0}},
               {{num(7), num(1), str("Основний")}, {num(7), num(2), str("Склад")}});
-    data = std::make_unique<TData>();
-    data->DBPath = db;
-    data->DozvilPath = db + "\\DOZVIL";
-    data->FilesPath = db + "\\FILES";
-    data->CityCode = 7;
-    Data = data.get();
     page = std::make_unique<TFormIntro>();
   }
-  void TearDown() override {
-    page.reset();
-    Data = nullptr;
-  }
+  void TearDown() override { page.reset(); }
   std::string dz(const char* name) const { return db + "/DOZVIL/" + name; }
   void buildAndOpen() {
-    ASSERT_TRUE(page->BuildTablesResult());
-    ASSERT_TRUE(page->OpenPageResult());
+    ASSERT_TRUE(page->BuildTables());
+    ASSERT_TRUE(page->OpenPage());
   }
 };
 
 TEST_F(IntroPage, BuildTablesSeedsTheEntityAndTheSitesFromTheCompanionTables) {
   th::ScriptedDialogs boxes;
-  ASSERT_TRUE(page->BuildTablesResult());
+  ASSERT_TRUE(page->BuildTables());
   auto obj = rowsOf(dz("OBJ.DB"));
   ASSERT_EQ(obj.size(), 1u);
   EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_OBJ"), str("ТОВ Мотор"));
@@ -136,9 +98,9 @@ TEST_F(IntroPage, BuildTablesSeedsTheEntityAndTheSitesFromTheCompanionTables) {
   // Without an object with a name the entity is "Новий об'єкт".
   Table::remove(dz("OBJ.DB"));
   makeTable(db + "/OBJECT.DBF", {{"NAME_OBJ", FieldType::String, 100, 0}}, {});
-  ASSERT_TRUE(page->BuildTablesResult());
+  ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_OBJ"), str(TData::EncodeStoredText("Новий об'єкт")));
-  ASSERT_TRUE(page->OpenPageResult());
+  ASSERT_TRUE(page->OpenPage());
   EXPECT_EQ(page->QueryObj.FieldByName("NAME_OBJ").Text(), "Новий об'єкт");
   EXPECT_TRUE(page->QueryObj.FieldByName("DIRECTOR").IsNull());
 }
@@ -147,14 +109,14 @@ TEST_F(IntroPage, AFailedBuildShowsItsErrorAndTheOpeningFailureItsCaption) {
   th::ScriptedDialogs boxes;
   Table::remove(db + "/PROM_PL.DBF");
   boxes->answer(rt::ui::mrOk);
-  EXPECT_FALSE(page->BuildTablesResult());
+  EXPECT_FALSE(page->BuildTables());
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].title, "Помилка при створенні \"Вступна частина\"");
   EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
   EXPECT_TRUE(Table::exists(dz("OBJ.DB")));  // what was built before the failure stays
 
   boxes->answer(rt::ui::mrOk);
-  EXPECT_FALSE(page->OpenPageResult());
+  EXPECT_FALSE(page->OpenPage());
   ASSERT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(boxes.boxes()[1].title, "Помилка при відкритті \"Вступна частина: \"" + db + " ");
   EXPECT_FALSE(page->QueryObj.Active());
@@ -192,8 +154,8 @@ TEST_F(IntroPage, EditsOfTheEntityAndASiteAreSavedIntoBothTablesInTheStoredForm)
 
   // Reopened (and rebuilt from PROM_PL.DBF, as at every open) the page shows
   // the texts as typed and keeps the address.
-  ASSERT_TRUE(page->BuildTablesResult());
-  ASSERT_TRUE(page->OpenPageResult());
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
   EXPECT_EQ(th::shownText(page.get(), "DBEditObjNAME_OBJ"), "ТОВ \"Мотор Січ\" і з'єднання");
   ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
   EXPECT_EQ(th::shownText(page.get(), "DBEditPrPlNAME_PR_PL"), "Київський склад є");
@@ -272,7 +234,7 @@ TEST_F(IntroPage, OtherEntitiesComeBackByNameAndTypeFromAnUpgradeAndARebuild) {
   makeTable(dz("OTH.DB"),
             {{"NAME", FieldType::String, 120, 0}, {"ZIP", FieldType::Float, 0, 0}, {"TYPE", FieldType::String, 20, 0}},
             {{str("Котельня"), num(1), str("O")}, {str("Котельня"), num(2), str("N")}, {str("Зв'язок"), num(3), str("T")}});
-  ASSERT_TRUE(page->BuildTablesResult());
+  ASSERT_TRUE(page->BuildTables());
   auto defs = Table::readFields(dz("OTH.DB"));
   EXPECT_EQ(defs[0].size, 255);
   EXPECT_EQ(rowsOf(dz("OTH.DB")).size(), 3u);
@@ -397,7 +359,7 @@ TEST_F(IntroPage, SiteCountAndObjectClassGoToT6Ini) {
   th::pick(page.get(), "ComboBoxHaz", "2");
   EXPECT_EQ(ini::ReadInteger(ini, "OBJ_HAZARD_CLASS", "class", 0), 2);
   EXPECT_EQ(Data->ObjHazardClass, 2);
-  ASSERT_TRUE(page->OpenPageResult());
+  ASSERT_TRUE(page->OpenPage());
   EXPECT_EQ(th::shownText(page.get(), "EditPPC"), "3");
   EXPECT_EQ(th::shownText(page.get(), "ComboBoxHaz"), "2");
 
@@ -656,6 +618,43 @@ TEST_F(IntroPage, ASecondOpenKeepsTheSitesValuesAndDropsASiteTheCompanionLost) {
   EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Ювілейна");
   EXPECT_EQ(page->QueryPrPl.FieldByName("NAME_PR_PL").Text(), "Склад");
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+// A site list that cannot be rebuilt (PROM_PL.DBF away) keeps the sites'
+// saved values; an object of another entity saved and then renamed is
+// written by its name and type.
+TEST_F(IntroPage, AFailedRebuildOfTheSitesKeepsThemAndANewObjectCanBeRenamed) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  page->QueryPrPl.Edit();
+  page->QueryPrPl.FieldByName("STREET").SetText("Соборна");
+  page->QueryPrPl.Post();
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  page->QueryOth.Post();
+  page->SaveChanges();
+  page->QueryOth.Edit();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня №2");
+  page->QueryOth.Post();
+  page->SaveChanges();
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "NAME"), str("Котельня №2"));
+  EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+
+  std::filesystem::rename(db + "/PROM_PL.DBF", db + "/PROM_PL.BAK");
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->BuildTables());
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні \"Вступна частина\"");
+  ASSERT_EQ(rowsOf(dz("PRPL.DB")).size(), 2u);
+  EXPECT_EQ(fieldOf(dz("PRPL.DB"), 0, "STREET"), str("Соборна"));
+  std::filesystem::rename(db + "/PROM_PL.BAK", db + "/PROM_PL.DBF");
+  buildAndOpen();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборна");
 }
 
 }  // namespace

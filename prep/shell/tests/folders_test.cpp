@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "prep/shell/fileops.h"
+#include "prep/kit/fileops.h"
 #include "prep/shell/folders.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 
 namespace prep {
 namespace {

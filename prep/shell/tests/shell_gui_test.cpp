@@ -9,21 +9,22 @@
 #include <filesystem>
 #include <optional>
 
-#include "prep/shell/application.h"
-#include "prep/shell/dat.h"
+#include "prep/kit/application.h"
+#include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
 #include "prep/shell/f_settings.h"
 #include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
-#include "prep/shell/inifiles.h"
+#include "prep/kit/inifiles.h"
 #include "prep/shell/launch.h"
+#include "prep/pages/pages.h"
 #include "prep/shell/program.h"
-#include "prep/shell/tests/fixture.h"
+#include "prep/kit/testing/fixture.h"
 #include "runtime/data/dataset.h"
-#include "runtime/os/paths.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -54,9 +55,18 @@ class FakePage : public PageForm {
   explicit FakePage(std::string name) : PageForm("FakePage"), name_(std::move(name)) {
     setObjectName(QString::fromStdString(name_));
   }
-  void BuildTables() override { gLog->push_back(name_ + ".BuildTables@" + std::to_string(FormProgress->progress())); }
-  void OpenPage() override { gLog->push_back(name_ + ".OpenPage"); }
-  void ClosePage() override { gLog->push_back(name_ + ".ClosePage"); }
+  bool BuildTables() override {
+    gLog->push_back(name_ + ".BuildTables@" + std::to_string(FormProgress->progress()));
+    return true;
+  }
+  bool OpenPage() override {
+    gLog->push_back(name_ + ".OpenPage");
+    return true;
+  }
+  bool ClosePage() override {
+    gLog->push_back(name_ + ".ClosePage");
+    return true;
+  }
   void SetupFilterFields() override { gLog->push_back(name_ + ".SetupFilterFields"); }
   bool ConfirmLeave() override {
     gLog->push_back(name_ + ".ConfirmLeave");
@@ -67,6 +77,14 @@ class FakePage : public PageForm {
  private:
   std::string name_;
 };
+
+// The program's contents list without the page forms: the tests register
+// stand-ins for the pages.
+std::vector<PageEntry> contentsWithoutForms() {
+  std::vector<PageEntry> pages = ContentsPages();
+  for (auto& p : pages) p.create = nullptr, p.destroy = nullptr;
+  return pages;
+}
 
 void makeCity(const std::string& folder, Value city) {
   std::string path = folder + "/CITY.DBF";
@@ -85,7 +103,7 @@ class ShellTest : public ::testing::Test {
     makeCity(inst->db, Value::real(48));
     writeFile(inst->program + "EmptyDbf/CITY.DBF", "empty city");
     writeFile(inst->program + "EmptyDbf/SOSTAV.DBF", "empty sostav");
-    CreateForms();
+    CreateForms(contentsWithoutForms());
     setExceptionHandler([](const std::exception& e) { MainForm->AppException(e); });
     Data->NSIPath = inst->nsi;
     TFormStart::PauseMs = 0;
@@ -98,7 +116,7 @@ class ShellTest : public ::testing::Test {
   // Registers recording pages for every contents item and the two that
   // are not in the list.
   void registerPages() {
-    for (const char* name : kPageClasses) addPage(name);
+    for (const PageEntry& e : MainForm->Contents()) addPage(e.className);
     MainForm->Services.EnsureRules = [this] { log.push_back("TFormVibrFill.EnsureRules"); };
     MainForm->Services.SubExclBuildTables = [this] { log.push_back("TFormSubExcl.BuildTables"); };
   }
@@ -195,7 +213,9 @@ TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
                {FormZgdvFill, "ButtonFill", "Заповнити"},
                {FormZgdvFill, "ButtonCancel", "Відміна"},
                {FormInput, "ButtonOK", "ОК"},
-               {FormTitle, "BitBtnApply", "Зберегти"}};
+               {FormTitle, "BitBtnApply", "Зберегти"},
+               {FormAbout, "FormAbout", "Про програму"},
+               {FormAbout, "LabelTitle", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16"}};
   for (const auto& t : texts) EXPECT_EQ(th::shownText(t.form, t.name), t.text) << t.name;
   EXPECT_EQ(FormProgress->progress(), 0);
   EXPECT_EQ(FormSettings->PageControlSet->tabText(0), "Клас об'єкта");
@@ -383,7 +403,7 @@ TEST_F(ShellTest, ClosingTheWindowClosesEveryPageWithoutQuestion) {
 TEST_F(ShellTest, QuitEndsEvenWhenAPageFailsToClose) {
   struct Failing : FakePage {
     Failing() : FakePage("TFormIntro") {}
-    void ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
+    bool ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
   } failing;
   MainForm->RegisterPage("TFormIntro", &failing);
   MainForm->Show();
@@ -429,7 +449,7 @@ TEST_F(ShellTest, ToolButtonsSwitchToTheOtherPrograms) {
 TEST_F(ShellTest, UncaughtErrorIsReportedAndCursorRestored) {
   struct Failing : FakePage {
     Failing() : FakePage("TFormIntro") {}
-    void OpenPage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB пошкоджена"); }
+    bool OpenPage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB пошкоджена"); }
   } failing;
   MainForm->RegisterPage("TFormIntro", &failing);
   th::ScriptedDialogs dialogs;
@@ -642,7 +662,7 @@ TEST_F(ShellTest, SaveAsStoppedByAPageErrorClosesTheProgressWindow) {
   ASSERT_EQ(MainForm->OpenDatabase(), 1);
   struct Failing : FakePage {
     Failing() : FakePage("TFormIntro") {}
-    void ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
+    bool ClosePage() override { throw std::runtime_error("Таблиця DOZVIL\\PRPL.DB зайнята"); }
   } failing;
   MainForm->RegisterPage("TFormIntro", &failing);
   MainForm->Show();
@@ -785,7 +805,7 @@ TEST_F(ShellTest, StartEndsOnFailedCheckOrCancel) {
     EXPECT_FALSE(MainForm->isVisible());
   }
   DestroyForms();
-  CreateForms();
+  CreateForms(contentsWithoutForms());
   inst->writeKaldor("[FOLDERS]\r\nNSI=" + inst->nsi + "\r\n");
   th::ScriptedDialogs dialogs;
   answerOpen(dialogs, inst->db, mrCancel);
@@ -809,7 +829,7 @@ TEST(DemoStart, OpensTheDemoDatabase) {
   rt::os::setSettingsFile(dir / "settings.ini");
   writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
   TFormStart::PauseMs = 0;
-  CreateForms();
+  CreateForms(contentsWithoutForms());
   {
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) {

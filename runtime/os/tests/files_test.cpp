@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "runtime/os/files.h"
-#include "tempdir.h"
+#include "runtime/os/tests/tempdir.h"
 
 using namespace rt::os;
 namespace fs = std::filesystem;

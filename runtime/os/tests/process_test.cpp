@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "runtime/os/paths.h"
 #include "runtime/os/process.h"
-#include "tempdir.h"
+#include "runtime/os/tests/tempdir.h"
+#include "runtime/paths/paths.h"
 
 using namespace rt::os;
 namespace fs = std::filesystem;

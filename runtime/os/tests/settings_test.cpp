@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/os/settings.h"
-#include "tempdir.h"
+#include "runtime/os/tests/tempdir.h"
 
 using namespace rt::os;
 

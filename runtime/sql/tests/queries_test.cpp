@@ -159,7 +159,7 @@ TEST_F(Fixture, SalvoSourcesWithKeywordColumnsInDBaseTables) {
             {{N(301), N(301), S("Азоту діоксид"), N(4)}});
   store.add(kDb + "/DOZVIL/SUB.DB", {num("SUBST"), str("EXCL", 40)}, {{N(301), S("6.5")}});
   // Excluded from table 6.5: the grouped query over no rows gives one row
-  // of nulls, as the original engine did.
+  // of nulls.
   const std::string q = query("IZ.\"TIME\", sum");
   Result none = run(q);
   ASSERT_EQ(none.rows.size(), 1u);

@@ -66,6 +66,27 @@ TEST_F(SessionTest, LikeIsCaseSensitiveAndUpperLowerKnowCyrillic) {
   EXPECT_EQ(r.rows[0][1], S("ґанна"));
   EXPECT_EQ(r.columns[0].type, ColumnType::String);
   EXPECT_EQ(r.columns[0].size, 20);
+  // The letter case of the text layer: Latin-1 letters too, ÿ and Ÿ a pair.
+  r = run("select UPPER(\"ÿàé Їжак\") as U, LOWER(\"ŸÀÉ ЇЖАК\") as L from PEOPLE.DB where ID = 4");
+  EXPECT_EQ(r.rows[0][0], S("ŸÀÉ ЇЖАК"));
+  EXPECT_EQ(r.rows[0][1], S("ÿàé їжак"));
+}
+
+// Field and parameter names are found without letter case, Cyrillic
+// letters included, as the table layer finds its fields.
+TEST_F(SessionTest, CyrillicNamesWithoutLetterCase) {
+  MemData& zavod =
+      store.add(kDb + "/ZAVOD.DB", {str("НАЗВА", 20), num("Кількість")}, {{S("Цех"), N(2)}, {S("Склад"), N(5)}});
+  Result r = run("select назва, Z.КІЛЬКІСТЬ from ZAVOD.DB Z where кількість > :Поріг", {{"ПОРІГ", N(3)}});
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0][0], S("Склад"));
+  EXPECT_EQ(r.columns[0].name, "НАЗВА");
+  EXPECT_EQ(r.columns[1].name, "Кількість");
+  run("update ZAVOD.DB set кількість = 7 where назва = 'Цех'");
+  run("insert into ZAVOD.DB (назва, КІЛЬКІСТЬ) values ('Гараж', 1)");
+  ASSERT_EQ(zavod.rows.size(), 3u);
+  EXPECT_EQ(zavod.rows[0], (Record{S("Цех"), N(7)}));
+  EXPECT_EQ(zavod.rows[2], (Record{S("Гараж"), N(1)}));
 }
 
 // Text compares by the code points of the decoded text: Latin before

@@ -57,9 +57,7 @@ TEST(Translator, WritesGoToTheVirtualTable) {
 namespace rt::sql::detail {
 namespace {
 
-TEST(Functions, CaseOfUkrainianLettersAndLike) {
-  EXPECT_EQ(upperText("абвгґдеєжзиіїйклмнопрстуфхцчшщьюя ёў abc"), "АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ ЁЎ ABC");
-  EXPECT_EQ(lowerText("АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯ ЁЎ ABC"), "абвгґдеєжзиіїйклмнопрстуфхцчшщьюя ёў abc");
+TEST(Functions, LikeAndDates) {
   EXPECT_TRUE(likeMatch("%5.3%", "2.1 5.3 6.1"));
   EXPECT_FALSE(likeMatch("%5.3%", "5,3"));
   EXPECT_TRUE(likeMatch("_ї_", "їїї"));
@@ -71,8 +69,12 @@ TEST(Functions, CaseOfUkrainianLettersAndLike) {
   EXPECT_EQ(parseDateText("12/31/2020"), text::encodeDate(2020, 12, 31));
   EXPECT_EQ(parseDateText("2020-12-31"), text::encodeDate(2020, 12, 31));
   EXPECT_EQ(parseDateText("31.13.2020"), std::nullopt);
-  EXPECT_EQ(numberText(3), "3");
-  EXPECT_EQ(numberText(0.1), "0.1");
+}
+
+TEST(Functions, CastNumberText) {
+  const std::pair<double, const char*> cases[] = {
+      {3, "3"}, {-2, "-2"}, {0.1, "0.1"}, {2.5, "2.5"}, {1.0 / 3, "0.333333333333333"}, {1e20, "1e+20"}};
+  for (const auto& [d, want] : cases) EXPECT_EQ(castNumberText(d), want) << d;
 }
 
 }  // namespace

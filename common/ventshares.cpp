@@ -1,0 +1,196 @@
+#include "common/ventshares.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "common/layouts.h"
+#include "common/values.h"
+#include "runtime/paths/paths.h"
+#include "runtime/tables/table.h"
+#include "runtime/text/strings.h"
+
+namespace common {
+namespace {
+
+using rt::tables::FieldDef;
+using rt::tables::Record;
+using rt::tables::Table;
+using rt::tables::TableError;
+using rt::tables::Value;
+using rt::tables::ValueKind;
+
+// A number as the shares read it: empty (or not a number) is 0.
+double asNumber(const Value& v) {
+  if (v.kind() == ValueKind::Float) return v.asFloat();
+  if (v.kind() == ValueKind::Integer) return static_cast<double>(v.asInteger());
+  return 0;
+}
+
+// The grouping key of a sum: null sorts first and forms its own group.
+struct Key {
+  std::optional<double> vent, subst;
+  friend bool operator<(const Key& a, const Key& b) { return std::tie(a.vent, a.subst) < std::tie(b.vent, b.subst); }
+};
+std::optional<double> keyPart(const Value& v) {
+  if (v.kind() == ValueKind::Float) return v.asFloat();
+  if (v.kind() == ValueKind::Integer) return static_cast<double>(v.asInteger());
+  return std::nullopt;
+}
+
+struct Rows {
+  std::vector<FieldDef> fields;
+  std::vector<Record> rows;
+  int column(const std::string& name) const {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (rt::text::toUpper(fields[i].name) == rt::text::toUpper(name)) return static_cast<int>(i);
+    throw TableError("Field '" + name + "' not found");
+  }
+};
+
+Rows readAll(const std::string& dbPath, const std::string& name) {
+  std::string path = rt::os::resolvePath(dbPath + "\\" + name);
+  auto t = Table::open(path, rt::tables::OpenMode::ReadOnly);
+  Rows r;
+  r.fields = t->fields();
+  t->scan([&](int64_t, const Record& rec) {
+    r.rows.push_back(rec);
+    return true;
+  });
+  return r;
+}
+
+// Orders rows by ISTOCHN, SUBST (nulls first), keeping the file order of ties.
+void orderBySourceAndSubstance(std::vector<Record>& rows, int istochn, int subst) {
+  std::stable_sort(rows.begin(), rows.end(), [&](const Record& a, const Record& b) {
+    return std::make_tuple(keyPart(a[istochn]), keyPart(a[subst])) < std::make_tuple(keyPart(b[istochn]), keyPart(b[subst]));
+  });
+}
+
+// Writes the rows into a freshly created table: the fields of `dest` are
+// filled from the source values of the same name.
+void writeShares(const std::string& path, const std::vector<FieldDef>& dest, const std::vector<std::string>& names,
+                 const std::vector<Record>& rows) {
+  Table::create(path, dest);
+  auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+  for (const auto& src : rows) {
+    Record out(dest.size());
+    for (std::size_t i = 0; i < dest.size(); ++i) {
+      auto at = std::find(names.begin(), names.end(), dest[i].name);
+      if (at != names.end()) out[i] = ConvertForField(src[at - names.begin()], dest[i].type);
+    }
+    t->append(out);
+  }
+}
+
+// Fills ICOUNT and VENT_PART of prepared rows (columns in `names`), the share
+// of `base` in its group.
+void computeShares(std::vector<Record>& rows, const std::vector<std::string>& names, const std::string& base,
+                   const std::map<Key, double>& sums) {
+  auto col = [&](const std::string& n) { return static_cast<int>(std::find(names.begin(), names.end(), n) - names.begin()); };
+  int vent = col("VENT"), subst = col("SUBST"), istochn = col("ISTOCHN"), b = col(base), icount = col("ICOUNT"),
+      part = col("VENT_PART");
+  for (auto& r : rows) {
+    Key k{keyPart(r[vent]), keyPart(r[subst])};
+    auto found = (k.vent && k.subst) ? sums.find(k) : sums.end();
+    r[icount] = found != sums.end() ? Value::real(found->second) : Value::null();
+    double total = asNumber(r[icount]);
+    r[part] = Value::real(total != 0 ? asNumber(r[b]) / total : 1.0);
+    if (asNumber(r[vent]) == 0) {
+      r[vent] = Value::real(asNumber(r[istochn]) + 10000);
+      r[part] = Value::real(1.0);
+    }
+  }
+}
+
+}  // namespace
+
+bool BuildVentShares(const std::string& dbPath) {
+  try {
+    const std::vector<FieldDef> dest = GetLayout("NSOST_VID.DB").fieldDefs();
+    const std::string target = rt::os::resolvePath(dbPath + "\\NSOST_VID.DB");
+    Table::create(target, dest);
+    Rows src = readAll(dbPath, "SOST_VID.DBF");
+    const std::vector<std::string> taken = {"CITY", "PROM_PL", "ISTOCHN", "VENT", "CODE_PUS", "SUBST",
+                                            "MIN_FC", "MAX_FC", "PC", "TR_C", "CODE_METH"};
+    std::vector<int> cols;
+    for (const auto& n : taken) cols.push_back(src.column(n));
+    std::map<Key, double> sums;
+    int vent = src.column("VENT"), subst = src.column("SUBST"), maxfc = src.column("MAX_FC");
+    for (const auto& r : src.rows) sums[{keyPart(r[vent]), keyPart(r[subst])}] += asNumber(r[maxfc]);
+    std::vector<std::string> names = taken;
+    names.push_back("ICOUNT");
+    names.push_back("VENT_PART");
+    std::vector<Record> rows;
+    for (const auto& r : src.rows) {
+      Record out;
+      for (int c : cols) out.push_back(r[c]);
+      out.resize(names.size());
+      rows.push_back(std::move(out));
+    }
+    orderBySourceAndSubstance(rows, 2, 5);
+    computeShares(rows, names, "MAX_FC", sums);
+    writeShares(target, dest, names, rows);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool BuildVentEmissions(const std::string& dbPath) {
+  try {
+    const std::vector<std::string> values = {"CITY",   "PROM_PL", "ISTOCHN", "SUBST",   "KOEF",    "VIBR_05",
+                                             "VIBR_1", "VIBR_2",  "VIBR_4",  "VIBR_6",  "VIBR_8",  "VIBR_10",
+                                             "VIBR_12", "VIBR_14", "VIBR_16", "V_05_TG", "V_F_GS", "VIBR_GOD",
+                                             "V_P_GS", "V_P_TG",  "V_R_GS",  "V_R_TG"};
+    const std::vector<FieldDef> dest = GetLayout("NSOSTAV.DB").fieldDefs();
+    const std::string target = rt::os::resolvePath(dbPath + "\\NSOSTAV.DB");
+    Table::create(target, dest);
+    Rows sostav = readAll(dbPath, "SOSTAV.DBF");
+    Rows vents = readAll(dbPath, "VENT_S.DBF");
+    std::vector<std::string> taken = values;
+    taken.push_back("CODE_METOD");
+    std::vector<int> cols;
+    for (const auto& n : taken) cols.push_back(sostav.column(n));
+    int sIst = sostav.column("ISTOCHN"), sSubst = sostav.column("SUBST"), sVibr = sostav.column("VIBR_05");
+    int vIst = vents.column("ISTOCHN"), vVent = vents.column("VENT");
+    auto sameSource = [](const Value& a, const Value& b) { return !a.isNull() && !b.isNull() && SameKeyValue(a, b); };
+    // Sums per vent system and substance over the sources the vent table lists.
+    std::map<Key, double> sums;
+    for (const auto& v : vents.rows)
+      for (const auto& s : sostav.rows)
+        if (sameSource(v[vIst], s[sIst])) sums[{keyPart(v[vVent]), keyPart(s[sSubst])}] += asNumber(s[sVibr]);
+    std::vector<std::string> names = taken;
+    names.push_back("VENT");
+    names.push_back("ICOUNT");
+    names.push_back("VENT_PART");
+    std::vector<Record> rows;
+    for (const auto& s : sostav.rows) {
+      Record base;
+      for (int c : cols) base.push_back(s[c]);
+      bool listed = false;
+      for (const auto& v : vents.rows) {
+        if (!sameSource(v[vIst], s[sIst])) continue;
+        listed = true;
+        Record out = base;
+        out.push_back(v[vVent]);
+        out.resize(names.size());
+        rows.push_back(std::move(out));
+      }
+      if (!listed) {
+        base.resize(names.size());
+        rows.push_back(std::move(base));
+      }
+    }
+    orderBySourceAndSubstance(rows, 2, 3);
+    computeShares(rows, names, "VIBR_05", sums);
+    writeShares(target, dest, names, rows);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace common

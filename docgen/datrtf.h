@@ -1,0 +1,181 @@
+// The RTF route's data module: the composer that streams an RTF template
+// into the output document byte by byte and replaces its markers with field
+// values of data sets, table fragments and picture fragments.
+//
+// Template format (Template\bases.rtf, dozvil.rtf, zayava.rtf): RTF in code
+// page 1251 as a word processor saves it, every byte of 0x80 or above written
+// as \' and two lower-case hexadecimal digits. A marker is "*" + name + "*" in
+// that escaped form (RtfEscape) and stands as one run of text; only the line
+// breaks (CR LF) that the RTF writer puts inside a marker are allowed, and
+// they are removed in the working copy. A marker spans at most 1000 bytes.
+//   - Section markers and block markers come in pairs around their content;
+//     both occurrences are consumed.
+//   - Field markers "*" + DisplayLabel + "*" are replaced by field values;
+//     several fields of one label take the label's markers in field order.
+//   - Insertion markers are replaced by fragments (the section writers).
+//   - The first "$" inside a section is replaced by its chapter number.
+//
+// Fragments in RtfFolder: a table fragment is copied from its first "\trowd"
+// to its last byte but one, its caption cell's sentinel letter "Ъ" (\'da)
+// replaced by the caption; a picture fragment is copied from its first
+// "\par" to its last byte but one.
+//
+// The composer works on byte positions of files read in blocks of 1000 bytes;
+// nothing of the template or of a fragment is held beyond one block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace rt::data {
+class DataSet;
+}
+
+namespace docgen {
+
+// A failed read or write of a file of the composition ("Unable to write to
+// <file>: <reason>"); it ends the document run.
+class RtfFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One file of the composition: read at byte positions, written at its end.
+class RtfFile {
+ public:
+  RtfFile() = default;
+  RtfFile(const RtfFile&) = delete;
+  RtfFile& operator=(const RtfFile&) = delete;
+  RtfFile(RtfFile&& other) noexcept;
+  RtfFile& operator=(RtfFile&& other) noexcept;
+  ~RtfFile();
+
+  // An existing file for reading; false when it cannot be opened.
+  bool OpenRead(const std::string& path);
+  // A new empty file for writing and reading (an existing one is replaced);
+  // false when it cannot be created.
+  bool Create(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+  const std::string& Path() const { return path_; }
+
+  int64_t Size() const;
+  // Up to n bytes at the position; the count read (0 at the end).
+  std::size_t ReadAt(int64_t position, char* buffer, std::size_t n) const;
+  // Appends every byte.
+  void Write(std::string_view bytes);
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// What the composer reads of the rest of the document generator. The
+// generator's data module `TData` and the data set `QueryIntroDozvil` fill
+// it in once they exist; until then the caller sets it.
+struct RtfGeneratorLink {
+  std::string DBPath;  // TData.DBPath: the database folder, no trailing separator
+  int NumMode = 0;     // TData.NumMode: caption mode of the inserted tables
+  // The field DT of the first row of QueryIntroDozvil reopened on DBPath (the
+  // permit target in stored form); none gives an empty target.
+  std::function<std::string()> PermitTarget;
+};
+
+class TDataRtf {
+ public:
+  // A section writer: moves SourcePos forward through the working copy.
+  using Writer = std::function<void()>;
+
+  TDataRtf() = default;
+  TDataRtf(const TDataRtf&) = delete;
+  TDataRtf& operator=(const TDataRtf&) = delete;
+  ~TDataRtf();
+
+  RtfGeneratorLink Generator;
+
+  // --- composition state, valid during one document run
+  std::string RtfFolder;     // DBPath + "\TABLES\RTF\": fragments and the working copy
+  std::string TemplatePath;  // program folder + "Template\" + document name + ".rtf"
+  std::string WorkPath;      // RtfFolder + document name + ".rtf"
+  std::string OutPath;       // DBPath + "\DOCS\" + output name + ".rtf"
+  RtfFile TemplateHandle, WorkHandle, OutHandle;
+  // Position in the working copy up to which everything has been copied to
+  // the output or consumed; it only moves forward.
+  int64_t SourcePos = 0;
+  // The data sets FillDatasetRtf addresses by index; writers set the slots.
+  std::array<rt::data::DataSet*, 5> DataSets{};
+  int TableNo = 1;         // running table number (caption mode 2)
+  int ChapterNo = 0;       // chapter of caption mode 3, set by the runs
+  int ChapterTableNo = 1;  // table within the chapter (caption mode 3)
+  int NewObject = 0;       // 1: the permit is for a newly created object
+  int DocKind = 0;         // 0 substantiation, 1 permit, 2 application
+
+  // Every byte of 0x80 or above of the text in code page 1251 becomes \' and
+  // two lower-case hexadecimal digits; other bytes pass unchanged. The
+  // escaped form of markers and captions. (A character that code page 1251
+  // lacks is written as \uN? .)
+  static std::string RtfEscape(std::string_view text);
+  // A field value as RTF text: RtfEscape, with backslash and braces escaped
+  // as well, so that a value never turns into RTF markup.
+  static std::string RtfValueText(std::string_view text);
+  // A box with the text, title "Помилка" and the error icon.
+  static void ShowError(std::string_view text);
+
+  // Absolute position of the first occurrence of text at or after start, or
+  // -1. Two passes over blocks of 1000 bytes, the second from start + 500,
+  // so that any text of up to 500 bytes is found at its first occurrence.
+  int64_t FindInFile(const RtfFile& file, int64_t start, std::string_view text) const;
+  // Copies the source bytes [from, to) to the end of the target; returns the
+  // count copied (0 for an empty or reversed range).
+  int64_t CopyRange(const RtfFile& source, RtfFile& target, int64_t from, int64_t to);
+
+  // Sets the paths (the output name defaults to the document name), creates
+  // DOCS and TABLES\RTF when missing, sets NewObject and resets the table
+  // counters. Two empty names only refresh NewObject.
+  void PreparePaths(const std::string& documentName, const std::string& outputName);
+  // Creates the output and the working copy; false when either cannot be
+  // created or the template cannot be opened (the working copy is removed).
+  bool OpenOutput();
+  // The working copy: the template with the line breaks inside its markers
+  // removed; it stays open for all later reading. Called by OpenOutput.
+  bool PrepareWorkingCopy();
+  // Copies the rest of the working copy, closes both files and deletes the
+  // working copy (also when the copy fails).
+  void CloseDocument();
+  // Ends a run that failed: closes the files as they are and deletes the
+  // working copy. Nothing happens when no document is open.
+  void AbandonDocument();
+
+  // The section between the two occurrences of the (escaped) marker: chapter
+  // text "0" drops it; otherwise its first "$" becomes the chapter text, a
+  // non-empty chapter text restarts the in-chapter table number, and the
+  // writer fills it. Without both markers the writer runs where the
+  // document stands.
+  void ReplaceSection(std::string_view marker, std::string_view chapterText, const Writer& writer);
+  // Fills DataSets[index] from its current record: with an (escaped) block
+  // marker the block between its two occurrences once per record, without
+  // one the field markers once. Field tags: 1 text, 2 picture, 4 table
+  // fragment named by the value, 0 skipped, negative a nested block of
+  // DataSets[-Tag]. Returns the position after what was consumed.
+  int64_t FillDatasetRtf(int index, int64_t position, std::string_view blockMarker);
+  // Table fragment at the end of the output, with its caption; returns the
+  // bytes written.
+  int64_t InsertRtfTable(const std::string& path);
+  int64_t InsertTableFragment(const std::string& name);
+  // Picture fragment RtfFolder + name + ".rtf"; returns the bytes written.
+  int64_t InsertPictureFragment(const std::string& name);
+
+ private:
+  // The caption that replaces a table fragment's sentinel, by NumMode.
+  std::string TableCaption(const std::string& path) const;
+  void WriteOut(std::string_view bytes);
+};
+
+// The one instance, created at start-up.
+extern TDataRtf* DataRtf;
+
+}  // namespace docgen

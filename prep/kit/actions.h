@@ -1,0 +1,27 @@
+// The one error policy of page actions, the boxes the pages show, and the
+// "Сформувати заново" question.
+#pragma once
+
+#include <QAbstractButton>
+#include <functional>
+#include <string>
+
+namespace prep {
+
+// Runs an action of a page (a button, a key, a menu item): Abort ends it
+// silently; an error of the data sets, the SQL, the tables or a conversion
+// shows a box "Помилка" with its message; anything else goes to the
+// application's exception handler.
+void RunAction(const std::function<void()>& action);
+// The button's clicks run the action through RunAction.
+void OnClick(QAbstractButton* button, std::function<void()> action);
+
+// An error box: the text, the caption, the error icon, OK.
+void ErrorBox(const std::string& text, const std::string& caption = "Помилка");
+
+// The question of a "Сформувати заново" button (Yes/No/Cancel with the
+// caption and text): Yes rebuilds keeping the entered data, No builds the
+// tables afresh, Cancel does nothing.
+void AskRebuild(const std::string& caption, const std::string& text, const std::function<void(bool keepData)>& rebuild);
+
+}  // namespace prep

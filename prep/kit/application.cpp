@@ -1,0 +1,33 @@
+#include "prep/kit/application.h"
+
+#include <stdexcept>
+
+#include "runtime/ui/application.h"
+
+namespace prep {
+
+void setExceptionHandler(std::function<void(const std::exception& e)> handler) {
+  if (!handler) {
+    rt::ui::Application::setOnException({});
+    return;
+  }
+  rt::ui::Application::setOnException([handler = std::move(handler)](std::exception_ptr error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      handler(e);
+    } catch (...) {
+      handler(std::runtime_error("Невідома помилка"));
+    }
+  });
+}
+
+void Guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    rt::ui::Application::handleException(std::current_exception());
+  }
+}
+
+}  // namespace prep

@@ -1,0 +1,32 @@
+// Data-set helpers of the pages: statements run with the values of a data
+// set's row, and the checks before and after a post.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prep/kit/rebuild.h"
+#include "runtime/data/dataset.h"
+
+namespace prep {
+
+// Runs one statement in the data set's folder: a parameter named as a field
+// takes the field's current value, OLD_X the value of field X as read, and
+// a parameter of `extra` the value given there. Gives the number of rows
+// the statement changed.
+int64_t RunStatement(const std::string& sql, rt::data::DataSet& dataSet, const NamedValues& extra = {});
+
+// The checks before a post: an empty (or 0) number, or an empty text, shows
+// the error box with the message and abandons the post (rt::data::Abort);
+// the row stays in editing.
+void RequireNumber(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
+void RequireText(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
+
+// The duplicate check after a post: the rows with the posted row's values
+// of the key fields are counted (text exactly as stored, numbers by value,
+// an empty value matching nothing), the position and the user's filter kept;
+// a second such row shows the error box with the message and reverts the
+// posted row's change.
+void CheckDuplicate(rt::data::DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message);
+
+}  // namespace prep

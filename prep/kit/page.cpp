@@ -1,0 +1,252 @@
+#include "prep/kit/page.h"
+
+#include <QKeySequence>
+#include <algorithm>
+
+#include "common/fieldtext.h"
+#include "common/layouts.h"
+#include "prep/kit/actions.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/datasets.h"
+#include "prep/kit/fileops.h"
+#include "prep/kit/widgets.h"
+#include "runtime/data/table.h"
+#include "runtime/tables/table.h"
+#include "runtime/text/strings.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dbcontrols.h"
+
+namespace prep {
+
+using rt::data::DataSet;
+using rt::data::Field;
+
+std::string FolderPath(DataFolder folder) {
+  switch (folder) {
+    case DataFolder::Database: return Data->DBPath;
+    case DataFolder::Dozvil: return Data->DozvilPath;
+    case DataFolder::Reference: return Data->NSIPath;
+  }
+  return {};
+}
+
+namespace {
+
+void pointAt(DataSet& ds, const std::string& folder) {
+  if (auto* q = dynamic_cast<rt::data::Query*>(&ds)) q->SetDatabaseName(folder);
+  if (auto* t = dynamic_cast<rt::data::Table*>(&ds)) t->SetDatabaseName(folder);
+}
+
+// The file name at the end of a table reference ("DOZVIL\\OBJ.DB").
+std::string fileNameOf(const std::string& table) {
+  const auto slash = table.find_last_of("\\/");
+  return slash == std::string::npos ? table : table.substr(slash + 1);
+}
+
+// A literal of the dialect: text in single quotes, a quote doubled.
+std::string literal(const std::string& text) { return "'" + rt::text::replaceAll(text, "'", "''") + "'"; }
+
+}  // namespace
+
+void PageForm::AddDataSet(DataSet& dataSet, DataFolder folder) { dataSets_.push_back({&dataSet, folder}); }
+
+bool PageForm::OpenPage() {
+  ClosePage();
+  for (const auto& r : dataSets_) {
+    pointAt(*r.dataSet, FolderPath(r.folder));
+    r.dataSet->Open();
+  }
+  return true;
+}
+
+bool PageForm::ClosePage() {
+  for (const auto& r : dataSets_)
+    if (r.dataSet->Active()) r.dataSet->Close();
+  return true;
+}
+
+void PageForm::SaveChanges() {
+  rt::ui::commitPendingEdits(this);
+  std::vector<DataSet*> order = saveOrder_;
+  if (order.empty())
+    for (const auto& r : dataSets_) order.push_back(r.dataSet);
+  for (DataSet* ds : order) {
+    if (!ds->Active()) continue;
+    if (ds->CachedUpdates())
+      ds->ApplyUpdates();
+    else if (ds->State() == rt::data::DataSetState::Edit || ds->State() == rt::data::DataSetState::Insert)
+      ds->Post();
+  }
+}
+
+void PageForm::GetText(Field& Sender, std::string& Text, bool DisplayText) {
+  TData::FieldGetText(Sender, Text, DisplayText);
+}
+
+void PageForm::SetText(Field& Sender, const std::string& Text) { TData::FieldSetText(Sender, Text); }
+
+void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::string& table, const QueryParts& parts) {
+  const common::Layout& layout = common::GetLayout(fileNameOf(table));
+  query.Name = name;
+  query.SetCachedUpdates(true);
+  LayoutQuery info{&query, table, {}};
+  if (parts.columns.empty())
+    for (const auto& f : layout.fields)
+      if (std::none_of(parts.except.begin(), parts.except.end(),
+                       [&](const std::string& e) { return rt::text::equalsNoCase(e, f.name); }))
+        info.columns.emplace_back(f.name, f.name);
+  for (const auto& c : parts.columns) {
+    const auto as = c.find(" AS ");
+    if (as == std::string::npos)
+      info.columns.emplace_back(c, c);
+    else
+      info.columns.emplace_back(c.substr(as + 4), c.substr(0, as));
+  }
+  std::string select;
+  for (const auto& [field, column] : info.columns) {
+    const common::LayoutField* f = layout.field(column);
+    if (!f) throw common::LayoutError(std::string(name) + ": no field " + column + " in " + layout.name);
+    select += (select.empty() ? "" : ", ") + (field == column ? column : column + " AS " + field);
+    addLayoutField(query, layout, *f, field);
+  }
+  query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
+                    (parts.orderBy.empty() ? "" : "\nORDER BY " + parts.orderBy));
+  layoutQueries_.push_back(std::move(info));
+  AddDataSet(query, parts.folder);
+}
+
+void PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                              const std::string& name) {
+  Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
+                                 field.type == rt::tables::FieldType::String ? field.size : 0);
+  if (layout.stored(field.name)) {
+    made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+    made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+  }
+}
+
+void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {
+  const common::Layout& layout = common::GetLayout(fileName);
+  table.Name = name;
+  table.SetTableName(layout.name);
+  for (const auto& f : layout.fields) addLayoutField(table, layout, f, f.name);
+  AddDataSet(table, folder);
+}
+
+const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {
+  for (const auto& q : layoutQueries_)
+    if (q.query == &query) return q;
+  throw rt::data::DatabaseError(query.Name + ": not a query of a declared table");
+}
+
+void PageForm::UseOneRowUpdate(rt::data::Query& query) {
+  const LayoutQuery& info = layoutQuery(query);
+  std::string set;
+  for (const auto& [field, column] : info.columns) set += (set.empty() ? "" : ", ") + column + " = :" + field;
+  const std::string sql = "UPDATE \"" + info.table + "\" SET " + set;
+  query.OnUpdateRecord = [sql](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    if (kind == rt::data::UpdateKind::Modify) RunStatement(sql, ds);
+    action = rt::data::UpdateAction::Applied;
+  };
+}
+
+void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
+                              const std::vector<std::pair<std::string, std::string>>& constants) {
+  const LayoutQuery& info = layoutQuery(query);
+  auto constant = [&](const std::string& column) -> const std::string* {
+    for (const auto& [c, v] : constants)
+      if (rt::text::equalsNoCase(c, column)) return &v;
+    return nullptr;
+  };
+  auto fieldOf = [&](const std::string& column) {
+    for (const auto& [field, c] : info.columns)
+      if (rt::text::equalsNoCase(c, column)) return field;
+    throw rt::data::DatabaseError(query.Name + ": the key field " + column + " is not read");
+  };
+  std::string columns, values, set, where;
+  for (const auto& [field, column] : info.columns) {
+    if (constant(column)) continue;
+    columns += (columns.empty() ? "" : ", ") + column;
+    values += (values.empty() ? ":" : ", :") + field;
+    set += (set.empty() ? "" : ", ") + column + " = :" + field;
+  }
+  for (const auto& [column, value] : constants) {
+    columns += ", " + column;
+    values += ", " + literal(value);
+  }
+  // A key given a constant is that constant in every row the statements
+  // touch (a new row of the query holds no value of it).
+  for (const auto& k : keys)
+    where += (where.empty() ? "" : " AND ") + k + " = " + (constant(k) ? literal(*constant(k)) : ":OLD_" + fieldOf(k));
+  const std::string table = "\"" + info.table + "\"";
+  update.InsertSQL.SetText("INSERT INTO " + table + " (" + columns + ")\nVALUES (" + values + ")");
+  update.ModifySQL.SetText("UPDATE " + table + " SET " + set + "\nWHERE " + where);
+  update.DeleteSQL.SetText("DELETE FROM " + table + " WHERE " + where);
+  query.SetUpdateObject(&update);
+}
+
+void PageForm::BindSave(QAbstractButton* button) {
+  OnClick(button, [this] { SaveChanges(); });
+  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); });
+}
+
+QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
+  body = new QWidget(this);
+  body->setObjectName("PanelBody");
+  client()->add(body, rt::ui::Align::Client);
+  return new QVBoxLayout(body);
+}
+
+QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent) {
+  QPushButton* save = MakeButton(parent, "BitBtnApply", "Зберегти");
+  BindSave(save);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  row->addWidget(save);
+  layout->addLayout(row);
+  return save;
+}
+
+bool PageForm::Attempt(const std::string& caption, const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const rt::data::Abort&) {
+  } catch (const std::exception& e) {
+    ErrorBox(e.what(), caption);
+  }
+  ClosePage();
+  return false;
+}
+
+bool PageForm::AttemptQuietly(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    ClosePage();
+    return false;
+  }
+}
+
+void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepData, const std::function<bool()>& build) {
+  for (const auto& name : tables) {
+    const common::Layout& layout = common::GetLayout(name);
+    if (keepData && !layout.mergeDeclared)
+      throw common::LayoutError(layout.source + ": " + layout.name + " declares no merge keys");
+    rt::data::Table table;
+    table.SetDatabaseName(Data->DozvilPath);
+    table.SetTableName(layout.name);
+    // BuildTables may rebuild other tables through the data module's copy:
+    // the rows saved here wait apart until they come back.
+    rt::data::ClientDataSet saved;
+    if (keepData) SaveRows(table, saved);
+    ClosePage();
+    rt::tables::Table::remove(RealPath(Data->DozvilPath + "\\" + layout.name));
+    if (!(build ? build() : BuildTables())) throw rt::data::Abort();
+    if (keepData) MergeRows(saved, table, MergeKeysOf(layout));
+  }
+  OpenPage();
+}
+
+}  // namespace prep

@@ -1,0 +1,71 @@
+// Creating, upgrading and rebuilding the tables of a layout while keeping the
+// data entered in them: the rows of a table are saved into an in-memory
+// table, the table is made anew from its layout and filled again from its
+// sources, and the saved values come back by the layout's merge keys.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/layout.h"
+#include "prep/kit/merge.h"
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/dataset.h"
+
+namespace prep {
+
+// Copies the data set's field definitions and every row into the in-memory
+// table (replacing what it held) and leaves the data set closed.
+void SaveRows(rt::data::DataSet& from, rt::data::ClientDataSet& into);
+
+// Puts the rows saved into `saved` back into the table after it was made
+// anew and filled again: with key fields, every row of a table with rows
+// takes the values of the first saved row with its key values (Keep fields
+// where the table's value is empty only), and an empty table gets the saved
+// rows back once per key value, rows with an empty key field dropped;
+// without key fields a one-row table takes the last saved row whole, a table
+// of several rows stays as built, and an empty one gets every saved row.
+// Fields that only one side has are passed over. Nothing happens when
+// `saved` is closed; both are closed afterwards.
+void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const MergeKeys& keys);
+
+// The merge keys of a layout.
+MergeKeys MergeKeysOf(const common::Layout& layout);
+
+enum class TableBuild { Present, Created, Rebuilt };
+
+// The one routine for a table of a layout in a folder (spelled as the
+// programs spell folders, the program folder with its trailing separator
+// too): a missing table is made with the layout's fields
+// and seed rows and handed to `fill` (its real path) to be filled from its
+// sources; an existing table whose layout is outdated has its rows saved, is
+// made anew the same way and gets the saved rows back by the layout's merge
+// keys. The new table is made in a folder of its own and takes the old
+// one's place only when it is whole, so a failure (thrown to the caller)
+// leaves the old table as it was.
+TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
+                       const std::function<void(const std::string& path)>& fill = {});
+TableBuild EnsureTable(const std::string& folder, const std::string& table,
+                       const std::function<void(const std::string& path)>& fill = {});
+
+// An existing table brought to the layout of a template file (the empty
+// tables of the program folder): its rows are saved, the template is copied
+// in a folder of its own beside it, the saved rows come back by the keys
+// (MergeRows), and only then does the new table take the old one's place.
+// False when the folder takes no new file or the old table cannot be
+// deleted: the old table stays as it was. Other failures are thrown, the
+// old table left as it was.
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys = {});
+
+// Values of a row by field name.
+using NamedValues = std::vector<std::pair<std::string, rt::tables::Value>>;
+
+// Appends one row to a table file (a real path): a field the table lacks is
+// passed over, a number takes the kind of its field, text is cut to the
+// field's width.
+void AppendRow(const std::string& path, const NamedValues& values);
+
+}  // namespace prep

@@ -1,0 +1,147 @@
+#include "prep/kit/testing/fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/layouts.h"
+#include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
+#include "runtime/tables/table.h"
+
+namespace fs = std::filesystem;
+
+namespace prep::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "prep-test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string TempDir::operator/(const std::string& relative) const {
+  std::string r = relative;
+  for (auto& c : r)
+    if (c == '\\') c = '/';
+  return path_ + "/" + r;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool exists(const std::string& path) { return fs::exists(path); }
+void makeDirs(const std::string& path) { fs::create_directories(path); }
+
+Installation::Installation(const TempDir& dir, bool driversRight) {
+  program = dir / "prog/";
+  nsi = dir / "NSI";
+  db = dir / "DB";
+  settings = dir / "settings.ini";
+  makeDirs(program);
+  makeDirs(nsi);
+  makeDirs(db);
+  writeFile(nsi + "/PDK.DBF", "pdk");
+  writeFile(nsi + "/OBLIK.DBF", "oblik");
+  writeFile(db + "/CITY.DBF", "city");
+  rt::os::setProgramFolder(program);
+  rt::os::setSettingsFile(settings);
+  if (driversRight) {
+    writeFile(settings, "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  }
+  writeKaldor("[FOLDERS]\r\nNSI=" + nsi + "\r\nDatabase=" + db + "\r\n");
+}
+
+Installation::~Installation() {
+  rt::os::setProgramFolder({});
+  rt::os::setSettingsFile({});
+  rt::tables::setDriverCodePages({});
+}
+
+void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }
+
+bool settingsStoreWritable() {
+  try {
+    rt::os::settingsWrite("probe", "probe", "1");
+    return rt::os::settingsRead("probe", "probe", "") == "1";
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+DatabaseFolder::DatabaseFolder(const TempDir& dir, int cityCode) : db(dir.path() + "/DB"), previous_(Data) {
+  makeDirs(db + "/DOZVIL");
+  makeDirs(db + "/FILES");
+  data.DBPath = db;
+  data.DozvilPath = db + "\\DOZVIL";
+  data.FilesPath = db + "\\FILES";
+  data.CityCode = cityCode;
+  Data = &data;
+}
+
+DatabaseFolder::~DatabaseFolder() { Data = previous_; }
+
+void makeTable(const std::string& path, const std::vector<rt::tables::FieldDef>& fields,
+               const std::vector<rt::tables::Record>& rows) {
+  rt::tables::Table::create(path, fields);
+  auto t = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
+  for (const auto& r : rows) t->append(r);
+}
+
+void makeLayoutTable(const std::string& path, const std::string& layout, const std::vector<NamedValues>& rows) {
+  rt::tables::Table::create(path, common::GetLayout(layout).fieldDefs());
+  for (const auto& r : rows) AppendRow(path, r);
+}
+
+std::vector<rt::tables::Record> rowsOf(const std::string& path) {
+  std::vector<rt::tables::Record> out;
+  auto t = rt::tables::Table::open(path);
+  t->scan([&](int64_t, const rt::tables::Record& r) {
+    out.push_back(r);
+    return true;
+  });
+  return out;
+}
+
+rt::tables::Value fieldOf(const std::string& path, int row, const std::string& field) {
+  auto t = rt::tables::Table::open(path);
+  const int i = t->fieldIndex(field);
+  if (i < 0) throw rt::tables::TableError(path + ": no field " + field);
+  return t->read(row).at(static_cast<std::size_t>(i));
+}
+
+std::string outputOf(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string pythonDbfColumn(const std::string& path, const std::string& field) {
+  return outputOf("/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
+                  "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1");
+}
+
+}  // namespace prep::testing

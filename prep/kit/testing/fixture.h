@@ -1,0 +1,96 @@
+// The test-support library of the data-preparation program: temporary
+// folders, a program folder and a database folder built in code, table
+// files made from fields or from a declared layout, the rows of a table read
+// back (also through Python's dbf module), and the scripted dialogs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "prep/kit/dat.h"
+#include "prep/kit/rebuild.h"
+#include "runtime/tables/table.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep::testing {
+
+using rt::ui::testing::ScriptedDialogs;
+
+// A fresh folder under the system temp folder, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative, with '\\' taken as a separator too.
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+bool exists(const std::string& path);
+void makeDirs(const std::string& path);
+
+// A program folder (with a trailing separator) and a settings store inside
+// the temp folder for the lifetime of the object; the drivers are set right
+// unless told otherwise.
+class Installation {
+ public:
+  explicit Installation(const TempDir& dir, bool driversRight = true);
+  ~Installation();
+  std::string program;   // "<dir>/prog/"
+  std::string nsi;       // "<dir>/NSI"
+  std::string db;        // "<dir>/DB" with CITY.DBF
+  std::string settings;  // settings store file
+  void writeKaldor(const std::string& body) const;
+};
+
+// Whether the settings store can be written in this build (the store is
+// filled by the os layer).
+bool settingsStoreWritable();
+
+// A database folder built in code, "<dir>/DB" with DOZVIL and FILES, and a
+// data module installed as Data pointing at it for the object's lifetime.
+class DatabaseFolder {
+ public:
+  explicit DatabaseFolder(const TempDir& dir, int cityCode = 1);
+  ~DatabaseFolder();
+  DatabaseFolder(const DatabaseFolder&) = delete;
+  DatabaseFolder& operator=(const DatabaseFolder&) = delete;
+  std::string db;  // the folder's real path
+  std::string path(const std::string& name) const { return db + "/" + name; }    // a file at its root
+  std::string dozvil(const std::string& name) const { return db + "/DOZVIL/" + name; }
+  TData data;
+
+ private:
+  TData* previous_;
+};
+
+// Short values for rows written in code.
+inline rt::tables::Value num(double d) { return rt::tables::Value::real(d); }
+inline rt::tables::Value str(const std::string& s) { return rt::tables::Value::string(s); }
+
+// A table file with these fields and rows.
+void makeTable(const std::string& path, const std::vector<rt::tables::FieldDef>& fields,
+               const std::vector<rt::tables::Record>& rows = {});
+// A table file of a declared layout (common/layouts) without its seed rows,
+// with these rows by field name (values as the file holds them).
+void makeLayoutTable(const std::string& path, const std::string& layout, const std::vector<NamedValues>& rows = {});
+
+std::vector<rt::tables::Record> rowsOf(const std::string& path);
+rt::tables::Value fieldOf(const std::string& path, int row, const std::string& field);
+
+// What a command (run by the shell) writes to its standard output.
+std::string outputOf(const std::string& command);
+
+// One field of every live row of a dBase file as Python's dbf module reads
+// it (text decoded from the file's code page), one line a row.
+std::string pythonDbfColumn(const std::string& path, const std::string& field);
+
+}  // namespace prep::testing

@@ -1,0 +1,268 @@
+// A small page built on the kit over two declared tables (OTH.DB keyed by
+// name and type, DEV.DB with one row): its queries and statements, opening,
+// saving with Ctrl+S, the checks around a post, the rebuild question, and the
+// error policy of page actions.
+#include <gtest/gtest.h>
+
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "common/layouts.h"
+#include "prep/kit/actions.h"
+#include "prep/kit/datasets.h"
+#include "prep/kit/page.h"
+#include "prep/kit/rebuild.h"
+#include "prep/kit/testing/fixture.h"
+#include "prep/kit/widgets.h"
+#include "runtime/sql/sql.h"
+#include "runtime/text/format.h"
+#include "runtime/ui/application.h"
+
+namespace prep {
+namespace {
+
+namespace th = rt::ui::testing;
+using rt::data::DataSet;
+using rt::tables::Record;
+using rt::tables::Value;
+using testing::fieldOf;
+using testing::num;
+using testing::rowsOf;
+using testing::str;
+
+class SamplePage : public PageForm {
+ public:
+  SamplePage() : PageForm("FormSample") {
+    DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB",
+                {.columns = {"NAME", "ZIP", "TYPE AS KIND"}, .where = "TYPE = 'O'", .orderBy = "NAME"});
+    UseKeyedUpdate(QueryOth, UpdateOth, {"NAME", "TYPE"}, {{"TYPE", "O"}});
+    DefineQuery(QueryDev, "QueryDev", "DOZVIL\\DEV.DB", {.except = {"DATA"}});
+    UseOneRowUpdate(QueryDev);
+    QueryOth.BeforePost = [](DataSet& ds) { RequireText(ds, "NAME", "Недопустима назва"); };
+    QueryOth.AfterPost = [](DataSet& ds) { CheckDuplicate(ds, {"NAME", "ZIP"}, "Дублікат по ключовим полям"); };
+    SourceOth.SetDataSet(&QueryOth);
+    auto* body = new QWidget(this);
+    client()->add(body, rt::ui::Align::Client);
+    auto* v = new QVBoxLayout(body);
+    Grid = MakeGrid(body, "DBGridOth", &SourceOth, {{"NAME", "Назва", 100}, {"ZIP", "Індекс", 60}});
+    v->addWidget(Grid);
+    auto* save = MakeButton(body, "BitBtnApply", "Зберегти");
+    BindSave(save);
+    v->addWidget(save);
+  }
+  bool BuildTables() override {
+    ClosePage();
+    return Attempt("Помилка при створенні", [] {
+      EnsureTable(Data->DozvilPath, "OTH.DB");
+      EnsureTable(Data->DozvilPath, "DEV.DB");
+    });
+  }
+  void Rebuild(bool keep) { RebuildTables({"OTH.DB"}, keep); }
+  bool OpenQuietly() {
+    return AttemptQuietly([this] { PageForm::OpenPage(); });
+  }
+
+  rt::data::Query QueryOth, QueryDev;
+  rt::data::UpdateSQL UpdateOth;
+  rt::data::DataSource SourceOth;
+  rt::ui::DBGrid* Grid;
+};
+
+class PageKit : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::DatabaseFolder folder{dir};
+  std::unique_ptr<SamplePage> page;
+  void SetUp() override {
+    th::app();
+    page = std::make_unique<SamplePage>();
+  }
+  std::string oth() const { return folder.dozvil("OTH.DB"); }
+};
+
+TEST_F(PageKit, QueriesAndStatementsComeFromTheLayout) {
+  EXPECT_EQ(page->QueryOth.SQL.Text(), "SELECT NAME, ZIP, TYPE AS KIND\nFROM \"DOZVIL\\OTH.DB\"\nWHERE TYPE = 'O'\nORDER BY NAME");
+  EXPECT_TRUE(page->QueryOth.CachedUpdates());
+  ASSERT_EQ(page->QueryOth.FieldCount(), 3);
+  EXPECT_EQ(page->QueryOth.FieldByName("NAME").Size(), 255);
+  EXPECT_EQ(page->QueryOth.FieldByName("ZIP").DataType(), rt::data::FieldType::Float);
+  // Stored text on NAME, the plain type as typed.
+  EXPECT_TRUE(page->QueryOth.FieldByName("NAME").OnSetText);
+  EXPECT_FALSE(page->QueryOth.FieldByName("KIND").OnSetText);
+  EXPECT_EQ(page->UpdateOth.InsertSQL.Text(), "INSERT INTO \"DOZVIL\\OTH.DB\" (NAME, ZIP, TYPE)\nVALUES (:NAME, :ZIP, 'O')");
+  EXPECT_EQ(page->UpdateOth.ModifySQL.Text(),
+            "UPDATE \"DOZVIL\\OTH.DB\" SET NAME = :NAME, ZIP = :ZIP\nWHERE NAME = :OLD_NAME AND TYPE = 'O'");
+  EXPECT_EQ(page->UpdateOth.DeleteSQL.Text(), "DELETE FROM \"DOZVIL\\OTH.DB\" WHERE NAME = :OLD_NAME AND TYPE = 'O'");
+  EXPECT_EQ(page->QueryDev.FieldCount(), 17);  // every field of DEV.DB but DATA
+}
+
+TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  AppendRow(folder.dozvil("DEV.DB"), {{"NAME", str("друга")}});
+  AppendRow(oth(), {{"NAME", str("Склад")}, {"TYPE", str("N")}});
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_TRUE(page->QueryOth.IsEmpty());  // only type O
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня і склад");
+  page->QueryOth.FieldByName("ZIP").SetAsInteger(69000);
+  page->QueryOth.Post();
+  page->QueryDev.Edit();
+  page->QueryDev.FieldByName("TOWN").SetText("Київ");
+  page->QueryDev.Post();
+  page->show();
+  th::pressKey(page.get(), "DBGridOth", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(page->QueryOth.UpdatesPending());
+  EXPECT_EQ(rowsOf(oth()), (std::vector<Record>{{str("Склад"), Value(), Value(), Value(), Value(), Value(), Value(), str("N")},
+                                                {str("Котельня ў склад"), num(69000), Value(), Value(), Value(), Value(),
+                                                 Value(), str("O")}}));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "TOWN"), str("Ки#в"));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 1, "TOWN"), str("Ки#в"));
+
+  // A change of the row just saved is applied by its old key; a delete too.
+  page->QueryOth.Edit();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  page->QueryOth.Post();
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(fieldOf(oth(), 1, "NAME"), str("Котельня"));
+  page->QueryOth.Delete();
+  page->SaveChanges();
+  EXPECT_EQ(rowsOf(oth()).size(), 1u);
+  EXPECT_TRUE(boxes.boxes().empty());
+  ASSERT_TRUE(page->ClosePage());
+  EXPECT_FALSE(page->QueryOth.Active());
+  EXPECT_FALSE(page->QueryDev.Active());
+}
+
+TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  page->QueryOth.Append();
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_THROW(page->QueryOth.Post(), rt::data::Abort);
+  EXPECT_EQ(boxes.boxes().back().text, "Недопустима назва");
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(page->QueryOth.State(), rt::data::DataSetState::Insert);
+  page->QueryOth.Cancel();
+  // A duplicate is the same name and index; the same name elsewhere is not.
+  struct Row {
+    const char* name;
+    double zip;
+    bool kept;
+  };
+  for (const Row& r : {Row{"Котельня", 1, true}, Row{"Котельня", 2, true}, Row{"Котельня", 1, false}}) {
+    page->QueryOth.Append();
+    page->QueryOth.FieldByName("NAME").SetText(r.name);
+    page->QueryOth.FieldByName("ZIP").SetAsFloat(r.zip);
+    if (!r.kept) boxes->answer(rt::ui::mrOk);
+    page->QueryOth.Post();
+  }
+  EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям");
+  EXPECT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(page->QueryOth.RecordCount(), 2);
+}
+
+TEST_F(PageKit, TheRebuildQuestionKeepsTheRowsOrStartsAfresh) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  AppendRow(oth(), {{"NAME", str("Котельня")}, {"TYPE", str("O")}, {"TOWN", str("Ки#в")}});
+  ASSERT_TRUE(page->OpenPage());
+  const auto ask = [&] {
+    RunAction([&] { AskRebuild("Таблиця буде переформована!", "Переформувати?", [&](bool k) { page->Rebuild(k); }); });
+  };
+  boxes->answer(rt::ui::mrCancel);
+  ask();
+  EXPECT_EQ(boxes.boxes().back().buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo, rt::ui::mrCancel}));
+  EXPECT_EQ(boxes.boxes().back().title, "Таблиця буде переформована!");
+  boxes->answer(rt::ui::mrYes);
+  ask();
+  EXPECT_EQ(rowsOf(oth()).size(), 1u);
+  EXPECT_EQ(fieldOf(oth(), 0, "TOWN"), str("Ки#в"));
+  EXPECT_TRUE(page->QueryOth.Active());  // opened again
+  boxes->answer(rt::ui::mrNo);
+  ask();
+  EXPECT_TRUE(rowsOf(oth()).empty());
+}
+
+TEST_F(PageKit, AFailedStepShowsItsCaptionAndClosesThePage) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  folder.data.DozvilPath = dir.path() + "\\none";
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->BuildTables());
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні");
+  EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
+  EXPECT_FALSE(page->QueryOth.Active());
+  // Quietly: no box, the page closed.
+  folder.data.DozvilPath = folder.db + "\\DOZVIL";
+  ASSERT_TRUE(page->OpenQuietly());
+  folder.data.DBPath = dir.path() + "\\none";
+  const std::size_t shown = boxes.boxes().size();
+  EXPECT_FALSE(page->OpenQuietly());
+  EXPECT_EQ(boxes.boxes().size(), shown);
+  EXPECT_FALSE(page->QueryDev.Active());
+}
+
+// A declared table edited directly: fields from the layout, the stored
+// text form, and its pending row posted by "Зберегти".
+TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
+  ASSERT_TRUE(page->BuildTables());
+  class TablePage : public PageForm {
+   public:
+    TablePage() : PageForm("FormTable") { DefineTable(TableDev, "TableDev", "DEV.DB"); }
+    rt::data::Table TableDev;
+  } tablePage;
+  ASSERT_TRUE(tablePage.OpenPage());
+  EXPECT_EQ(tablePage.TableDev.FieldCount(), static_cast<int>(common::GetLayout("DEV.DB").fields.size()));
+  const int before = static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size());
+  tablePage.TableDev.Append();
+  tablePage.TableDev.FieldByName("NAME").SetText("Київ");
+  tablePage.SaveChanges();
+  EXPECT_EQ(tablePage.TableDev.State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), before, "NAME"), str("Ки#в"));
+  EXPECT_EQ(tablePage.TableDev.FieldByName("NAME").Text(), "Київ");
+  tablePage.SaveChanges();  // nothing pending
+  EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
+}
+
+// Abort is silent; errors of data, SQL, tables and conversions show their
+// message under "Помилка"; anything else reaches the application handler.
+TEST(PageActions, OneErrorPolicy) {
+  th::app();
+  th::ScriptedDialogs boxes;
+  std::string handled;
+  rt::ui::Application::setOnException([&](std::exception_ptr e) { handled = rt::ui::exceptionText(e); });
+  struct Case {
+    std::function<void()> fail;
+    const char* box;
+  };
+  const Case cases[] = {
+      {[] { throw rt::data::Abort(); }, nullptr},
+      {[] { throw rt::data::DatabaseError("Field 'X' not found"); }, "Field 'X' not found"},
+      {[] { throw rt::data::ConvertError("'три' is not a valid integer value"); }, "'три' is not a valid integer value"},
+      {[] { throw rt::text::ConvertError("'x' is not a valid floating point value"); },
+       "'x' is not a valid floating point value"},
+      {[] { throw rt::tables::TableError("T.DB: the table does not exist"); }, "T.DB: the table does not exist"},
+      {[] { throw rt::sql::SqlError("no such table"); }, "no such table"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = boxes.boxes().size();
+    if (c.box) boxes->answer(rt::ui::mrOk);
+    RunAction(c.fail);
+    ASSERT_EQ(boxes.boxes().size(), before + (c.box ? 1 : 0));
+    if (!c.box) continue;
+    EXPECT_EQ(boxes.boxes().back().text, c.box);
+    EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+    EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
+  }
+  EXPECT_EQ(handled, "");
+  RunAction([] { throw std::runtime_error("no folder"); });
+  EXPECT_EQ(handled, "no folder");
+  rt::ui::Application::setOnException({});
+}
+
+}  // namespace
+}  // namespace prep

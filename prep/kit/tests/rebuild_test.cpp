@@ -1,0 +1,159 @@
+// The one routine of a table's life at a database open: made when missing,
+// left when current, rebuilt keeping data when outdated, and never lost on
+// a failed rebuild.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/layout.h"
+#include "prep/kit/fileops.h"
+#include "prep/kit/rebuild.h"
+#include "prep/kit/testing/fixture.h"
+
+namespace prep {
+namespace {
+
+using rt::tables::FieldDef;
+using rt::tables::FieldType;
+using rt::tables::Record;
+using rt::tables::Table;
+using rt::tables::Value;
+using testing::num;
+using testing::outputOf;
+using testing::rowsOf;
+using testing::str;
+using testing::TempDir;
+
+// A keyed table with a seed row: OTH.DB's shape, NAME 20 wide now.
+const common::Layout kLayout = common::ParseLayouts(R"(
+table T.DB
+  NAME:A:20
+  TYPE:A:2 plain
+  NOTE:A:20
+  test NAME:A:20
+  merge NAME TYPE
+  row NAME=Котельня TYPE=O
+)", "test.txt")[0];
+
+class EnsureTableTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string folder = dir.path() + "\\DOZVIL";
+  std::string path = dir / "DOZVIL/T.DB";
+  void SetUp() override { testing::makeDirs(dir / "DOZVIL"); }
+};
+
+TEST_F(EnsureTableTest, AMissingTableIsMadeWithItsSeedRowsAndFilled) {
+  std::string filled;
+  EXPECT_EQ(EnsureTable(folder, kLayout, [&](const std::string& p) {
+              filled = p;
+              AppendRow(p, {{"NAME", str("Склад, що межує з територією")}, {"GONE", str("x")}});
+            }),
+            TableBuild::Created);
+  EXPECT_NE(filled, path);  // filled where it is made, before it takes its place
+  EXPECT_EQ(Table::readFields(path), kLayout.fieldDefs());
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), Value()},
+                                               {str("Склад, що межує з те"), Value(), Value()}}));
+  // Nothing is left beside it.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(entries, 1);
+
+  // Current: left as it is, the fill not run.
+  EXPECT_EQ(EnsureTable(folder, kLayout, [](const std::string&) { FAIL(); }), TableBuild::Present);
+  EXPECT_EQ(rowsOf(path).size(), 2u);
+}
+
+TEST_F(EnsureTableTest, AnOutdatedTableIsRebuiltKeepingItsRowsByTheMergeKeys) {
+  // NAME 10 wide, no NOTE: outdated. Котельня comes back once per name and
+  // type, over the seed row; Ідея keeps its note.
+  testing::makeTable(path, {{"NAME", FieldType::String, 10, 0}, {"TYPE", FieldType::String, 2, 0},
+                            {"OLD", FieldType::String, 5, 0}},
+                     {{str("Котельня"), str("O"), str("x")}, {str("Котельня"), str("N"), str("y")}});
+  EXPECT_EQ(EnsureTable(folder, kLayout,
+                        [](const std::string& p) { AppendRow(p, {{"NAME", str("Котельня")}, {"TYPE", str("N")}}); }),
+            TableBuild::Rebuilt);
+  EXPECT_EQ(Table::readFields(path), kLayout.fieldDefs());
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), Value()}, {str("Котельня"), str("N"), Value()}}));
+
+  // An empty rebuilt table gets every saved row back once per key.
+  const common::Layout bare = common::ParseLayouts("table T.DB\n  NAME:A:30\n  TYPE:A:2\n  NOTE:A:20\n"
+                                                   "  rebuild always\n  merge NAME TYPE\n", "bare.txt")[0];
+  {
+    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+    t->update(0, {str("Котельня"), str("O"), str("записано")});
+    t->append({str("Котельня"), str("O"), str("ще раз")});
+    t->append({Value(), str("O"), str("без назви")});
+  }
+  EXPECT_EQ(EnsureTable(folder, bare), TableBuild::Rebuilt);
+  EXPECT_EQ(Table::readFields(path)[0].size, 30);
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), str("записано")},
+                                               {str("Котельня"), str("N"), Value()}}));
+}
+
+TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
+  testing::makeTable(path, {{"NAME", FieldType::String, 10, 0}, {"TYPE", FieldType::String, 2, 0}},
+                     {{str("Котельня"), str("O")}});
+  EXPECT_THROW(EnsureTable(folder, kLayout, [](const std::string&) { throw rt::tables::TableError("no source"); }),
+               rt::tables::TableError);
+  EXPECT_EQ(Table::readFields(path)[0].size, 10);
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O")}}));
+  // A table that could not be made at all is not there afterwards.
+  Table::remove(path);
+  EXPECT_THROW(EnsureTable(folder, kLayout, [](const std::string&) { throw rt::tables::TableError("no source"); }),
+               rt::tables::TableError);
+  EXPECT_FALSE(Table::exists(path));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(entries, 0);
+}
+
+// A companion table brought to its template's layout: the template copied
+// whole (its fields, its width), the saved rows put back, the old table
+// replaced only at the end.
+TEST(RebuildFromTemplate, TheTemplatesLayoutWithTheSavedRows) {
+  TempDir dir;
+  testing::makeDirs(dir / "DB");
+  testing::makeDirs(dir / "prog");
+  const std::string table = dir / "DB/city.dbf";
+  const std::string tmpl = dir / "prog/CITY.DBF";
+  testing::makeTable(table, {{"CITY", FieldType::Float, 10, 0}, {"NAME_CITY", FieldType::String, 20, 0}},
+                     {{num(7), str("Бердичўв")}});
+  testing::makeTable(tmpl, {{"CITY", FieldType::Float, 10, 0}, {"NAME_CITY", FieldType::String, 40, 0},
+                            {"RELIEF", FieldType::Float, 6, 2}});
+  // A template that is missing fails before anything changes.
+  EXPECT_THROW(RebuildFromTemplate(dir.path() + "\\DB", "CITY.DBF", dir.path() + "\\prog\\NONE.DBF"),
+               rt::tables::TableError);
+  EXPECT_EQ(Table::readFields(table).size(), 2u);
+  EXPECT_EQ(rowsOf(table), (std::vector<Record>{{num(7), str("Бердичўв")}}));
+
+  EXPECT_TRUE(RebuildFromTemplate(dir.path() + "\\DB", "CITY.DBF", dir.path() + "\\prog\\CITY.DBF"));
+  const std::string real = RealPath(dir.path() + "\\DB\\CITY.DBF");
+  EXPECT_EQ(Table::readFields(real), Table::readFields(tmpl));
+  EXPECT_EQ(rowsOf(real), (std::vector<Record>{{num(7), str("Бердичўв"), Value()}}));
+  EXPECT_TRUE(rowsOf(tmpl).empty());
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DB")) entries += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(entries, 1);
+}
+
+// The fill rules of the program folder (a folder spelled with its trailing
+// separator) are made with their 66 default rows, as pxlib reads them.
+TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
+  TempDir dir;
+  testing::makeDirs(dir / "prog");
+  EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Created);
+  const std::string path = dir / "prog/FILL.DB";
+  std::string lines = outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
+  const auto first = lines.find('\n');
+  EXPECT_EQ(lines.substr(0, first), "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
+  int rows = 0;
+  for (char c : lines) rows += c == '\n';
+  EXPECT_EQ(rows, 67);
+  EXPECT_NE(lines.find("\nNI_NSPEED|3|?RECT|x1/KT/KP|NI_NRASHOD|x1/XY\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nN_V_PUS_KG|1|NULL|3,6|N_V_PUS_05|NULL\n"), std::string::npos);
+  EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Present);
+}
+
+}  // namespace
+}  // namespace prep

@@ -1,0 +1,84 @@
+#include "prep/kit/widgets.h"
+
+#include <QAbstractItemView>
+
+#include "prep/kit/actions.h"
+#include "runtime/ui/controls.h"
+
+namespace prep {
+
+using rt::ui::qs;
+
+const std::vector<std::string> kRegions = {
+    "Автономна Республіка Крим", "Місто Севастополь",         "Вінницька область",      "Волинська область",
+    "Дніпропетровська область",  "Донецька область",          "Житомирська область",    "Закарпатська область",
+    "Запорізька область",        "Івано-Франківська область", "Київська область",       "Місто Київ",
+    "Кіровоградська область",    "Луганська область",         "Львівська область",      "Миколаївська область",
+    "Одеська область",           "Полтавська область",        "Рівненська область",     "Сумська область",
+    "Тернопільська область",     "Харківська область",        "Херсонська область",     "Хмельницька область",
+    "Чернівецька область",       "Черкаська область",         "Чернігівська область"};
+
+rt::ui::DBComboBox* FieldForm::region(const char* field) {
+  auto* c = new rt::ui::DBComboBox(parent(), ("DBComboBox" + prefix() + field).c_str(), false);
+  c->setItems(kRegions);
+  c->setDataSource(source());
+  c->setDataField(field);
+  // The list opens as wide as its longest region; the box itself takes the
+  // width of its column.
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(14);
+  c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+  return c;
+}
+
+QLineEdit* FieldForm::country() {
+  auto* e = rt::ui::make<QLineEdit>(parent(), ("EditCountry" + prefix()).c_str());
+  e->setText(qs("Україна"));
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  e->setFixedWidth(e->fontMetrics().horizontalAdvance(e->text()) + 16);
+  return e;
+}
+
+void FieldForm::address(const char* zip, const char* region, const char* town, const char* street, const char* house,
+                        const char* office) {
+  newRow();
+  add("Пошт.інд.", joined(edit(zip, 6), "Країна", country()));
+  add("Область", this->region(region));
+  add("Місто", edit(town));
+  add("Вулиця", edit(street));
+  add("Буд.", joined(edit(house, 7), "(офіс)", edit(office, 7)));
+}
+
+rt::ui::DBNavigator* MakeNavigator(QWidget* parent, const char* name, rt::data::DataSource* source) {
+  auto* n = new rt::ui::DBNavigator(parent, name,
+                                    rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast |
+                                        rt::ui::nbInsert | rt::ui::nbDelete | rt::ui::nbPost);
+  n->setDataSource(source);
+  n->ConfirmDelete = false;
+  return n;
+}
+
+rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource* source,
+                         const std::vector<GridColumn>& columns) {
+  auto* g = new rt::ui::DBGrid(parent, name);
+  g->setDataSource(source);
+  for (const auto& c : columns) g->addColumn(c.field, c.title, c.width);
+  rt::ui::stretchLastColumn(g);
+  return g;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, std::function<void()> action) {
+  auto* b = rt::ui::make<QPushButton>(parent, name, qs(caption));
+  if (action) OnClick(b, std::move(action));
+  return b;
+}
+
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text) {
+  QLabel* l = rt::ui::makeLabel(parent, name, text);
+  l->setWordWrap(true);
+  rt::ui::setFontStyle(l, true);
+  return l;
+}
+
+}  // namespace prep

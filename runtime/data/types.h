@@ -1,0 +1,47 @@
+// The data layer's values, errors and enumerations, shared by fields, data
+// sources and data sets.
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "runtime/tables/value.h"
+
+namespace rt::data {
+
+using Variant = tables::Value;
+using Record = std::vector<Variant>;
+
+// Errors of the data-set layer ("Field 'X' not found", "Update failed" ...).
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// A value that does not convert ("'abc' is not a valid floating point value").
+class ConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// Thrown to abandon the operation in progress silently.
+class Abort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+enum class FieldType { String, Memo, Float, Currency, Integer, SmallInt, AutoInc, Boolean, Date, Time, DateTime, Blob };
+enum class FieldKind { Data, Calculated, Lookup };
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
+enum class Alignment { LeftJustify, RightJustify, Center };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class UpdateKind { Modify, Insert, Delete };
+enum class UpdateAction { Fail, Abort, Skip, Retry, Applied };
+
+// Locate options (combine with |).
+enum LocateOption : unsigned { loCaseInsensitive = 1, loPartialKey = 2 };
+using LocateOptions = unsigned;
+
+const char* fieldTypeName(FieldType t);
+bool isNumericType(FieldType t);
+
+}  // namespace rt::data

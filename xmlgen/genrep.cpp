@@ -1,0 +1,622 @@
+#include "xmlgen/genrep.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "common/storedtext.h"
+#include "runtime/data/dataset.h"
+#include "runtime/os/files.h"
+#include "runtime/paths/paths.h"
+#include "runtime/text/strings.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/forms.h"
+#include "runtime/ui/progress.h"
+#include "xmlgen/elements.h"
+#include "xmlgen/generator.h"
+
+namespace xmlgen {
+
+using rt::data::DataSet;
+using rt::data::Field;
+using rt::data::FieldType;
+
+std::array<DataSet*, kXmlDataSetCount> XmlDataSets{};
+GeneratorSeam Generator;
+
+// ------------------------------------------------------------ output file
+
+OutputFile::~OutputFile() { Close(); }
+
+void OutputFile::Create(const std::string& path) {
+  Close();
+  path_ = rt::os::resolvePath(path);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+}
+
+void OutputFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw std::runtime_error("File not open");
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void OutputFile::WriteText(std::string_view utf8) {
+  if (!codePage_) {
+    Write(utf8);
+    return;
+  }
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = rt::text::nextCodePoint(utf8, i);
+    int b = rt::text::codePointToByte(c, *codePage_);
+    if (b >= 0)
+      out.push_back(static_cast<char>(b));
+    else  // the code page lacks it: a character reference keeps it
+      out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+  }
+  Write(out);
+}
+
+// ------------------------------------------------------------ routines
+
+int PosFrom(std::string_view SubStr, std::string_view Text, int Start) {
+  if (Start < 1) Start = 1;
+  if (SubStr.empty() || static_cast<size_t>(Start) > Text.size()) return 0;
+  size_t p = Text.find(SubStr, static_cast<size_t>(Start - 1));
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+std::string EncodeBase64Group(std::string_view Bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (Bytes.empty()) return {};
+  auto byte = [&](size_t i) { return i < Bytes.size() ? static_cast<unsigned char>(Bytes[i]) : 0u; };
+  unsigned v = (byte(0) << 16) | (byte(1) << 8) | byte(2);
+  std::string out(4, '=');
+  out[0] = kAlphabet[(v >> 18) & 63];
+  out[1] = kAlphabet[(v >> 12) & 63];
+  if (Bytes.size() > 1) out[2] = kAlphabet[(v >> 6) & 63];
+  if (Bytes.size() > 2) out[3] = kAlphabet[v & 63];
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kMarkerLt = "@TARSA!&LT@";
+constexpr std::string_view kMarkerGt = "@TARSA!&GT@";
+
+// A value as XML text: "<", ">" and "&" escaped, and the double quote in an
+// attribute; with markers, the markup markers of calculated values become
+// "<" and ">".
+std::string escapeValue(std::string_view s, bool markers, ValuePlace place) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (markers && s[i] == '@') {
+      std::string_view rest = s.substr(i);
+      if (rest.starts_with(kMarkerLt) || rest.starts_with(kMarkerGt)) {
+        out.push_back(rest.starts_with(kMarkerLt) ? '<' : '>');
+        i += kMarkerLt.size() - 1;
+        continue;
+      }
+    }
+    switch (s[i]) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"':
+        if (place == ValuePlace::Attribute)
+          out += "&quot;";
+        else
+          out.push_back('"');
+        break;
+      default: out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+// A memo of the label "TRIM": trimmed, and a trailing "[...]" note cut from
+// its last "[" on.
+std::string trimNote(std::string_view s) {
+  std::string t = rt::text::trim(s);
+  if (!t.empty() && t.back() == ']') {
+    size_t open = t.rfind('[');
+    if (open != std::string::npos) t.erase(open);
+  }
+  return t;
+}
+
+std::string valueText(Field& F, ValuePlace Place) {
+  switch (F.DataType()) {
+    case FieldType::String: return escapeValue(common::DecodeStoredText(F.DisplayText()), true, Place);
+    case FieldType::Memo: {
+      std::string s = common::DecodeStoredText(F.AsString());
+      if (F.DisplayLabel() == "TRIM") s = trimNote(s);
+      return escapeValue(s, false, Place);
+    }
+    case FieldType::Float:
+      if (F.DisplayFormat.empty()) F.DisplayFormat = "#0.##########";
+      return escapeValue(F.DisplayText(), false, Place);
+    case FieldType::Integer:
+    case FieldType::Date:
+    case FieldType::DateTime: return escapeValue(F.DisplayText(), false, Place);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void WriteFieldValue(OutputFile& Out, Field& F, ValuePlace Place) { Out.WriteText(valueText(F, Place)); }
+
+std::string OutputFileName() { return Generator.DBPath + "\\xml\\" + Generator.FileName + ".xml"; }
+
+// ------------------------------------------------------------ the engine
+
+namespace {
+
+// The unit's state while a document is written: the template text T
+// (positions in it are 1-based) and the output file.
+std::string T;
+OutputFile* Out = nullptr;
+// The last document was cut short by a failure: it is not whole, however
+// its brackets count.
+bool documentCut = false;
+
+int textLength() { return static_cast<int>(T.size()); }
+
+// PosFrom over T, remembering for each searched text where it was found
+// last and from where: a search from a position between the two gives the
+// same answer without scanning again. Records repeat the same searches, and
+// a name searched in vain (a prefixed form that the template does not use)
+// would otherwise scan the rest of the template every time.
+struct Found {
+  int from = 0;
+  int at = 0;
+};
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+std::unordered_map<std::string, Found, TextHash, std::equal_to<>> searches;
+
+int find(std::string_view text, int start) {
+  start = std::max(start, 1);
+  auto it = searches.find(text);
+  if (it == searches.end()) it = searches.emplace(std::string(text), Found{}).first;
+  Found& f = it->second;
+  if (f.from >= 1 && f.from <= start && (f.at == 0 || start <= f.at)) return f.at;
+  f = Found{start, PosFrom(text, T, start)};
+  return f.at;
+}
+
+char charAt(int pos) { return pos >= 1 && pos <= textLength() ? T[static_cast<size_t>(pos - 1)] : '\0'; }
+
+// Writes T[a, b): the characters from a up to but not including b.
+void writeT(int a, int b) {
+  a = std::max(a, 1);
+  b = std::min(b, textLength() + 1);
+  if (b > a) Out->Write(std::string_view(T).substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a)));
+}
+
+int nameLength(std::string_view name) { return static_cast<int>(name.size()); }
+
+void letMessagesThrough() { rt::ui::ProcessMessages(); }
+
+void showProgress() {
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) {
+    p->ProgressBar->setRange(0, 100);
+    if (!p->isVisible()) p->Show();
+    p->setProgress(0);
+  }
+  letMessagesThrough();
+}
+
+void setProgress(int position) {
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->setProgress(position);
+  letMessagesThrough();
+}
+
+void hideProgress() {
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->Hide();
+}
+
+std::string fieldName(const Field& f) { return f.DataSet().Name + "." + f.FieldName(); }
+
+[[noreturn]] void badElementTag(const Field& f, int tag) {
+  throw XmlLinkError("Поле " + fieldName(f) + ": тег елемента " + std::to_string(tag) + " поза межами від 100 до 460");
+}
+
+// Data set number of XmlDataSets, named by the link field (the root: none).
+DataSet& dataSetOf(int number, const Field* link) {
+  const std::string n = std::to_string(number);
+  if (number < 0 || number >= kXmlDataSetCount)
+    throw XmlLinkError((link ? "Поле " + fieldName(*link) + ": номер" : std::string("Номер")) + " набору даних " + n +
+                       " поза межами від 0 до 99");
+  const std::string what = (link ? "Поле " + fieldName(*link) + ": набір даних " : "Набір даних ") + n;
+  DataSet* d = XmlDataSets[static_cast<size_t>(number)];
+  if (!d) throw XmlLinkError(what + " не зареєстровано");
+  if (!isElementTag(std::abs(d->Tag)))
+    throw XmlLinkError(what + " (" + d->Name + ") має тег елемента " + std::to_string(d->Tag) +
+                       " поза межами від 100 до 460");
+  return *d;
+}
+
+// The position of Name(G) in its opening tag from cursor C, with or without
+// a namespace prefix, whichever comes first.
+int namePosition(std::string_view name, int C) {
+  std::string n(name);
+  int A = find("<" + n, C) + 1;
+  int B = find(":" + n, C) + 1;
+  return B > 1 && (B < A || A == 1) ? B : A;
+}
+
+// The position after the closing tag "name>" found from `from`.
+int afterClosing(std::string_view name, int from) {
+  return find(std::string(name) + ">", from) + nameLength(name) + 1;
+}
+
+// The filter of a child data set from the key list of the link field's
+// label; empty when the label is the field's name.
+std::string childFilter(const Field& link) {
+  const std::string& L = link.DisplayLabel();
+  if (L == link.FieldName()) return {};
+  const DataSet& parent = link.DataSet();
+  std::string filter;
+  for (const std::string& item : rt::text::split(L, ';')) {
+    if (item.empty()) continue;
+    const bool dropWhenNull = item.front() == '-';
+    const std::string name = dropWhenNull ? item.substr(1) : item;
+    const Field& key = parent.FieldByName(name);
+    if (dropWhenNull && key.IsNull()) continue;
+    std::string term;
+    if (key.IsNull())
+      term = name + " is null ";
+    else if (key.DataType() == FieldType::String)
+      term = name + "='" + rt::text::replaceAll(key.AsString(), "'", "''") + "'";
+    else
+      term = name + "=" + key.AsString();
+    if (!filter.empty()) filter += " AND ";
+    filter += term;
+  }
+  return filter;
+}
+
+// The MIME type of an embedded file by the last three characters of its name.
+std::string_view mimeType(std::string_view fileName) {
+  std::string ext = rt::text::toUpper(fileName.substr(fileName.size() >= 3 ? fileName.size() - 3 : 0));
+  if (ext == "RTF") return "text/richtext";
+  if (ext == "TXT") return "text/plain";
+  if (ext == "DOC") return "application/msword";
+  if (ext == "BMP") return "image/bmp";
+  if (ext == "GIF") return "image/gif";
+  if (ext == "JPG") return "image/jpeg";
+  return "text/plain";
+}
+
+// A file of the FILES folder is named by its bare name; anything that could
+// reach another folder is not looked up.
+bool bareFileName(std::string_view name) {
+  return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos && name != "." &&
+         name != "..";
+}
+
+// The content of a file as base64, without line breaks, in groups of three
+// bytes (a last group of one or two bytes padded).
+void writeBase64(const std::string& path) {
+  std::ifstream in(rt::os::resolvePath(path), std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\"");
+  std::string chunk(3 * 16384, '\0');
+  std::string encoded;
+  for (;;) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (in.bad()) throw std::runtime_error("Cannot read file \"" + path + "\"");
+    encoded.clear();
+    const std::string_view bytes = std::string_view(chunk).substr(0, got);
+    for (size_t i = 0; i < got; i += 3) encoded += EncodeBase64Group(bytes.substr(i, 3));
+    Out->Write(encoded);
+    if (got < chunk.size()) break;
+  }
+}
+
+int expand(int number, int Pos, const std::string& filter, const Field* link);
+
+// A leaf element G for field F from cursor C; returns the new cursor.
+int leaf(Field& F, int G, int C) {
+  const std::string& L = F.DisplayLabel();
+  const std::string_view name = XmlElementNames[G];
+  const uint32_t flags = XmlElementFlags[G];
+  const bool embedded = L == "F";
+  bool noFile = L == "F0";
+  std::string fileName, path;
+  if (embedded) {
+    fileName = common::DecodeStoredText(F.AsString());
+    if (!bareFileName(fileName)) {
+      rt::ui::MessageBox("Файл \"" + fileName + "\" (поле " + fieldName(F) +
+                             ") не вкладено: вкладаються лише файли з каталогу FILES бази даних.",
+                         "Помилка", rt::ui::MB_ICONERROR);
+      noFile = true;
+    } else {
+      path = Generator.DBPath + "\\FILES\\" + fileName;
+      noFile = !rt::os::fileExists(path);
+    }
+  }
+
+  if (!F.IsNull() && !noFile) {
+    const int Q = namePosition(name, C);
+    writeT(C, Q);
+    C = Q;
+    int K;
+    if (embedded) {
+      K = find("type=\"", C);
+      writeT(C, K + 6);
+      C = K + 6;
+      Out->Write(mimeType(fileName));
+      Out->Write("\"");
+      C = find("\"", C) + 1;
+      K = find("ID=\"", C);
+      writeT(C, K + 4);
+      C = K + 4;
+      WriteFieldValue(*Out, F, ValuePlace::Attribute);
+      Out->Write("\"");
+      C = find("\"", C) + 1;
+      K = find(">", C);
+      writeT(C, K + 1);
+      writeBase64(path);
+    } else {
+      K = find(">", C);
+      writeT(C, K + 1);
+      WriteFieldValue(*Out, F);
+    }
+    C = find("<", C);  // the closing tag; the placeholder is dropped
+    const int X = afterClosing(name, C);
+    writeT(C, X);
+    return X;
+  }
+
+  const int Q = namePosition(name, C);
+  if (flags & kOmissible) {  // the element and the whitespace before it go
+    int I = C - 1;
+    for (int i = Q; i >= C; --i)
+      if (charAt(i - 1) == '>') {
+        I = i;
+        break;
+      }
+    writeT(C, I);
+    return afterClosing(name, Q + 1);
+  }
+  if (flags & kNillable) {  // a self-closing tag with xsi:nil="true"
+    writeT(C, Q);
+    const int W = find("xsi:nil", Q);
+    writeT(Q, W);
+    Out->Write("xsi:nil=\"true\"/>");
+    const int K = find(">", W);
+    return afterClosing(name, K + 1);
+  }
+  writeT(C, Q);  // the element as the template has it
+  C = afterClosing(name, Q + 1);
+  writeT(Q, C);
+  return C;
+}
+
+// Writes the value of a Tag-0 field into the next attribute `attr` (ID="
+// or REF=") at or after C; returns the cursor after the attribute.
+int fillAttribute(Field& F, std::string_view attr, int C) {
+  const int K = find(attr, C);
+  writeT(C, K + nameLength(attr));
+  C = K + nameLength(attr);
+  WriteFieldValue(*Out, F, ValuePlace::Attribute);
+  Out->Write("\"");
+  return find("\"", C) + 1;
+}
+
+// The rule of one field of the current record of a data set whose element
+// has the tag ownTag, from cursor C; returns the new cursor.
+int fieldRule(Field& F, int ownTag, int C) {
+  const int t = F.Tag;
+  const std::string& L = F.DisplayLabel();
+  if (t == 0) {
+    if (L == "ID") return fillAttribute(F, "ID=\"", C);
+    if (L == "REF") {
+      if (!F.AsString().empty()) return fillAttribute(F, "REF=\"", C);
+      const int K = find("REF=\"", C);  // the attribute goes, the blank before it stays
+      writeT(C, K);
+      return find("\"", K + 5) + 1;
+    }
+    return C;
+  }
+  const int G = t <= -100 ? -t : t;
+  if (L == "SKIP") {
+    if (!isElementTag(G)) badElementTag(F, t);
+    const int Q = namePosition(XmlElementNames[G], C);
+    writeT(C, Q);
+    return Q;
+  }
+  if (G == ownTag) {  // the value is the text of the data set's own element
+    const int K = find(">", C);
+    writeT(C, K + 1);
+    WriteFieldValue(*Out, F);
+    return K + 2;
+  }
+  if (G < 100) return expand(G, C, childFilter(F), &F);
+  if (!isElementTag(G)) badElementTag(F, t);
+  return leaf(F, G, C);
+}
+
+bool everyFieldNull(const DataSet& D) {
+  for (int i = 0; i < D.FieldCount(); ++i)
+    if (!D.Fields(i).IsNull()) return false;
+  return true;
+}
+
+int expand(int number, int Pos, const std::string& filter, const Field* link) {
+  DataSet& D = dataSetOf(number, link);
+  const int tag = std::abs(D.Tag);
+  const std::string_view name = XmlElementNames[tag];
+
+  const int P = find(name, Pos);
+  if (P == 0) {
+    rt::ui::MessageBox("Помилка в шаблоні", "Помилка", rt::ui::MB_ICONERROR);
+    return Pos;
+  }
+  // The block starts after the last ">" before the name: the whitespace in
+  // front of the element belongs to it.
+  int S = P - 1;
+  while (S >= Pos && charAt(S - 1) != '>') --S;
+  int H = find("</" + std::string(name) + ">", P);
+  int E = H + nameLength(name) + 3;
+  if (H == 0) {
+    H = find(":" + std::string(name) + ">", P);
+    E = H + nameLength(name) + 2;
+  }
+  const uint32_t flags = XmlElementFlags[tag];
+
+  D.SetFilter(filter);
+  if (!filter.empty()) D.SetFiltered(true);
+  D.First();
+  showProgress();
+
+  const bool allNull = (flags & kOmissible) && D.RecordCount() == 1 && everyFieldNull(D);
+  if (D.RecordCount() == 0 || allNull) {
+    writeT(Pos, S);
+    if (flags & kOmissible) {
+      // the element and the whitespace before it vanish
+    } else if (flags & kNillable) {
+      writeT(S, find(name, S));
+      Out->Write(name);
+      Out->Write(" xsi:nil=\"true\"/>");
+    } else {
+      writeT(S, E);
+    }
+  } else {
+    writeT(Pos, S);
+    for (D.First(); !D.Eof(); D.Next()) {
+      setProgress(D.RecNo() * 100 / D.RecordCount());
+      int C = S;
+      for (int i = 0; i < D.FieldCount(); ++i) C = fieldRule(D.Fields(i), tag, C);
+      writeT(C, E);
+    }
+  }
+
+  D.SetFiltered(false);
+  D.SetFilter("");
+  D.First();
+  return E;
+}
+
+// The template file's lines, each followed by CR LF (a line ends at CR LF,
+// LF or CR).
+std::string loadTemplate(const std::string& path) {
+  std::ifstream in(rt::os::resolvePath(path), std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  std::ostringstream s;
+  s << in.rdbuf();
+  const std::string bytes = s.str();
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size();) {
+    size_t e = bytes.find_first_of("\r\n", i);
+    if (e == std::string::npos) e = bytes.size();
+    text.append(bytes, i, e - i);
+    text += "\r\n";
+    i = e < bytes.size() ? e + 1 : e;
+    if (e < bytes.size() && bytes[e] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+  }
+  return text;
+}
+
+// The code page of values: the encoding the XML declaration names, the
+// program's windows-1251 when it names none or one not known here.
+std::optional<rt::text::CodePage> documentCodePage(std::string_view text) {
+  const int end = PosFrom("?>", text, 1);
+  const int decl = PosFrom("<?xml", text, 1);
+  if (decl == 0 || end == 0 || decl > end) return rt::text::CodePage::CP1251;
+  const std::string_view head = text.substr(static_cast<size_t>(decl - 1), static_cast<size_t>(end - decl));
+  const size_t at = head.find("encoding");
+  if (at == std::string_view::npos) return rt::text::CodePage::CP1251;
+  const size_t q = head.find_first_of("\"'", at);
+  if (q == std::string_view::npos) return rt::text::CodePage::CP1251;
+  const size_t q2 = head.find(head[q], q + 1);
+  const std::string enc = rt::text::toLower(head.substr(q + 1, q2 == std::string_view::npos ? 0 : q2 - q - 1));
+  if (enc == "utf-8" || enc == "utf8") return std::nullopt;
+  if (enc == "windows-1252") return rt::text::CodePage::CP1252;
+  if (enc == "ibm866" || enc == "cp866") return rt::text::CodePage::CP866;
+  return rt::text::CodePage::CP1251;
+}
+
+}  // namespace
+
+int ExpandTemplateBlock(int Number, int Pos, const std::string& Filter) {
+  if (!Out) throw std::logic_error("ExpandTemplateBlock outside GenerateXmlFromTemplate");
+  return expand(Number, Pos, Filter, nullptr);
+}
+
+void GenerateXmlFromTemplate(const std::string& TemplatePath) {
+  T = loadTemplate(TemplatePath);
+  searches.clear();
+  const std::string folder = Generator.DBPath + "\\xml";
+  if (!rt::os::folderExists(folder)) rt::os::createFolder(folder);
+
+  OutputFile out;
+  Out = &out;
+  documentCut = true;
+  std::exception_ptr passOn;
+  try {
+    const std::string name = OutputFileName();
+    if (rt::os::fileExists(name)) rt::os::deleteFile(name);
+    out.SetCodePage(documentCodePage(T));
+    out.Create(name);
+    showProgress();
+    const int after = ExpandTemplateBlock(0, 1, {});
+    writeT(after, textLength() + 1);  // the rest, the final CR LF included
+    documentCut = false;
+  } catch (const XmlLinkError&) {
+    passOn = std::current_exception();
+  } catch (...) {
+    // The file keeps what was written; CheckOutputBrackets tells.
+  }
+  out.Close();
+  Out = nullptr;
+  hideProgress();
+  std::string().swap(T);
+  searches.clear();
+  if (passOn) std::rethrow_exception(passOn);
+}
+
+bool CheckOutputBrackets() {
+  const std::string name = OutputFileName();
+  if (documentCut || !rt::os::fileExists(name)) return false;
+  std::ifstream in(rt::os::resolvePath(name), std::ios::binary);
+  int count = 0;
+  char buf[65536];
+  while (count >= 0 && in) {
+    in.read(buf, sizeof buf);
+    const std::streamsize n = in.gcount();
+    for (std::streamsize i = 0; i < n && count >= 0; ++i) {
+      if (buf[i] == '<') ++count;
+      if (buf[i] == '>') --count;
+    }
+  }
+  return count == 0;
+}
+
+}  // namespace xmlgen
