@@ -331,15 +331,21 @@ void TFormIntro::KeepSelectedSite() {
     MainForm->CloseAllPages();
   else
     ClosePage();
+  std::string refused;
   bool failed = false;
   try {
     TFormVib_Vir2 prune;
     prune.KeepOneSite(Data->DBPath, number, name);
+  } catch (const KeepOneSiteRefused& e) {
+    refused = e.what();
   } catch (const std::exception&) {
     failed = true;
   }
-  // A run that failed part-way reports that, and only that.
-  if (failed)
+  // A run refused before its first deletion says so and names the tables;
+  // a run that failed part-way reports that, and only that.
+  if (!refused.empty())
+    ErrorBox("Видалення не розпочато, дані не змінено. Ці таблиці не можна змінити:\n" + refused);
+  else if (failed)
     rt::ui::MessageBox("Помилки на етапі видалення. Операція не завершена до кінця. Перевірте дані.",
                        "Помилки при виконанні операції", rt::ui::MB_OK);
   else
