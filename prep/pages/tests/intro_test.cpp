@@ -373,6 +373,27 @@ TEST_F(IntroPage, SiteCountAndObjectClassGoToT6Ini) {
   th::press(page.get(), "BitBtnApply");
   EXPECT_EQ(boxes.boxes().back().title, "Помилка");
   EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 3);
+
+  // Cleared, or 0: the stored count is cleared too.
+  for (const char* cleared : {"", "0"}) {
+    th::typeInto(page.get(), "EditPPC", "4");
+    th::press(page.get(), "BitBtnApply");
+    EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 4);
+    th::typeInto(page.get(), "EditPPC", cleared);
+    th::press(page.get(), "BitBtnApply");
+    EXPECT_EQ(ini::ReadString(ini, "PRPL", "prpl_total", "none"), "0") << cleared;
+    ASSERT_TRUE(page->OpenPage());
+    EXPECT_EQ(th::shownText(page.get(), "EditPPC"), "");
+  }
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(IntroPage, AnEmptySiteCountWritesNothingWhenNoneIsStored) {
+  buildAndOpen();
+  const std::string ini = db + "/T6.INI";
+  std::remove(ini.c_str());
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_FALSE(testing::exists(ini));
 }
 
 TEST_F(IntroPage, TabsAndCaptions) {
@@ -450,6 +471,15 @@ TEST_F(IntroPage, AddressesAreCopiedIntoTheSiteAndFromIt) {
   page->SaveChanges();
   EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TOWN"), str("Запорўжжя"));
   EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+
+  // Into an empty list of sites: a new site, numbered 1, posted.
+  while (!page->QueryPrPl.IsEmpty()) page->QueryPrPl.Delete();
+  th::press(page.get(), "BitBtnAddrCpy");
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Browse);
+  ASSERT_EQ(page->QueryPrPl.RecordCount(), 1);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборний");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("ZIP").AsInteger(), 69000);
 }
 
 TEST_F(IntroPage, SiteNumbersOfNewRows) {
@@ -463,13 +493,23 @@ TEST_F(IntroPage, SiteNumbersOfNewRows) {
   page->QueryPrPl.Append();
   EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
   page->QueryPrPl.Cancel();
-  // A key typed in the "№" column of the empty grid: the typed number stays.
-  page->DBGridPrPl->setSelectedIndex(0);
-  page->DBGridPrPlKeyPress();
+  page->Show();
+  // A stray key in the "№" column of the empty grid that types nothing,
+  // then the navigator: the new row is numbered all the same.
+  th::pressKey(page.get(), "DBGridPrPl", Qt::Key_Escape);
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Browse);
   page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
+  page->QueryPrPl.Cancel();
+  // A number typed into the "№" column of the empty grid starts the first
+  // site, and the typed number stays.
+  th::pressKey(page.get(), "DBGridPrPl", Qt::Key_5);
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Insert);
   EXPECT_TRUE(page->QueryPrPl.FieldByName("PROMPL").IsNull());
-  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(5);
+  ASSERT_TRUE(page->DBGridPrPl->EditorMode());
+  th::pressKey(page.get(), "DBGridPrPl", Qt::Key_Return);
   page->QueryPrPl.Post();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 5);
   // Later rows: the row count plus 1, even when that number is taken.
   page->QueryPrPl.Append();
   EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 2);
