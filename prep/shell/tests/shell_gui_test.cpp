@@ -422,10 +422,12 @@ struct RecordingLauncher final : Launcher {
     calls.push_back("find " + cls + " " + caption);
     return false;
   }
-  bool start(const std::string& program, const std::vector<std::string>&) override {
+  int start(const std::string& program, const std::vector<std::string>&) override {
     calls.push_back("start " + program);
-    return true;
+    return 1;
   }
+  bool running(int) override { return false; }
+  bool activateProcess(int) override { return false; }
   bool open(const std::string& document) override {
     calls.push_back("open " + document);
     return true;
