@@ -1,6 +1,8 @@
 #include "prep/pages/pages.h"
 
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_title.h"
 
 namespace prep {
 
@@ -30,6 +32,12 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormRef", "Інформація", Grid},
   };
   return pages;
+}
+
+const std::vector<FormEntry>& StartupForms() {
+  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  return forms;
 }
 
 }  // namespace prep

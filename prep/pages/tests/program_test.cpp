@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_title.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
@@ -42,7 +44,10 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   rt::os::setSettingsFile(dir / "settings.ini");
   testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
   TFormStart::PauseMs = 0;
-  CreateForms(ContentsPages());
+  CreateForms(ContentsPages(), StartupForms());
+  // The forms created at start-up besides the pages.
+  EXPECT_NE(FormTitle, nullptr);
+  EXPECT_NE(FormCom, nullptr);
   {
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
@@ -80,6 +85,8 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
 
   MainForm->Close();
   DestroyForms();
+  EXPECT_EQ(FormTitle, nullptr);
+  EXPECT_EQ(FormCom, nullptr);
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
 }

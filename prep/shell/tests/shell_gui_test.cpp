@@ -213,7 +213,6 @@ TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
                {FormZgdvFill, "ButtonFill", "Заповнити"},
                {FormZgdvFill, "ButtonCancel", "Відміна"},
                {FormInput, "ButtonOK", "ОК"},
-               {FormTitle, "BitBtnApply", "Зберегти"},
                {FormAbout, "FormAbout", "Про програму"},
                {FormAbout, "LabelTitle", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16"}};
   for (const auto& t : texts) EXPECT_EQ(th::shownText(t.form, t.name), t.text) << t.name;
