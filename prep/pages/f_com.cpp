@@ -25,9 +25,8 @@ TFormCom::TFormCom() : PageForm("FormCom") {
   AddDataSet(TabCom, DataFolder::Dozvil);
   DataSourceCom.SetDataSet(&TabCom);
 
-  auto* body = new QWidget(this);
-  client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
+  QWidget* body = nullptr;
+  QVBoxLayout* v = MakeBody(body);
   DBEditTextRes = new rt::ui::DBEdit(body, "DBEditTextRes");
   DBEditTextRes->setDataSource(&DataSourceCom);
   DBEditTextRes->setDataField("TextRes");

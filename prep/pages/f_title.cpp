@@ -27,18 +27,15 @@ TFormTitle::TFormTitle() : PageForm("FormTitle") {
   AddDataSet(QueryTitle);
   DataSourceTitle.SetDataSet(&QueryTitle);
 
-  auto* body = new QWidget(this);
-  client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
+  QWidget* body = nullptr;
+  QVBoxLayout* v = MakeBody(body);
   FieldForm fields(body, &DataSourceTitle, "Title");
   fields.wide("Назва об'єкта", fields.edit("NAME_OBJ"));
   fields.edits({{"ПІБ керівника", "DIRECTOR"}, {"Посада керівника", "STATUS_R"}});
   fields.wide("Назва організації", fields.edit("NAME"));
   fields.edits({{"ПІБ керівника", "DIR"}, {"Посада керівника", "POSDIR"}});
   v->addLayout(fields.grid());
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  v->addWidget(BitBtnApply, 0, Qt::AlignRight);
+  BitBtnApply = AddSaveRow(v, body);
   v->addStretch(1);
 }
 
