@@ -70,8 +70,13 @@ void PageForm::SaveChanges() {
   std::vector<DataSet*> order = saveOrder_;
   if (order.empty())
     for (const auto& r : dataSets_) order.push_back(r.dataSet);
-  for (DataSet* ds : order)
-    if (ds->Active() && ds->CachedUpdates()) ds->ApplyUpdates();
+  for (DataSet* ds : order) {
+    if (!ds->Active()) continue;
+    if (ds->CachedUpdates())
+      ds->ApplyUpdates();
+    else if (ds->State() == rt::data::DataSetState::Edit || ds->State() == rt::data::DataSetState::Insert)
+      ds->Post();
+  }
 }
 
 void PageForm::GetText(Field& Sender, std::string& Text, bool DisplayText) {
@@ -110,14 +115,23 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
   AddDataSet(query, parts.folder);
 }
 
-void PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
-                              const std::string& name) {
+Field& PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                                const std::string& name) {
   Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
                                  field.type == rt::tables::FieldType::String ? field.size : 0);
   if (layout.stored(field.name)) {
     made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
     made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
   }
+  return made;
+}
+
+Field& PageForm::AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
+                                const std::string& field) {
+  const common::Layout& layout = common::GetLayout(table);
+  const common::LayoutField* f = layout.field(column);
+  if (!f) throw common::LayoutError(query.Name + ": no field " + column + " in " + layout.name);
+  return addLayoutField(query, layout, *f, field.empty() ? column : field);
 }
 
 void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {
@@ -228,6 +242,16 @@ bool PageForm::Attempt(const std::string& caption, const std::function<void()>& 
   }
   ClosePage();
   return false;
+}
+
+bool PageForm::AttemptQuietly(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    ClosePage();
+    return false;
+  }
 }
 
 void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepData, const std::function<bool()>& build) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/layouts.h"
 #include "common/values.h"
@@ -124,6 +125,13 @@ class BuildFolder {
   std::string path_;
 };
 
+// The new table, whole in its build folder, takes the old one's place.
+void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& spelledOld, bool exists) {
+  if (exists) tb::Table::remove(RealPath(spelledOld));
+  for (const auto& entry : fs::directory_iterator(build.path()))
+    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+}
+
 }  // namespace
 
 void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
@@ -137,10 +145,7 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
   const std::string fresh = build.path() + "/" + fileName;
   tb::Table::create(fresh, fields, options);
   if (fill) fill(fresh);
-  // The new table, whole, takes the old one's place.
-  if (exists) tb::Table::remove(RealPath(spelled));
-  for (const auto& entry : fs::directory_iterator(build.path()))
-    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+  takePlace(build, realFolder, spelled, exists);
 }
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
@@ -170,6 +175,37 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     }
   });
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys) {
+  const std::string spelled = folder + "\\" + table;
+  rt::data::ClientDataSet saved;
+  {
+    rt::data::Table old;
+    old.SetDatabaseName(folder);
+    old.SetTableName(table);
+    SaveRows(old, saved);
+  }
+  const std::string realFolder = RealPath(folder);
+  std::optional<BuildFolder> build;
+  try {
+    build.emplace(realFolder);
+  } catch (const tb::TableError&) {
+    return false;  // the folder takes no new file: the old table stays
+  }
+  tb::Table::copy(RealPath(templatePath), build->path() + "/" + table, false);
+  rt::data::Table fresh;
+  fresh.SetDatabaseName(build->path());
+  fresh.SetTableName(table);
+  MergeRows(saved, fresh, keys);
+  try {
+    tb::Table::remove(RealPath(spelled));
+  } catch (const tb::TableError&) {
+    return false;
+  }
+  takePlace(*build, realFolder, spelled, false);
+  return true;
 }
 
 TableBuild EnsureTable(const std::string& folder, const std::string& table,

@@ -172,7 +172,7 @@ void TFormPro::setupQueries() {
   DefineQuery(QueryBalance, "QueryBalance", "DOZVIL\\BAL.DB", {.where = "CODE_PRO = :CODE_PRO"});
   UseKeyedUpdate(QueryBalance, UpdateBalance, {"CODE_PRO", "MATIN", "MATOUT"});
   // A detail is saved before its master, whose save reads the detail anew.
-  SetSaveOrder({&QueryTlink, &QueryIndEq, &QueryInd, &QueryBalance, &QueryPro, &QueryRegim, &QueryEq});
+  SetSaveOrder({&QueryTlink, &QueryIndEq, &QueryInd, &QueryBalance, &QueryPro, &QueryRegim, &QueryEq, &TabProduct});
 
   // The productions show their branch and group by name from the lists.
   const auto lookup = [this](const char* name, const char* key, DataSet& list, const char* listField) {
@@ -626,7 +626,6 @@ void TFormPro::DBGrid8DblClick() {
 // is read anew from the tables only after everything was written.
 void TFormPro::SaveChanges() {
   PageForm::SaveChanges();
-  if (editing(TabProduct)) TabProduct.Post();
   ClosePage();
   OpenPage();
 }

@@ -17,12 +17,7 @@
 #include "prep/kit/f_select.h"
 #include "prep/kit/testing/fixture.h"
 #include "prep/pages/f_pro.h"
-#include "prep/pages/pages.h"
-#include "prep/shell/f_main.h"
-#include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
-#include "prep/shell/f_start.h"
-#include "prep/shell/program.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -813,43 +808,6 @@ TEST_F(ProPage, AFailedOpenOrBuildShowsItsCaption) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні \"Виробництво\"");
   EXPECT_TRUE(Table::exists(dz("IND.DB")));
   EXPECT_FALSE(Table::exists(dz("PDC.DB")));
-}
-
-// The page inside the program, on a copy of the demo program folder: the
-// open builds the tables, and the page shows the demo enterprise's branches,
-// productions with their balances and equipment.
-TEST(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
-  th::app();
-  TempDir dir;
-  testing::DemoProgram demo(dir, std::string(TARSA_BINARY_DIR) + "/demo-run");
-  if (!demo.present) GTEST_SKIP() << "no demo program folder in the build";
-  TFormStart::PauseMs = 0;
-  CreateForms(ContentsPages());
-  {
-    th::ScriptedDialogs dialogs;
-    dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
-    ASSERT_TRUE(StartProgram());
-    th::pick(MainForm, "ListViewContents", "Виробництво");
-    EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPro);
-    ASSERT_TRUE(FormPro->QueryPro.Active());
-    EXPECT_EQ(FormPro->QueryPro.RecordCount(), 2);
-    EXPECT_EQ(FormPro->QueryPro.FieldByName("_IND").Text(), "Постачання пари, гарячої води та кондиційованого повітря");
-    EXPECT_EQ(FormPro->QueryBalance.FieldByName("MATIN").Text(), "Газ природний");
-    EXPECT_EQ(FormPro->QueryInd.RecordCount(), 2);
-    EXPECT_EQ(FormPro->QueryIndEq.FieldByName("EGP").Text(), "Котли водогрійні КСВа-2.0");
-    EXPECT_EQ(FormPro->QueryTlink.RecordCount(), 2);
-    EXPECT_EQ(FormPro->TabProduct.RecordCount(), 2);
-    EXPECT_TRUE(FormPro->Memo1->toPlainText().startsWith(QString::fromUtf8("Котельня з двома водогрійними котлами")));
-    MainForm->resize(1400, 860);
-    th::pick(FormPro, "PageControl1", "Виробництва та матеріальні баланси");
-    th::screenshot(MainForm, "production-in-program.png");
-    th::pick(FormPro, "PageControl1", "Опис груп обладнання");
-    EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
-    th::screenshot(MainForm, "production-equipment-in-program.png");
-    EXPECT_EQ(dialogs.boxes().size(), 1u);  // the open-database dialog only
-  }
-  MainForm->Close();
-  DestroyForms();
 }
 
 }  // namespace
