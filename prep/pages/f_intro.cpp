@@ -242,10 +242,7 @@ void TFormIntro::BitBtn2Click() {
 }
 
 void TFormIntro::BitBtn3Click() {
-  AskRebuild("Таблиця буде переформована!",
-             "Переформувати цю таблицю та зберегти введені дані?\n\nТак - переформувати таблицю, зберігаючи дані,\nНі "
-             "- заново сформувати таблицю",
-             [this](bool keep) { RebuildDeveloperTables(keep); });
+  AskRebuildTable([this](bool keep) { RebuildDeveloperTables(keep); });
 }
 
 void TFormIntro::BitBtnAddrCpyClick() {
