@@ -1,6 +1,7 @@
 #include "prep/kit/widgets.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 
 #include "prep/kit/actions.h"
 #include "runtime/ui/controls.h"
@@ -66,6 +67,17 @@ rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource
   for (const auto& c : columns) g->addColumn(c.field, c.title, c.width);
   rt::ui::stretchLastColumn(g);
   return g;
+}
+
+QVBoxLayout* MakePageBody(rt::ui::Form* page, const char* title) {
+  auto* body = rt::ui::make<QWidget>(page, "PanelBody");
+  page->client()->add(body, rt::ui::Align::Client);
+  auto* v = new QVBoxLayout(body);
+  QLabel* label = rt::ui::makeLabel(body, "LabelTitle", title);
+  label->setWordWrap(true);
+  rt::ui::setFontStyle(label, true);
+  v->addWidget(label);
+  return v;
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, std::function<void()> action) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,11 @@ struct GridColumn {
 // room the others leave.
 rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource* source,
                          const std::vector<GridColumn>& columns);
+
+// The body of a page form: a panel filling the form ("PanelBody") with a
+// vertical layout, the page's title in bold at its top ("LabelTitle",
+// wrapped when the page is narrow). Returns the body's layout.
+QVBoxLayout* MakePageBody(rt::ui::Form* page, const char* title);
 
 // A button whose clicks run the action through the error policy (RunAction).
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, std::function<void()> action = {});
