@@ -12,6 +12,7 @@
 #include "common/layouts.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
+#include "runtime/text/codepage.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +138,20 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field) {
     pclose(p);
   }
   return out;
+}
+
+std::string pxlibRows(const std::string& path) {
+  std::string memo = path.substr(0, path.size() - 3) + ".MB";
+  if (!exists(memo)) memo = path.substr(0, path.size() - 3) + ".mb";
+  const std::string cmd = "'" + std::string(PXCHECK_EXE) + "' '" + path + "'" +
+                          (exists(memo) ? " '" + memo + "'" : std::string()) + " 2>/dev/null || echo 'pxcheck failed'";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return rt::text::toUtf8(out, rt::text::CodePage::CP866);
 }
 
 }  // namespace prep::testing
