@@ -1,6 +1,9 @@
 #include "prep/pages/pages.h"
 
+#include "prep/pages/f_estimate.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_resume.h"
+#include "prep/pages/f_szz.h"
 
 namespace prep {
 
@@ -14,19 +17,19 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormGenPlan", "Генеральний план", Document},
       {"TFormGeo", "Район", Document},
       {"TFormMeteo", "Метеоумови", Document},
-      {"TFormSzz", "СЗЗ", Document},
+      PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       {"TFormSubst", "Речовини", Grid},
       {"TFormIstochn", "Джерела викидів", Grid},
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
       {"TFormPGO", "ГОУ", Grid},
       {"TFormZalp", "Залпові викиди", Grid},
-      {"TFormEstimate", "Розрахунки розсіювання", Document},
+      PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       {"TFormKvart", "Потоки коштів", Grid},
       {"TFormZachNS", "Заходи", Grid},
       {"TFormCtrl", "Пропозиції, контроль", Grid},
       {"TFormundozvik", "Умови дозволу", Document},
-      {"TFormResume", "Резюме", Document},
+      PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),
       {"TFormRef", "Інформація", Grid},
   };
   return pages;

@@ -1,0 +1,102 @@
+#include "prep/pages/f_resume.h"
+
+#include <QHBoxLayout>
+
+#include "prep/kit/actions.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/rebuild.h"
+#include "prep/kit/widgets.h"
+#include "prep/pages/attach.h"
+#include "runtime/ui/controls.h"
+
+namespace prep {
+
+TFormResume* FormResume = nullptr;
+
+const std::array<const char*, 5> kPublicInformationParts = {
+    "опис промислового об'єкта", "викиди стаціонарних джерел",
+    "заходи щодо впровадження найкращих існуючих технологій (1 група)",
+    "перелік заходів щодо скорочення викидів (1,2 група)", "пропозиції щодо дозволених обсягів викидів"};
+
+TFormResume::TFormResume() : PageForm("FormResume") {
+  setBorderStyle(rt::ui::BorderStyle::None);
+  DefineQuery(QueryResume, "QueryResume", "DOZVIL\\RESUME.DB");
+  UseOneRowUpdate(QueryResume);
+  TabCom.Name = "TabCom";
+  TabCom.SetTableName("COM.DB");
+  AddDataSet(TabCom, DataFolder::Dozvil);
+  DataSourceResume.SetDataSet(&QueryResume);
+  DataSourceCom.SetDataSet(&TabCom);
+
+  QVBoxLayout* v = MakePageBody(this, "Популярне резюме та інформація для ознайомлення громадськості");
+  QWidget* body = v->parentWidget();
+  LabelTitle = findChild<QLabel*>("LabelTitle");
+  Memo1 = new rt::ui::DBMemo(body, "Memo1");
+  Memo1->setDataSource(&DataSourceResume);
+  Memo1->setDataField("RESUM");
+  v->addWidget(Memo1, 1);
+
+  auto* file = new QHBoxLayout();
+  DBEditFileName = new rt::ui::DBEdit(body, "DBEditFileName");
+  DBEditFileName->setDataSource(&DataSourceResume);
+  DBEditFileName->setDataField("RESFILE");
+  BitBtnBrowse = MakeButton(body, "BitBtnBrowse", "...", [this] { BitBtnBrowseClick(); });
+  BitBtnBrowse->setFixedWidth(BitBtnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+  file->addWidget(rt::ui::makeLabel(body, "Label1", "Файл (DOC, RTF)"));
+  file->addWidget(DBEditFileName, 1);
+  file->addWidget(BitBtnBrowse);
+  v->addLayout(file);
+
+  v->addWidget(rt::ui::makeLabel(body, "Label2",
+                                 "Інформація про отримання дозволу для ознайомлення з нею громадськості включає:"));
+  for (std::size_t i = 0; i < DBCheckBox.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    auto* box = new rt::ui::DBCheckBox(body, ("DBCheckBox" + n).c_str(), kPublicInformationParts[i]);
+    box->ValueChecked = "0";
+    box->ValueUnchecked = "1";
+    box->setDataSource(&DataSourceCom);
+    box->setDataField("Inc" + n);
+    DBCheckBox[i] = box;
+    v->addWidget(box);
+  }
+
+  auto* buttons = new QHBoxLayout();
+  BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
+  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
+  BindSave(BitBtnApply);
+  buttons->addWidget(BitBtn2);
+  buttons->addStretch(1);
+  buttons->addWidget(BitBtnApply);
+  v->addLayout(buttons);
+}
+
+TFormResume::~TFormResume() { ClosePage(); }
+
+bool TFormResume::BuildTables() {
+  ClosePage();
+  // An older RESUME.DB holding the summary in a string is made again with a
+  // memo, its row keeping its values; COM.DB is made when missing, with
+  // every part included.
+  return Attempt("Помилка при створенні \"Резюме\"", [] {
+    EnsureTable(Data->DozvilPath, "RESUME.DB");
+    EnsureTable(Data->DozvilPath, "COM.DB");
+  });
+}
+
+bool TFormResume::OpenPage() {
+  return Attempt("Помилка при відкритті \"Резюме\"", [this] { PageForm::OpenPage(); });
+}
+
+void TFormResume::SaveChanges() {
+  PageForm::SaveChanges();
+  if (TabCom.State() == rt::data::DataSetState::Edit) TabCom.Post();
+}
+
+void TFormResume::BitBtnBrowseClick() { pages::ChooseAttachment(QueryResume, "RESFILE", "DOC|*.doc|RTF|*.rtf"); }
+
+// COM.DB is never made again.
+void TFormResume::BitBtn2Click() {
+  AskRebuildTable([this](bool keep) { RebuildTables({"RESUME.DB"}, keep); });
+}
+
+}  // namespace prep
