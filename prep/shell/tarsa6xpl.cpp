@@ -1,5 +1,7 @@
 // The data-preparation program. It reads no command-line arguments.
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/pages.h"
+#include "prep/shell/f_main.h"
 #include "prep/shell/program.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
@@ -8,8 +10,10 @@ int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
   prep::CreateForms(prep::ContentsPages());
+  prep::CreateFormVibrFill(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
+  prep::DestroyFormVibrFill();
   prep::DestroyForms();
   return code;
 }

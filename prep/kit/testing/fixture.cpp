@@ -12,7 +12,11 @@
 #include "common/layouts.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
+<<<<<<< HEAD
 #include "runtime/text/codepage.h"
+=======
+#include "runtime/tables/table.h"
+>>>>>>> main
 
 namespace fs = std::filesystem;
 
@@ -74,6 +78,7 @@ Installation::Installation(const TempDir& dir, bool driversRight) {
 Installation::~Installation() {
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
+  rt::tables::setDriverCodePages({});
 }
 
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }

@@ -1,11 +1,13 @@
 // The introductory page inside the program, on a copy of the demo program
 // folder of the build: the open builds its tables, the contents list docks
 // and opens it, a change is saved, and the developer is copied through the
-// folder dialog.
+// folder dialog; the open also sets up the fill rules that the menu's rules
+// editor shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
@@ -43,10 +45,24 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
   TFormStart::PauseMs = 0;
   CreateForms(ContentsPages());
+  CreateFormVibrFill(&MainForm->Services);
   {
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     ASSERT_TRUE(StartProgram());
+  }
+  // The open set up the fill rules: a new installation gets the defaults,
+  // which the menu's rules editor shows.
+  ASSERT_TRUE(Table::exists(program + "FILL.DB"));
+  EXPECT_EQ(Table::open(program + "FILL.DB")->recordCount(), 66);
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormVibrFill", [&](QWidget&) {
+      EXPECT_EQ(th::cellText(FormVibrFill, "DBGridFill", 0, 0), "мг/м3 дж.вид.");
+      FormVibrFill->Close();
+    });
+    th::press(MainForm, "N25");
+    EXPECT_FALSE(FormVibrFill->TabFill.Active());
   }
   const std::string prpl = rt::os::resolvePath(db + "/DOZVIL/PRPL.DB");
   ASSERT_TRUE(Table::exists(prpl));
@@ -79,6 +95,7 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
   MainForm->Close();
+  DestroyFormVibrFill();
   DestroyForms();
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
