@@ -12,11 +12,8 @@
 #include "common/layouts.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
-<<<<<<< HEAD
-#include "runtime/text/codepage.h"
-=======
 #include "runtime/tables/table.h"
->>>>>>> main
+#include "runtime/text/codepage.h"
 
 namespace fs = std::filesystem;
 
