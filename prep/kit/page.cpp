@@ -9,11 +9,13 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/fileops.h"
+#include "prep/kit/rebuild.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dialogs.h"
 
 namespace prep {
 
@@ -200,6 +202,17 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     if (!(build ? build() : BuildTables())) throw rt::data::Abort();
     if (keepData) MergeRows(saved, table, MergeKeysOf(layout));
   }
+  OpenPage();
+}
+
+void PageForm::CopyTableFromObject(const std::string& folder, const std::string& table) {
+  const std::string source = folder + "\\DOZVIL\\" + table;
+  if (!FileExists(source)) {
+    rt::ui::MessageBox("Таблиця не знайдена", "Помилка", rt::ui::MB_OK);
+    return;
+  }
+  ClosePage();
+  ReplaceRows(Data->DozvilPath + "\\" + table, ReadRows(RealPath(source)));
   OpenPage();
 }
 

@@ -113,6 +113,15 @@ class PageForm : public rt::ui::Form {
   void RebuildTables(const std::vector<std::string>& tables, bool keepData,
                      const std::function<bool()>& build = {});
 
+  // "Копіювати з іншого об'єкта": the rows of DOZVIL\<table> in another
+  // object's database folder replace this database's rows of that table,
+  // field by field of the same name. The other table is read whole first,
+  // so choosing this database itself changes nothing; the rows are written
+  // whole or not at all. With no such table there, the box "Таблиця не
+  // знайдена" and nothing else. The page is closed meanwhile and opened
+  // again.
+  void CopyTableFromObject(const std::string& folder, const std::string& table);
+
  private:
   struct Registered {
     rt::data::DataSet* dataSet;
