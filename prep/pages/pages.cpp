@@ -2,6 +2,7 @@
 
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
 #include "prep/pages/f_szz.h"
 
@@ -30,7 +31,7 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormCtrl", "Пропозиції, контроль", Grid},
       {"TFormundozvik", "Умови дозволу", Document},
       PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),
-      {"TFormRef", "Інформація", Grid},
+      PageOf<TFormRef, &FormRef>("TFormRef", "Інформація", Grid),
   };
   return pages;
 }
