@@ -1,5 +1,6 @@
 // The data-preparation program. It reads no command-line arguments.
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_substances.h"
 #include "prep/pages/pages.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/program.h"
@@ -11,8 +12,10 @@ int main(int argc, char** argv) {
   rt::ui::setApplicationTitle("Тарса 6 X +");
   prep::CreateForms(prep::ContentsPages());
   prep::CreateFormVibrFill(&prep::MainForm->Services);
+  prep::CreateFormSubstances(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
+  prep::DestroyFormSubstances();
   prep::DestroyFormVibrFill();
   prep::DestroyForms();
   return code;
