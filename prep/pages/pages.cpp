@@ -2,6 +2,7 @@
 
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_kvart.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
 #include "prep/pages/f_szz.h"
@@ -26,7 +27,7 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormPGO", "ГОУ", Grid},
       {"TFormZalp", "Залпові викиди", Grid},
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
-      {"TFormKvart", "Потоки коштів", Grid},
+      PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       {"TFormZachNS", "Заходи", Grid},
       {"TFormCtrl", "Пропозиції, контроль", Grid},
       {"TFormundozvik", "Умови дозволу", Document},

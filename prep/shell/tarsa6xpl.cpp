@@ -1,5 +1,6 @@
 // The data-preparation program. It reads no command-line arguments.
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_kvart.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/pages.h"
 #include "prep/shell/f_main.h"
@@ -13,8 +14,10 @@ int main(int argc, char** argv) {
   prep::CreateForms(prep::ContentsPages());
   prep::CreateFormVibrFill(&prep::MainForm->Services);
   prep::CreateFormSubstances(&prep::MainForm->Services);
+  prep::CreateCashFlowForms(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
+  prep::DestroyCashFlowForms();
   prep::DestroyFormSubstances();
   prep::DestroyFormVibrFill();
   prep::DestroyForms();
