@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/layouts.h"
 #include "common/values.h"
@@ -124,6 +125,13 @@ class BuildFolder {
   std::string path_;
 };
 
+// The new table, whole in its build folder, takes the old one's place.
+void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& spelledOld, bool exists) {
+  if (exists) tb::Table::remove(RealPath(spelledOld));
+  for (const auto& entry : fs::directory_iterator(build.path()))
+    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+}
+
 }  // namespace
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
@@ -155,11 +163,39 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     table.SetTableName(layout.name);
     MergeRows(saved, table, MergeKeysOf(layout));
   }
-  // The new table, whole, takes the old one's place.
-  if (exists) tb::Table::remove(RealPath(spelled));
-  for (const auto& entry : fs::directory_iterator(build.path()))
-    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+  takePlace(build, realFolder, spelled, exists);
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys) {
+  const std::string spelled = folder + "\\" + table;
+  rt::data::ClientDataSet saved;
+  {
+    rt::data::Table old;
+    old.SetDatabaseName(folder);
+    old.SetTableName(table);
+    SaveRows(old, saved);
+  }
+  const std::string realFolder = RealPath(folder);
+  std::optional<BuildFolder> build;
+  try {
+    build.emplace(realFolder);
+  } catch (const tb::TableError&) {
+    return false;  // the folder takes no new file: the old table stays
+  }
+  tb::Table::copy(RealPath(templatePath), build->path() + "/" + table, false);
+  rt::data::Table fresh;
+  fresh.SetDatabaseName(build->path());
+  fresh.SetTableName(table);
+  MergeRows(saved, fresh, keys);
+  try {
+    tb::Table::remove(RealPath(spelled));
+  } catch (const tb::TableError&) {
+    return false;
+  }
+  takePlace(*build, realFolder, spelled, false);
+  return true;
 }
 
 TableBuild EnsureTable(const std::string& folder, const std::string& table,

@@ -69,21 +69,17 @@ rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource
   return g;
 }
 
-QVBoxLayout* MakePageBody(rt::ui::Form* page, const char* title) {
-  auto* body = rt::ui::make<QWidget>(page, "PanelBody");
-  page->client()->add(body, rt::ui::Align::Client);
-  auto* v = new QVBoxLayout(body);
-  QLabel* label = rt::ui::makeLabel(body, "LabelTitle", title);
-  label->setWordWrap(true);
-  rt::ui::setFontStyle(label, true);
-  v->addWidget(label);
-  return v;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, std::function<void()> action) {
   auto* b = rt::ui::make<QPushButton>(parent, name, qs(caption));
   if (action) OnClick(b, std::move(action));
   return b;
+}
+
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text) {
+  QLabel* l = rt::ui::makeLabel(parent, name, text);
+  l->setWordWrap(true);
+  rt::ui::setFontStyle(l, true);
+  return l;
 }
 
 }  // namespace prep

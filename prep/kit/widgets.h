@@ -3,6 +3,7 @@
 // navigator, and buttons whose actions go through the error policy.
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -48,12 +49,10 @@ struct GridColumn {
 rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource* source,
                          const std::vector<GridColumn>& columns);
 
-// The body of a page form: a panel filling the form ("PanelBody") with a
-// vertical layout, the page's title in bold at its top ("LabelTitle",
-// wrapped when the page is narrow). Returns the body's layout.
-QVBoxLayout* MakePageBody(rt::ui::Form* page, const char* title);
-
 // A button whose clicks run the action through the error policy (RunAction).
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, std::function<void()> action = {});
+
+// A page's heading: bold, wrapped to the page's width.
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text);
 
 }  // namespace prep

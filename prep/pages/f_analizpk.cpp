@@ -13,6 +13,7 @@
 #include "prep/kit/widgets.h"
 #include "prep/shell/f_main.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 
@@ -39,17 +40,13 @@ TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
   setBorderStyle(rt::ui::BorderStyle::None);
   TableAPK.Name = "TableAPK";
   TableAPK.SetTableName("APK.DB");
-  TableAPK.AfterOpen = [this](DataSet&) {
-    Field& f = TableAPK.FieldByName("DodPK");
-    f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-    f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-  };
   AddDataSet(TableAPK, DataFolder::Dozvil);
   DataSourceAPK.SetDataSet(&TableAPK);
 
-  QVBoxLayout* v = MakePageBody(this, "Аналіз потоків коштів  ");
-  QWidget* body = v->parentWidget();
-  LabelTitle = findChild<QLabel*>("LabelTitle");
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Аналіз потоків коштів  ");
+  v->addWidget(LabelTitle);
 
   // The grid has no title row: labels above it serve as its titles.
   titles_ = rt::ui::make<QWidget>(body, "PanelTitles");
@@ -115,12 +112,20 @@ bool TFormAnalizPK::BuildTables(int Quarters) {
 }
 
 bool TFormAnalizPK::OpenPage() {
-  return Attempt("Помилка при відкритті \"Потоки коштів\"", [this] { PageForm::OpenPage(); });
-}
-
-void TFormAnalizPK::SaveChanges() {
-  PageForm::SaveChanges();
-  if (TableAPK.State() == DataSetState::Edit) TableAPK.Post();
+  return Attempt("Помилка при відкритті \"Потоки коштів\"", [this] {
+    ClosePage();
+    // The fields are made anew from the table's own columns.
+    while (TableAPK.FieldCount() > 0) TableAPK.RemoveField(TableAPK.Fields(0).FieldName());
+    for (const auto& def : rt::tables::Table::readFields(RealPath(Data->DozvilPath + "\\APK.DB"))) {
+      Field& f = TableAPK.AddField(def.name, rt::data::fieldTypeOf(def.type),
+                                   def.type == rt::tables::FieldType::String ? def.size : 0);
+      if (rt::text::equalsNoCase(def.name, "DodPK")) {
+        f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+        f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+      }
+    }
+    PageForm::OpenPage();
+  });
 }
 
 bool TFormAnalizPK::ShowRange(const QuarterRange& Range) {

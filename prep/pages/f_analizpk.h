@@ -29,9 +29,9 @@ class TFormAnalizPK : public PageForm {
   using PageForm::BuildTables;
   // Makes APK.DB with this many quarter columns and the sixteen rows.
   bool BuildTables(int Quarters);
+  // Opens APK.DB with a field for each of its columns, whatever number of
+  // quarters it was made with.
   bool OpenPage() override;
-  // "Зберегти": the row posted when it is being edited.
-  void SaveChanges() override;
 
   // Opens APK.DB for the range and shows its first year; false (the page
   // closed) when the table cannot be opened. A table holding fewer quarter

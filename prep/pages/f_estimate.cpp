@@ -53,9 +53,10 @@ TFormEstimate::TFormEstimate() : PageForm("FormEstimate") {
   DataSourceEst.SetDataSet(&QueryEst);
   DataSourceEstS.SetDataSet(&QueryEstS);
 
-  QVBoxLayout* v = MakePageBody(this, "Результати розрахунку розсіювання");
-  QWidget* body = v->parentWidget();
-  LabelTitle = findChild<QLabel*>("LabelTitle");
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Результати розрахунку розсіювання");
+  v->addWidget(LabelTitle);
   QLabel* hint = rt::ui::makeLabel(body, "LabelHint", "Для об'єктів 1 та 2 групи");
   rt::ui::setFontStyle(hint, false, true);
   v->addWidget(hint);

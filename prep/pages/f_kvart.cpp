@@ -32,26 +32,19 @@ int QuarterRange::Column(int year, int quarter) const {
 
 TFormKvart::TFormKvart() : PageForm("FormKvart") {
   setBorderStyle(rt::ui::BorderStyle::None);
-  TableKvart.Name = "TableKvart";
-  TableKvart.SetTableName("Kvart.DB");
-  TableKvart.AfterOpen = [this](DataSet&) {
-    for (const char* name : {"Number1", "Number2"}) {
-      Field& f = TableKvart.FieldByName(name);
-      f.OnGetText = [this](Field& s, std::string& t, bool d) { NumberGetText(s, t, d); };
-      f.OnSetText = [this](Field& s, const std::string& t) { NumberSetText(s, t); };
-    }
-    for (const char* name : {"Year1", "Year2"}) {
-      Field& f = TableKvart.FieldByName(name);
-      f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-      f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-    }
-  };
-  AddDataSet(TableKvart, DataFolder::Dozvil);
+  DefineTable(TableKvart, "TableKvart", "Kvart.DB");
+  // The quarters are shown and entered as words, stored as digits.
+  for (const char* name : {"Number1", "Number2"}) {
+    Field& f = TableKvart.FieldByName(name);
+    f.OnGetText = [this](Field& s, std::string& t, bool d) { NumberGetText(s, t, d); };
+    f.OnSetText = [this](Field& s, const std::string& t) { NumberSetText(s, t); };
+  }
   DataSourceKvart.SetDataSet(&TableKvart);
 
-  QVBoxLayout* v = MakePageBody(this, "Аналіз потоків коштів - формування списку кварталів");
-  QWidget* body = v->parentWidget();
-  LabelTitle = findChild<QLabel*>("LabelTitle");
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Аналіз потоків коштів - формування списку кварталів");
+  v->addWidget(LabelTitle);
   QLabel* hint = rt::ui::makeLabel(body, "LabelHint", "Для об'єктів 1 групи");
   rt::ui::setFontStyle(hint, false, true);
   v->addWidget(hint);
@@ -120,11 +113,6 @@ bool TFormKvart::ReopenTable() {
     ClosePage();
     return false;
   }
-}
-
-void TFormKvart::SaveChanges() {
-  PageForm::SaveChanges();
-  if (TableKvart.State() == DataSetState::Edit) TableKvart.Post();
 }
 
 void TFormKvart::NumberGetText(Field& Sender, std::string& Text, bool) {

@@ -50,8 +50,6 @@ class TFormKvart : public PageForm {
   bool OpenPage() override;
   // Closes Kvart.DB and opens it again; false (the page closed) on an error.
   bool ReopenTable();
-  // "Зберегти": the row posted when it is being edited.
-  void SaveChanges() override;
 
   // The range of the current row; nothing when a quarter is not one of the
   // four, a year is empty, or the count of quarters is below 1 or more than

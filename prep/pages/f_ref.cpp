@@ -28,9 +28,10 @@ TFormRef::TFormRef() : PageForm("FormRef") {
   QueryRef.AfterPost = [this](DataSet&) { QueryRefAfterPost(); };
   DataSourceRef.SetDataSet(&QueryRef);
 
-  QVBoxLayout* v = MakePageBody(this, "Джерела інформації");
-  QWidget* body = v->parentWidget();
-  LabelTitle = findChild<QLabel*>("LabelTitle");
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Джерела інформації");
+  v->addWidget(LabelTitle);
   v->addWidget(rt::ui::makeLabel(body, "Label1", "№ - унік. ключ. поле"));
   DBGrid1 = MakeGrid(body, "DBGrid1", &DataSourceRef, {{"ID", "№", 50}, {"NAME", "Назва", 400}});
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };

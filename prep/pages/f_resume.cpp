@@ -22,15 +22,14 @@ TFormResume::TFormResume() : PageForm("FormResume") {
   setBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QueryResume, "QueryResume", "DOZVIL\\RESUME.DB");
   UseOneRowUpdate(QueryResume);
-  TabCom.Name = "TabCom";
-  TabCom.SetTableName("COM.DB");
-  AddDataSet(TabCom, DataFolder::Dozvil);
+  DefineTable(TabCom, "TabCom", "COM.DB");
   DataSourceResume.SetDataSet(&QueryResume);
   DataSourceCom.SetDataSet(&TabCom);
 
-  QVBoxLayout* v = MakePageBody(this, "Популярне резюме та інформація для ознайомлення громадськості");
-  QWidget* body = v->parentWidget();
-  LabelTitle = findChild<QLabel*>("LabelTitle");
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Популярне резюме та інформація для ознайомлення громадськості");
+  v->addWidget(LabelTitle);
   Memo1 = new rt::ui::DBMemo(body, "Memo1");
   Memo1->setDataSource(&DataSourceResume);
   Memo1->setDataField("RESUM");
@@ -85,11 +84,6 @@ bool TFormResume::BuildTables() {
 
 bool TFormResume::OpenPage() {
   return Attempt("Помилка при відкритті \"Резюме\"", [this] { PageForm::OpenPage(); });
-}
-
-void TFormResume::SaveChanges() {
-  PageForm::SaveChanges();
-  if (TabCom.State() == rt::data::DataSetState::Edit) TabCom.Post();
 }
 
 void TFormResume::BitBtnBrowseClick() { pages::ChooseAttachment(QueryResume, "RESFILE", "DOC|*.doc|RTF|*.rtf"); }

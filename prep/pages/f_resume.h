@@ -27,15 +27,13 @@ class TFormResume : public PageForm {
 
   bool BuildTables() override;
   bool OpenPage() override;
-  // Applies the summary's changes, then writes the switches.
-  void SaveChanges() override;
 
   // Event handlers.
   void BitBtnBrowseClick();
   void BitBtn2Click();
 
   rt::data::Query QueryResume;
-  rt::data::Table TabCom;  // COM.DB, each change written at once
+  rt::data::Table TabCom;  // COM.DB, each post written at once
   rt::data::DataSource DataSourceResume, DataSourceCom;
 
   QLabel* LabelTitle;

@@ -31,9 +31,10 @@ TFormSzz::TFormSzz() : PageForm("FormSzz") {
   QuerySzz.FieldByName("CLASS").OnChange = [this](Field&) { DBComboBox1Change(); };
   DataSourceSzz.SetDataSet(&QuerySzz);
 
-  QVBoxLayout* v = MakePageBody(this, "Санітарно-захисна зона");
-  QWidget* body = v->parentWidget();
-  LabelTitle = findChild<QLabel*>("LabelTitle");
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  LabelTitle = MakeHeading(body, "LabelTitle", "Санітарно-захисна зона");
+  v->addWidget(LabelTitle);
 
   v->addWidget(rt::ui::makeLabel(body, "Label1", "Обгрунтування"));
   Memo1 = new rt::ui::DBMemo(body, "Memo1");

@@ -1,11 +1,15 @@
 #include "prep/pages/pages.h"
 
 #include "prep/pages/f_estimate.h"
+#include "prep/pages/f_geo.h"
+#include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_kvart.h"
+#include "prep/pages/f_meteo.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
 #include "prep/pages/f_szz.h"
+#include "prep/pages/f_vikpal.h"
 
 namespace prep {
 
@@ -15,10 +19,10 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
       {"TFormPro", "Виробництво", Grid},
       {"TFormMat", "Матеріали", Grid},
-      {"TFormVikPal", "Паливо", Grid},
-      {"TFormGenPlan", "Генеральний план", Document},
-      {"TFormGeo", "Район", Document},
-      {"TFormMeteo", "Метеоумови", Document},
+      PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
+      PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),
+      PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
+      PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       {"TFormSubst", "Речовини", Grid},
       {"TFormIstochn", "Джерела викидів", Grid},
