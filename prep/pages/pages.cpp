@@ -5,6 +5,7 @@
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_kvart.h"
+#include "prep/pages/f_mat.h"
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
@@ -18,7 +19,7 @@ const std::vector<PageEntry>& ContentsPages() {
   static const std::vector<PageEntry> pages = {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
       {"TFormPro", "Виробництво", Grid},
-      {"TFormMat", "Матеріали", Grid},
+      PageOf<TFormMat, &FormMat>("TFormMat", "Матеріали", Grid),
       PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
       PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),
       PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),

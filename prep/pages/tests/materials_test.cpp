@@ -8,6 +8,7 @@
 
 #include "prep/kit/dat.h"
 #include "prep/kit/testing/fixture.h"
+#include "prep/pages/f_mat.h"
 #include "prep/pages/f_ref.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
@@ -159,6 +160,119 @@ TEST_F(SourcesPage, RebuildingKeepsTheSourcesOrEmptiesTheList) {
   th::press(page.get(), "BitBtn2");
   EXPECT_TRUE(rowsOf(ref()).empty());
   EXPECT_TRUE(page->QueryRef.IsEmpty());
+}
+
+class MaterialsPage : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::DatabaseFolder folder{dir};
+  std::unique_ptr<TFormMat> page;
+
+  void SetUp() override {
+    th::app();
+    // Production 1 with two products, production 2 with one; production 9
+    // is not in PRO.DBF.
+    makeLayoutTable(folder.path("PRO.DBF"), "PRO.DBF",
+                    {{{"CODE_PRO", str("1")}, {"NAME_PROD", str("Теплова енергўя")}},
+                     {{"CODE_PRO", str("1")}, {"NAME_PROD", str("Гаряча вода")}},
+                     {{"CODE_PRO", str("2")}, {"NAME_PROD", str("Ремонт")}}});
+    makeLayoutTable(folder.path("MATERIAL.DBF"), "MATERIAL.DBF",
+                    {{{"CODE_PRO", str("1")}, {"NAME_SM", str("Газ природний")}, {"SI_SM", str("тис.м3")},
+                      {"QUON_SM", num(1420)}},
+                     {{"CODE_PRO", str("2")}, {"NAME_SM", str("Електроди")}, {"SI_SM", str("т")},
+                      {"QUON_SM", num(0.5)}},
+                     {{"CODE_PRO", str("1")}, {"NAME_SM", str("Електроди")}, {"SI_SM", str("т")},
+                      {"QUON_SM", num(0.25)}},
+                     {{"CODE_PRO", str("9")}, {"NAME_SM", str("Фарба")}, {"SI_SM", str("т")},
+                      {"QUON_SM", num(3)}}});
+    page = std::make_unique<TFormMat>();
+  }
+  std::string mater() const { return folder.dozvil("MATER.DB"); }
+};
+
+TEST_F(MaterialsPage, ANewTableIsSeededFromTheMaterialsOfTheProductions) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  // One row per name and unit, the use summed once per material row, the
+  // material of a production PRO.DBF lacks left out.
+  EXPECT_EQ(rowsText(pxlibRows(mater())),
+            "Газ природний|NULL|NULL|NULL|1420|тис.м3|NULL\n"
+            "Електроди|NULL|NULL|NULL|0.75|т|NULL\n");
+  // An existing table is never seeded again.
+  testing::makeTable(folder.path("MATERIAL.DBF"), {{"NAME_SM", FieldType::String, 60, 0}}, {});
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(rowsOf(mater()).size(), 2u);
+
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(page->DBGrid1->column(1).PickList, kMaterialKinds);
+  EXPECT_EQ(kMaterialKinds.size(), 12u);
+  EXPECT_EQ(kMaterialKinds[8], "Продукти рослинного  та тваринного погодження");
+  EXPECT_EQ(page->DBGrid1->column(0).Band, "унікальне ключове поле");
+  // A kind picked and a use typed are written at once, in the stored form.
+  page->show();
+  th::typeIntoCell(page.get(), "DBGrid1", 0, 1, "Інші");
+  th::typeIntoCell(page.get(), "DBGrid1", 0, 4, "1500");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(fieldOf(mater(), 0, "MATKIND"), str("Ўншў"));
+  EXPECT_EQ(fieldOf(mater(), 0, "QUON_SM"), num(1500));
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(MaterialsPage, TheOlderAttributeTableSeedsAndGoesWithTheRebuild) {
+  th::ScriptedDialogs boxes;
+  makeLayoutTable(folder.dozvil("MAT.DB"), "MAT.DB",
+                  {{{"MATNAME", str("Електроди")}, {"MATKIND", str("Метал")}, {"STORAGE", str("Склад")}},
+                   {{"MATNAME", str("Газ природний")}, {"MATKIND", str("Кориснў копалини")}}});
+  ASSERT_TRUE(page->BuildTables());
+  // MATERIAL.DBF joined with MAT.DB: every production's use counted.
+  EXPECT_EQ(rowsText(pxlibRows(mater())),
+            "Газ природний|Кориснў копалини|NULL|NULL|1420|тис.м3|NULL\n"
+            "Електроди|Метал|Склад|NULL|0.75|т|NULL\n");
+
+  // A material added by hand is lost by a rebuild keeping the data when the
+  // fresh seed has rows; the others get back what was entered.
+  ASSERT_TRUE(page->OpenPage());
+  page->TabMat.Append();
+  page->TabMat.FieldByName("MATNAME").SetText("Пісок");
+  page->TabMat.Post();
+  ASSERT_TRUE(page->TabMat.Locate("MATNAME", str("Електроди")));
+  page->TabMat.Edit();
+  page->TabMat.FieldByName("QUON_SM").SetAsFloat(2);
+  page->TabMat.FieldByName("DOC").SetText("ТУ 14-4-1059");
+  page->TabMat.Post();
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_EQ(boxes.boxes().back().title, "Таблиця буде переформована!");
+  EXPECT_FALSE(Table::exists(folder.dozvil("MAT.DB")));
+  EXPECT_EQ(rowsText(pxlibRows(mater())),
+            "Газ природний|Кориснў копалини|NULL|NULL|1420|тис.м3|NULL\n"
+            "Електроди|Метал|Склад|NULL|2|т|ТУ 14-4-1059\n");
+  EXPECT_TRUE(page->TabMat.Active());
+
+  // Afresh: the seed of the productions alone.
+  boxes->answer(rt::ui::mrNo);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_EQ(rowsText(pxlibRows(mater())),
+            "Газ природний|NULL|NULL|NULL|1420|тис.м3|NULL\n"
+            "Електроди|NULL|NULL|NULL|0.75|т|NULL\n");
+}
+
+TEST_F(MaterialsPage, AFirstMaterialWithoutUseLeavesTheTableEmptyAndARebuildBringsTheRowsBack) {
+  th::ScriptedDialogs boxes;
+  makeLayoutTable(folder.path("MATERIAL.DBF"), "MATERIAL.DBF",
+                  {{{"CODE_PRO", str("1")}, {"NAME_SM", str("Азот")}, {"QUON_SM", num(0)}},
+                   {{"CODE_PRO", str("1")}, {"NAME_SM", str("Бензин")}, {"QUON_SM", num(5)}}});
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_TRUE(rowsOf(mater()).empty());
+  ASSERT_TRUE(page->OpenPage());
+  page->TabMat.Append();
+  page->TabMat.FieldByName("MATNAME").SetText("Пісок");
+  page->TabMat.FieldByName("QUON_SM").SetAsFloat(12);
+  page->TabMat.Post();
+  // The seed stays empty, so every saved row comes back.
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_EQ(rowsText(pxlibRows(mater())), "Пўсок|NULL|NULL|NULL|12|NULL|NULL\n");
 }
 
 }  // namespace
