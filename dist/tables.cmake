@@ -8,6 +8,10 @@
 # The file is built in a staging folder and copied into place only when it
 # was made whole.
 
+# The table and its memo file are copied together (copytable.cmake); set
+# in every scope that includes this file.
+set(TARSA_TABLES_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
 include_guard(GLOBAL)
 
 # tarsa_generate_tables(OUTPUTS var DESTINATION dir TABLES name...
@@ -21,13 +25,14 @@ function(tarsa_generate_tables)
   string(MD5 stage_key "${ARG_DESTINATION}")
   set(stage "${PROJECT_BINARY_DIR}/CMakeFiles/tarsa-tables/${stage_key}")
   set(outputs "")
+  set(copy_script "${TARSA_TABLES_CMAKE_DIR}/copytable.cmake")
   foreach(t IN LISTS ARG_TABLES)
     set(out "${ARG_DESTINATION}/${t}")
     set(staged "${stage}/${t}")
     set(csv_args "")
     set(depends dbtool ${TARSA_LAYOUT_FILES})
+    string(REGEX REPLACE "\\.[^.]*$" "" base "${t}")
     if(ARG_CSV_DIR)
-      string(REGEX REPLACE "\\.[^.]*$" "" base "${t}")
       set(csv "${ARG_CSV_DIR}/${base}.csv")
       if(NOT EXISTS "${csv}")
         message(FATAL_ERROR "tarsa_generate_tables: ${csv} is missing")
@@ -41,10 +46,10 @@ function(tarsa_generate_tables)
     file(RELATIVE_PATH shown "${PROJECT_BINARY_DIR}" "${out}")
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}" "${ARG_DESTINATION}"
-      COMMAND ${CMAKE_COMMAND} -E rm -f "${staged}"
+      COMMAND ${CMAKE_COMMAND} -E rm -f "${staged}" "${stage}/${base}.MB" "${stage}/${base}.DBT"
       COMMAND $<TARGET_FILE:dbtool> make ${csv_args} "${staged}" ${TARSA_LAYOUT_FILES}
-      COMMAND ${CMAKE_COMMAND} -E copy "${staged}" "${out}"
-      DEPENDS ${depends}
+      COMMAND ${CMAKE_COMMAND} -DFROM=${staged} -DTO=${out} -P ${copy_script}
+      DEPENDS ${depends} ${copy_script}
       COMMENT "Generating ${shown}"
       VERBATIM)
     list(APPEND outputs "${out}")
