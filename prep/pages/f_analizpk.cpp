@@ -1,6 +1,7 @@
 #include "prep/pages/f_analizpk.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -28,6 +29,7 @@ using rt::data::Field;
 namespace {
 
 constexpr int kLabelWidth = 360;
+constexpr int kMinLabelWidth = 240;
 constexpr int kMoneyWidth = 90;
 constexpr int kTitleRowHeight = 18;
 
@@ -191,6 +193,14 @@ bool TFormAnalizPK::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormAnalizPK::placeTitles() {
+  // The label column takes the room the money columns leave, so the year
+  // fits the page without scrolling where it can.
+  const int room = DBGrid1->viewport()->width() - 5 * kMoneyWidth;
+  const int labelWidth = std::max(kMinLabelWidth, room);
+  if (DBGrid1->Columns()[0].Width != labelWidth) {
+    DBGrid1->Columns()[0].Width = labelWidth;
+    DBGrid1->columnsChanged();
+  }
   QHeaderView* header = DBGrid1->horizontalHeader();
   const int left = DBGrid1->x() + DBGrid1->frameWidth() +
                    (DBGrid1->verticalHeader()->isVisible() ? DBGrid1->verticalHeader()->width() : 0);

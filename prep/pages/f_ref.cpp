@@ -32,20 +32,23 @@ TFormRef::TFormRef() : PageForm("FormRef") {
   QVBoxLayout* v = MakeBody(body);
   LabelTitle = MakeHeading(body, "LabelTitle", "Джерела інформації");
   v->addWidget(LabelTitle);
-  v->addWidget(rt::ui::makeLabel(body, "Label1", "№ - унік. ключ. поле"));
+  auto* top = new QHBoxLayout();
+  top->addWidget(rt::ui::makeLabel(body, "Label1", "№ - унік. ключ. поле"));
+  top->addStretch(1);
+  Button1 = MakeButton(body, "Button1", "Копіювати з іншого об'єкта...", [this] { Button1Click(); });
+  top->addWidget(Button1);
+  v->addLayout(top);
   DBGrid1 = MakeGrid(body, "DBGrid1", &DataSourceRef, {{"ID", "№", 50}, {"NAME", "Назва", 400}});
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };
   v->addWidget(DBGrid1, 1);
 
   auto* buttons = new QHBoxLayout();
   DBNavigator3 = MakeNavigator(body, "DBNavigator3", &DataSourceRef);
-  Button1 = MakeButton(body, "Button1", "Копіювати з іншого об'єкта...", [this] { Button1Click(); });
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
   BindSave(BitBtnApply);
   buttons->addWidget(DBNavigator3);
   buttons->addStretch(1);
-  buttons->addWidget(Button1);
   buttons->addWidget(BitBtn2);
   buttons->addWidget(BitBtnApply);
   v->addLayout(buttons);

@@ -46,8 +46,10 @@ TFormResume::TFormResume() : PageForm("FormResume") {
   file->addWidget(BitBtnBrowse);
   v->addLayout(file);
 
-  v->addWidget(rt::ui::makeLabel(body, "Label2",
-                                 "Інформація про отримання дозволу для ознайомлення з нею громадськості включає:"));
+  QLabel* parts =
+      rt::ui::makeLabel(body, "Label2", "Інформація про отримання дозволу для ознайомлення з нею громадськості включає:");
+  parts->setWordWrap(true);
+  v->addWidget(parts);
   for (std::size_t i = 0; i < DBCheckBox.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     auto* box = new rt::ui::DBCheckBox(body, ("DBCheckBox" + n).c_str(), kPublicInformationParts[i]);
