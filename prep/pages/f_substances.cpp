@@ -63,9 +63,12 @@ const char* const kDeleteText = "DELETE FROM PDK_BASE_FILE WHERE PDK_CODE = :OLD
 // The name fields in the stored text form.
 const char* const kNameFields[] = {"NAME", "NAME_UKR", "T_NAME", "T_NAME_UKR", "NAME_1", "NAME_UKR_1"};
 
-// The placeholder of a reference base replaced by its path in double quotes.
+// The placeholder of a reference base replaced by its path in double
+// quotes, a quote inside the path doubled, so that whatever the reference
+// folder is called the text stays one table reference.
 void replaceBase(std::vector<std::string>& lines, const char* placeholder, const char* file) {
-  common::ReplaceInSQL(lines, placeholder, "\"" + Data->NSIPath + "\\" + file + "\"");
+  const std::string path = rt::text::replaceAll(Data->NSIPath + "\\" + file, "\"", "\"\"");
+  common::ReplaceInSQL(lines, placeholder, "\"" + path + "\"");
 }
 
 std::vector<std::string> linesOf(const char* text) { return rt::text::split(text, '\n'); }

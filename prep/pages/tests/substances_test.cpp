@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <filesystem>
 #include <memory>
 
 #include "prep/kit/dat.h"
@@ -210,6 +211,23 @@ TEST_F(SubstanceBook, ANewSubstanceGetsAFreeCodeAndAnEmptyOrTakenCodeIsRefused) 
   EXPECT_EQ(pythonDbfColumn(pdk(), "NAME_UKR"),
             "Азоту дўоксид\nНатрўй #дкий (гўдроксид натрўю)\nРечовини у виглядў суспендованих твердих частинок\n"
             "Нова речовина\n\n");
+}
+
+// A reference folder whose name holds a double quote is still one table
+// reference in the query and the statements.
+TEST_F(SubstanceBook, AQuoteInTheReferenceFolderStaysInsideItsTableReference) {
+  th::ScriptedDialogs boxes;
+  const std::string odd = dir / "NSI \"нова\"";
+  std::filesystem::rename(nsi, odd);
+  folder.data.NSIPath = odd;
+  ASSERT_TRUE(book->Reopen());
+  EXPECT_EQ(book->QuerySub.RecordCount(), 3);
+  ASSERT_TRUE(book->QuerySub.Locate("PDK_CODE", num(150)));
+  book->QuerySub.Edit();
+  book->QuerySub.FieldByName("NAME").SetText("Натрия гидроксид (едкий натр)");
+  book->BitBtnApplyClick();
+  EXPECT_EQ(pythonDbfColumn(odd + "/PDK.DBF", "NAME"),
+            "Азота диоксид\nНатрия гидроксид (едкий натр)\nВзвешенные вещества\n");
 }
 
 TEST_F(SubstanceBook, TheMainWindowOpensItAndAMissingBaseLeavesItEmpty) {
