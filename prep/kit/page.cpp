@@ -199,11 +199,14 @@ QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
   return new QVBoxLayout(body);
 }
 
-QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent) {
+QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent, std::initializer_list<QWidget*> left,
+                                  std::initializer_list<QWidget*> right) {
   QPushButton* save = MakeButton(parent, "BitBtnApply", "Зберегти");
   BindSave(save);
   auto* row = new QHBoxLayout();
+  for (QWidget* w : left) row->addWidget(w);
   row->addStretch(1);
+  for (QWidget* w : right) row->addWidget(w);
   row->addWidget(save);
   layout->addLayout(row);
   return save;

@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,8 +112,10 @@ class PageForm : public rt::ui::Form {
   // The page's body, a panel "PanelBody" filling the page, and its layout.
   QVBoxLayout* MakeBody(QWidget*& body);
   // "Зберегти" (BitBtnApply, bound by BindSave) at the right of a row of its
-  // own at the end of the layout.
-  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent);
+  // own at the end of the layout, after the widgets `right` ("Сформувати
+  // заново" ...); the widgets `left` (a navigator ...) start the row.
+  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent, std::initializer_list<QWidget*> left = {},
+                          std::initializer_list<QWidget*> right = {});
 
   // Runs a step of the page; a failure shows an error box with its message
   // as text and the caption, closes the page and gives false. Abort gives

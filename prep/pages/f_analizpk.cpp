@@ -82,7 +82,6 @@ TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
   connect(DBGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTitles(); });
   v->addWidget(DBGrid1, 1);
 
-  auto* buttons = new QHBoxLayout();
   DBNavigator1 = new rt::ui::DBNavigator(body, "DBNavigator1",
                                          rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast |
                                              rt::ui::nbInsert | rt::ui::nbDelete | rt::ui::nbPost | rt::ui::nbCancel);
@@ -91,15 +90,7 @@ TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
   Button1 = MakeButton(body, "Button1", "Попередній рік", [this] { Button1Click(); });
   Button2 = MakeButton(body, "Button2", "Наступний рік", [this] { Button2Click(); });
   BitBtn1 = MakeButton(body, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(DBNavigator1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtnApply);
-  v->addLayout(buttons);
+  BitBtnApply = AddSaveRow(v, body, {DBNavigator1, Button1, Button2}, {BitBtn1});
 }
 
 TFormAnalizPK::~TFormAnalizPK() { ClosePage(); }

@@ -81,14 +81,8 @@ TFormEstimate::TFormEstimate() : PageForm("FormEstimate") {
   v->addWidget(Memo2, 1);
   v->addLayout(fileRow(body, DBEdit1, "DBEdit1", &DataSourceEstS, BitBtn1, "BitBtn1", [this] { BitBtn1Click(); }));
 
-  auto* buttons = new QHBoxLayout();
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(BitBtn2);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnApply);
-  v->addLayout(buttons);
+  BitBtnApply = AddSaveRow(v, body, {}, {BitBtn2});
 }
 
 TFormEstimate::~TFormEstimate() { ClosePage(); }

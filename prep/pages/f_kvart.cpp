@@ -81,15 +81,9 @@ TFormKvart::TFormKvart() : PageForm("FormKvart") {
   g->setColumnStretch(4, 1);
   v->addLayout(g);
 
-  auto* buttons = new QHBoxLayout();
-  ButtonZap = MakeButton(body, "ButtonZap", "Заповнення таблиці", [this] { ButtonZapClick(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(BitBtnApply);
-  buttons->addWidget(ButtonZap);
-  buttons->addStretch(1);
-  v->addLayout(buttons);
   v->addStretch(1);
+  ButtonZap = MakeButton(body, "ButtonZap", "Заповнення таблиці", [this] { ButtonZapClick(); });
+  BitBtnApply = AddSaveRow(v, body, {}, {ButtonZap});
 }
 
 TFormKvart::~TFormKvart() { ClosePage(); }

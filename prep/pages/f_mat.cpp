@@ -97,16 +97,9 @@ TFormMat::TFormMat() : PageForm("FormMat") {
   DBGrid1->columnsChanged();
   v->addWidget(DBGrid1, 1);
 
-  auto* buttons = new QHBoxLayout();
   DBNavigator3 = MakeNavigator(body, "DBNavigator3", &DataSourceMat);
   BitBtn1 = MakeButton(body, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(DBNavigator3);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtnApply);
-  v->addLayout(buttons);
+  BitBtnApply = AddSaveRow(v, body, {DBNavigator3}, {BitBtn1});
 }
 
 TFormMat::~TFormMat() { ClosePage(); }

@@ -42,16 +42,9 @@ TFormRef::TFormRef() : PageForm("FormRef") {
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };
   v->addWidget(DBGrid1, 1);
 
-  auto* buttons = new QHBoxLayout();
   DBNavigator3 = MakeNavigator(body, "DBNavigator3", &DataSourceRef);
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(DBNavigator3);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn2);
-  buttons->addWidget(BitBtnApply);
-  v->addLayout(buttons);
+  BitBtnApply = AddSaveRow(v, body, {DBNavigator3}, {BitBtn2});
 }
 
 TFormRef::~TFormRef() { ClosePage(); }

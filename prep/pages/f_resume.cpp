@@ -61,14 +61,8 @@ TFormResume::TFormResume() : PageForm("FormResume") {
     v->addWidget(box);
   }
 
-  auto* buttons = new QHBoxLayout();
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(BitBtn2);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnApply);
-  v->addLayout(buttons);
+  BitBtnApply = AddSaveRow(v, body, {}, {BitBtn2});
 }
 
 TFormResume::~TFormResume() { ClosePage(); }

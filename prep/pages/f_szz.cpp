@@ -75,14 +75,8 @@ TFormSzz::TFormSzz() : PageForm("FormSzz") {
   g->setColumnStretch(1, 1);
   v->addLayout(g);
 
-  auto* buttons = new QHBoxLayout();
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
-  BindSave(BitBtnApply);
-  buttons->addWidget(BitBtn2);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtnApply);
-  v->addLayout(buttons);
+  BitBtnApply = AddSaveRow(v, body, {}, {BitBtn2});
 }
 
 TFormSzz::~TFormSzz() { ClosePage(); }
