@@ -10,6 +10,7 @@
 #include "prep/kit/widgets.h"
 #include "prep/pages/f_analizpk.h"
 #include "prep/shell/f_main.h"
+#include "runtime/data/textfmt.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
@@ -128,17 +129,16 @@ std::optional<QuarterRange> TFormKvart::RangeOfRow() const {
     if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '4') return digit[0] - '0';
     return std::nullopt;
   };
+  // A year read through its text, so that one an older table holds as
+  // text and that is no whole number is refused like an empty one.
   auto year = [&](const char* name) -> std::optional<int> {
-    const Field& f = TableKvart.FieldByName(name);
-    if (f.IsNull()) return std::nullopt;
-    return static_cast<int>(f.AsInteger());
+    const auto y = rt::data::fmt::parseInteger(rt::text::trim(TableKvart.FieldByName(name).AsString()));
+    if (!y || *y < -1000000 || *y > 1000000) return std::nullopt;
+    return static_cast<int>(*y);
   };
   const auto n1 = quarter("Number1"), n2 = quarter("Number2");
   const auto y1 = year("Year1"), y2 = year("Year2");
   if (!n1 || !n2 || !y1 || !y2) return std::nullopt;
-  // A span of years whose count of quarters would not fit an int is no range.
-  if (*y2 - static_cast<int64_t>(*y1) > kMaxQuarters || *y1 - static_cast<int64_t>(*y2) > kMaxQuarters)
-    return std::nullopt;
   const QuarterRange range{*n1, *y1, *n2, *y2};
   if (range.Count() < 1 || range.Count() > kMaxQuarters) return std::nullopt;
   return range;

@@ -52,8 +52,8 @@ class TFormKvart : public PageForm {
   bool ReopenTable();
 
   // The range of the current row; nothing when a quarter is not one of the
-  // four, a year is empty, or the count of quarters is below 1 or more than
-  // APK.DB can hold.
+  // four, a year is empty or no whole number, or the count of quarters is
+  // below 1 or more than APK.DB can hold.
   std::optional<QuarterRange> RangeOfRow() const;
   // Checks the range ("Введені некоректні значення" when it is not one) and
   // shows the cash-flow page for it (GenName).

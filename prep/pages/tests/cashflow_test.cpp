@@ -207,6 +207,30 @@ TEST_F(CashFlow, ARangeThatIsNoneIsRefused) {
   EXPECT_EQ(boxes.boxes().size(), std::size(cases));
 }
 
+// An older Kvart.DB holding the years as text: a year that is no whole
+// number is refused, digits are read.
+TEST_F(CashFlow, YearsHeldAsTextAreReadOrRefused) {
+  th::ScriptedDialogs boxes;
+  kvart->ClosePage();
+  Table::remove(folder.dozvil("Kvart.DB"));
+  testing::makeTable(folder.dozvil("Kvart.DB"),
+                     {{"Number1", tb::FieldType::String, 20, 0}, {"Year1", tb::FieldType::String, 20, 0},
+                      {"Number2", tb::FieldType::String, 20, 0}, {"Year2", tb::FieldType::String, 20, 0}},
+                     {{str("4"), str("MMXX"), str("1"), str("2021")}});
+  ASSERT_TRUE(kvart->OpenPage());
+  boxes->answer(rt::ui::mrOk);
+  kvart->FillQuarters();
+  EXPECT_EQ(boxes.boxes().back().text, "Введені некоректні значення");
+  EXPECT_FALSE(Table::exists(apk()));
+  rt::tables::Record row = rowsOf(folder.dozvil("Kvart.DB"))[0];
+  row[1] = str(" 2020 ");
+  Table::open(folder.dozvil("Kvart.DB"), tb::OpenMode::ReadWrite)->update(0, row);
+  ASSERT_TRUE(kvart->ReopenTable());
+  kvart->FillQuarters();
+  EXPECT_EQ(Table::readFields(apk()).size(), 4u);  // the last quarter of 2020, the first of 2021
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
 TEST_F(CashFlow, AnExistingTableKeepsItsRowsAndColumns) {
   th::ScriptedDialogs boxes;
   setRange("Перший", "2020", "Четвертий", "2021");
