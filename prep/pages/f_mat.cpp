@@ -1,6 +1,7 @@
 #include "prep/pages/f_mat.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
@@ -94,6 +95,8 @@ TFormMat::TFormMat() : PageForm("FormMat") {
   DBGrid1->Columns()[1].Band = "слід вибрати";
   DBGrid1->Columns()[1].PickList = kMaterialKinds;
   DBGrid1->Columns()[4].Band = "натуральне число";
+  DBGrid1->Columns()[4].Width =
+      std::max(DBGrid1->Columns()[4].Width, DBGrid1->fontMetrics().horizontalAdvance(rt::ui::qs("натуральне число")) + 16);
   DBGrid1->columnsChanged();
   v->addWidget(DBGrid1, 1);
 
