@@ -6,17 +6,13 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/rebuild.h"
 #include "prep/kit/widgets.h"
+#include "prep/pages/f_com.h"
 #include "prep/pages/attach.h"
 #include "runtime/ui/controls.h"
 
 namespace prep {
 
 TFormResume* FormResume = nullptr;
-
-const std::array<const char*, 5> kPublicInformationParts = {
-    "опис промислового об'єкта", "викиди стаціонарних джерел",
-    "заходи щодо впровадження найкращих існуючих технологій (1 група)",
-    "перелік заходів щодо скорочення викидів (1,2 група)", "пропозиції щодо дозволених обсягів викидів"};
 
 TFormResume::TFormResume() : PageForm("FormResume") {
   setBorderStyle(rt::ui::BorderStyle::None);
@@ -52,7 +48,7 @@ TFormResume::TFormResume() : PageForm("FormResume") {
   v->addWidget(parts);
   for (std::size_t i = 0; i < DBCheckBox.size(); ++i) {
     const std::string n = std::to_string(i + 1);
-    auto* box = new rt::ui::DBCheckBox(body, ("DBCheckBox" + n).c_str(), kPublicInformationParts[i]);
+    auto* box = new rt::ui::DBCheckBox(body, ("DBCheckBox" + n).c_str(), kPublicInfoParts[i]);
     box->ValueChecked = "0";
     box->ValueUnchecked = "1";
     box->setDataSource(&DataSourceCom);

@@ -15,9 +15,6 @@
 
 namespace prep {
 
-// The parts of the information for the public, in the order of Inc1 to Inc5.
-extern const std::array<const char*, 5> kPublicInformationParts;
-
 class TFormResume : public PageForm {
   Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
@@ -10,6 +11,7 @@
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
 #include "prep/pages/f_szz.h"
+#include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 
 namespace prep {
@@ -40,6 +42,12 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormRef, &FormRef>("TFormRef", "Інформація", Grid),
   };
   return pages;
+}
+
+const std::vector<FormEntry>& StartupForms() {
+  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  return forms;
 }
 
 }  // namespace prep

@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
-  prep::CreateForms(prep::ContentsPages());
+  prep::CreateForms(prep::ContentsPages(), prep::StartupForms());
   prep::CreateFormVibrFill(&prep::MainForm->Services);
   prep::CreateFormSubstances(&prep::MainForm->Services);
   prep::CreateCashFlowForms(&prep::MainForm->Services);

@@ -10,6 +10,7 @@
 
 #include "prep/kit/dat.h"
 #include "prep/kit/testing/fixture.h"
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_resume.h"
 #include "prep/pages/f_szz.h"
@@ -80,7 +81,7 @@ TEST_F(TextPages, ANewDatabaseGetsTheRowsOfEveryTable) {
     auto* box = th::find<QCheckBox>(resume.get(), "DBCheckBox" + std::to_string(i));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isChecked()) << i;
-    EXPECT_EQ(th::shownText(resume.get(), "DBCheckBox" + std::to_string(i)), kPublicInformationParts[i - 1]);
+    EXPECT_EQ(th::shownText(resume.get(), "DBCheckBox" + std::to_string(i)), kPublicInfoParts[i - 1]);
   }
   // A second open changes nothing.
   buildAll();
