@@ -156,7 +156,7 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     MergeRows(saved, table, MergeKeysOf(layout));
   }
   // The new table, whole, takes the old one's place.
-  if (exists) tb::Table::remove(RealPath(spelled));
+  if (exists) tb::Table::removeFiles(RealPath(spelled));
   for (const auto& entry : fs::directory_iterator(build.path()))
     fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
   return exists ? TableBuild::Rebuilt : TableBuild::Created;

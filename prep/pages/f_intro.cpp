@@ -303,7 +303,7 @@ void TFormIntro::CopyDeveloperFrom(const std::string& Folder) {
     });
   }
   const std::string own = RealPath(Data->DozvilPath + "\\DEV.DB");
-  tb::Table::open(own, tb::OpenMode::ReadWrite)->empty();
+  tb::Table::open(own, tb::OpenMode::ReadWrite)->removeAllRows();
   for (const auto& r : rows) AppendRow(own, r);
   OpenPage();
 }

@@ -743,7 +743,7 @@ struct Session::Impl : Resolver {
     try {
       if (argc == 1) {
         int64_t id = sqlite3_value_int64(argv[0]);
-        t->remove(impl->currentIndex(id));
+        t->removeRow(impl->currentIndex(id));
         impl->deleted.insert(std::lower_bound(impl->deleted.begin(), impl->deleted.end(), id), id);
         ++impl->changed;
         return SQLITE_OK;

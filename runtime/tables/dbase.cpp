@@ -256,7 +256,7 @@ class DBaseTable final : public TableBase {
     noteOwnWrite();
   }
 
-  void remove(int64_t index) override {
+  void removeRow(int64_t index) override {
     checkWritable();
     refresh();
     auto lock = writeLock();
@@ -276,7 +276,7 @@ class DBaseTable final : public TableBase {
     noteOwnWrite();
   }
 
-  void empty() override {
+  void removeAllRows() override {
     checkWritable();
     rewrite(false);
   }

@@ -229,7 +229,7 @@ class ParadoxTable final : public TableBase {
     noteOwnWrite();
   }
 
-  void remove(int64_t index) override {
+  void removeRow(int64_t index) override {
     checkWritable(true);
     refresh();
     auto lock = writeLock();
@@ -256,7 +256,7 @@ class ParadoxTable final : public TableBase {
     noteOwnWrite();
   }
 
-  void empty() override {
+  void removeAllRows() override {
     checkWritable(true);
     rewrite(false);
   }

@@ -388,7 +388,7 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fields,
 
 bool Table::exists(const std::string& path) { return fileExists(path); }
 
-void Table::remove(const std::string& path) {
+void Table::removeFiles(const std::string& path) {
   Kind k = kindOf(path);
   if (k == Kind::Unknown) k = sniff(path);
   Family fam = familyOf(path, k);
@@ -415,7 +415,7 @@ void Table::copy(const std::string& from, const std::string& to, bool overwrite)
   std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   std::string toExt = dot == std::string::npos ? std::string() : name.substr(dot);
   bool lower = lowerAscii(toExt) == toExt;
-  if (overwrite) remove(to);
+  if (overwrite) removeFiles(to);
   const std::string mainExt = extensionOf(from);
   // Companions first, the main file last: a reader that sees the new main
   // file finds its memo file in place.

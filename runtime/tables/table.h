@@ -111,7 +111,7 @@ class Table {
   static bool exists(const std::string& path);
   // Deletes the table with its family (.DB .MB .PX .Xnn .Ynn .VAL / .DBF
   // .DBT .MDX .NDX). Missing files are not an error.
-  static void remove(const std::string& path);
+  static void removeFiles(const std::string& path);
   // Copies the family to another name; refuses an existing target unless
   // overwrite is set.
   static void copy(const std::string& from, const std::string& to, bool overwrite);
@@ -155,8 +155,9 @@ class Table {
   virtual void append(const Record& r) = 0;
   virtual void insert(int64_t index, const Record& r) = 0;  // before row index
   virtual void update(int64_t index, const Record& r) = 0;
-  virtual void remove(int64_t index) = 0;
-  virtual void empty() = 0;
+  virtual void removeRow(int64_t index) = 0;
+  // Removes every row.
+  virtual void removeAllRows() = 0;
   // dBase: removes the rows marked deleted. Paradox: compacts blocks.
   virtual void pack() = 0;
 

@@ -107,7 +107,7 @@ TEST(KeepOneSite, ASecondRunAndASingleSiteDatabaseLoseNothing) {
 TEST(KeepOneSite, AMissingTableOrFieldEndsTheRunKeepingWhatWasDeleted) {
   {
     TwoSites f;
-    Table::remove(f.p("IST_Z_V.DBF"));
+    Table::removeFiles(f.p("IST_Z_V.DBF"));
     TFormVib_Vir2 prune;
     EXPECT_THROW(prune.KeepOneSite(f.db, "1", "one"), rt::tables::TableError);
     EXPECT_EQ(column(f.p("PROM_PL.DBF"), "PROM_PL"), V({"1"}));

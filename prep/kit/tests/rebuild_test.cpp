@@ -109,7 +109,7 @@ TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
   EXPECT_EQ(Table::readFields(path)[0].size, 10);
   EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O")}}));
   // A table that could not be made at all is not there afterwards.
-  Table::remove(path);
+  Table::removeFiles(path);
   EXPECT_THROW(EnsureTable(folder, kLayout, [](const std::string&) { throw rt::tables::TableError("no source"); }),
                rt::tables::TableError);
   EXPECT_FALSE(Table::exists(path));

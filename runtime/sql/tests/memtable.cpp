@@ -42,11 +42,11 @@ class MemTable : public Table {
     d_->rows.at(static_cast<size_t>(i)) = r;
     ++d_->stamp;
   }
-  void remove(int64_t i) override {
+  void removeRow(int64_t i) override {
     d_->rows.erase(d_->rows.begin() + i);
     ++d_->stamp;
   }
-  void empty() override {
+  void removeAllRows() override {
     d_->rows.clear();
     ++d_->stamp;
   }
