@@ -205,6 +205,7 @@ class DBaseTable final : public TableBase {
   void append(const Record& r) override {
     checkWritable();
     checkRecord(r);
+    refresh();
     auto lock = writeLock();
     reloadCount();
     std::vector<unsigned char> rec;
@@ -250,7 +251,8 @@ class DBaseTable final : public TableBase {
     reloadCount();
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
-    encode(r, rec, true);
+    const std::vector<unsigned char> old = readRecord(p);
+    encode(r, rec, true, old.data());
     dbf_.write(recordOffset(p), rec.data(), rec.size());
     touchDate();
     noteOwnWrite();
@@ -261,10 +263,7 @@ class DBaseTable final : public TableBase {
     refresh();
     auto lock = writeLock();
     reloadCount();
-    int64_t p = physical(index);
-    const unsigned char star = '*';
-    dbf_.write(recordOffset(p), &star, 1);
-    touchDate();
+    markDeleted(physical(index));
     if (allLive_) {
       live_.clear();
       live_.reserve(static_cast<std::size_t>(headerCount_));
@@ -274,6 +273,15 @@ class DBaseTable final : public TableBase {
     live_.erase(live_.begin() + index);
     --liveCount_;
     noteOwnWrite();
+  }
+
+  std::unique_ptr<TableWrites> beginWrites() override {
+    checkWritable();
+    refresh();
+    auto lock = writeLock();
+    reloadCount();
+    buildMap();
+    return std::make_unique<Writes>(*this, std::move(lock));
   }
 
   void removeAllRows() override {
@@ -322,6 +330,7 @@ class DBaseTable final : public TableBase {
   int64_t cacheFirst_ = 0;
   int64_t cacheCount_ = 0;
   std::vector<unsigned char> cache_;
+  bool writesUnderWay_ = false;  // a TableWrites holds the lock
 
 
   void checkMemoFile() const {
@@ -329,6 +338,123 @@ class DBaseTable final : public TableBase {
   }
 
   int64_t recordOffset(int64_t physicalIndex) const { return headerLen_ + physicalIndex * recordLen_; }
+
+  // The writes of one statement; they end before the table is closed.
+  class Writes final : public StagedWrites {
+   public:
+    Writes(DBaseTable& t, std::unique_ptr<FileLock> lock)
+        : StagedWrites(t.path_, std::move(lock), t.liveCount_), t_(t) {
+      t_.writesUnderWay_ = true;
+    }
+    ~Writes() override { t_.writesUnderWay_ = false; }
+    void update(int64_t index, const Record& r) override {
+      checkIndex(index);
+      t_.checkRecord(r);
+      StagedOp op{StagedOp::Update, t_.physical(index), {}};
+      const std::vector<unsigned char> old = t_.readRecord(op.index);
+      t_.encode(r, op.rec, true, old.data());
+      ops_.push_back(std::move(op));
+    }
+    void removeRow(int64_t index) override {
+      checkIndex(index);
+      ops_.push_back({StagedOp::Remove, t_.physical(index), {}});
+      markRemoved(index);
+    }
+    void append(const Record& r) override {
+      checkOpen();
+      t_.checkRecord(r);
+      StagedOp op{StagedOp::Append, 0, {}};
+      t_.encode(r, op.rec, true);
+      ops_.push_back(std::move(op));
+    }
+    void commit() override {
+      checkOpen();
+      const bool replaced = t_.commitStaged(commitOrder(), onlyAppends());
+      finish();  // the lock on the old file ends before it is closed
+      if (replaced) t_.openFiles();
+    }
+
+   private:
+    DBaseTable& t_;
+  };
+
+  // With the write lock held: writes the changes of a TableWrites. Appends
+  // go past the last row and the row count is written last; one other
+  // change is written in place; several go into a new file renamed over
+  // the table (true then).
+  bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends) {
+    if (order.empty()) return false;
+    if (onlyAppends) {
+      const uint32_t n = headerCount_;
+      std::vector<unsigned char> buf;
+      buf.reserve(order.size() * static_cast<std::size_t>(recordLen_) + 1);
+      for (const StagedOp* op : order) buf.insert(buf.end(), op->rec.begin(), op->rec.end());
+      buf.push_back(0x1A);
+      if (static_cast<uint64_t>(n) + order.size() > 0xFFFFFFFFull) fail("the table is full");
+      dbf_.write(recordOffset(n), buf.data(), buf.size());
+      writeCount(static_cast<uint32_t>(n + order.size()));
+      mapValid_ = false;
+      noteOwnWrite();
+      return false;
+    }
+    if (order.size() == 1) {
+      const StagedOp& op = *order.front();
+      if (op.kind == StagedOp::Update) {
+        dbf_.write(recordOffset(op.index), op.rec.data(), op.rec.size());
+        touchDate();
+      } else {
+        markDeleted(op.index);
+      }
+      mapValid_ = false;
+      noteOwnWrite();
+      return false;
+    }
+    Replacement out(path_);
+    const int64_t end = recordOffset(headerCount_);
+    std::vector<unsigned char> buf(kScanChunk);
+    for (int64_t off = 0; off < end;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), end - off));
+      dbf_.readExact(off, buf.data(), n, "record");
+      out.file().write(off, buf.data(), n);
+      off += static_cast<int64_t>(n);
+    }
+    uint32_t count = headerCount_;
+    const unsigned char star = '*';
+    for (const StagedOp* op : order) {
+      switch (op->kind) {
+        case StagedOp::Update: out.file().write(recordOffset(op->index), op->rec.data(), op->rec.size()); break;
+        case StagedOp::Remove: out.file().write(recordOffset(op->index), &star, 1); break;
+        case StagedOp::Append:
+          if (count == 0xFFFFFFFFu) fail("the table is full");
+          out.file().write(recordOffset(count++), op->rec.data(), op->rec.size());
+          break;
+      }
+    }
+    const unsigned char eof = 0x1A;
+    out.file().write(recordOffset(count), &eof, 1);
+    if (!dbase2_) {
+      text::YMD t = text::decodeDate(text::today());
+      unsigned char h[7] = {static_cast<unsigned char>((t.year - 1900) & 0xFF), static_cast<unsigned char>(t.month),
+                            static_cast<unsigned char>(t.day)};
+      putLe32(h + 3, count);
+      out.file().write(1, h, 7);
+    }
+    out.commit(true);
+    dbf_.bump();
+    return true;
+  }
+
+  std::vector<unsigned char> readRecord(int64_t physicalIndex) const {
+    std::vector<unsigned char> rec(static_cast<std::size_t>(recordLen_));
+    dbf_.readExact(recordOffset(physicalIndex), rec.data(), rec.size(), "record");
+    return rec;
+  }
+
+  void markDeleted(int64_t physicalIndex) {
+    const unsigned char star = '*';
+    dbf_.write(recordOffset(physicalIndex), &star, 1);
+    touchDate();
+  }
 
   void checkWritable() const {
     if (mode_ != OpenMode::ReadWrite) fail("the table is open read-only");
@@ -338,7 +464,12 @@ class DBaseTable final : public TableBase {
 
   void openFiles() {
     dbf_ = File::open(path_, mode_ == OpenMode::ReadWrite);
-    load();
+    {
+      // The header, the row count and the file's size as one writer left
+      // them.
+      FileLock lock(dbf_, false);
+      load();
+    }
     memo_.close();
     missingMemo_.clear();
     std::string mp;
@@ -610,6 +741,7 @@ class DBaseTable final : public TableBase {
   }
 
   std::unique_ptr<FileLock> writeLock() {
+    if (writesUnderWay_) fail("the table has writes under way");
     return lockForWrite(dbf_, path_, [this] { refresh(true); });
   }
 
@@ -918,8 +1050,9 @@ class DBaseTable final : public TableBase {
   }
 
   // The record's bytes. Memos go to the memo file as they are met, unless
-  // `write` is false (a check that writes nothing).
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool write) {
+  // `write` is false (a check that writes nothing) or the record replaces
+  // `old` and the memo is the one it holds already.
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool write, const unsigned char* old = nullptr) {
     rec.assign(static_cast<std::size_t>(recordLen_), ' ');
     if (nullFlagsOffset_ >= 0) std::memset(rec.data() + 1 + nullFlagsOffset_, 0, static_cast<std::size_t>(nullFlagsLength_));
     std::size_t v = 0;
@@ -991,6 +1124,19 @@ class DBaseTable final : public TableBase {
           if (!write) {
             checkMemoFile();
             break;
+          }
+          if (old) {
+            bool oldNull = true, same = false;
+            const unsigned char* oldPointer = old + 1 + c.offset;
+            try {
+              same = readMemoBytes(c, oldPointer, oldNull) == bytes && !oldNull;
+            } catch (const TableError&) {
+              // A damaged old memo is simply replaced.
+            }
+            if (same) {
+              std::memcpy(p, oldPointer, len);
+              break;
+            }
           }
           uint32_t block = writeMemo(bytes);
           if (c.length == 4) {

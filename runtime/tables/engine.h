@@ -58,6 +58,45 @@ class TableBase : public Table {
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
 };
 
+// A change that TableWrites holds until its commit: the record's bytes are
+// encoded (and its memos written past the end of the memo file, where no
+// row of the table points yet) when the change is made.
+struct StagedOp {
+  enum Kind { Update, Remove, Append } kind = Update;
+  int64_t index = 0;  // the row at the start (Update, Remove)
+  std::vector<unsigned char> rec;
+};
+
+// What the formats' TableWrites share: the write lock, the changes, the
+// checks of row indexes.
+class StagedWrites : public TableWrites {
+ public:
+  int64_t startCount() const override { return start_; }
+
+ protected:
+  StagedWrites(std::string path, std::unique_ptr<FileLock> lock, int64_t startCount)
+      : path_(std::move(path)), lock_(std::move(lock)), start_(startCount), removed_(static_cast<std::size_t>(startCount), 0) {}
+  // Throws unless `index` names a row of the start that is not removed.
+  void checkIndex(int64_t index) const;
+  void markRemoved(int64_t index) { removed_[static_cast<std::size_t>(index)] = 1; }
+  void checkOpen() const;
+  // Updates in order, then removals from the last row to the first (so
+  // that each index still names its row), then appends.
+  std::vector<const StagedOp*> commitOrder() const;
+  bool onlyAppends() const;
+  void finish() {
+    done_ = true;
+    lock_.reset();
+  }
+
+  std::string path_;
+  std::unique_ptr<FileLock> lock_;
+  int64_t start_ = 0;
+  std::vector<char> removed_;
+  std::vector<StagedOp> ops_;
+  bool done_ = false;
+};
+
 // Brings a value to the kind the field holds (numbers from text, dates from
 // date-times ...); throws TableError naming the field when impossible. Empty
 // text becomes null.

@@ -213,18 +213,8 @@ class ParadoxTable final : public TableBase {
     auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    auto [blk, slot] = locate(index);
-    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
-    std::vector<unsigned char> rec;
-    encode(r, rec, false, true);
-    if (keyFields_ > 0) {
-      std::vector<unsigned char> old(rec.size());
-      db_.readExact(off, old.data(), old.size(), "record");
-      const int keyBytes = keyBytes_();
-      if (std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes)) != 0)
-        fail("changing the key of a keyed table is not supported");
-    }
-    db_.write(off, rec.data(), rec.size());
+    std::vector<unsigned char> rec = encodeUpdate(index, r);
+    updateAt(index, rec);
     writeHeaderCounts();
     noteOwnWrite();
   }
@@ -235,25 +225,17 @@ class ParadoxTable final : public TableBase {
     auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    auto [blk, slot] = locate(index);
-    BlockInfo& b = blocks_[blk];
-    std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_));
-    db_.readExact(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count) * recordSize_, "block");
-    if (b.count == 1) {
-      unlinkBlock(blk);
-    } else {
-      unsigned char* data = block.data() + 6;
-      std::memmove(data + slot * recordSize_, data + (slot + 1) * recordSize_,
-                   static_cast<std::size_t>((b.count - slot - 1) * recordSize_));
-      std::memset(data + (b.count - 1) * recordSize_, 0, static_cast<std::size_t>(recordSize_));
-      --b.count;
-      putLe16(block.data() + 4, static_cast<uint32_t>((b.count - 1) * recordSize_));
-      db_.write(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count + 1) * recordSize_);
-      renumber(blk);
-    }
-    --total_;
+    removeAt(index);
     writeHeaderCounts();
     noteOwnWrite();
+  }
+
+  std::unique_ptr<TableWrites> beginWrites() override {
+    checkWritable(false);
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    return std::make_unique<Writes>(*this, std::move(lock));
   }
 
   void removeAllRows() override {
@@ -272,6 +254,128 @@ class ParadoxTable final : public TableBase {
   }
 
  private:
+  // The writes of one statement; they end before the table is closed.
+  class Writes final : public StagedWrites {
+   public:
+    Writes(ParadoxTable& t, std::unique_ptr<FileLock> lock) : StagedWrites(t.path_, std::move(lock), t.total_), t_(t) {
+      t_.writesUnderWay_ = true;
+    }
+    ~Writes() override { t_.writesUnderWay_ = false; }
+    void update(int64_t index, const Record& r) override {
+      checkIndex(index);
+      t_.checkRecord(r);
+      ops_.push_back({StagedOp::Update, index, t_.encodeUpdate(index, r)});
+    }
+    void removeRow(int64_t index) override {
+      checkIndex(index);
+      t_.checkWritable(true);
+      ops_.push_back({StagedOp::Remove, index, {}});
+      markRemoved(index);
+    }
+    void append(const Record& r) override {
+      checkOpen();
+      t_.checkWritable(true);
+      t_.checkRecord(r);
+      StagedOp op{StagedOp::Append, 0, {}};
+      t_.encode(r, op.rec, true, true);
+      ops_.push_back(std::move(op));
+    }
+    void commit() override {
+      checkOpen();
+      const bool replaced = t_.commitStaged(commitOrder());
+      finish();  // the lock on the old file ends before it is closed
+      if (replaced) t_.openFiles();
+    }
+
+   private:
+    ParadoxTable& t_;
+  };
+
+  // With the write lock held: writes the changes of a TableWrites. One
+  // change is written in place; several go into a copy of the file, renamed
+  // over the table (true then), with the blocks where they were (the
+  // primary index stays true) and the blob file kept: new blobs went past
+  // its end.
+  bool commitStaged(const std::vector<const StagedOp*>& order) {
+    if (order.empty()) return false;
+    auto apply = [&] {
+      for (const StagedOp* op : order) {
+        switch (op->kind) {
+          case StagedOp::Update: updateAt(op->index, op->rec); break;
+          case StagedOp::Remove: removeAt(op->index); break;
+          case StagedOp::Append: insertAt(total_, op->rec); break;
+        }
+      }
+      writeHeaderCounts();
+    };
+    if (order.size() == 1) {
+      apply();
+      noteOwnWrite();
+      return false;
+    }
+    Replacement copy(path_);
+    const int64_t size = db_.size();
+    std::vector<unsigned char> buf(kScanWindow);
+    for (int64_t off = 0; off < size;) {
+      const std::size_t n = db_.readSome(off, buf.data(), buf.size());
+      if (n == 0) break;
+      copy.file().write(off, buf.data(), n);
+      off += static_cast<int64_t>(n);
+    }
+    target_ = &copy.file();
+    try {
+      apply();
+    } catch (...) {
+      target_ = nullptr;
+      loadBlocks();
+      throw;
+    }
+    target_ = nullptr;
+    copy.commit(true);
+    db_.bump();
+    return true;
+  }
+
+  // The bytes of row `index` replaced by the record; blobs it holds
+  // already are kept.
+  std::vector<unsigned char> encodeUpdate(int64_t index, const Record& r) {
+    if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    auto [blk, slot] = locate(index);
+    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
+    std::vector<unsigned char> old(static_cast<std::size_t>(recordSize_));
+    db_.readExact(off, old.data(), old.size(), "record");
+    std::vector<unsigned char> rec;
+    encode(r, rec, false, true, old.data());
+    if (keyFields_ > 0 && std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
+      fail("changing the key of a keyed table is not supported");
+    return rec;
+  }
+
+  void updateAt(int64_t index, const std::vector<unsigned char>& rec) {
+    auto [blk, slot] = locate(index);
+    out().write(blockOffset(blocks_[blk].number) + 6 + slot * recordSize_, rec.data(), rec.size());
+  }
+
+  void removeAt(int64_t index) {
+    auto [blk, slot] = locate(index);
+    BlockInfo& b = blocks_[blk];
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_));
+    out().readExact(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count) * recordSize_, "block");
+    if (b.count == 1) {
+      unlinkBlock(blk);
+    } else {
+      unsigned char* data = block.data() + 6;
+      std::memmove(data + slot * recordSize_, data + (slot + 1) * recordSize_,
+                   static_cast<std::size_t>((b.count - slot - 1) * recordSize_));
+      std::memset(data + (b.count - 1) * recordSize_, 0, static_cast<std::size_t>(recordSize_));
+      --b.count;
+      putLe16(block.data() + 4, static_cast<uint32_t>((b.count - 1) * recordSize_));
+      out().write(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count + 1) * recordSize_);
+      renumber(blk);
+    }
+    --total_;
+  }
+
   OpenMode mode_;
   bool fieldsOnly_;
   File db_;
@@ -299,6 +403,9 @@ class ParadoxTable final : public TableBase {
   uint64_t cacheEpoch_ = ~0ULL;
   int cacheBlock_ = 0;
   std::vector<unsigned char> cache_;
+  bool writesUnderWay_ = false;  // a TableWrites holds the lock
+  File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
+  File& out() { return target_ ? *target_ : db_; }
 
   std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
   void checkBlobFile() const {
@@ -516,6 +623,7 @@ class ParadoxTable final : public TableBase {
   }
 
   std::unique_ptr<FileLock> writeLock() {
+    if (writesUnderWay_) fail("the table has writes under way");
     return lockForWrite(db_, path_, [this] { refresh(true); });
   }
 
@@ -550,13 +658,13 @@ class ParadoxTable final : public TableBase {
     unsigned char h[4];
     putLe16(h, static_cast<uint32_t>(next));
     putLe16(h + 2, static_cast<uint32_t>(prev));
-    db_.write(blockOffset(block), h, 4);
+    out().write(blockOffset(block), h, 4);
   }
 
   // A new block goes past every block in the file, counted in the header
   // or not (a writer killed before its header write leaves such blocks).
   int newBlockNumber() {
-    const int64_t inFile = (db_.size() - headerSize_ + blockSize_ - 1) / blockSize_;
+    const int64_t inFile = (out().size() - headerSize_ + blockSize_ - 1) / blockSize_;
     fileBlocks_ = static_cast<int>(std::max<int64_t>(fileBlocks_, inFile));
     if (fileBlocks_ >= 65535) fail("the table is full (65535 blocks)");
     return fileBlocks_ + 1;
@@ -569,13 +677,13 @@ class ParadoxTable final : public TableBase {
     putLe16(h + 6, static_cast<uint32_t>(fileBlocks_));
     putLe16(h + 8, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.front().number));
     putLe16(h + 10, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.back().number));
-    db_.write(6, h, sizeof h);
+    out().write(6, h, sizeof h);
     firstBlock_ = blocks_.empty() ? 0 : blocks_.front().number;
     lastBlock_ = blocks_.empty() ? 0 : blocks_.back().number;
     if (version_ >= 5) {
       unsigned char t[4];
       putLe32(t, static_cast<uint32_t>(std::time(nullptr)));
-      db_.write(0x60, t, 4);
+      out().write(0x60, t, 4);
     }
   }
 
@@ -586,7 +694,7 @@ class ParadoxTable final : public TableBase {
       std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_), 0);
       putLe16(block.data() + 4, 0);
       std::memcpy(block.data() + 6, rec.data(), rec.size());
-      db_.write(blockOffset(n), block.data(), block.size());
+      out().write(blockOffset(n), block.data(), block.size());
       fileBlocks_ = n;
       blocks_.push_back({static_cast<uint16_t>(n), 1, 0});
       total_ = 1;
@@ -605,23 +713,23 @@ class ParadoxTable final : public TableBase {
     if (b.count < per) {
       if (slot == b.count) {
         // The common append: the record, then the block's count.
-        db_.write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
+        out().write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
         ++b.count;
         unsigned char add[2];
         putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
-        db_.write(blockOffset(b.number) + 4, add, 2);
+        out().write(blockOffset(b.number) + 4, add, 2);
       } else {
         // The block's count and its records in one write: a kill between
         // two writes would leave the moved last record past the count.
         std::vector<unsigned char> data(2 + static_cast<std::size_t>((b.count + 1) * recordSize_));
         unsigned char* recs = data.data() + 2;
-        db_.readExact(blockOffset(b.number) + 6, recs, static_cast<std::size_t>(b.count * recordSize_), "block");
+        out().readExact(blockOffset(b.number) + 6, recs, static_cast<std::size_t>(b.count * recordSize_), "block");
         std::memmove(recs + (slot + 1) * recordSize_, recs + slot * recordSize_,
                      static_cast<std::size_t>((b.count - slot) * recordSize_));
         std::memcpy(recs + slot * recordSize_, rec.data(), rec.size());
         ++b.count;
         putLe16(data.data(), static_cast<uint32_t>((b.count - 1) * recordSize_));
-        db_.write(blockOffset(b.number) + 4, data.data(), data.size());
+        out().write(blockOffset(b.number) + 4, data.data(), data.size());
       }
       renumber(blk);
       ++total_;
@@ -631,7 +739,7 @@ class ParadoxTable final : public TableBase {
     // The block is full: a new block after it takes the records from the
     // insertion point on (an append starts the new block with the record).
     std::vector<unsigned char> data(static_cast<std::size_t>(b.count * recordSize_));
-    db_.readExact(blockOffset(b.number) + 6, data.data(), data.size(), "block");
+    out().readExact(blockOffset(b.number) + 6, data.data(), data.size(), "block");
     std::vector<unsigned char> moved;
     moved.insert(moved.end(), rec.begin(), rec.end());
     moved.insert(moved.end(), data.begin() + slot * recordSize_, data.end());
@@ -652,7 +760,7 @@ class ParadoxTable final : public TableBase {
     putLe16(block.data() + 2, b.number);
     putLe16(block.data() + 4, static_cast<uint32_t>((newCount - 1) * recordSize_));
     std::memcpy(block.data() + 6, moved.data(), moved.size());
-    db_.write(blockOffset(n), block.data(), block.size());
+    out().write(blockOffset(n), block.data(), block.size());
     fileBlocks_ = n;
     if (next) writeLink(next, le16Of(next, 0), n);
     // The old block: its next link, kept records, count.
@@ -669,7 +777,7 @@ class ParadoxTable final : public TableBase {
                      BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
       unlinkBlock(blk);
     } else {
-      db_.write(blockOffset(b.number), oh.data(), oh.size());
+      out().write(blockOffset(b.number), oh.data(), oh.size());
       b.count = static_cast<uint16_t>(keep);
       blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blk) + 1,
                      BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
@@ -681,7 +789,7 @@ class ParadoxTable final : public TableBase {
 
   uint16_t le16Of(int block, int field) {
     unsigned char h[6];
-    db_.readExact(blockOffset(block), h, 6, "block");
+    out().readExact(blockOffset(block), h, 6, "block");
     return le16(h + 2 * field);
   }
 
@@ -697,13 +805,13 @@ class ParadoxTable final : public TableBase {
       // kill in between must not leave a chain that ends at once.
       unsigned char first[2];
       putLe16(first, static_cast<uint32_t>(next));
-      db_.write(0x0E, first, 2);
+      out().write(0x0E, first, 2);
     }
     unsigned char h[6];
     putLe16(h, 0);
     putLe16(h + 2, 0);
     putLe16(h + 4, static_cast<uint32_t>(-recordSize_) & 0xFFFF);
-    db_.write(blockOffset(blocks_[blk].number), h, 6);
+    out().write(blockOffset(blocks_[blk].number), h, 6);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blk));
     renumber(0);
   }
@@ -822,8 +930,10 @@ class ParadoxTable final : public TableBase {
 
   // The record's bytes. A new record's null AutoInc takes the next number,
   // and blobs go to the blob file, unless `write` is false (a check that
-  // writes nothing).
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write) {
+  // writes nothing) or the record replaces `old` and the blob is the one it
+  // holds already.
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write,
+              const unsigned char* old = nullptr) {
     rec.assign(static_cast<std::size_t>(recordSize_), 0);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
@@ -836,7 +946,7 @@ class ParadoxTable final : public TableBase {
           putFlippedInt(p, 4, autoInc_);
           unsigned char h[4];
           putLe32(h, autoInc_);
-          db_.write(0x49, h, 4);
+          out().write(0x49, h, 4);
         }
         continue;
       }
@@ -856,7 +966,7 @@ class ParadoxTable final : public TableBase {
             autoInc_ = static_cast<uint32_t>(x);
             unsigned char h[4];
             putLe32(h, autoInc_);
-            db_.write(0x49, h, 4);
+            out().write(0x49, h, 4);
           }
           break;
         }
@@ -876,6 +986,18 @@ class ParadoxTable final : public TableBase {
         }
         case kMemo: case kFmtMemo: case kBlob: case kOle: case kGraphic: {
           std::string data = (c.type == kMemo || c.type == kFmtMemo) ? encodeField(f, v.asString()) : v.asBytes();
+          if (old && write) {
+            bool oldNull = true, same = false;
+            try {
+              same = readBlob(i, old + c.offset, c.length, oldNull) == data && !oldNull;
+            } catch (const TableError&) {
+              // A damaged old blob is simply replaced.
+            }
+            if (same) {
+              std::memcpy(p, old + c.offset, static_cast<std::size_t>(c.length));
+              break;
+            }
+          }
           if (c.type == kGraphic) data.insert(0, std::string(8, '\0'));
           const int lead = c.length - 10;
           std::memcpy(p, data.data(), std::min<std::size_t>(data.size(), static_cast<std::size_t>(lead)));

@@ -135,6 +135,36 @@ std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) con
   return bytes;
 }
 
+void StagedWrites::checkIndex(int64_t index) const {
+  checkOpen();
+  if (index < 0 || index >= start_)
+    fail(path_, "row " + std::to_string(index) + " out of range (" + std::to_string(start_) + " rows)");
+  if (removed_[static_cast<std::size_t>(index)]) fail(path_, "row " + std::to_string(index) + " was removed");
+}
+
+void StagedWrites::checkOpen() const {
+  if (done_) fail(path_, "the writes were committed or abandoned");
+}
+
+std::vector<const StagedOp*> StagedWrites::commitOrder() const {
+  std::vector<const StagedOp*> order;
+  order.reserve(ops_.size());
+  for (const StagedOp& op : ops_)
+    if (op.kind == StagedOp::Update) order.push_back(&op);
+  const std::size_t firstRemoval = order.size();
+  for (const StagedOp& op : ops_)
+    if (op.kind == StagedOp::Remove) order.push_back(&op);
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(firstRemoval), order.end(),
+            [](const StagedOp* a, const StagedOp* b) { return a->index > b->index; });
+  for (const StagedOp& op : ops_)
+    if (op.kind == StagedOp::Append) order.push_back(&op);
+  return order;
+}
+
+bool StagedWrites::onlyAppends() const {
+  return std::all_of(ops_.begin(), ops_.end(), [](const StagedOp& op) { return op.kind == StagedOp::Append; });
+}
+
 std::string shortestNumber(double d) {
   if (std::isnan(d)) return "NaN";
   if (d == 0) return "0";
