@@ -514,8 +514,7 @@ class DBaseTable final : public TableBase {
     dbf_.readExact(0, h, std::min<int64_t>(32, fileSize) == 32 ? 32 : static_cast<std::size_t>(fileSize), "header");
     version_ = h[0];
     if (!knownVersion(version_))
-      fail("not a dBase file (unknown version byte 0x" + std::string(1, "0123456789ABCDEF"[version_ >> 4]) +
-           std::string(1, "0123456789ABCDEF"[version_ & 15]) + ")");
+      fail("not a dBase file (unknown version byte 0x" + hex2(version_) + ")");
     if (fileSize < 32 && version_ != 0x02) fail("the file is truncated (header past its end)");
     cols_.clear();
     fields_.clear();
@@ -540,8 +539,12 @@ class DBaseTable final : public TableBase {
     if (v7) cpNumber = codePageOfDriverName(std::string_view(reinterpret_cast<const char*>(hdr.data() + 32),
                                                              strnlen(reinterpret_cast<const char*>(hdr.data() + 32), 32)));
     if (cpNumber == 0) cpNumber = codePageOfDriverByte(h[29]);
+    // A code page that cannot be read, or a driver byte of no code page
+    // known, is no guess: ASCII text reads, other text is refused.
     std::optional<TextCodec> named = cpNumber ? TextCodec::ofNumber(cpNumber) : std::nullopt;
-    codec_ = named ? *named : TextCodec(driverCodePage(Format::DBase));
+    if (cpNumber && !named) codec_ = TextCodec::unknown("code page " + std::to_string(cpNumber));
+    else if (!cpNumber && !v7 && h[29] != 0 && h[29] != 0x57) codec_ = TextCodec::unknown("the code page of language driver 0x" + hex2(h[29]));
+    else codec_ = named ? *named : TextCodec(driverCodePage(Format::DBase));
     memoKind_ = (version_ == 0x83 || version_ == 0x03 || version_ == 0xE5) ? MemoKind::Dbt3
                 : (isFoxVersion(version_) || version_ == 0xF5 || version_ == 0xFB) ? MemoKind::Fpt
                                                                                   : MemoKind::Dbt4;
@@ -828,6 +831,7 @@ class DBaseTable final : public TableBase {
       unsigned char h[8];
       memo_.readExact(start, h, 8, "memo");
       uint32_t len = be32(h + 4);
+      if (len > kMaxMemoBytes) fail(memoTooLarge(fieldName(c), len));
       if (start + 8 + static_cast<int64_t>(len) > memoSize)
         fail("field " + fieldName(c) + ": memo of " + std::to_string(len) + " bytes runs past the end of the memo file");
       out.resize(len);
@@ -837,6 +841,7 @@ class DBaseTable final : public TableBase {
       std::size_t got = memo_.readSome(start, h, 8);
       if (got == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         uint32_t len = le32(h + 4);
+        if (len > kMaxMemoBytes) fail(memoTooLarge(fieldName(c), len));
         if (len < 8 || start + static_cast<int64_t>(len) > memoSize)
           fail("field " + fieldName(c) + ": memo of " + std::to_string(len) + " bytes runs past the end of the memo file");
         out.resize(len - 8);
@@ -854,6 +859,7 @@ class DBaseTable final : public TableBase {
           }
           out.append(buf, n);
           off += static_cast<int64_t>(n);
+          if (static_cast<int64_t>(out.size()) > kMaxMemoBytes) fail(memoTooLarge(fieldName(c), static_cast<int64_t>(out.size())));
         }
       }
     }
@@ -899,7 +905,7 @@ class DBaseTable final : public TableBase {
           s = s.substr(0, std::min(s.size(), s.find('\0')));
           s = trimRight(s);
           if (s.empty()) dst = Value::null();
-          else dst = Value::string(decodeText(s));
+          else dst = Value::string(decodeText(s, fields_[index].name));
           break;
         }
         case 'Q': {
@@ -956,7 +962,7 @@ class DBaseTable final : public TableBase {
           bool isNull = true;
           std::string bytes = readMemoBytes(c, p, isNull);
           if (isNull) dst = Value::null();
-          else if (c.type == 'M') dst = Value::string(decodeText(bytes));
+          else if (c.type == 'M') dst = Value::string(decodeText(bytes, fields_[index].name));
           else dst = Value::bytes(std::move(bytes));
           break;
         }
@@ -1011,11 +1017,14 @@ class DBaseTable final : public TableBase {
     if (!memo_.isOpen()) fail("the memo file is not open");
     unsigned char h[8] = {};
     memo_.readExact(0, h, 4, "memo header");
-    uint32_t next = memoKind_ == MemoKind::Fpt ? be32(h) : le32(h);
     const int64_t bs = memoBlock_;
-    int64_t size = memo_.size();
-    int64_t minNext = (size + bs - 1) / bs;
-    if (next < 1 || next < minNext) next = static_cast<uint32_t>(std::max<int64_t>(1, minNext));
+    // The new memo goes at the end of the file. The header's next free
+    // block is not followed: one past the end (a damaged or hostile header)
+    // would grow the file to it.
+    const int64_t size = memo_.size();
+    const int64_t endBlock = std::max<int64_t>(1, (size + bs - 1) / bs);
+    if (endBlock > 0xFFFFFFFFLL) fail("the memo file is full");
+    uint32_t next = static_cast<uint32_t>(endBlock);
     std::string block;
     switch (memoKind_) {
       case MemoKind::Dbt3:
@@ -1083,18 +1092,12 @@ class DBaseTable final : public TableBase {
         case 'N': case 'F': {
           double d = val.asFloat();
           if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
-          // to_chars: the C locale's dot whatever the process's locale.
+          // Rounded to the field's decimals; to_chars: the C locale's dot
+          // whatever the process's locale. A number that does not fit is
+          // refused, never stored with fewer decimals or another magnitude.
           char buf[400];
           auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
           int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
-          if (n > c.length && c.decimals > 0) {
-            // Fewer decimals before giving up: the width is the limit.
-            int room = c.length - (n - c.decimals);
-            if (room >= 0) {
-              res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, room - 1));
-              n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
-            }
-          }
           if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
             std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
             --n;

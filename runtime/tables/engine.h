@@ -15,6 +15,11 @@ namespace rt::tables::detail {
 // 0001-01-01 as day 1: day 693594 is 1899-12-30, serial day 0.
 inline constexpr int32_t kDaysToSerialZero = 693594;
 
+// The largest memo or blob read: a length beyond it is a damaged file
+// (a sparse memo file may seem to hold gigabytes of zeros).
+inline constexpr int64_t kMaxMemoBytes = int64_t{256} << 20;
+std::string memoTooLarge(const std::string& field, int64_t bytes);
+
 // Code page of the text of a table whose header names none, and of new
 // tables whose creator names none (the language driver of the format).
 text::CodePage driverCodePage(Format f);
@@ -54,7 +59,14 @@ class TableBase : public Table {
   // hold is refused (it would be stored as '?'), as is any text for a code
   // page the system does not write.
   std::string encodeField(const FieldDef& f, std::string_view utf8) const;
-  std::string decodeText(std::string_view bytes) const { return codec_.toUtf8(bytes); }
+  // Text of the file's code page; text that is not ASCII in a code page the
+  // system cannot read is refused, naming the field.
+  std::string decodeText(std::string_view bytes, const std::string& field = {}) const {
+    if (!codec_.readable(bytes))
+      fail((field.empty() ? std::string("a field name") : "field " + field) + ": the text is in " + codec_.description() +
+           ", which the system cannot read");
+    return codec_.toUtf8(bytes);
+  }
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
 };
 

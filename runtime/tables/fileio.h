@@ -166,6 +166,12 @@ class Replacement {
   bool done_ = false;
 };
 
+// A byte as two hex digits ("7F").
+inline std::string hex2(unsigned v) {
+  static const char* d = "0123456789ABCDEF";
+  return std::string{d[(v >> 4) & 15], d[v & 15]};
+}
+
 // Little and big endian helpers on raw bytes.
 inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t le32(const unsigned char* p) {

@@ -99,10 +99,6 @@ double decodeBcd(const unsigned char* p) {
   return v;
 }
 
-std::string hex2(unsigned v) {
-  static const char* d = "0123456789ABCDEF";
-  return std::string{d[(v >> 4) & 15], d[v & 15]};
-}
 
 
 class ParadoxTable final : public TableBase {
@@ -476,8 +472,12 @@ class ParadoxTable final : public TableBase {
     const bool extended = version_ >= 5;
     // Tables before level 4 name no code page: theirs is the Paradox
     // language driver's.
-    std::optional<TextCodec> named = extended ? TextCodec::ofNumber(le16(h + 0x6A)) : std::nullopt;
-    codec_ = named ? *named : TextCodec(driverCodePage(Format::Paradox));
+    // A code page that cannot be read is no guess: ASCII text reads, other
+    // text is refused.
+    const int cpNumber = extended ? le16(h + 0x6A) : 0;
+    std::optional<TextCodec> named = cpNumber ? TextCodec::ofNumber(cpNumber) : std::nullopt;
+    if (cpNumber && !named) codec_ = TextCodec::unknown("code page " + std::to_string(cpNumber));
+    else codec_ = named ? *named : TextCodec(driverCodePage(Format::Paradox));
     fileBlocks_ = le16(h + 0x0C);
     firstBlock_ = le16(h + 0x0E);
     lastBlock_ = le16(h + 0x10);
@@ -846,6 +846,7 @@ class ParadoxTable final : public TableBase {
     if (index == 0xFF) {
       if (bh[0] != 2) fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
       uint32_t len = le32(bh + 3);
+      if (len > kMaxMemoBytes) fail(memoTooLarge(fields_[field].name, len));
       if (len != size || block + 9 + static_cast<int64_t>(len) > mbSize) outside();
       out.resize(len);
       mb_.readExact(block + 9, out.data(), len, "blob");
@@ -884,7 +885,7 @@ class ParadoxTable final : public TableBase {
           std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
           while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
           if (n == 0) dst = Value::null();
-          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n)));
+          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n), fields_[i].name));
           break;
         }
         case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
@@ -900,7 +901,7 @@ class ParadoxTable final : public TableBase {
           bool isNull = true;
           std::string data = readBlob(i, p, c.length, isNull);
           if (isNull) dst = Value::null();
-          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data));
+          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data, fields_[i].name));
           else dst = Value::bytes(std::move(data));
           break;
         }
@@ -956,7 +957,10 @@ class ParadoxTable final : public TableBase {
           std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(c.length)));
           break;
         }
-        case kDate: putFlippedInt(p, 4, static_cast<int64_t>(v.asDate()) + kDaysToSerialZero); break;
+        case kDate:
+          checkDate(f, v.asDate());
+          putFlippedInt(p, 4, static_cast<int64_t>(v.asDate()) + kDaysToSerialZero);
+          break;
         case kShort: case kLong: case kAutoInc: {
           int64_t x = v.asInteger();
           const int64_t lim = c.length == 2 ? 32767 : 2147483647;
@@ -970,14 +974,24 @@ class ParadoxTable final : public TableBase {
           }
           break;
         }
-        case kTime: putFlippedInt(p, 4, v.asTime()); break;
+        case kTime:
+          if (v.asTime() < 0 || v.asTime() >= 86400000)
+            fail("field " + f.name + ": the time " + std::to_string(v.asTime()) + " ms lies outside the day");
+          putFlippedInt(p, 4, v.asTime());
+          break;
         case kNumber: case kCurrency: {
           double d = v.asFloat();
           if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
           putFlippedDouble(p, d);
           break;
         }
-        case kTimestamp: putFlippedDouble(p, (v.asDateTime() + kDaysToSerialZero) * 86400000.0); break;
+        case kTimestamp: {
+          const double days = v.asDateTime();
+          if (!std::isfinite(days)) fail("field " + f.name + ": not a finite date-time");
+          checkDate(f, static_cast<int64_t>(std::floor(days)));
+          putFlippedDouble(p, (days + kDaysToSerialZero) * 86400000.0);
+          break;
+        }
         case kLogical: p[0] = v.asLogical() ? 0x81 : 0x80; break;
         case kBytes: {
           const std::string& b = v.asBytes();
@@ -1014,6 +1028,12 @@ class ParadoxTable final : public TableBase {
         default: fail("field " + f.name + ": writing this type is not supported");
       }
     }
+  }
+
+  // Dates from 0001-01-01 to 9999-12-31.
+  void checkDate(const FieldDef& f, int64_t serial) const {
+    static const int64_t first = *text::encodeDate(1, 1, 1), last = *text::encodeDate(9999, 12, 31);
+    if (serial < first || serial > last) fail("field " + f.name + ": the date lies outside the years 1 to 9999");
   }
 
   // Writes the table anew (emptied or compacted) and renames it over the

@@ -126,13 +126,18 @@ void TableBase::noteUnreadable(std::size_t field, const std::string& why) {
 
 std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) const {
   const auto cp = codec_.systemCodePage();
-  if (!cp) fail("field " + f.name + ": text is not written in code page " + codec_.name());
+  if (!cp) fail("field " + f.name + ": text is not written in " + codec_.description());
   std::size_t bad = 0;
   std::string bytes = text::fromUtf8BestFit(utf8, *cp, &bad);
   if (bad > 0)
     fail("field " + f.name + ": the text has characters that code page " + text::codePageName(*cp) +
          " cannot hold");
   return bytes;
+}
+
+std::string memoTooLarge(const std::string& field, int64_t bytes) {
+  return "field " + field + ": a memo of " + std::to_string(bytes) + " bytes is more than a memo may hold (" +
+         std::to_string(kMaxMemoBytes >> 20) + " MB); the memo file is damaged";
 }
 
 void StagedWrites::checkIndex(int64_t index) const {
