@@ -848,7 +848,7 @@ class DBaseTable final : public TableBase {
         memo_.readExact(start + 8, out.data(), len - 8, "memo");
       } else {
         // dBase III: text up to the end-of-text mark.
-        char buf[512];
+        char buf[4096];
         for (int64_t off = start; off < memoSize;) {
           std::size_t n = memo_.readSome(off, buf, sizeof buf);
           if (n == 0) break;

@@ -1,0 +1,138 @@
+// Hostile and damaged memo files, and values that do not fit their fields.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "runtime/tables/table.h"
+#include "runtime/tables/tests/helpers.h"
+
+using namespace rt::tables;
+using testutil::errorOf;
+using testutil::TempDir;
+
+namespace {
+
+// Overwrites bytes of a file in place.
+void patch(const std::string& path, int64_t at, const std::string& bytes) {
+  std::string b = testutil::readAll(path);
+  b.replace(static_cast<std::size_t>(at), bytes.size(), bytes);
+  testutil::writeAll(path, b);
+}
+
+std::string le32(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+}  // namespace
+
+// A memo whose length claims gigabytes, in a sparse memo file that is that
+// large: a clear error before anything is allocated.
+TEST(HostileFiles, AMemoOfGigabytesIsRefused) {
+  struct Case {
+    const char* table;
+    const char* memo;
+  };
+  for (const Case c : {Case{"m.dbf", "m.dbt"}, Case{"m.db", "m.mb"}}) {
+    SCOPED_TRACE(c.table);
+    TempDir dir;
+    const std::string p = dir / c.table, memo = dir / c.memo;
+    Table::create(p, {{"M", FieldType::Memo, 10, 0}});
+    Table::open(p, OpenMode::ReadWrite)->append({Value::string(std::string(300, 'x'))});
+    const uint32_t huge = 0x80000000u;
+    if (std::string(c.table) == "m.dbf") {
+      // A dBase IV memo block: FF FF 08 00, then its length.
+      patch(memo, 512, std::string("\xFF\xFF\x08\x00", 4) + le32(huge));
+    } else {
+      // The blob's length in the record (after its 10 bytes held in the
+      // record and its offset) and in its block.
+      const std::string db = testutil::readAll(p);
+      const std::size_t header = static_cast<unsigned char>(db[2]) | static_cast<unsigned char>(db[3]) << 8;
+      patch(p, static_cast<int64_t>(header + 6 + 10 + 4), le32(huge));
+      patch(memo, 4096 + 3, le32(huge));
+    }
+    ASSERT_EQ(::truncate(memo.c_str(), int64_t{5} << 30), 0);
+    EXPECT_EQ(errorOf([&] { Table::open(p)->read(0); }),
+              p + ": field M: a memo of 2147483648 bytes is more than a memo may hold (256 MB); the memo file is damaged");
+  }
+}
+
+// A dBase III memo (text up to its end mark) in a sparse memo file of
+// gigabytes: the read stops at the largest memo.
+TEST(HostileFiles, AMemoWithoutItsEndMarkStopsAtTheLimit) {
+  TempDir dir;
+  const std::string p = dir / "m.dbf", memo = dir / "m.dbt";
+  Table::create(p, {{"M", FieldType::Memo, 10, 0}});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("short")});
+  patch(memo, 512, std::string(512, 'x'));
+  ASSERT_EQ(::truncate(memo.c_str(), int64_t{3} << 30), 0);
+  const std::string error = errorOf([&] { Table::open(p)->read(0); });
+  EXPECT_TRUE(error.starts_with(p + ": field M: a memo of ")) << error;
+  EXPECT_TRUE(error.ends_with(" bytes is more than a memo may hold (256 MB); the memo file is damaged")) << error;
+}
+
+// A memo file whose header names a next free block far past its end: the
+// new memo goes at the end of the file, which does not grow to that block.
+TEST(HostileFiles, ANextFreeBlockPastTheEndIsNotFollowed) {
+  TempDir dir;
+  const std::string p = dir / "m.dbf", memo = dir / "m.dbt";
+  Table::create(p, {{"M", FieldType::Memo, 10, 0}});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("first")});
+  patch(memo, 0, le32(0x7FFFFFFFu));
+  const auto before = std::filesystem::file_size(memo);
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  t->append({Value::string("second")});
+  EXPECT_LE(std::filesystem::file_size(memo), before + 1024);
+  EXPECT_EQ(testutil::rowsOf(*t), (std::vector<Record>{{Value::string("first")}, {Value::string("second")}}));
+}
+
+// A value that does not fit its field is refused naming the field, and
+// the table stays as it was; numbers are rounded to the field's decimals.
+TEST(MisfitValues, AreRefusedOrRoundedToTheField) {
+  const int32_t lastDay = testutil::day(9999, 12, 31);
+  struct Case {
+    const char* table;
+    FieldDef field;
+    Value value;
+    Value stored;       // as read back, when the value fits
+    const char* error;  // after "path: ", when it does not
+  };
+  const FieldDef n52{"N", FieldType::Float, 5, 2};
+  const FieldDef time{"T", FieldType::Time, 4, 0};
+  const FieldDef date{"D", FieldType::Date, 4, 0};
+  const FieldDef stamp{"TS", FieldType::Timestamp, 8, 0};
+  const Case cases[] = {
+      {"n.dbf", n52, Value::real(99.99), Value::real(99.99), nullptr},
+      {"n.dbf", n52, Value::real(1.004), Value::real(1), nullptr},
+      {"n.dbf", n52, Value::real(0.006), Value::real(0.01), nullptr},
+      {"n.dbf", n52, Value::real(-0.001), Value::real(0), nullptr},
+      {"n.dbf", n52, Value::real(123.45), {}, "field N: the value 123.45 does not fit in 5 characters"},
+      {"n.dbf", n52, Value::real(999.99), {}, "field N: the value 999.99 does not fit in 5 characters"},
+      {"n.dbf", n52, Value::real(99.996), {}, "field N: the value 99.996 does not fit in 5 characters"},
+      {"n.dbf", n52, Value::integer(123456), {}, "field N: the value 123456 does not fit in 5 characters"},
+      {"n.dbf", n52, Value::real(-99.99), {}, "field N: the value -99.99 does not fit in 5 characters"},
+      {"d.dbf", date, Value::date(lastDay + 1), {}, "field D: date out of range"},
+      {"t.db", time, Value::time(86399999), Value::time(86399999), nullptr},
+      {"t.db", time, Value::time(-5000), {}, "field T: the time -5000 ms lies outside the day"},
+      {"t.db", time, Value::time(86400000), {}, "field T: the time 86400000 ms lies outside the day"},
+      {"d.db", date, Value::date(lastDay), Value::date(lastDay), nullptr},
+      {"d.db", date, Value::date(lastDay + 1), {}, "field D: the date lies outside the years 1 to 9999"},
+      {"d.db", date, Value::date(testutil::day(1, 1, 1) - 1), {}, "field D: the date lies outside the years 1 to 9999"},
+      {"ts.db", stamp, Value::dateTime(lastDay + 1.5), {}, "field TS: the date lies outside the years 1 to 9999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + (c.error ? c.error : "fits"));
+    TempDir dir;
+    const std::string p = dir / c.table;
+    Table::create(p, {c.field});
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    if (c.error) {
+      EXPECT_EQ(errorOf([&] { t->append({c.value}); }), p + ": " + c.error);
+      EXPECT_EQ(errorOf([&] { t->verify({c.value}); }), p + ": " + c.error);
+      EXPECT_EQ(t->recordCount(), 0);
+    } else {
+      t->append({c.value});
+      EXPECT_EQ(Table::open(p)->read(0)[0], c.stored);
+    }
+  }
+}
