@@ -371,6 +371,7 @@ class DBaseTable final : public TableBase {
       checkOpen();
       const bool replaced = t_.commitStaged(commitOrder(), onlyAppends());
       finish();  // the lock on the old file ends before it is closed
+      t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
     }
 

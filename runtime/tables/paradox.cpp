@@ -280,6 +280,7 @@ class ParadoxTable final : public TableBase {
       checkOpen();
       const bool replaced = t_.commitStaged(commitOrder());
       finish();  // the lock on the old file ends before it is closed
+      t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
     }
 

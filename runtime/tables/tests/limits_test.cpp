@@ -136,3 +136,77 @@ TEST(MisfitValues, AreRefusedOrRoundedToTheField) {
     }
   }
 }
+
+// An update writes a memo anew only when its value changed: the memo file
+// does not grow with updates of other fields.
+TEST(MemoWrites, AnUnchangedMemoIsNotWrittenAgain) {
+  for (const char* name : {"m.dbf", "m.db"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string p = dir / name;
+    const std::string memo = dir / (std::string(name).ends_with(".dbf") ? "m.dbt" : "m.mb");
+    Table::create(p, {{"N", FieldType::Integer, 10, 0}, {"M", FieldType::Memo, 10, 0}});
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    const Value text = Value::string(std::string(600, 'm'));
+    t->append({Value::integer(1), text});
+    t->append({Value::integer(2), text});
+    const auto size = std::filesystem::file_size(memo);
+    t->update(0, {Value::integer(10), text});
+    auto w = t->beginWrites();
+    w->update(0, {Value::integer(11), text});
+    w->update(1, {Value::integer(21), text});
+    w->commit();
+    EXPECT_EQ(std::filesystem::file_size(memo), size);
+    t->update(1, {Value::integer(22), Value::string(std::string(600, 'n'))});
+    EXPECT_GT(std::filesystem::file_size(memo), size);
+    EXPECT_EQ(testutil::rowsOf(*Table::open(p))[0][1], text);
+  }
+}
+
+// The writes of a statement name rows as they stood at its start, read
+// the rows of its start until the commit, and leave the table as it was
+// when dropped uncommitted or when a change is refused.
+TEST(StatementWrites, NameTheRowsOfTheStart) {
+  for (const char* name : {"w.dbf", "w.db"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const std::string p = dir / name;
+    Table::create(p, {{"N", FieldType::Integer, 10, 0}, {"S", FieldType::String, 5, 0}});
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0; i < 5; ++i) t->append({Value::integer(i), Value::string("r" + std::to_string(i))});
+    const auto start = testutil::rowsOf(*t);
+    {
+      auto w = t->beginWrites();
+      w->removeRow(1);
+      w->update(3, {Value::integer(30), Value::string("u3")});
+      w->removeRow(0);
+      w->append({Value::integer(5), Value::string("a5")});
+      EXPECT_EQ(w->startCount(), 5);
+      EXPECT_EQ(errorOf([&] { w->update(1, {Value::integer(1), Value::null()}); }), p + ": row 1 was removed");
+      EXPECT_EQ(errorOf([&] { w->removeRow(5); }), p + ": row 5 out of range (5 rows)");
+      EXPECT_EQ(errorOf([&] { t->append({Value::integer(9), Value::null()}); }), p + ": the table has writes under way");
+      EXPECT_EQ(testutil::rowsOf(*t), start);
+    }  // dropped: nothing written
+    EXPECT_EQ(testutil::rowsOf(*Table::open(p)), start);
+    {
+      auto w = t->beginWrites();
+      w->removeRow(1);
+      w->append({Value::integer(6), Value::string("too long")});  // cut to its field, as the data sets rely on
+      w->update(3, {Value::integer(30), Value::string("u3")});
+      w->removeRow(0);
+      w->append({Value::integer(5), Value::string("a5")});
+      w->commit();
+    }
+    const std::vector<Record> want{{Value::integer(2), Value::string("r2")},
+                                   {Value::integer(30), Value::string("u3")},
+                                   {Value::integer(4), Value::string("r4")},
+                                   {Value::integer(6), Value::string("too l")},
+                                   {Value::integer(5), Value::string("a5")}};
+    auto got = testutil::rowsOf(*Table::open(p));
+    // dBase numbers read as numbers of their field's kind.
+    for (auto& r : got)
+      if (r[0].kind() == ValueKind::Float) r[0] = Value::integer(static_cast<int64_t>(r[0].asFloat()));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(testutil::rowsOf(*t).size(), 5u);
+  }
+}
