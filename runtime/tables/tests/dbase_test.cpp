@@ -38,7 +38,7 @@ TEST(DBaseRead, SharedFiles) {
       {"cp1251.dbf", 4, 2},    {"dbase_02.dbf", 9, 14},        {"dbase_03.dbf", 14, 31}, {"dbase_30.dbf", 34, 145},
       {"dbase_31.dbf", 77, 10}, {"dbase_32.dbf", 1, 1},        {"dbase_83.dbf", 67, 15}, {"dbase_8b.dbf", 10, 6},
       {"dbase_f5.dbf", 975, 59}, {"invalid_value.dbf", 2, 2}, {"memotest.dbf", 2, 3},   {"people.dbf", 2, 2},  // one row deleted
-      {"polygon.dbf", 1, 0},    {"mazovia.dbf", 2, 2},         {"dbase_03_cyrillic.dbf", 2, 2},
+      {"polygon.dbf", 1, 0},    {"dbase_03_cyrillic.dbf", 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -53,6 +53,12 @@ TEST(DBaseRead, SharedFiles) {
     });
     EXPECT_EQ(n, c.rows);
   }
+  // Mazovia (code page 620) is no code page the system reads: the table
+  // opens, its text that is not ASCII is refused.
+  const std::string mazovia = testutil::testdata("dbase/mazovia.dbf");
+  EXPECT_EQ(Table::open(mazovia)->recordCount(), 2);
+  EXPECT_EQ(errorOf([&] { Table::open(mazovia)->scan([](int64_t, const Record&) { return true; }); }),
+            mazovia + ": field A2: the text is in code page 620, which the system cannot read");
   // Without their memo files the tables open; a memo that is not blank
   // names the missing file when read.
   const std::string dir = testutil::testdata("dbase/");
