@@ -90,6 +90,22 @@ TEST(Startup, ReferenceFolderMissingOrNotNamed) {
   }
 }
 
+// A KALDOR.INI of megabytes is refused, not read.
+TEST(Startup, KaldorIniOfMegabytesIsRefused) {
+  TempDir dir;
+  Installation inst(dir);
+  inst.writeKaldor("[FOLDERS]\r\nNSI=" + inst.nsi + "\r\n;" + std::string(2 << 20, 'x') + "\r\n");
+  TData data;
+  ScriptedDialogs dialogs;
+  dialogs->answer(mrOk);
+  EXPECT_FALSE(initialize(data).result);
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+  EXPECT_EQ(dialogs.boxes()[0].text,
+            "Файл KALDOR.INI завеликий (більше 1 МБ). \nПереконайтеся у правильності установки програми. ");
+  EXPECT_EQ(data.NSIPath, "");
+}
+
 TEST(Startup, WithoutDatabaseKeyStartsWithEmptyFolder) {
   TempDir dir;
   Installation inst(dir);
