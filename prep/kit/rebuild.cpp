@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "common/layouts.h"
 #include "common/values.h"
@@ -103,13 +106,21 @@ MergeKeys MergeKeysOf(const common::Layout& layout) { return {layout.mergeKeys, 
 
 namespace {
 
+constexpr const char* kBuildPrefix = ".tarsa-build-";
+// The file a build folder gets once the new table in it is whole.
+constexpr const char* kWholeMark = ".whole";
+
 // A folder made beside the table for its new version, removed with what is
 // left in it.
 class BuildFolder {
  public:
-  explicit BuildFolder(const std::string& realFolder) {
-    std::string pattern = realFolder + "/.tarsa-build-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw tb::TableError(realFolder + ": cannot make a folder for the new table");
+  BuildFolder(const std::string& realFolder, const std::string& table) {
+    std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      const int err = errno;
+      if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
+      throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
+    }
     path_ = pattern;
   }
   ~BuildFolder() {
@@ -124,12 +135,43 @@ class BuildFolder {
   std::string path_;
 };
 
+// The new table `table` of a whole build takes the old one's place: the
+// old table's files go, the new companions are renamed in, then the main
+// file, the folder last. A kill in between leaves the build folder with its
+// mark and the main file, and the next EnsureTable of the table ends the
+// move.
+void MoveIn(const fs::path& build, const std::string& realFolder, const std::string& table, const std::string& oldTable) {
+  if (tb::Table::exists(oldTable)) tb::Table::removeFiles(oldTable);
+  for (const auto& entry : fs::directory_iterator(build)) {
+    const fs::path name = entry.path().filename();
+    if (name != kWholeMark && name != table) fs::rename(entry.path(), fs::path(realFolder) / name);
+  }
+  fs::rename(build / table, fs::path(realFolder) / table);
+  fs::remove(build / kWholeMark);
+  fs::remove(build);
+}
+
+// Ends the move of a whole build of the table that a kill interrupted.
+void EndInterruptedBuild(const std::string& realFolder, const std::string& table, const std::string& oldTable) {
+  std::error_code ec;
+  std::vector<fs::path> whole;
+  for (const auto& entry : fs::directory_iterator(realFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(kBuildPrefix) && entry.is_directory(ec) && fs::exists(entry.path() / kWholeMark, ec) &&
+        fs::exists(entry.path() / table, ec))
+      whole.push_back(entry.path());
+  }
+  for (const auto& build : whole) MoveIn(build, realFolder, table, oldTable);
+}
+
 }  // namespace
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
   const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
   const std::string spelled = folder + (separated ? "" : "\\") + layout.name;
+  const std::string realFolder = RealPath(folder);
+  EndInterruptedBuild(realFolder, layout.name, RealPath(spelled));
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -140,8 +182,7 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     old.SetTableName(layout.name);
     SaveRows(old, saved);
   }
-  const std::string realFolder = RealPath(folder);
-  BuildFolder build(realFolder);
+  BuildFolder build(realFolder, RealPath(spelled));
   const std::string fresh = build.path() + "/" + layout.name;
   tb::Table::create(fresh, layout.fieldDefs());
   {
@@ -156,9 +197,8 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     MergeRows(saved, table, MergeKeysOf(layout));
   }
   // The new table, whole, takes the old one's place.
-  if (exists) tb::Table::removeFiles(RealPath(spelled));
-  for (const auto& entry : fs::directory_iterator(build.path()))
-    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+  std::ofstream(fs::path(build.path()) / kWholeMark).put('1');
+  MoveIn(build.path(), realFolder, layout.name, RealPath(spelled));
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
 }
 

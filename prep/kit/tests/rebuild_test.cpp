@@ -118,6 +118,28 @@ TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
   EXPECT_EQ(entries, 0);
 }
 
+// A kill after the new table was whole but before it took the old one's
+// place leaves its build folder with its mark: the next EnsureTable ends
+// the move. A build without its mark (killed while it filled) is not taken.
+TEST_F(EnsureTableTest, AMoveAKillInterruptedEndsAtTheNextStart) {
+  const auto shape = kLayout.fieldDefs();
+  testing::makeTable(path, shape, {{str("старий"), str("O"), Value()}});
+  const std::string unfinished = dir / "DOZVIL/.tarsa-build-aaaaaa";
+  testing::makeDirs(unfinished);
+  testing::makeTable(unfinished + "/T.DB", shape, {{str("недороблений"), str("O"), Value()}});
+  EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Present);
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("старий"), str("O"), Value()}}));
+
+  const std::string whole = dir / "DOZVIL/.tarsa-build-bbbbbb";
+  testing::makeDirs(whole);
+  testing::makeTable(whole + "/T.DB", shape, {{str("новий"), str("O"), Value()}});
+  testing::writeFile(whole + "/.whole", "1");
+  EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Present);
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("новий"), str("O"), Value()}}));
+  EXPECT_FALSE(std::filesystem::exists(whole));
+  EXPECT_TRUE(std::filesystem::exists(unfinished));
+}
+
 // The fill rules of the program folder (a folder spelled with its trailing
 // separator) are made with their 66 default rows, as pxlib reads them.
 TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
