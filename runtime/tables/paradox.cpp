@@ -663,10 +663,13 @@ class ParadoxTable final : public TableBase {
   }
 
   // A new block goes past every block in the file, counted in the header
-  // or not (a writer killed before its header write leaves such blocks).
+  // or not (a writer killed before its header write leaves such blocks). A
+  // header that counts more blocks than the file holds is not followed: the
+  // file would grow to them.
   int newBlockNumber() {
     const int64_t inFile = (out().size() - headerSize_ + blockSize_ - 1) / blockSize_;
-    fileBlocks_ = static_cast<int>(std::max<int64_t>(fileBlocks_, inFile));
+    if (inFile >= 65535) fail("the table is full (65535 blocks)");
+    fileBlocks_ = static_cast<int>(std::max<int64_t>(inFile, 0));
     if (fileBlocks_ >= 65535) fail("the table is full (65535 blocks)");
     return fileBlocks_ + 1;
   }
