@@ -139,6 +139,7 @@ TEST(TwoWriters, AppendWhileAnotherReads) {
       try {
         // A table opened afresh reads its header under the lock; one kept
         // open sees the new rows.
+        for (int k = 0; k < 8; ++k) Table::open(p)->recordCount();
         auto fresh = Table::open(p);
         for (Table* t : {fresh.get(), kept.get()}) {
           std::size_t n = 0;
