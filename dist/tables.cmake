@@ -11,18 +11,22 @@
 include_guard(GLOBAL)
 
 # tarsa_generate_tables(OUTPUTS var DESTINATION dir TABLES name...
-#                       [CSV_DIR dir])
+#                       [CSV_DIR dir [NO_SEEDS]])
 # Appends the generated files to var. With CSV_DIR, each table NAME.EXT is
-# filled from CSV_DIR/NAME.csv; without it the tables hold their seed rows
-# only.
+# filled from CSV_DIR/NAME.csv after its seed rows (with NO_SEEDS, the CSV's
+# rows only: tables as they were filled in); without it the tables hold
+# their seed rows only.
 function(tarsa_generate_tables)
-  cmake_parse_arguments(ARG "" "OUTPUTS;DESTINATION;CSV_DIR" "TABLES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_SEEDS" "OUTPUTS;DESTINATION;CSV_DIR" "TABLES" ${ARGN})
   string(MD5 stage_key "${ARG_DESTINATION}")
   set(stage "${PROJECT_BINARY_DIR}/CMakeFiles/tarsa-tables/${stage_key}")
   set(outputs "")
   foreach(t IN LISTS ARG_TABLES)
     set(out "${ARG_DESTINATION}/${t}")
-    set(staged "${stage}/${t}")
+    # Each table is made in a folder of its own, so that its whole family
+    # (a Paradox table's memo file .MB with it) is copied into place.
+    set(staged_dir "${stage}/${t}.d")
+    set(staged "${staged_dir}/${t}")
     set(csv_args "")
     set(depends dbtool ${TARSA_LAYOUT_FILES})
     if(ARG_CSV_DIR)
@@ -32,14 +36,17 @@ function(tarsa_generate_tables)
         message(FATAL_ERROR "tarsa_generate_tables: ${csv} is missing")
       endif()
       set(csv_args --csv "${csv}")
+      if(ARG_NO_SEEDS)
+        list(APPEND csv_args --no-seeds)
+      endif()
       list(APPEND depends "${csv}")
     endif()
     file(RELATIVE_PATH shown "${PROJECT_BINARY_DIR}" "${out}")
     add_custom_command(OUTPUT "${out}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}" "${ARG_DESTINATION}"
-      COMMAND ${CMAKE_COMMAND} -E rm -f "${staged}"
+      COMMAND ${CMAKE_COMMAND} -E rm -rf "${staged_dir}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${staged_dir}" "${ARG_DESTINATION}"
       COMMAND $<TARGET_FILE:dbtool> make ${csv_args} "${staged}" ${TARSA_LAYOUT_FILES}
-      COMMAND ${CMAKE_COMMAND} -E copy "${staged}" "${out}"
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${staged_dir}" "${ARG_DESTINATION}"
       DEPENDS ${depends}
       COMMENT "Generating ${shown}"
       VERBATIM)

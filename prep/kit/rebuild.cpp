@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "common/layouts.h"
 #include "common/values.h"
@@ -135,10 +136,10 @@ class BuildFolder {
   std::string path_;
 };
 
-// The new table `table` of a whole build takes the old one's place: the
-// old table's files go, the new companions are renamed in, then the main
-// file, the folder last. A kill in between leaves the build folder with its
-// mark and the main file, and the next EnsureTable of the table ends the
+// The new table `table`, whole in its build folder, takes the old one's
+// place: the old table's files go, the new companions are renamed in, then
+// the main file, the folder last. A kill in between leaves the build folder
+// with its mark and the main file, and the next build of the table ends the
 // move.
 void MoveIn(const fs::path& build, const std::string& realFolder, const std::string& table, const std::string& oldTable) {
   if (tb::Table::exists(oldTable)) tb::Table::removeFiles(oldTable);
@@ -151,27 +152,49 @@ void MoveIn(const fs::path& build, const std::string& realFolder, const std::str
   fs::remove(build);
 }
 
-// Ends the move of a whole build of the table that a kill interrupted.
-void EndInterruptedBuild(const std::string& realFolder, const std::string& table, const std::string& oldTable) {
+void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& table,
+               const std::string& spelledOld) {
+  std::ofstream(fs::path(build.path()) / kWholeMark).put('1');
+  MoveIn(build.path(), realFolder, table, RealPath(spelledOld));
+}
+
+// Ends the move of a whole build of the table (`name` in any letter case)
+// that a kill interrupted.
+void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& spelledOld) {
   std::error_code ec;
-  std::vector<fs::path> whole;
+  std::vector<std::pair<fs::path, std::string>> whole;
   for (const auto& entry : fs::directory_iterator(realFolder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(kBuildPrefix) && entry.is_directory(ec) && fs::exists(entry.path() / kWholeMark, ec) &&
-        fs::exists(entry.path() / table, ec))
-      whole.push_back(entry.path());
+    if (!entry.path().filename().string().starts_with(kBuildPrefix) || !entry.is_directory(ec) ||
+        !fs::exists(entry.path() / kWholeMark, ec))
+      continue;
+    for (const auto& file : fs::directory_iterator(entry.path(), ec))
+      if (rt::text::equalsNoCase(file.path().filename().string(), name))
+        whole.emplace_back(entry.path(), file.path().filename().string());
   }
-  for (const auto& build : whole) MoveIn(build, realFolder, table, oldTable);
+  for (const auto& [build, table] : whole) MoveIn(build, realFolder, table, RealPath(spelledOld));
 }
 
 }  // namespace
 
+void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
+                  const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
+  const std::string realFolder = RealPath(folder);
+  // An existing table keeps its name as the folder spells it.
+  const std::string spelled = folder + "\\" + name;
+  EndInterruptedBuild(realFolder, name, spelled);
+  const bool exists = FileExists(spelled);
+  const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
+  BuildFolder build(realFolder, RealPath(spelled));
+  const std::string fresh = build.path() + "/" + fileName;
+  tb::Table::create(fresh, fields, options);
+  if (fill) fill(fresh);
+  takePlace(build, realFolder, fileName, spelled);
+}
+
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  const std::string spelled = folder + (separated ? "" : "\\") + layout.name;
-  const std::string realFolder = RealPath(folder);
-  EndInterruptedBuild(realFolder, layout.name, RealPath(spelled));
+  const std::string spelled = folder + "\\" + layout.name;
+  EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -182,24 +205,51 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     old.SetTableName(layout.name);
     SaveRows(old, saved);
   }
-  BuildFolder build(realFolder, RealPath(spelled));
-  const std::string fresh = build.path() + "/" + layout.name;
-  tb::Table::create(fresh, layout.fieldDefs());
-  {
-    auto t = tb::Table::open(fresh, tb::OpenMode::ReadWrite);
-    for (const auto& r : layout.seedRecords()) t->append(r);
-  }
-  if (fill) fill(fresh);
-  if (exists) {
-    rt::data::Table table;
-    table.SetDatabaseName(build.path());
-    table.SetTableName(layout.name);
-    MergeRows(saved, table, MergeKeysOf(layout));
-  }
-  // The new table, whole, takes the old one's place.
-  std::ofstream(fs::path(build.path()) / kWholeMark).put('1');
-  MoveIn(build.path(), realFolder, layout.name, RealPath(spelled));
+  ReplaceTable(folder, layout.name, layout.fieldDefs(), [&](const std::string& fresh) {
+    {
+      auto t = tb::Table::open(fresh, tb::OpenMode::ReadWrite);
+      for (const auto& r : layout.seedRecords()) t->append(r);
+    }
+    if (fill) fill(fresh);
+    if (exists) {
+      rt::data::Table table;
+      table.SetDatabaseName(fs::path(fresh).parent_path().string());
+      table.SetTableName(fs::path(fresh).filename().string());
+      MergeRows(saved, table, MergeKeysOf(layout));
+    }
+  });
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys) {
+  const std::string spelled = folder + "\\" + table;
+  rt::data::ClientDataSet saved;
+  {
+    rt::data::Table old;
+    old.SetDatabaseName(folder);
+    old.SetTableName(table);
+    SaveRows(old, saved);
+  }
+  const std::string realFolder = RealPath(folder);
+  std::optional<BuildFolder> build;
+  try {
+    build.emplace(realFolder, RealPath(spelled));
+  } catch (const tb::TableError&) {
+    return false;  // the folder takes no new file: the old table stays
+  }
+  tb::Table::copy(RealPath(templatePath), build->path() + "/" + table, false);
+  rt::data::Table fresh;
+  fresh.SetDatabaseName(build->path());
+  fresh.SetTableName(table);
+  MergeRows(saved, fresh, keys);
+  try {
+    tb::Table::removeFiles(RealPath(spelled));
+  } catch (const tb::TableError&) {
+    return false;
+  }
+  takePlace(*build, realFolder, table, spelled);
+  return true;
 }
 
 TableBuild EnsureTable(const std::string& folder, const std::string& table,

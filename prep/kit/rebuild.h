@@ -34,6 +34,15 @@ void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const M
 // The merge keys of a layout.
 MergeKeys MergeKeysOf(const common::Layout& layout);
 
+// Writes a table of a folder (spelled as the programs spell folders) whole
+// beside the old one: the new table with these fields is made in a folder
+// of its own, `fill` (its real path) writes its rows, and only then does it
+// take the place of the table of that name (with its family). A failure,
+// thrown to the caller, leaves the old table as it was.
+void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<rt::tables::FieldDef>& fields,
+                  const std::function<void(const std::string& path)>& fill,
+                  const rt::tables::CreateOptions& options = {});
+
 enum class TableBuild { Present, Created, Rebuilt };
 
 // The one routine for a table of a layout in a folder (spelled as the
@@ -49,6 +58,16 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill = {});
 TableBuild EnsureTable(const std::string& folder, const std::string& table,
                        const std::function<void(const std::string& path)>& fill = {});
+
+// An existing table brought to the layout of a template file (the empty
+// tables of the program folder): its rows are saved, the template is copied
+// in a folder of its own beside it, the saved rows come back by the keys
+// (MergeRows), and only then does the new table take the old one's place.
+// False when the folder takes no new file or the old table cannot be
+// deleted: the old table stays as it was. Other failures are thrown, the
+// old table left as it was.
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys = {});
 
 // Values of a row by field name.
 using NamedValues = std::vector<std::pair<std::string, rt::tables::Value>>;

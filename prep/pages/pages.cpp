@@ -1,6 +1,13 @@
 #include "prep/pages/pages.h"
 
+#include "prep/pages/f_com.h"
+#include "prep/pages/f_geo.h"
+#include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_meteo.h"
+#include "prep/pages/f_pro.h"
+#include "prep/pages/f_title.h"
+#include "prep/pages/f_vikpal.h"
 
 namespace prep {
 
@@ -8,12 +15,12 @@ const std::vector<PageEntry>& ContentsPages() {
   using enum ContentsIcon;
   static const std::vector<PageEntry> pages = {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
-      {"TFormPro", "Виробництво", Grid},
+      PageOf<TFormPro, &FormPro>("TFormPro", "Виробництво", Grid),
       {"TFormMat", "Матеріали", Grid},
-      {"TFormVikPal", "Паливо", Grid},
-      {"TFormGenPlan", "Генеральний план", Document},
-      {"TFormGeo", "Район", Document},
-      {"TFormMeteo", "Метеоумови", Document},
+      PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
+      PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),
+      PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
+      PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       {"TFormSzz", "СЗЗ", Document},
       {"TFormSubst", "Речовини", Grid},
       {"TFormIstochn", "Джерела викидів", Grid},
@@ -30,6 +37,12 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormRef", "Інформація", Grid},
   };
   return pages;
+}
+
+const std::vector<FormEntry>& StartupForms() {
+  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  return forms;
 }
 
 }  // namespace prep

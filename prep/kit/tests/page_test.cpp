@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/layouts.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/page.h"
@@ -57,6 +58,9 @@ class SamplePage : public PageForm {
     });
   }
   void Rebuild(bool keep) { RebuildTables({"OTH.DB"}, keep); }
+  bool OpenQuietly() {
+    return AttemptQuietly([this] { PageForm::OpenPage(); });
+  }
 
   rt::data::Query QueryOth, QueryDev;
   rt::data::UpdateSQL UpdateOth;
@@ -130,6 +134,29 @@ TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
   EXPECT_FALSE(page->QueryDev.Active());
 }
 
+// Two rows of a table share the key the page saves by: a change of one
+// fails before it is written, and nothing of either row changes.
+TEST_F(PageKit, AChangeWhoseKeyNamesSeveralRowsIsNotWritten) {
+  ASSERT_TRUE(page->BuildTables());
+  for (double zip : {1.0, 2.0}) AppendRow(oth(), {{"NAME", str("Котельня")}, {"ZIP", num(zip)}, {"TYPE", str("O")}});
+  ASSERT_TRUE(page->OpenPage());
+  page->QueryOth.Edit();
+  page->QueryOth.FieldByName("ZIP").SetAsInteger(3);
+  page->QueryOth.Post();
+  try {
+    page->SaveChanges();
+    ADD_FAILURE() << "the save went through";
+  } catch (const rt::data::DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Update failed");
+  }
+  EXPECT_TRUE(page->QueryOth.UpdatesPending());
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(1));
+  EXPECT_EQ(fieldOf(oth(), 1, "ZIP"), num(2));
+  page->QueryOth.Delete();
+  EXPECT_THROW(page->SaveChanges(), rt::data::DatabaseError);
+  EXPECT_EQ(rowsOf(oth()).size(), 2u);
+}
+
 TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->BuildTables());
@@ -192,6 +219,36 @@ TEST_F(PageKit, AFailedStepShowsItsCaptionAndClosesThePage) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні");
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   EXPECT_FALSE(page->QueryOth.Active());
+  // Quietly: no box, the page closed.
+  folder.data.DozvilPath = folder.db + "\\DOZVIL";
+  ASSERT_TRUE(page->OpenQuietly());
+  folder.data.DBPath = dir.path() + "\\none";
+  const std::size_t shown = boxes.boxes().size();
+  EXPECT_FALSE(page->OpenQuietly());
+  EXPECT_EQ(boxes.boxes().size(), shown);
+  EXPECT_FALSE(page->QueryDev.Active());
+}
+
+// A declared table edited directly: fields from the layout, the stored
+// text form, and its pending row posted by "Зберегти".
+TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
+  ASSERT_TRUE(page->BuildTables());
+  class TablePage : public PageForm {
+   public:
+    TablePage() : PageForm("FormTable") { DefineTable(TableDev, "TableDev", "DEV.DB"); }
+    rt::data::Table TableDev;
+  } tablePage;
+  ASSERT_TRUE(tablePage.OpenPage());
+  EXPECT_EQ(tablePage.TableDev.FieldCount(), static_cast<int>(common::GetLayout("DEV.DB").fields.size()));
+  const int before = static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size());
+  tablePage.TableDev.Append();
+  tablePage.TableDev.FieldByName("NAME").SetText("Київ");
+  tablePage.SaveChanges();
+  EXPECT_EQ(tablePage.TableDev.State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), before, "NAME"), str("Ки#в"));
+  EXPECT_EQ(tablePage.TableDev.FieldByName("NAME").Text(), "Київ");
+  tablePage.SaveChanges();  // nothing pending
+  EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
 }
 
 // Abort is silent; errors of data, SQL, tables and conversions show their
@@ -228,6 +285,36 @@ TEST(PageActions, OneErrorPolicy) {
   RunAction([] { throw std::runtime_error("no folder"); });
   EXPECT_EQ(handled, "no folder");
   rt::ui::Application::setOnException({});
+}
+
+// A page that opens its data sets step by step points each one at its own
+// folder; a table of a layout shows and takes stored text and writes each
+// post at once.
+TEST_F(PageKit, ADataSetOpensOnItsOwnFolder) {
+  struct StepPage : PageForm {
+    StepPage() : PageForm("FormSteps") {
+      DefineTable(TabDev, "TabDev", "DEV.DB");
+      DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB");
+    }
+    using PageForm::OpenDataSet;
+    rt::data::Table TabDev;
+    rt::data::Query QueryOth;
+  } p;
+  ASSERT_TRUE(page->BuildTables());
+  p.OpenDataSet(p.TabDev);
+  EXPECT_EQ(p.TabDev.DatabaseName(), folder.data.DozvilPath);
+  EXPECT_FALSE(p.QueryOth.Active());
+  p.TabDev.Edit();
+  p.TabDev.FieldByName("TOWN").SetText("Київ");
+  p.TabDev.FieldByName("PERNUM").SetText("№ 12'");  // plain: as typed
+  p.TabDev.Post();
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "TOWN"), str("Ки#в"));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "PERNUM"), str("№ 12'"));
+  p.OpenDataSet(p.QueryOth);
+  EXPECT_EQ(p.QueryOth.DatabaseName(), folder.data.DBPath);
+  p.ClosePage();
+  EXPECT_FALSE(p.TabDev.Active());
+  EXPECT_FALSE(p.QueryOth.Active());
 }
 
 }  // namespace
