@@ -55,31 +55,6 @@ bool withoutKey(const DataSet& source) {
 using Key = std::pair<double, double>;
 Key keyOf(const DataSet& ds) { return {numberOf(ds.FieldByName("ISTOCHN")), numberOf(ds.FieldByName("SUBST"))}; }
 
-// A table written whole beside the old one and renamed in: the new table
-// with these fields is made in a folder of its own next to the table,
-// filled, and only then takes its place, so a failure leaves the old table
-// (or no table) as it was.
-void replaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
-                  const std::function<void(const std::string& path)>& fill) {
-  const std::string realFolder = RealPath(folder);
-  const std::string spelled = folder + "\\" + name;
-  const bool exists = FileExists(spelled);
-  const std::string target = exists ? RealPath(spelled) : realFolder + "/" + name;
-  std::string pattern = realFolder + "/.tarsa-build-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw tb::TableError(realFolder + ": cannot make a folder for the new table");
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } cleanup{pattern};
-  const std::string fresh = pattern + "/" + fs::path(target).filename().string();
-  tb::Table::create(fresh, fields);
-  fill(fresh);
-  fs::rename(fresh, target);
-}
-
 // A table reference of the dialect naming a file by its path: in double
 // quotes, a quote inside doubled, so the folder's name never becomes SQL.
 std::string tableReference(const std::string& path) { return "\"" + rt::text::replaceAll(path, "\"", "\"\"") + "\""; }
@@ -229,10 +204,10 @@ bool TFormCtrl::BuildProposalTables() {
   // The table is made beside the old one: its rows from the source (unless
   // every older row is kept), the older rows put back, and the mass flow and
   // marks of kept rows worked out again; only then does it take the place.
-  replaceTable(Data->DozvilPath, layout.name, layout.fieldDefs(), [&](const std::string& path) {
+  ReplaceTable(Data->DozvilPath, layout.name, layout.fieldDefs(), [&](const std::string& path) {
     rt::data::Table table;
     table.SetDatabaseName(fs::path(path).parent_path().string());
-    table.SetTableName(layout.name);
+    table.SetTableName(fs::path(path).filename().string());
     if (!flow) fillProposals(table);
     if (standards)
       MergeRows(saved, table, {{"ISTOCHN", "SUBST"}, {}});
