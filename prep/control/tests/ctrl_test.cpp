@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "common/layout.h"
@@ -631,9 +632,11 @@ TEST_F(ProposalsPage, APageWhoseTablesCannotBeOpenedStaysClosedWithoutAMessage) 
 // by hand to table 8.1 that a rebuild removes.
 class OpenProposals : public ProposalsPage {
  protected:
-  th::ScriptedDialogs boxes;
+  std::optional<th::ScriptedDialogs> script;  // made once the application is there
+  th::ScriptedDialogs& boxes() { return *script; }
   void SetUp() override {
     ProposalsPage::SetUp();
+    script.emplace();
     database();
     ASSERT_TRUE(page->BuildTables());
     ASSERT_TRUE(page->OpenPage());
@@ -657,7 +660,7 @@ TEST_F(OpenProposals, SavingOnTheProposalsSheetBuildsTheOutputTablesAgain) {
   EXPECT_FALSE(handRowThere());
   EXPECT_FALSE(page->Edited);
   EXPECT_TRUE(page->QueryCtrl.Active());
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes().boxes().empty());
   EXPECT_TRUE(page->ConfirmLeave());
 }
 
@@ -679,9 +682,9 @@ TEST_F(OpenProposals, LeavingAfterSavedEditsAsksAndCancelStays) {
   editProposal();
   th::press(page.get(), "BitBtnApply");
   ASSERT_TRUE(page->Edited);
-  boxes->answer(rt::ui::mrCancel);
+  boxes()->answer(rt::ui::mrCancel);
   EXPECT_FALSE(page->ConfirmLeave());
-  const rt::ui::BoxRequest& asked = boxes.boxes().back();
+  const rt::ui::BoxRequest& asked = boxes().boxes().back();
   EXPECT_EQ(asked.title, "Нагадування");
   EXPECT_EQ(asked.text,
             "Дані редагувались. Для відображення змін у вихідних таблицях 8.1, 9.х та 12.1 слід їх оновити. "
@@ -692,21 +695,21 @@ TEST_F(OpenProposals, LeavingAfterSavedEditsAsksAndCancelStays) {
   EXPECT_EQ(asked.buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo, rt::ui::mrCancel}));
   EXPECT_TRUE(page->Edited);
 
-  boxes->answer(rt::ui::mrNo);
+  boxes()->answer(rt::ui::mrNo);
   EXPECT_TRUE(page->ConfirmLeave());
   EXPECT_FALSE(page->Edited);
   EXPECT_TRUE(handRowThere());
   EXPECT_TRUE(page->ConfirmLeave());
-  EXPECT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes().boxes().size(), 2u);
 }
 
 TEST_F(OpenProposals, LeavingWithYesRebuildsTheOutputTablesAfterTheirOwnQuestion) {
   manualEditing();
   editProposal();
   th::press(page.get(), "BitBtnApply");
-  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
   EXPECT_TRUE(page->ConfirmLeave());
-  const rt::ui::BoxRequest& second = boxes.boxes().back();
+  const rt::ui::BoxRequest& second = boxes().boxes().back();
   EXPECT_EQ(second.title, "Таблиці будуть переформовані!");
   EXPECT_EQ(second.text,
             "Переформувати вихідні дані таблиць 8.1, 9.х та 12.1? Попередні дані (в т.ч. редаговані вручну) будуть "
@@ -716,7 +719,7 @@ TEST_F(OpenProposals, LeavingWithYesRebuildsTheOutputTablesAfterTheirOwnQuestion
   EXPECT_TRUE(handRowThere());
 
   page->Edited = true;
-  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
   EXPECT_TRUE(page->ConfirmLeave());
   EXPECT_FALSE(handRowThere());
   EXPECT_FALSE(page->Edited);
@@ -727,12 +730,12 @@ TEST_F(OpenProposals, AFailedSaveIsReportedKeepsTheEditsAndBuildsNothing) {
   // The proposals table replaced behind the page by one it cannot write.
   fs::remove(ctrl());
   makeOlderCtrl(ctrl(), {"METOD"}, {{{"ISTOCHN", num(0)}, {"SUBST", num(301)}}});
-  boxes->answer(rt::ui::mrOk);
+  boxes()->answer(rt::ui::mrOk);
   th::press(page.get(), "BitBtnApply");
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
-  EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
-  EXPECT_EQ(boxes.boxes()[0].text,
+  ASSERT_EQ(boxes().boxes().size(), 1u);
+  EXPECT_EQ(boxes().boxes()[0].title, "Помилка");
+  EXPECT_EQ(boxes().boxes()[0].icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(boxes().boxes()[0].text,
             "Unknown column METOD at line 1, column 115 in SQL: UPDATE \"DOZVIL\\CTRL.DB\" SET ISTOCHN = :ISTOCHN, "
             "SUBST = :SUBST, ZGDV = :ZGDV, TBEGIN = :TBEGIN, PERIOD = :PERIOD, METOD = :METOD, SAMPL = :SAMPL, "
             "TEND = :TEND, ZGS = :ZGS, RASHOD1 = :RASHOD1, RASHOD2 = :RASHOD2, GDV = :GDV, COMMENT = :COMMENT, "
@@ -762,7 +765,7 @@ TEST_F(OpenProposals, ClosingDropsUnsavedEditsAndTheFlag) {
   EXPECT_FALSE(page->Edited);
   EXPECT_EQ(text(testing::fieldOf(ctrl(), 0, "ZGDV")), "42");
   EXPECT_TRUE(page->ConfirmLeave());
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes().boxes().empty());
 }
 
 }  // namespace
