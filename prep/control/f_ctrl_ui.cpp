@@ -107,11 +107,14 @@ QCheckBox* TFormCtrl::makeOption(QWidget* parent, const char* name, const char* 
 }
 
 void TFormCtrl::buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes) {
+  // The options above the sheet's table, four to a row.
   auto* v = new QVBoxLayout(sheet);
-  auto* row = new QHBoxLayout();
-  for (QCheckBox* box : boxes) row->addWidget(box);
-  row->addStretch(1);
-  v->addLayout(row);
+  auto* grid = new QGridLayout();
+  constexpr int kPerRow = 4;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    grid->addWidget(boxes[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
+  grid->setColumnStretch(kPerRow, 1);
+  v->addLayout(grid);
   v->addStretch(1);
 }
 
