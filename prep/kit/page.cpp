@@ -98,20 +98,26 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
   }
   std::string select;
   for (const auto& [field, column] : info.columns) {
-    const common::LayoutField* f = layout.field(column);
-    if (!f) throw common::LayoutError(std::string(name) + ": no field " + column + " in " + layout.name);
     select += (select.empty() ? "" : ", ") + (field == column ? column : column + " AS " + field);
-    Field& made = query.AddField(field, rt::data::fieldTypeOf(f->type),
-                                 f->type == rt::tables::FieldType::String ? f->size : 0);
-    if (layout.stored(column)) {
-      made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-      made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-    }
+    AddLayoutField(query, layout, column, field);
   }
   query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
                     (parts.orderBy.empty() ? "" : "\nORDER BY " + parts.orderBy));
   layoutQueries_.push_back(std::move(info));
   AddDataSet(query, parts.folder);
+}
+
+Field& PageForm::AddLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout, const std::string& column,
+                                const std::string& field) {
+  const common::LayoutField* f = layout.field(column);
+  if (!f) throw common::LayoutError(dataSet.Name + ": no field " + column + " in " + layout.name);
+  Field& made = dataSet.AddField(field.empty() ? column : field, rt::data::fieldTypeOf(f->type),
+                                 f->type == rt::tables::FieldType::String ? f->size : 0);
+  if (layout.stored(column)) {
+    made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+    made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+  }
+  return made;
 }
 
 const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {

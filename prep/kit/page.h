@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/layout.h"
 #include "runtime/data/dataset.h"
 #include "runtime/data/query.h"
 #include "runtime/data/updatesql.h"
@@ -83,6 +84,12 @@ class PageForm : public rt::ui::Form {
   // layout, cached updates, the stored-text handlers on the stored fields,
   // registered (AddDataSet).
   void DefineQuery(rt::data::Query& query, const char* name, const std::string& table, const QueryParts& parts = {});
+  // A persistent field of a data set typed from a column of a declared
+  // layout and named `field` (empty: as the column), with the stored-text
+  // handlers when the layout keeps the column stored; for data sets over
+  // statements that DefineQuery does not make (joins of several tables).
+  rt::data::Field& AddLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout, const std::string& column,
+                                  const std::string& field = {});
   // The cached changes of a query over a one-row table (DefineQuery): a
   // change sets every field the query reads in every row of the table; an
   // insert or delete of the query writes nothing.
