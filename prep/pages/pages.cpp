@@ -1,6 +1,8 @@
 #include "prep/pages/pages.h"
 
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
 
 namespace prep {
 
@@ -15,7 +17,7 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormGeo", "Район", Document},
       {"TFormMeteo", "Метеоумови", Document},
       {"TFormSzz", "СЗЗ", Document},
-      {"TFormSubst", "Речовини", Grid},
+      PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       {"TFormIstochn", "Джерела викидів", Grid},
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
@@ -30,6 +32,13 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormRef", "Інформація", Grid},
   };
   return pages;
+}
+
+const std::vector<HookedForm>& HookedForms() {
+  static const std::vector<HookedForm> forms = {
+      {CreateFormSubExcl, DestroyFormSubExcl},
+  };
+  return forms;
 }
 
 }  // namespace prep

@@ -15,7 +15,11 @@
 
 namespace prep {
 
-void CreateForms(std::vector<PageEntry> pages) {
+namespace {
+std::vector<HookedForm> hookedForms;
+}  // namespace
+
+void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms) {
   MainForm = new TMainForm(std::move(pages));
   FormTitle = new TFormTitle();
   FormAbout = new TFormAbout();
@@ -30,6 +34,8 @@ void CreateForms(std::vector<PageEntry> pages) {
   Data = new TData();
   for (const PageEntry& e : MainForm->Contents())
     if (e.create) MainForm->RegisterPage(e.className, e.create());
+  hookedForms = std::move(forms);
+  for (const HookedForm& f : hookedForms) f.create(MainForm->Services);
   FormSelect = new TFormSelect();
   IndForm = new TIndForm();
   FormCom = new TFormCom();
@@ -57,6 +63,9 @@ void DestroyForms() {
   delete FormCom;
   delete IndForm;
   delete FormSelect;
+  for (auto f = hookedForms.rbegin(); f != hookedForms.rend(); ++f) f->destroy();
+  hookedForms.clear();
+  if (MainForm) MainForm->Services = {};
   if (MainForm)
     for (const PageEntry& e : MainForm->Contents())
       if (e.destroy) {
