@@ -249,6 +249,7 @@ void TFormSubst::LoadOptions() {
   ComboBoxNameNorm->setCurrentIndex(subst::NameRuleOr(
       ini::ReadInteger(ini, "Subst", "names_norm", subst::kDefaultNameNormRule), subst::kDefaultNameNormRule));
   loading_ = false;
+  optionsRead_ = true;
 }
 
 void TFormSubst::SaveOptions() {
@@ -394,7 +395,9 @@ void TFormSubst::QuerySubstKATSetText(Field& Sender, const std::string& Text) {
 
 bool TFormSubst::BuildTables() {
   ClosePage();
-  LoadOptions();
+  // The options are read before the first build of a run, and at every
+  // opening of the page.
+  if (!optionsRead_) LoadOptions();
   return Attempt("", [this] { buildSubstances(); });
 }
 

@@ -159,6 +159,7 @@ class TFormSubst : public PageForm {
 
   bool standards_ = false;
   bool loading_ = false;
+  bool optionsRead_ = false;
 };
 
 extern TFormSubst* FormSubst;

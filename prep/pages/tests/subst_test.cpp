@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "common/layouts.h"
 #include "prep/pages/f_subst.h"
 #include "prep/pages/subst_rules.h"
 #include "prep/pages/tests/subst_fixture.h"
@@ -21,12 +22,24 @@ namespace th = rt::ui::testing;
 namespace tb = rt::tables;
 using tb::Table;
 using tb::Value;
+using rt::data::Field;
 using testing::stored;
 
 Value num(double d) { return Value::real(d); }
 Value txt(const std::string& shown) { return Value::string(stored(shown)); }
 
 const std::string kGroup1Text = stored("Речовини у вигляді суспендованих твердих частинок, недиференційованих за складом");
+std::vector<std::string> fieldNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& f : Table::readFields(path)) names.push_back(f.name);
+  return names;
+}
+std::vector<std::string> layoutNames(const std::string& table) {
+  std::vector<std::string> names;
+  for (const auto& f : common::GetLayout(table).fields) names.push_back(f.name);
+  return names;
+}
+
 const std::string kDefaultMarks = "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2";
 
 class SubstPage : public ::testing::Test, public testing::SubstFolders {
@@ -124,6 +137,300 @@ TEST_F(SubstPage, TheBuildSeedsEverySubstanceByTheRules) {
   }
   EXPECT_EQ(testing::rowsOf(sub()), before);
   EXPECT_EQ(testing::rowsOf(suba()), beforeAdd);
+}
+
+
+TEST_F(SubstPage, TheNamesAreComposedAgainWithTheStandardsGroupOnYes) {
+  setOption("names", 2);  // "309, 2-ТП, ГДК"
+  // Seeded without the group: the standards name; recomposed with group 1:
+  // the fixed text.
+  build(rt::ui::mrYes);
+  EXPECT_EQ(cell(sub(), 2902, "NAME_SUBST"), Value::string(kGroup1Text));
+  EXPECT_EQ(cell(sub(), 301, "NAME_SUBST"), txt("Оксиди азоту у перерахунку на діоксид"));
+  EXPECT_EQ(cell(sub(), 337, "NAME_SUBST"), txt("Оксид вуглецю"));
+  EXPECT_EQ(cell(suba(), 2902, "NAME_SUBST"), Value::string(kGroup1Text));
+
+  Table::remove(sub());
+  Table::remove(suba());
+  build(rt::ui::mrNo);
+  EXPECT_EQ(cell(sub(), 2902, "NAME_SUBST"), txt("Тверді частинки"));
+}
+
+TEST_F(SubstPage, GroupsOf3000TakeGroupOneWithTheOptionAndNoHazardClass) {
+  substan({{328, 3}, {2902, 3}, {2909, 2}});
+  setOption("auto_3k", 1);
+  build();
+  for (double code : {328.0, 2902.0, 2909.0}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(cell(sub(), code, "GR_NORM"), num(1));
+    EXPECT_EQ(cell(sub(), code, "RASHOD1"), num(0));
+    EXPECT_EQ(cell(sub(), code, "RASHOD2"), num(500));
+    EXPECT_EQ(cell(sub(), code, "GDV"), num(150));
+  }
+  EXPECT_EQ(cell(sub(), 328, "HAZ_CLASS"), num(3));  // 3004 keeps its class
+  EXPECT_EQ(cell(sub(), 2909, "HAZ_CLASS"), Value());
+  EXPECT_EQ(cell(sub(), 2902, "HAZ_CLASS"), Value());
+
+  Table::remove(sub());
+  th::press(page.get(), "CheckBoxAuto3k");  // off, and written
+  EXPECT_EQ(ini::ReadInteger(inst.program + "REPORT.INI", "Subst", "auto_3k", -1), 0);
+  build();
+  EXPECT_EQ(cell(sub(), 328, "GR_NORM"), Value());
+  EXPECT_EQ(cell(sub(), 328, "GDV"), Value());
+}
+
+TEST_F(SubstPage, WithoutTheStandardsTheBuildAndThePageWorkFromTheOtherBases) {
+  Table::remove(nsi("PDKN.DBF"));
+  setOption("names", 7);  // "2-ТП / 309": no standards name to add
+  build();
+  EXPECT_FALSE(page->Standards());
+  EXPECT_EQ(codes(sub()), (std::vector<double>{301, 330, 337, 410, 2902, 9999}));
+  EXPECT_EQ(cell(sub(), 301, "NAME_SUBST"), txt("Оксиди азоту"));
+  EXPECT_EQ(cell(sub(), 301, "GR_NORM"), Value());
+  EXPECT_EQ(cell(sub(), 301, "GDV"), Value());
+  EXPECT_EQ(cell(sub(), 301, "HAZ_CLASS"), num(2));
+  EXPECT_EQ(cell(suba(), 301, "GR_OBLIK_GR"), num(4001));
+  EXPECT_EQ(cell(suba(), 301, "SUBST_GR"), num(301));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("Азоту діоксид"));
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(page->QuerySubst.RecordCount(), 6);
+  EXPECT_TRUE(page->QuerySubstTabCh.Active());
+  EXPECT_FALSE(page->QuerySubstNCh.Active());
+}
+
+TEST_F(SubstPage, AFailedBuildLeavesNoHalfTableAndShowsItsError) {
+  // A reference base that cannot be read: nothing is made, the error shown.
+  testing::writeFile(nsi("OBLIK.DBF"), "not a table");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->BuildTables());
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "");
+  EXPECT_NE(boxes.boxes()[0].text.find("OBLIK.DBF"), std::string::npos) << boxes.boxes()[0].text;
+  EXPECT_FALSE(Table::exists(sub()));
+  EXPECT_FALSE(Table::exists(suba()));
+}
+
+TEST_F(SubstPage, OlderTablesAreUpgradedKeepingTheirRows) {
+  // SUBSTAN.DBF without CLASS, SUB.DB without KAT, SUBA.DB without SUBST_GR.
+  testing::makeTable(db + "/SUBSTAN.DBF", {{"SUBST", tb::FieldType::Float, 10, 0}, {"NAME_SUBST", tb::FieldType::String, 65, 0}},
+                     {{num(301), Value::string("a")}, {num(410), Value::string("b")}});
+  testing::makeTable(sub(), {{"SUBST", tb::FieldType::Float, 0, 0}, {"GR_OBLIK", tb::FieldType::Float, 0, 0},
+                             {"NAME_SUBST", tb::FieldType::String, 120, 0}, {"QUAL", tb::FieldType::Float, 0, 0}},
+                     {{num(301), num(4001), txt("Мій діоксид"), num(0.2)}, {num(410), num(8000), txt("Метан"), Value()}});
+  testing::makeTable(suba(), {{"SUBST", tb::FieldType::Float, 0, 0}, {"NAME_SUBST_GR", tb::FieldType::String, 120, 0}},
+                     {{num(301), txt("старе")}});
+  Data->Usual[14] = 8000;
+  build();
+  EXPECT_EQ(fieldNames(db + "/SUBSTAN.DBF"), layoutNames("SUBSTAN.DBF"));
+  EXPECT_EQ(codes(db + "/SUBSTAN.DBF"), (std::vector<double>{301, 410}));
+  EXPECT_EQ(fieldNames(sub()), layoutNames("SUB.DB"));
+  EXPECT_EQ(codes(sub()), (std::vector<double>{301, 410}));
+  EXPECT_EQ(cell(sub(), 301, "NAME_SUBST"), txt("Мій діоксид"));
+  EXPECT_EQ(cell(sub(), 301, "QUAL"), num(0.2));
+  EXPECT_EQ(cell(sub(), 301, "KAT"), Value::string("O"));
+  EXPECT_EQ(cell(sub(), 410, "KAT"), Value::string("C"));
+  EXPECT_EQ(cell(sub(), 410, "EXCL"), Value::string(kDefaultMarks));
+  EXPECT_EQ(fieldNames(suba()), layoutNames("SUBA.DB"));
+  EXPECT_EQ(codes(suba()), (std::vector<double>{301, 410}));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("Оксиди азоту у перерахунку на діоксид"));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST"), txt("Мій діоксид"));
+  EXPECT_EQ(cell(suba(), 410, "COR_CODE"), Value::string("8000\n410"));
+}
+
+// The page opened on the built tables.
+class SubstGrid : public SubstPage {
+ protected:
+  void SetUp() override {
+    SubstPage::SetUp();
+    build();
+    th::ScriptedDialogs boxes;
+    ASSERT_TRUE(page->OpenPage());
+  }
+  rt::data::Query& grid() { return page->QuerySubst; }
+  void go(double subst) { ASSERT_TRUE(grid().Locate("SUBST", num(subst))); }
+  // The pick dialog answered with the reference row of this substance.
+  void choose(th::ScriptedDialogs& boxes, double subst) {
+    boxes->answerModal("FormSelect", [this, subst](QWidget& form) {
+      ASSERT_TRUE(page->Reference().Locate("SUBST", num(subst)));
+      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    });
+  }
+  // "Зберегти" with the refresh of the names after it left alone.
+  void save() {
+    th::ScriptedDialogs boxes;
+    th::press(page.get(), "BitBtnApply");
+  }
+};
+
+TEST_F(SubstGrid, EditsReachBothTablesWhenSaved) {
+  th::press(page.get(), "CheckBoxAuto");  // off, and written
+  EXPECT_EQ(ini::ReadInteger(inst.program + "REPORT.INI", "Subst", "auto_spec_names", -1), 0);
+  go(301);
+  grid().Edit();
+  grid().FieldByName("QUAL").SetText("0,2");
+  grid().FieldByName("NAME_SUBST").SetText("Діоксид азоту");
+  grid().FieldByName("NAME_SUBST_GR").SetText("Азот у т.9");
+  grid().Post();
+  go(410);
+  grid().Delete();
+  EXPECT_EQ(cell(sub(), 301, "QUAL"), Value());  // cached until saved
+  save();
+  EXPECT_FALSE(grid().UpdatesPending());
+  EXPECT_EQ(cell(sub(), 301, "QUAL"), num(0.2));
+  EXPECT_EQ(cell(sub(), 301, "NAME_SUBST"), txt("Діоксид азоту"));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST"), txt("Діоксид азоту"));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("Азот у т.9"));
+  EXPECT_EQ(codes(sub()), (std::vector<double>{301, 330, 337, 2902, 9999}));
+  EXPECT_EQ(codes(suba()), (std::vector<double>{301, 330, 337, 2902, 9999}));
+
+  // With the option the names of tables 9.x are composed again on saving.
+  th::press(page.get(), "CheckBoxAuto");
+  go(301);
+  grid().Edit();
+  grid().FieldByName("NAME_SUBST_GR").SetText("Знову вручну");
+  grid().Post();
+  save();
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("Оксиди азоту у перерахунку на діоксид"));
+
+  // Leaving the page drops what was not saved.
+  go(337);
+  grid().Edit();
+  grid().FieldByName("BG").SetText("7");
+  grid().Post();
+  page->ClosePage();
+  EXPECT_EQ(cell(sub(), 337, "BG"), Value());
+}
+
+TEST_F(SubstGrid, APickedSubstanceEntersBothTablesAndADuplicateIsReverted) {
+  {
+    th::ScriptedDialogs boxes;
+    choose(boxes, 328);
+    grid().Append();
+    EXPECT_EQ(grid().FieldByName("SUBST").Value(), num(328));
+    EXPECT_EQ(grid().FieldByName("GR_OBLIK").Value(), num(3004));
+    EXPECT_EQ(grid().FieldByName("NAME_SUBST").Text(), "Сажа");
+    EXPECT_EQ(grid().FieldByName("PDK").Value(), num(0.15));
+    EXPECT_EQ(grid().FieldByName("HAZ_CLASS").Value(), num(3));
+    EXPECT_EQ(grid().FieldByName("POROG").Value(), num(1.5));
+    EXPECT_EQ(grid().FieldByName("KAT").Text(), "І");
+    grid().Post();
+  }
+  save();
+  EXPECT_EQ(cell(sub(), 328, "NAME_SUBST"), txt("Сажа"));
+  EXPECT_EQ(cell(suba(), 328, "SUBST_N"), num(328));
+  EXPECT_EQ(cell(suba(), 328, "NAME_SUBST"), txt("Сажа"));
+  EXPECT_EQ(cell(suba(), 328, "COR_CODE"), Value::string("3004\n328"));
+  EXPECT_EQ(cell(suba(), 328, "SUBST_GR"), num(328));  // recomposed on saving: its own code
+  EXPECT_EQ(cell(suba(), 328, "GR_OBLIK_GR"), num(3004));
+
+  // A substance the list already holds: the message, and the row goes.
+  const int rows = grid().RecordCount();
+  {
+    th::ScriptedDialogs boxes;
+    choose(boxes, 337);
+    boxes->answer(rt::ui::mrOk);
+    grid().Append();
+    grid().Post();
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[1].text, "Дублікат по ключовим полям");
+    EXPECT_EQ(boxes.boxes()[1].title, "Помилка");
+    EXPECT_EQ(boxes.boxes()[1].icon, rt::ui::BoxIcon::Error);
+  }
+  EXPECT_EQ(grid().RecordCount(), rows);
+  EXPECT_FALSE(grid().UpdatesPending());
+
+  // The pick cancelled: no new row, nothing cached.
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answerModal("FormSelect", rt::ui::mrCancel);
+    grid().Append();
+  }
+  EXPECT_EQ(grid().State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(grid().RecordCount(), rows);
+  EXPECT_FALSE(grid().UpdatesPending());
+
+  // A row without a code is refused.
+  go(337);
+  grid().Edit();
+  grid().FieldByName("SUBST").Clear();
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrOk);
+    EXPECT_THROW(grid().Post(), rt::data::Abort);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Недопустимий код речовини");
+    EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
+  }
+  EXPECT_EQ(grid().State(), rt::data::DataSetState::Edit);
+  grid().Cancel();
+}
+
+TEST_F(SubstGrid, ARepickTakesTheNewSubstanceAndKeepsWhatItsRulesDoNotSet) {
+  go(301);
+  grid().Edit();
+  grid().FieldByName("QUAL").SetText("0,3");
+  grid().FieldByName("NAME_SUBST_GR").SetText("т.9");
+  grid().Post();
+  page->DBGridNostra->setSelectedIndex(0);
+  {
+    th::ScriptedDialogs boxes;
+    choose(boxes, 2902);
+    page->DBGridNostraDblClick();
+  }
+  EXPECT_EQ(grid().State(), rt::data::DataSetState::Edit);
+  EXPECT_EQ(grid().FieldByName("SUBST").Value(), num(2902));
+  EXPECT_EQ(grid().FieldByName("GR_OBLIK").Value(), num(3001));
+  EXPECT_EQ(grid().FieldByName("HAZ_CLASS").Value(), num(2));  // 3001 sets no class: the old one stays
+  EXPECT_EQ(grid().FieldByName("GR_NORM").Value(), num(1));
+  EXPECT_EQ(grid().FieldByName("GDV").Value(), num(150));
+  EXPECT_EQ(grid().FieldByName("QUAL").Value(), num(0.3));
+  EXPECT_TRUE(grid().FieldByName("NAME_SUBST_GR").IsNull());
+  EXPECT_TRUE(grid().FieldByName("SUBST_GR").IsNull());
+  grid().Cancel();
+
+  // Another column than the first three: no pick.
+  page->DBGridNostra->setSelectedIndex(3);
+  {
+    th::ScriptedDialogs boxes;
+    page->DBGridNostraDblClick();
+  }
+  EXPECT_EQ(grid().State(), rt::data::DataSetState::Browse);
+}
+
+TEST_F(SubstGrid, TheStandardsGroupAndTheCategoryAsShownAndEntered) {
+  go(2902);
+  Field& norm = grid().FieldByName("GR_NORM");
+  EXPECT_EQ(norm.Text(), subst::kStandardsGroups[0]);
+  grid().Edit();
+  grid().FieldByName("NAME_SUBST_GR").SetText("т.9");
+  norm.SetText(subst::kStandardsGroups[2]);  // 1 to 3: the limit goes
+  EXPECT_EQ(norm.Value(), num(3));
+  for (const char* f : {"RASHOD1", "RASHOD2", "GDV", "NAME_SUBST_GR"}) EXPECT_TRUE(grid().FieldByName(f).IsNull()) << f;
+  grid().FieldByName("NAME_SUBST_GR").SetText("т.9");
+  norm.SetText(subst::kStandardsGroups[2]);  // the same group: nothing changes
+  EXPECT_EQ(grid().FieldByName("NAME_SUBST_GR").Text(), "т.9");
+  norm.SetText("Суспендовані тверді частинки недиференційовані за складом");  // a Cyrillic С
+  EXPECT_EQ(norm.Value(), num(3));
+  norm.SetText(subst::kStandardsGroups[0]);  // 3 to 1: the group-1 limit
+  EXPECT_EQ(grid().FieldByName("RASHOD1").Value(), num(0));
+  EXPECT_EQ(grid().FieldByName("RASHOD2").Value(), num(500));
+  EXPECT_EQ(grid().FieldByName("GDV").Value(), num(150));
+  EXPECT_TRUE(grid().FieldByName("NAME_SUBST_GR").IsNull());
+  norm.SetText("");
+  EXPECT_TRUE(norm.IsNull());
+  EXPECT_EQ(norm.Text(), "");
+
+  Field& kat = grid().FieldByName("KAT");
+  kat.SetText("Небезпечні");
+  EXPECT_EQ(kat.AsString(), "D");
+  EXPECT_EQ(kat.Text(), "Н");
+  kat.SetText("X");
+  EXPECT_EQ(kat.AsString(), "D");
+  kat.SetText("І");
+  EXPECT_EQ(kat.AsString(), "O");
+  grid().Cancel();
 }
 
 }  // namespace
