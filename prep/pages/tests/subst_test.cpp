@@ -23,6 +23,7 @@ namespace tb = rt::tables;
 using tb::Table;
 using tb::Value;
 using rt::data::Field;
+using testing::makeLayoutTable;
 using testing::stored;
 
 Value num(double d) { return Value::real(d); }
@@ -431,6 +432,269 @@ TEST_F(SubstGrid, TheStandardsGroupAndTheCategoryAsShownAndEntered) {
   kat.SetText("І");
   EXPECT_EQ(kat.AsString(), "O");
   grid().Cancel();
+}
+
+TEST_F(SubstGrid, Groups3000AreMovedAndGivenGroupOne) {
+  substan({{2902, 3}, {328, 3}, {337, 4}});
+  Table::remove(sub());
+  Table::remove(suba());
+  build();
+  {
+    th::ScriptedDialogs boxes;
+    ASSERT_TRUE(page->OpenPage());
+  }
+  // "(3000)": 3001 and 3002 into 3000 with the threshold of group 3000.
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes);
+    th::press(page.get(), "ButtonSet3000");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Ви впевнені, що хочете встановити код 3000 для всіх речовин з кодами 300х ?");
+    EXPECT_EQ(boxes.boxes()[0].title, "Код 3000 ?");
+  }
+  EXPECT_EQ(cell(sub(), 2902, "GR_OBLIK"), num(3000));
+  EXPECT_EQ(cell(sub(), 2902, "POROG"), num(0.7));
+  EXPECT_EQ(cell(sub(), 2902, "NAME_SUBST"), txt("Суспендовані тверді частинки"));  // name and group stay
+  EXPECT_EQ(cell(sub(), 328, "GR_OBLIK"), num(3004));
+  EXPECT_EQ(cell(suba(), 2902, "GR_OBLIK"), num(3000));
+  EXPECT_EQ(cell(suba(), 2902, "COR_CODE"), Value::string("3000\n2902"));
+  EXPECT_TRUE(page->QuerySubst.Active());
+
+  // Without a reference row of group 3000 the thresholds stay.
+  makeLayoutTable(nsi("PDK.DBF"), "PDK.DBF",
+                  {{{"PDK_CODE", num(2902)}, {"GR_OBLIK", num(3001)}, {"NAME_UKR", txt("Суспендовані речовини")}}});
+  ASSERT_EQ(codes(sub())[0], 328);
+  {
+    auto t = Table::open(sub(), tb::OpenMode::ReadWrite);
+    auto r = t->read(0);
+    r[1] = num(3002);
+    t->update(0, r);
+  }
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes);
+    th::press(page.get(), "ButtonSet3000");
+  }
+  EXPECT_EQ(cell(sub(), 328, "GR_OBLIK"), num(3000));
+  EXPECT_EQ(cell(sub(), 328, "POROG"), num(1.5));
+
+  // "Для 3000 обрати 1 групу": group 1 and its limit, then the names.
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+    th::press(page.get(), "ButtonSetGrNorm");
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Ви впевнені, що хочете встановити першу групу нормування для всіх речовин з кодами 300х ?");
+    EXPECT_EQ(boxes.boxes()[0].title, "Група нормування = 1 ?");
+    EXPECT_EQ(boxes.boxes()[1].title, "Оновити всі назви речовин?");
+  }
+  for (double code : {2902.0, 328.0}) {
+    EXPECT_EQ(cell(sub(), code, "GR_NORM"), num(1));
+    EXPECT_EQ(cell(sub(), code, "RASHOD2"), num(500));
+    EXPECT_EQ(cell(sub(), code, "GDV"), num(150));
+    EXPECT_EQ(cell(suba(), code, "GR_OBLIK_GR"), num(3000));
+  }
+  EXPECT_EQ(cell(sub(), 337, "GR_NORM"), Value());
+  // Answered No: nothing changes.
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrNo);
+    th::press(page.get(), "ButtonSet3000");
+  }
+  EXPECT_TRUE(page->QuerySubst.Active());
+}
+
+TEST_F(SubstGrid, TheWarningOfGroups3000WithoutGroupOne) {
+  substan({{2909, 3}, {337, 4}});
+  Table::remove(sub());
+  Table::remove(suba());
+  build();
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_FALSE(page->LabelCaution3k->isHidden());
+  EXPECT_EQ(th::shownText(page.get(), "LabelCaution3k"),
+            "Увага: для жодної з речовин з кодом 3000 не обрано групу нормування?!");
+  go(2909);
+  grid().Edit();
+  grid().FieldByName("GR_NORM").SetText(subst::kStandardsGroups[0]);
+  grid().Post();
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_TRUE(page->LabelCaution3k->isHidden());
+}
+
+TEST_F(SubstGrid, TheMarksAreTakenFromTheExclusionList) {
+  go(301);
+  grid().Edit();
+  grid().FieldByName("EXCL").SetText("9.1");
+  grid().Post();
+  save();
+  {
+    auto t = Table::open(inst.program + "EXCL.DB", tb::OpenMode::ReadWrite);
+    t->append({num(337), Value::string("6.2 8.1")});
+  }
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonExcl");
+  th::press(page.get(), "ButtonExcl");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Ви впевнені, що хочете оновити обмеження для всіх речовин з таблиці обмежень?");
+  EXPECT_EQ(boxes.boxes()[0].title, "Перенести обмеження?");
+  EXPECT_EQ(cell(sub(), 301, "EXCL"), Value());
+  EXPECT_EQ(cell(sub(), 337, "EXCL"), Value::string("6.2 8.1"));
+  EXPECT_EQ(cell(sub(), 410, "EXCL"), Value::string(kDefaultMarks));
+  EXPECT_EQ(page->DBGridNostra->Columns()[3].FieldName, "EXCL");
+  // The option of the 3000 groups brings the standards group back.
+  th::press(page.get(), "SpeedButtonExcl");
+  th::press(page.get(), "SpeedButtonExcl");
+  EXPECT_TRUE(page->CheckBoxAuto3k->isHidden());
+  th::press(page.get(), "SpeedButtonExcl");
+  th::press(page.get(), "CheckBoxAuto3k");
+  EXPECT_EQ(page->DBGridNostra->Columns()[3].FieldName, "GR_NORM");
+  EXPECT_FALSE(page->SpeedButtonExcl->isChecked());
+  EXPECT_EQ(ini::ReadInteger(inst.program + "REPORT.INI", "Subst", "auto_3k", -1), 1);
+}
+
+TEST_F(SubstGrid, TheTables9ViewShowsAndEditsTheirCodesAndNames) {
+  th::press(page.get(), "SpeedButtonT9");
+  const auto& columns = page->DBGridNostra->Columns();
+  EXPECT_EQ(columns[0].FieldName, "SUBST_GR");
+  EXPECT_EQ(columns[1].FieldName, "GR_OBLIK_GR");
+  EXPECT_EQ(columns[2].FieldName, "NAME_SUBST_GR");
+  EXPECT_FALSE(columns[0].ReadOnly);
+  EXPECT_TRUE(page->ComboBoxName->isHidden());
+  EXPECT_TRUE(page->ButtonSet3000->isHidden());
+  EXPECT_FALSE(page->ComboBoxNameNorm->isHidden());
+  go(301);
+  grid().Edit();
+  grid().FieldByName("SUBST_GR").SetText("3011");
+  grid().Post();
+  // The names of tables 9.x by their rule, refreshed for every row.
+  th::pick(page.get(), "ComboBoxNameNorm", "ГДК");
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes);
+    th::press(page.get(), "ButtonRAll");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, "Ви впевнені, що хочете оновити назви у пропозиціях для всіх речовин?");
+    EXPECT_EQ(boxes.boxes()[0].title, "Оновити всі назви пропозицій?");
+  }
+  go(301);
+  EXPECT_EQ(grid().FieldByName("NAME_SUBST_GR").Text(), "Азоту діоксид");
+  th::press(page.get(), "CheckBoxAuto");
+  save();
+  EXPECT_EQ(cell(suba(), 301, "SUBST_GR"), num(3011));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("Азоту діоксид"));
+  EXPECT_EQ(ini::ReadInteger(inst.program + "REPORT.INI", "Subst", "names_norm", -1), 0);
+  th::press(page.get(), "SpeedButtonT9");
+  EXPECT_EQ(columns[0].FieldName, "SUBST");
+  EXPECT_TRUE(columns[0].ReadOnly);
+}
+
+TEST_F(SubstGrid, TheRebuildKeepsTheEnteredValuesOnYesAndDropsThemOnNo) {
+  go(301);
+  grid().Edit();
+  grid().FieldByName("QUAL").SetText("0,2");
+  grid().FieldByName("NAME_SUBST_GR").SetText("т.9 вручну");
+  grid().Post();
+  th::press(page.get(), "CheckBoxAuto");  // keep the hand-made tables-9.x name
+  save();
+  // A substance SUBSTAN.DBF gains, and one it loses.
+  substan({{301, 2}, {328, 3}, {337, 4}});
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+    th::press(page.get(), "BitBtn1");
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].title, "Таблиця буде переформована!");
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Переформувати цю таблицю та зберегти введені дані?\n\nТак - переформувати таблицю, зберігаючи "
+              "дані,\nНі - заново сформувати таблицю");
+    EXPECT_EQ(boxes.boxes()[0].buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo, rt::ui::mrCancel}));
+    EXPECT_EQ(boxes.boxes()[1].title, "Оновити всі назви речовин?");
+  }
+  EXPECT_EQ(codes(sub()), (std::vector<double>{301, 328, 337}));
+  EXPECT_EQ(codes(suba()), (std::vector<double>{301, 328, 337}));
+  EXPECT_EQ(cell(sub(), 301, "QUAL"), num(0.2));
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("т.9 вручну"));
+  EXPECT_EQ(cell(suba(), 328, "NAME_SUBST_GR"), txt("Сажа"));
+  EXPECT_TRUE(grid().Active());
+
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrNo).answer(rt::ui::mrNo);
+    th::press(page.get(), "BitBtn1");
+  }
+  EXPECT_EQ(cell(sub(), 301, "QUAL"), Value());
+  EXPECT_EQ(cell(suba(), 301, "NAME_SUBST_GR"), txt("Оксиди азоту у перерахунку на діоксид"));
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrCancel);
+    th::press(page.get(), "BitBtn1");
+  }
+  EXPECT_EQ(codes(sub()), (std::vector<double>{301, 328, 337}));
+}
+
+TEST_F(SubstGrid, TheExportReplacesTheCompanionTable) {
+  go(301);
+  grid().Edit();
+  grid().FieldByName("NAME_SUBST").SetText(std::string(30, 'a') + "ї" + std::string(39, 'b'));  // 70 characters
+  grid().Post();
+  save();
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+    th::press(page.get(), "BitBtn2");
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "Ви впевнені, що хочете експортувати дані по речовинам у відповідну таблицю Калдор? Попередні дані "
+              "Калдор будуть замінені!!!");
+    EXPECT_EQ(boxes.boxes()[0].title, "Експортувати дані по речовинам в Калдор?");
+    EXPECT_EQ(boxes.boxes()[1].text, "Експорт завершено");
+    EXPECT_EQ(boxes.boxes()[1].title, "Експорт");
+    EXPECT_EQ(boxes.boxes()[1].buttons, (std::vector<int>{rt::ui::mrOk}));
+  }
+  const std::string dbf = db + "/SUBSTAN.DBF";
+  EXPECT_EQ(testing::pythonDbfColumn(dbf, "SUBST"), "301\n330\n337\n410\n2902\n9999\n");
+  EXPECT_EQ(testing::pythonDbfColumn(dbf, "KOEF"), "1.0\n1.0\n1.0\n1.0\n1.0\n1.0\n");
+  EXPECT_EQ(testing::pythonDbfColumn(dbf, "CLASS"), "2\n3\n4\nNone\nNone\n2\n");
+  // The stored text as it is, cut at 65 characters.
+  EXPECT_EQ(cell(dbf, 301, "NAME_SUBST"), Value::string(std::string(30, 'a') + "#" + std::string(34, 'b')));
+  EXPECT_EQ(cell(dbf, 330, "NAME_SUBST"), txt("Діоксид сірки"));
+  EXPECT_EQ(cell(dbf, 330, "PDK"), num(0.05));
+  EXPECT_EQ(cell(dbf, 330, "M_SUM_GS"), Value());
+
+  // An empty list leaves an empty table and still reports the end.
+  Table::create(sub(), common::GetLayout("SUB.DB").fieldDefs());
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+    page->ButtonExportKaldorClick();
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+  }
+  EXPECT_EQ(Table::open(dbf)->recordCount(), 0);
+}
+
+TEST_F(SubstPage, TheOptionsAreReadAndWrittenTogether) {
+  build();
+  testing::writeFile(inst.program + "REPORT.INI",
+                     "[Subst]\r\nauto_spec_names=2\r\nauto_3k=1\r\n3k_only=1\r\n309=1\r\nsame=0\r\nnames=9\r\nnames_norm=-1\r\n");
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_FALSE(page->CheckBoxAuto->isChecked());  // only 1 counts as set
+  EXPECT_TRUE(page->CheckBoxAuto3k->isChecked());
+  EXPECT_FALSE(page->RadioButton3konly->isChecked());
+  EXPECT_TRUE(page->RadioButton309->isChecked());
+  // A rule outside the list: the default rule.
+  EXPECT_EQ(page->ComboBoxName->currentIndex(), 1);
+  EXPECT_EQ(page->ComboBoxNameNorm->currentIndex(), 3);
+  th::pick(page.get(), "ComboBoxName", "2-ТП / 309");
+  const std::string ini = inst.program + "REPORT.INI";
+  const std::pair<const char*, int> written[] = {{"auto_spec_names", 0}, {"auto_3k", 1}, {"3k_only", 0}, {"309", 1},
+                                                 {"same", 0},           {"names", 7},   {"names_norm", 3}};
+  for (const auto& [key, value] : written) EXPECT_EQ(ini::ReadInteger(ini, "Subst", key, -1), value) << key;
+  EXPECT_EQ(subst::kNameRules, (std::vector<std::string>{"ГДК", "2-ТП, ГДК", "309, 2-ТП, ГДК", "309, ГДК", "ГДК / 2-ТП",
+                                                         "2-ТП / ГДК", "ГДК / 309", "2-ТП / 309"}));
 }
 
 }  // namespace
