@@ -1,12 +1,14 @@
-// The introductory page inside the program, on a copy of the demo program
-// folder of the build: the open builds its tables, the contents list docks
-// and opens it, a change is saved, and the developer is copied through the
-// folder dialog.
+// The introductory and substances pages inside the program, on a copy of
+// the demo program folder of the build: the open builds their tables, the
+// contents list docks and opens them, a change is saved, the developer is
+// copied through the folder dialog, and the menu shows the exclusion list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
@@ -46,6 +48,8 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   {
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+    // The substances are seeded from SUBSTAN.DBF at the first open.
+    dialogs->answer(rt::ui::mrYes);
     ASSERT_TRUE(StartProgram());
   }
   const std::string prpl = rt::os::resolvePath(db + "/DOZVIL/PRPL.DB");
@@ -77,6 +81,25 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
     EXPECT_EQ(FormIntro->QueryDev.FieldByName("NAME").Text(), "Проектант");
   }
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
+
+  // The substances page with the demo's substances, and the exclusion list
+  // of the program folder from the menu.
+  {
+    th::ScriptedDialogs dialogs;
+    th::pick(MainForm, "ListViewContents", "Речовини");
+    EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+    ASSERT_TRUE(FormSubst->QuerySubst.Active());
+    EXPECT_EQ(FormSubst->QuerySubst.RecordCount(),
+              Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
+    ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
+    EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+    dialogs->answerModal("FormSubExcl", [](QWidget& form) {
+      EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
+      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+    });
+    th::press(MainForm, "N3");
+    EXPECT_FALSE(FormSubExcl->TabExcl.Active());
+  }
 
   MainForm->Close();
   DestroyForms();
