@@ -229,8 +229,11 @@ void TFormSubst::buildControls() {
                                     false);
   v->addWidget(DBNavigator1, 0, Qt::AlignLeft);
   v->addWidget(hints);
-  v->addWidget(headings);
-  v->addWidget(DBGridNostra, 1);
+  auto* table = new QVBoxLayout();
+  table->setSpacing(0);
+  table->addWidget(headings);
+  table->addWidget(DBGridNostra, 1);
+  v->addLayout(table, 1);
   LabelCaution3k = rt::ui::makeLabel(body, "LabelCaution3k", "Увага: для жодної з речовин з кодом 3000 не обрано групу нормування?!");
   rt::ui::setFontColor(LabelCaution3k, Qt::red);
   rt::ui::setFontStyle(LabelCaution3k, true);
