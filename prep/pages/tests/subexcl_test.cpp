@@ -228,5 +228,22 @@ TEST_F(SubExcl, TheMainWindowsHooksReachTheDialog) {
   FormSubExcl = previous;
 }
 
+TEST_F(SubExcl, AFailedUpdateStopsWithItsErrorAndNoFinalBox) {
+  form->BuildTables();
+  markTable("SUB.DB", {{410, ""}});
+  testing::makeTable(dz("VIBR.DB"), {{"SUBST", tb::FieldType::Float, 0, 0}}, {{num(410)}});  // no EXCL
+  markTable("VIBRS.DB", {{410, ""}});
+  form->OpenPage();
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::press(form.get(), "Button1");
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].title, "Помилка");
+  EXPECT_NE(boxes.boxes()[1].text.find("EXCL"), std::string::npos) << boxes.boxes()[1].text;
+  EXPECT_EQ(cell(dz("SUB.DB"), 410, "EXCL"), str(kDefaultMarks));  // done before the failure
+  EXPECT_EQ(cell(dz("VIBRS.DB"), 410, "EXCL"), Value());
+  EXPECT_TRUE(FormProgress->isHidden());
+}
+
 }  // namespace
 }  // namespace prep

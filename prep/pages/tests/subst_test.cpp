@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <filesystem>
 #include <QLabel>
 
 #include "common/layouts.h"
@@ -695,6 +696,74 @@ TEST_F(SubstPage, TheOptionsAreReadAndWrittenTogether) {
   for (const auto& [key, value] : written) EXPECT_EQ(ini::ReadInteger(ini, "Subst", key, -1), value) << key;
   EXPECT_EQ(subst::kNameRules, (std::vector<std::string>{"ГДК", "2-ТП, ГДК", "309, 2-ТП, ГДК", "309, ГДК", "ГДК / 2-ТП",
                                                          "2-ТП / ГДК", "ГДК / 309", "2-ТП / 309"}));
+}
+
+TEST_F(SubstGrid, AFailedSaveShowsItsErrorAndKeepsTheEdits) {
+  go(337);
+  grid().Edit();
+  grid().FieldByName("BG").SetText("0,5");
+  grid().Post();
+  // The table is gone under the page: the save reports it.
+  const std::string saved = dir / "SUB.DB.saved";
+  std::filesystem::rename(sub(), saved);
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrOk);
+    th::press(page.get(), "BitBtnApply");
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
+    EXPECT_NE(boxes.boxes()[0].text.find("SUB.DB"), std::string::npos) << boxes.boxes()[0].text;
+  }
+  EXPECT_TRUE(grid().Active());
+  EXPECT_TRUE(grid().UpdatesPending());
+  std::filesystem::rename(saved, sub());
+  save();
+  EXPECT_FALSE(grid().UpdatesPending());
+  EXPECT_EQ(cell(sub(), 337, "BG"), num(0.5));
+  EXPECT_EQ(codes(sub()), (std::vector<double>{301, 330, 337, 410, 2902, 9999}));
+}
+
+TEST_F(SubstGrid, AFailedExportLeavesTheCompanionTableWhole) {
+  const auto before = testing::rowsOf(db + "/SUBSTAN.DBF");
+  // A name the companion table's code page cannot hold.
+  {
+    auto t = Table::open(sub(), tb::OpenMode::ReadWrite);
+    auto r = t->read(3);
+    r[2] = Value::string("Пил ╬");
+    t->update(3, r);
+  }
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtn2");
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].title, "Помилка");
+  EXPECT_NE(boxes.boxes()[1].text.find("NAME_SUBST"), std::string::npos) << boxes.boxes()[1].text;
+  EXPECT_EQ(testing::rowsOf(db + "/SUBSTAN.DBF"), before);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(db)) entries += e.is_directory() ? 1 : 0;
+  EXPECT_EQ(entries, 2);  // DOZVIL and FILES: nothing left beside the table
+}
+
+TEST_F(SubstPage, ADoubleClickOnAnEmptyGridPicksANewSubstance) {
+  substan({});
+  {
+    th::ScriptedDialogs boxes;  // no substance seeded: no question
+    ASSERT_TRUE(page->BuildTables());
+    ASSERT_TRUE(page->OpenPage());
+  }
+  EXPECT_TRUE(page->QuerySubst.IsEmpty());
+  EXPECT_TRUE(testing::rowsOf(sub()).empty());
+  EXPECT_TRUE(testing::rowsOf(suba()).empty());
+  th::ScriptedDialogs boxes;
+  boxes->answerModal("FormSelect", [this](QWidget& form) {
+    ASSERT_TRUE(page->Reference().Locate("SUBST", num(410)));
+    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+  });
+  page->DBGridNostraDblClick();
+  EXPECT_EQ(page->QuerySubst.State(), rt::data::DataSetState::Insert);
+  EXPECT_EQ(page->QuerySubst.FieldByName("SUBST").Value(), num(410));
+  EXPECT_EQ(page->QuerySubst.FieldByName("EXCL").AsString(), kDefaultMarks);
+  EXPECT_EQ(page->QuerySubst.FieldByName("OBUV").Value(), num(50));
 }
 
 }  // namespace
