@@ -724,17 +724,20 @@ void TFormSubst::ButtonCurrentClick() {
   if (QuerySubst.Active() && !QuerySubst.IsEmpty()) FillNameFromReference(QuerySubst, "NAME_SUBST", NameRule());
 }
 
-void TFormSubst::ButtonAllClick() {
-  if (!ask("Ви впевнені, що хочете оновити назви для всіх речовин?", "Оновити всі назви речовин?")) return;
+void TFormSubst::fillNamesOfAllRows(const std::string& field, int rule) {
   QuerySubst.DisableControls();
   try {
-    for (QuerySubst.First(); !QuerySubst.Eof(); QuerySubst.Next())
-      FillNameFromReference(QuerySubst, "NAME_SUBST", NameRule());
+    for (QuerySubst.First(); !QuerySubst.Eof(); QuerySubst.Next()) FillNameFromReference(QuerySubst, field, rule);
   } catch (...) {
     QuerySubst.EnableControls();
     throw;
   }
   QuerySubst.EnableControls();
+}
+
+void TFormSubst::ButtonAllClick() {
+  if (ask("Ви впевнені, що хочете оновити назви для всіх речовин?", "Оновити всі назви речовин?"))
+    fillNamesOfAllRows("NAME_SUBST", NameRule());
 }
 
 void TFormSubst::ButtonRCurrentClick() {
@@ -742,17 +745,8 @@ void TFormSubst::ButtonRCurrentClick() {
 }
 
 void TFormSubst::ButtonRAllClick() {
-  if (!ask("Ви впевнені, що хочете оновити назви у пропозиціях для всіх речовин?", "Оновити всі назви пропозицій?"))
-    return;
-  QuerySubst.DisableControls();
-  try {
-    for (QuerySubst.First(); !QuerySubst.Eof(); QuerySubst.Next())
-      FillNameFromReference(QuerySubst, "NAME_SUBST_GR", NameNormRule());
-  } catch (...) {
-    QuerySubst.EnableControls();
-    throw;
-  }
-  QuerySubst.EnableControls();
+  if (ask("Ви впевнені, що хочете оновити назви у пропозиціях для всіх речовин?", "Оновити всі назви пропозицій?"))
+    fillNamesOfAllRows("NAME_SUBST_GR", NameNormRule());
 }
 
 void TFormSubst::ButtonSet3000Click() {

@@ -156,6 +156,8 @@ class TFormSubst : public PageForm {
   void changeSubstances(const std::function<bool(rt::data::DataSet& row)>& change,
                         std::optional<bool> refreshFull);
   bool ask(const char* text, const char* caption) const;
+  // The name field of every row of the grid recomposed by the rule.
+  void fillNamesOfAllRows(const std::string& field, int rule);
 
   bool standards_ = false;
   bool loading_ = false;

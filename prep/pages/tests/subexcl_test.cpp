@@ -3,8 +3,6 @@
 // the bulk update of the marks in the database's four tables.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "prep/pages/f_subexcl.h"
 #include "prep/pages/tests/subst_fixture.h"
 #include "prep/shell/f_progress.h"
@@ -19,20 +17,10 @@ namespace tb = rt::tables;
 using tb::Table;
 using tb::Value;
 
-Value num(double d) { return Value::real(d); }
-Value str(const std::string& s) { return Value::string(s); }
+using testing::num;
+using testing::str;
 
-const std::string kDefaultMarks = "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2";
-
-std::string outputOf(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using testing::kDefaultMarks;
 
 class SubExcl : public ::testing::Test, public testing::SubstFolders {
  protected:
@@ -67,7 +55,7 @@ class SubExcl : public ::testing::Test, public testing::SubstFolders {
 
 TEST_F(SubExcl, TheListIsMadeWithItsDefaultRowsAndNeverChangedByAnOpen) {
   form->BuildTables();
-  const std::string lines = outputOf(std::string(PXCHECK_EXE) + " '" + excl() + "'");
+  const std::string lines = testing::outputOf(std::string(PXCHECK_EXE) + " '" + excl() + "'");
   EXPECT_EQ(lines, "SUBST:6:8,EXCL:1:255\n11812|" + kDefaultMarks + "\n11815|" + kDefaultMarks + "\n410|" +
                        kDefaultMarks + "\n");
   {

@@ -20,6 +20,9 @@
 
 namespace prep::testing {
 
+// The marks of the default rows of EXCL.DB.
+inline const std::string kDefaultMarks = "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2";
+
 // Stored text of a shown text.
 inline std::string stored(const std::string& shown) { return TData::EncodeStoredText(shown); }
 

@@ -27,7 +27,7 @@ using rt::data::Field;
 using testing::makeLayoutTable;
 using testing::stored;
 
-Value num(double d) { return Value::real(d); }
+using testing::num;
 Value txt(const std::string& shown) { return Value::string(stored(shown)); }
 
 const std::string kGroup1Text = stored("Речовини у вигляді суспендованих твердих частинок, недиференційованих за складом");
@@ -42,7 +42,7 @@ std::vector<std::string> layoutNames(const std::string& table) {
   return names;
 }
 
-const std::string kDefaultMarks = "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2";
+using testing::kDefaultMarks;
 
 class SubstPage : public ::testing::Test, public testing::SubstFolders {
  protected:
