@@ -266,6 +266,18 @@ TEST(GeneratedTables, NamesAreInStoredTextForm) {
   EXPECT_TRUE(found);
 }
 
+TEST(GeneratedTables, TheProgramFolderHoldsTheExclusionListWithItsDefaultRows) {
+  for (const auto& folder : {kBin / "dist", kBin / "demo-run"}) {
+    auto t = Table::open((folder / "EXCL.DB").string());
+    EXPECT_EQ(t->format(), rt::tables::Format::Paradox);
+    // demo-run is the copy users change through the dialog.
+    if (folder == kBin / "demo-run") continue;
+    ASSERT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->read(2)[0], Value::real(410));
+    EXPECT_EQ(t->read(2)[1], Value::string("6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2"));
+  }
+}
+
 TEST(GeneratedTables, KaldorIniNamesTheDemoFolders) {
   for (const auto& [ini, nsi, db] : {std::tuple{kBin / "dist/KALDOR.INI", kBin / "demo/NSI", kBin / "demo/DEMO"},
                                      std::tuple{kBin / "demo-run/KALDOR.INI", kBin / "demo-run/DATA/NSI",
