@@ -117,7 +117,8 @@ std::string stored(std::string s) {
 
 FieldType typeOf(char t) {
   switch (t) {
-    case 'C': return FieldType::String;
+    case 'C':
+    case 'A': return FieldType::String;
     case 'N':
     case 'F': return FieldType::Float;
     case 'D': return FieldType::Date;
@@ -142,7 +143,11 @@ void expectLayout(const fs::path& file, const std::vector<LayoutField>& layout, 
     SCOPED_TRACE(file.string() + " " + layout[i].name);
     EXPECT_EQ(fields[i].name, layout[i].name);
     EXPECT_EQ(fields[i].type, typeOf(layout[i].type));
-    if (layout[i].type == 'C' || layout[i].type == 'N' || layout[i].type == 'F') {
+    // dBase keeps the sizes of text and numbers, Paradox of text only.
+    const bool sized = t.format() == rt::tables::Format::DBase
+                           ? layout[i].type == 'C' || layout[i].type == 'N' || layout[i].type == 'F'
+                           : layout[i].type == 'A';
+    if (sized) {
       EXPECT_EQ(fields[i].size, layout[i].size);
       EXPECT_EQ(fields[i].decimals, layout[i].decimals);
     }
@@ -157,6 +162,7 @@ void expectValue(const std::string& cell, const LayoutField& f, const Value& v) 
   ASSERT_FALSE(v.isNull());
   switch (f.type) {
     case 'C':
+    case 'A':
       ASSERT_EQ(v.kind(), ValueKind::String);
       EXPECT_EQ(trim(v.asString()), stored(cell));
       break;
@@ -188,7 +194,7 @@ void checkTable(const fs::path& file, const std::vector<LayoutField>& layout, Ro
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
-  EXPECT_EQ(t->format(), rt::tables::Format::DBase) << file;
+  EXPECT_EQ(t->format(), common::FormatOfName(file.filename().string())) << file;
   expectLayout(file, layout, *t);
   if (rows == Rows::None) {
     EXPECT_EQ(t->recordCount(), 0) << file;
@@ -217,6 +223,7 @@ std::vector<std::string> checkFolder(const fs::path& folder, Rows rows, const fs
   EXPECT_TRUE(fs::is_directory(folder)) << folder;
   if (!fs::is_directory(folder)) return names;
   for (const auto& file : tableFiles(folder)) {
+    if (fs::is_directory(file)) continue;  // DOZVIL and FILES are checked on their own
     const auto layout = layouts.find(upper(file.filename().string()));
     if (layout == layouts.end()) {
       if (rows != Rows::Any) ADD_FAILURE() << file << " is not a table of the layout file";
@@ -248,6 +255,22 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     EXPECT_EQ(nsi, (std::vector<std::string>{"OBLIK.DBF", "PDK.DBF", "PDKN.DBF"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
+    // The pages filled in already: the fuel, the site plan and the district.
+    const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
+    for (const char* filled : {"FILES.DB", "GEO.DB", "VikPal.DB"})
+      EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
+  }
+}
+
+// The site plan's pictures that FILES.DB names, drawn by the build.
+TEST(GeneratedTables, TheDemoSitePlanPicturesAreThere) {
+  for (const auto& files : {kBin / "demo/DEMO/FILES", kBin / "demo-run/DATA/DEMO/FILES"}) {
+    const std::string jpeg = readFile(files / "genplan.jpg");
+    ASSERT_GT(jpeg.size(), 1000u) << files;
+    EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+    const std::string bmp = readFile(files / "karta.bmp");
+    ASSERT_GT(bmp.size(), 1000u) << files;
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
   }
 }
 

@@ -9,14 +9,17 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/layout.h"
 #include "runtime/data/dataset.h"
+#include "common/layout.h"
 #include "runtime/data/query.h"
+#include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
 #include "runtime/ui/forms.h"
 
@@ -64,8 +67,9 @@ class PageForm : public rt::ui::Form {
 
   // "Зберегти": every control's pending text written, then, for each
   // registered data set with cached updates in the save order, a pending
-  // edit posted and the cached updates applied. A failure stops there;
-  // what was applied before it stays applied, the rest stays pending.
+  // edit posted and the cached updates applied; a data set that writes each
+  // post at once has its pending edit posted. A failure stops there; what
+  // was applied before it stays applied, the rest stays pending.
   virtual void SaveChanges();
 
   // The handlers of the text fields in the stored text form, bound by
@@ -84,6 +88,11 @@ class PageForm : public rt::ui::Form {
   // layout, cached updates, the stored-text handlers on the stored fields,
   // registered (AddDataSet).
   void DefineQuery(rt::data::Query& query, const char* name, const std::string& table, const QueryParts& parts = {});
+  // A declared table edited directly, each post written at once: its file,
+  // persistent fields typed from the layout, the stored-text handlers on
+  // the stored fields, registered (AddDataSet) on its folder.
+  void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
+                   DataFolder folder = DataFolder::Dozvil);
   // A persistent field of a data set typed from a column of a declared
   // layout and named `field` (empty: as the column), with the stored-text
   // handlers when the layout keeps the column stored; for data sets over
@@ -105,11 +114,19 @@ class PageForm : public rt::ui::Form {
   // The button whose click runs SaveChanges (through the error policy of
   // page actions), pressed by Ctrl+S anywhere on the page.
   void BindSave(QAbstractButton* button);
+  // The page's body, a panel "PanelBody" filling the page, and its layout.
+  QVBoxLayout* MakeBody(QWidget*& body);
+  // "Зберегти" (BitBtnApply, bound by BindSave) at the right of a row of its
+  // own at the end of the layout.
+  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent);
 
   // Runs a step of the page; a failure shows an error box with its message
   // as text and the caption, closes the page and gives false. Abort gives
   // false without a box.
   bool Attempt(const std::string& caption, const std::function<void()>& step);
+  // The same for the pages whose opening or building fails without a box:
+  // any failure closes the page and gives false.
+  bool AttemptQuietly(const std::function<void()>& step);
 
   // "Сформувати заново" of DOZVIL tables of the page: for each table in
   // turn, its rows are saved when keepData, the page is closed, the file is
@@ -133,6 +150,10 @@ class PageForm : public rt::ui::Form {
     std::vector<std::pair<std::string, std::string>> columns;  // field, column
   };
   const LayoutQuery& layoutQuery(const rt::data::Query& query) const;
+  // A persistent field of a layout field, with the stored-text handlers
+  // when the layout keeps it stored.
+  rt::data::Field& addLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                      const std::string& name);
 
   std::vector<Registered> dataSets_;
   std::vector<rt::data::DataSet*> saveOrder_;

@@ -1,8 +1,13 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_geo.h"
+#include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_meteo.h"
 #include "prep/pages/f_subexcl.h"
 #include "prep/pages/f_subst.h"
+#include "prep/pages/f_vikpal.h"
 
 namespace prep {
 
@@ -12,10 +17,10 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
       {"TFormPro", "Виробництво", Grid},
       {"TFormMat", "Матеріали", Grid},
-      {"TFormVikPal", "Паливо", Grid},
-      {"TFormGenPlan", "Генеральний план", Document},
-      {"TFormGeo", "Район", Document},
-      {"TFormMeteo", "Метеоумови", Document},
+      PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
+      PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),
+      PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
+      PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       {"TFormSzz", "СЗЗ", Document},
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       {"TFormIstochn", "Джерела викидів", Grid},
@@ -36,6 +41,7 @@ const std::vector<PageEntry>& ContentsPages() {
 
 const std::vector<HookedForm>& HookedForms() {
   static const std::vector<HookedForm> forms = {
+      {[](ShellServices& services) { CreateFormVibrFill(&services); }, DestroyFormVibrFill},
       {CreateFormSubExcl, DestroyFormSubExcl},
   };
   return forms;

@@ -34,8 +34,6 @@ void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms) {
   Data = new TData();
   for (const PageEntry& e : MainForm->Contents())
     if (e.create) MainForm->RegisterPage(e.className, e.create());
-  hookedForms = std::move(forms);
-  for (const HookedForm& f : hookedForms) f.create(MainForm->Services);
   FormSelect = new TFormSelect();
   IndForm = new TIndForm();
   FormCom = new TFormCom();
@@ -47,11 +45,16 @@ void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms) {
   FormFilter = new TFormFilter();
   FormFilterAdv = new TFormFilterAdv();
   FormZgdvFill = new TFormZgdvFill();
+  hookedForms = std::move(forms);
+  for (const HookedForm& f : hookedForms) f.create(MainForm->Services);
 }
 
 void DestroyForms() {
   setExceptionHandler({});
   if (MainForm) MainForm->ShowPage(nullptr);
+  for (auto f = hookedForms.rbegin(); f != hookedForms.rend(); ++f) f->destroy();
+  hookedForms.clear();
+  if (MainForm) MainForm->Services = {};
   delete FormZgdvFill;
   delete FormFilterAdv;
   delete FormFilter;
@@ -63,9 +66,6 @@ void DestroyForms() {
   delete FormCom;
   delete IndForm;
   delete FormSelect;
-  for (auto f = hookedForms.rbegin(); f != hookedForms.rend(); ++f) f->destroy();
-  hookedForms.clear();
-  if (MainForm) MainForm->Services = {};
   if (MainForm)
     for (const PageEntry& e : MainForm->Contents())
       if (e.destroy) {

@@ -11,8 +11,8 @@
 namespace prep {
 
 // A form outside the contents list that the main window reaches through its
-// hooks: created after the pages, it sets the hooks (ShellServices) it
-// answers; freed before them.
+// hooks: created after the pages and the shared dialogs, it sets the hooks
+// (ShellServices) it answers; freed first.
 struct HookedForm {
   void (*create)(ShellServices& services);
   void (*destroy)();

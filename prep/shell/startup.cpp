@@ -5,6 +5,7 @@
 #include "prep/kit/inifiles.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
+#include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
@@ -14,6 +15,15 @@ using namespace rt::ui;
 bool CheckBdeDrivers() {
   if (rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, "") != kParadoxLangDriver) return false;
   return rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, "") == kDBaseLangDriver;
+}
+
+void UseBdeDrivers() {
+  rt::tables::DriverCodePages cps;
+  if (auto cp = rt::tables::codePageOfDriver(rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, kParadoxLangDriver)))
+    cps.paradox = *cp;
+  if (auto cp = rt::tables::codePageOfDriver(rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, kDBaseLangDriver)))
+    cps.dbase = *cp;
+  rt::tables::setDriverCodePages(cps);
 }
 
 void FixBdeDrivers() {
@@ -34,6 +44,7 @@ CommandStates TestCommandFiles(const TData& data) {
 
 bool Initialize(TData& data, const StartupSteps& steps) {
   if (steps.loadSettings) steps.loadSettings();
+  UseBdeDrivers();
   const std::string program = rt::os::programFolder();
   const std::string kaldor = program + "KALDOR.INI";
   if (!FileExists(kaldor)) {

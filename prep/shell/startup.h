@@ -12,7 +12,7 @@ namespace prep {
 class TData;
 
 // Settings store entries of the language drivers: the driver's section and
-// the value LANGDRIVER, as the table engine reads them for new tables.
+// the value LANGDRIVER.
 inline constexpr const char* kParadoxDriverSection = "PARADOX";
 inline constexpr const char* kDBaseDriverSection = "DBASE";
 inline constexpr const char* kLangDriverValue = "LANGDRIVER";
@@ -30,6 +30,9 @@ struct CommandStates {
 
 // True when both language drivers are set as required (exact, case-sensitive).
 bool CheckBdeDrivers();
+// Hands the code pages of the language drivers as set to the table engine,
+// for the tables the program creates; read once, at start-up.
+void UseBdeDrivers();
 // Sets both language drivers. Throws std::runtime_error when the settings
 // store cannot be written.
 void FixBdeDrivers();

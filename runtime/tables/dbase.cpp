@@ -19,8 +19,23 @@ struct Column {
   int offset = 0;  // within the record, after the deletion flag
   int length = 0;
   int decimals = 0;
-  bool hidden = false;  // FoxPro's _NullFlags
+  uint8_t flags = 0;    // Visual FoxPro: 0x02 the field takes null
+  bool hidden = false;  // Visual FoxPro's _NullFlags
+  bool readable = true;
+  // Bits of _NullFlags: the value is null; a varchar or varbinary value
+  // is shorter than its field (its length in the field's last byte).
+  int nullBit = -1;
+  int varBit = -1;
   FieldType ft = FieldType::String;
+};
+
+// A field as its descriptor gives it.
+struct Descriptor {
+  std::string name;
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+  uint8_t flags = 0;
 };
 
 bool isFoxVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
@@ -35,22 +50,63 @@ bool knownVersion(uint8_t v) {
   }
 }
 
-text::CodePage codePageOfDriverByte(uint8_t id) {
+// The code page a language-driver byte names, by number; 0 for none: no
+// driver byte, or the "current ANSI code page" one (0x57), whose text is
+// that of the dBase language driver.
+int codePageOfDriverByte(uint8_t id) {
   switch (id) {
-    case 0x26: case 0x65: case 0x66: return text::CodePage::CP866;
-    case 0x01: case 0x02: case 0x03: case 0x58: case 0x59: case 0x0A: case 0x0B: case 0x0D:
-    case 0x0E: case 0x0F: case 0x10: case 0x11: case 0x12: case 0x14: case 0x15: case 0x16: case 0x17:
-    case 0x18: case 0x19: case 0x1A: case 0x1B: case 0x1D: case 0x1F: case 0x37: case 0x40: case 0x55:
-    case 0x56:
-      // Western DOS and ANSI code pages are read as cp1252, the nearest
-      // that the text layer holds.
-      return text::CodePage::CP1252;
-    default:
-      // No driver byte, the "current ANSI code page" one (0x57), or one for
-      // a code page the system does not know: untranslated ANSI text,
-      // cp1251 on the target machines.
-      return text::CodePage::CP1251;
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
+      return 437;
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25:
+    case 0x37:
+      return 850;
+    case 0x03: case 0x58: case 0x59: return 1252;
+    case 0x04: return 10000;
+    case 0x08: case 0x17: case 0x66: return 865;
+    case 0x13: case 0x7B: return 932;
+    case 0x1C: case 0x6C: return 863;
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return 852;
+    case 0x24: return 860;
+    case 0x26: case 0x65: return 866;
+    case 0x4D: case 0x7A: return 936;
+    case 0x4E: case 0x79: return 949;
+    case 0x4F: case 0x78: return 950;
+    case 0x50: case 0x7C: return 874;
+    case 0x67: return 861;
+    case 0x68: return 895;
+    case 0x69: return 620;
+    case 0x6A: case 0x86: return 737;
+    case 0x6B: case 0x88: return 857;
+    case 0x7D: return 1255;
+    case 0x7E: return 1256;
+    case 0x96: return 10007;
+    case 0x97: return 10029;
+    case 0x98: return 10006;
+    case 0xC8: return 1250;
+    case 0xC9: return 1251;
+    case 0xCA: return 1254;
+    case 0xCB: return 1253;
+    case 0xCC: return 1257;
+    case 0xF0: return 65001;  // UTF-8 text, as some tools mark it
+    default: return 0;
   }
+}
+
+// The code page of a dBase 7 header's language-driver name ("DB866RU0"
+// cp866, "DB437US0" cp437, "DBWINWE0" cp1252); 0 for the plain ANSI
+// "DBWINUS0" (the dBase language driver's text) and for a name it does not
+// know.
+int codePageOfDriverName(std::string_view name) {
+  const std::string d = lowerAscii(name);
+  if (d.size() >= 5 && d.compare(0, 2, "db") == 0 && std::isdigit(static_cast<unsigned char>(d[2]))) {
+    int n = 0;
+    std::from_chars(d.data() + 2, d.data() + d.size(), n);
+    return n;
+  }
+  if (d.compare(0, 5, "dbwin") == 0) return d == "dbwinus0" ? 0 : 1252;
+  if (d == "ascii") return 0;
+  if (auto cp = codePageOfDriver(d)) return text::codePageNumber(*cp);
+  return 0;
 }
 
 uint8_t driverByteOf(text::CodePage cp) {
@@ -89,7 +145,8 @@ class DBaseTable final : public TableBase {
     return liveCount_;
   }
 
-  Record read(int64_t index) override {
+  Record readSelected(int64_t index, const FieldSet& wanted) override {
+    checkWanted(wanted);
     refresh(false);
     int64_t p = physical(index);
     if (cacheEpoch_ != epoch_ || p < cacheFirst_ || p >= cacheFirst_ + cacheCount_) {
@@ -104,11 +161,12 @@ class DBaseTable final : public TableBase {
       cacheEpoch_ = epoch_;
     }
     Record r;
-    decode(cache_.data() + (p - cacheFirst_) * recordLen_, r);
+    decode(cache_.data() + (p - cacheFirst_) * recordLen_, r, wanted);
     return r;
   }
 
-  void scan(const std::function<bool(int64_t, const Record&)>& fn) override {
+  void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
+    checkWanted(wanted);
     refresh();
     const int64_t total = headerCount_;
     const std::size_t perChunk = std::max<std::size_t>(1, kScanChunk / static_cast<std::size_t>(recordLen_));
@@ -124,11 +182,24 @@ class DBaseTable final : public TableBase {
       for (int64_t k = 0; k < n; ++k) {
         const unsigned char* rec = buf.data() + k * recordLen_;
         if (rec[0] == '*') continue;
-        decode(rec, r);
+        decode(rec, r, wanted);
         if (!fn(live++, r)) return;
       }
       first += n;
     }
+  }
+
+  std::string storedType(int field) const override {
+    for (const Column& c : cols_)
+      if (!c.hidden && field-- == 0) return std::string(1, c.type);
+    return {};
+  }
+
+  void verify(const Record& r) override {
+    checkWritable();
+    checkRecord(r);
+    std::vector<unsigned char> rec;
+    encode(r, rec, false);
   }
 
   void append(const Record& r) override {
@@ -137,7 +208,7 @@ class DBaseTable final : public TableBase {
     auto lock = writeLock();
     reloadCount();
     std::vector<unsigned char> rec;
-    encode(r, rec);
+    encode(r, rec, true);
     const uint32_t n = headerCount_;
     rec.push_back(0x1A);  // end-of-file marker after the new last record
     dbf_.write(recordOffset(n), rec.data(), rec.size());
@@ -165,7 +236,7 @@ class DBaseTable final : public TableBase {
       buildMap();
       const int64_t p = physical(index);
       std::vector<unsigned char> rec;
-      encode(r, rec);
+      encode(r, rec, true);
       writeRows(true, false, p, &rec);
     }  // the lock on the old file ends before it is closed
     openFiles();
@@ -179,7 +250,7 @@ class DBaseTable final : public TableBase {
     reloadCount();
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
-    encode(r, rec);
+    encode(r, rec, true);
     dbf_.write(recordOffset(p), rec.data(), rec.size());
     touchDate();
     noteOwnWrite();
@@ -230,7 +301,9 @@ class DBaseTable final : public TableBase {
   int64_t memoBlock_ = 512;
   uint8_t version_ = 0;
   bool dbase2_ = false;
-  bool utf8_ = false;
+  std::string missingMemo_;    // the name of a memo file that is not there
+  int nullFlagsOffset_ = -1;   // Visual FoxPro's _NullFlags in the record
+  int nullFlagsLength_ = 0;
   int headerLen_ = 0;
   int recordLen_ = 0;
   uint32_t headerCount_ = 0;
@@ -250,9 +323,9 @@ class DBaseTable final : public TableBase {
   int64_t cacheCount_ = 0;
   std::vector<unsigned char> cache_;
 
-  std::string decodeText(std::string_view s) const { return utf8_ ? std::string(s) : text::toUtf8(s, cp_); }
-  std::string encodeText(const FieldDef& f, std::string_view s) const {
-    return utf8_ ? std::string(s) : encodeField(f, s);
+
+  void checkMemoFile() const {
+    if (!missingMemo_.empty()) fail("the memo file " + missingMemo_ + " is missing");
   }
 
   int64_t recordOffset(int64_t physicalIndex) const { return headerLen_ + physicalIndex * recordLen_; }
@@ -260,19 +333,27 @@ class DBaseTable final : public TableBase {
   void checkWritable() const {
     if (mode_ != OpenMode::ReadWrite) fail("the table is open read-only");
     if (dbase2_) fail("dBase II files are read only");
+    checkFieldsWritable();
   }
 
   void openFiles() {
     dbf_ = File::open(path_, mode_ == OpenMode::ReadWrite);
     load();
+    memo_.close();
+    missingMemo_.clear();
+    std::string mp;
     if (hasMemoFields_ && !fieldsOnly_) {
       const bool fox = memoKind_ == MemoKind::Fpt;
-      std::string mp = companionPath(path_, fox ? ".FPT" : ".DBT");
+      mp = companionPath(path_, fox ? ".FPT" : ".DBT");
       if (!fileExists(mp)) {
         std::string other = companionPath(path_, fox ? ".DBT" : ".FPT");
         if (fileExists(other)) mp = other;
       }
-      if (!fileExists(mp)) fail("the memo file " + mp.substr(mp.rfind('/') + 1) + " is missing");
+    }
+    // Without its memo file a table still reads: blank memos are null, and
+    // reading any other names the missing file.
+    if (!mp.empty() && !fileExists(mp)) missingMemo_ = mp.substr(mp.rfind('/') + 1);
+    if (!mp.empty() && missingMemo_.empty()) {
       memo_ = File::open(mp, mode_ == OpenMode::ReadWrite);
       unsigned char h[32] = {};
       std::size_t got = memo_.readSome(0, h, sizeof h);
@@ -307,13 +388,14 @@ class DBaseTable final : public TableBase {
     if (fileSize < 32 && version_ != 0x02) fail("the file is truncated (header past its end)");
     cols_.clear();
     fields_.clear();
+    unreadable_.clear();
     hasMemoFields_ = false;
+    nullFlagsOffset_ = -1;
+    nullFlagsLength_ = 0;
     if (version_ == 0x02) return loadDBase2(fileSize);
     headerCount_ = le32(h + 4);
     headerLen_ = le16(h + 8);
     recordLen_ = le16(h + 10);
-    cp_ = codePageOfDriverByte(h[29]);
-    utf8_ = h[29] == 0xF0;  // marks UTF-8 text in files of some tools
     const bool v7 = isDBase7(version_);
     const int descLen = v7 ? 48 : 32;
     const int firstDesc = v7 ? 68 : 32;
@@ -321,36 +403,57 @@ class DBaseTable final : public TableBase {
     if (recordLen_ < 1) fail("damaged header (record length 0)");
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerLen_));
     dbf_.readExact(0, hdr.data(), hdr.size(), "header");
+    // The code page: a dBase 7 header names its language driver, others
+    // carry a driver byte.
+    int cpNumber = 0;
+    if (v7) cpNumber = codePageOfDriverName(std::string_view(reinterpret_cast<const char*>(hdr.data() + 32),
+                                                             strnlen(reinterpret_cast<const char*>(hdr.data() + 32), 32)));
+    if (cpNumber == 0) cpNumber = codePageOfDriverByte(h[29]);
+    std::optional<TextCodec> named = cpNumber ? TextCodec::ofNumber(cpNumber) : std::nullopt;
+    codec_ = named ? *named : TextCodec(driverCodePage(Format::DBase));
     memoKind_ = (version_ == 0x83 || version_ == 0x03 || version_ == 0xE5) ? MemoKind::Dbt3
                 : (isFoxVersion(version_) || version_ == 0xF5 || version_ == 0xFB) ? MemoKind::Fpt
                                                                                   : MemoKind::Dbt4;
-    int offset = 0;
+    std::vector<Descriptor> descs;
     for (int p = firstDesc; p + descLen <= headerLen_ && hdr[static_cast<std::size_t>(p)] != 0x0D; p += descLen) {
       const unsigned char* d = hdr.data() + p;
-      Column c;
-      std::string rawName;
+      Descriptor c;
       if (v7) {
-        rawName.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 32));
+        c.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 32));
         c.type = static_cast<char>(d[32]);
         c.length = d[33];
         c.decimals = d[34];
       } else {
-        rawName.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
+        c.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
         c.type = static_cast<char>(d[11]);
         c.length = d[16];
         c.decimals = d[17];
-        if ((c.type == 'C' || c.type == 'V') && c.decimals > 0) {
-          c.length += c.decimals * 256;  // long character fields
-          c.decimals = 0;
-        }
+        c.flags = isFoxVersion(version_) ? d[18] : 0;
       }
-      c.offset = offset;
+      descs.push_back(c);
+    }
+    // Long character fields keep the high byte of their length in the
+    // decimals byte. Some writers set that byte on short fields too: the
+    // record length tells which was meant.
+    int plain = 1, extended = 1;
+    for (const Descriptor& c : descs) {
+      plain += c.length;
+      extended += c.length + (!v7 && (c.type == 'C' || c.type == 'V') ? c.decimals * 256 : 0);
+    }
+    const bool longFields = extended != plain && extended == recordLen_;
+    int offset = 0;
+    for (Descriptor& c : descs) {
+      if (!v7 && (c.type == 'C' || c.type == 'V') && c.decimals > 0) {
+        if (longFields) c.length += c.decimals * 256;
+        c.decimals = 0;
+      }
+      addColumn(c, offset);
       offset += c.length;
-      addColumn(c, rawName);
     }
     if (offset + 1 > recordLen_)
       fail("damaged header (fields of " + std::to_string(offset + 1) + " bytes in records of " +
            std::to_string(recordLen_) + ")");
+    assignNullFlags();
     checkCount(fileSize);
   }
 
@@ -362,18 +465,17 @@ class DBaseTable final : public TableBase {
     recordLen_ = le16(h + 6);
     headerLen_ = 521;
     dbase2_ = true;
-    cp_ = text::CodePage::CP1251;
+    codec_ = TextCodec(driverCodePage(Format::DBase));
     int offset = 0;
     for (int p = 8; p + 16 <= 520 && h[p] != 0x0D; p += 16) {
       const unsigned char* d = h + p;
-      Column c;
-      std::string rawName(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
+      Descriptor c;
+      c.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
       c.type = static_cast<char>(d[11]);
       c.length = d[12];
       c.decimals = d[15];
-      c.offset = offset;
+      addColumn(c, offset);
       offset += c.length;
-      addColumn(c, rawName);
     }
     if (recordLen_ < 1 || offset + 1 > recordLen_) fail("damaged header (record length)");
     checkCount(fileSize);
@@ -388,27 +490,40 @@ class DBaseTable final : public TableBase {
     }
   }
 
-  void addColumn(Column c, const std::string& rawName) {
+  void addColumn(const Descriptor& d, int offset) {
+    Column c;
+    c.type = d.type;
+    c.offset = offset;
+    c.length = d.length;
+    c.decimals = d.decimals;
+    c.flags = d.flags;
     FieldDef f;
-    f.name = decodeText(rawName);
+    f.name = decodeText(d.name);
     f.size = c.length;
     f.decimals = c.decimals;
     const bool fox = isFoxVersion(version_);
+    // A field of no bytes reads null whatever its type.
     auto need = [&](int len) {
-      if (c.length != len)
+      if (c.length != len && c.length != 0)
         fail("field " + f.name + " of type " + std::string(1, c.type) + " has length " + std::to_string(c.length));
     };
     switch (c.type) {
       case 'C': case 'V': c.ft = FieldType::String; break;
       case 'N': case 'F':
         c.ft = FieldType::Float;
-        if (c.length < 1 || c.length > 64) fail("field " + f.name + " has length " + std::to_string(c.length));
+        if (c.length > 64) fail("field " + f.name + " has length " + std::to_string(c.length));
         break;
-      case 'D': need(8); c.ft = FieldType::Date; break;
+      case 'D':
+        // The date is in the first eight digits of a longer field.
+        if (c.length != 0 && c.length < 8) need(8);
+        c.ft = FieldType::Date;
+        break;
       case 'L': need(1); c.ft = FieldType::Logical; break;
       case 'M': c.ft = FieldType::Memo; break;
       case 'G': c.ft = FieldType::Ole; break;
       case 'P': c.ft = FieldType::Graphic; break;
+      case 'W': c.ft = FieldType::Blob; break;  // Visual FoxPro blob
+      case 'Q': c.ft = FieldType::Bytes; break;  // Visual FoxPro varbinary
       case 'B':
         if (fox) { need(8); c.ft = FieldType::Float; }
         else c.ft = FieldType::Blob;
@@ -419,19 +534,46 @@ class DBaseTable final : public TableBase {
       case 'T': case '@': need(8); c.ft = FieldType::Timestamp; break;
       case 'O': need(8); c.ft = FieldType::Float; break;
       case '0': c.hidden = true; break;
-      default: fail("field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
+      default:
+        // Listed with its bytes' length; its value cannot be asked for.
+        c.readable = false;
+        c.ft = FieldType::Bytes;
+        break;
     }
-    if (c.ft == FieldType::Memo || c.ft == FieldType::Ole || c.ft == FieldType::Graphic || c.ft == FieldType::Blob) {
+    if (c.length > 0 && (c.ft == FieldType::Memo || c.ft == FieldType::Ole || c.ft == FieldType::Graphic ||
+                         c.ft == FieldType::Blob)) {
       if (c.length != 10 && c.length != 4) fail("field " + f.name + " has a memo pointer of " + std::to_string(c.length) + " bytes");
       hasMemoFields_ = true;
     }
     if (c.hidden) {
+      if (lowerAscii(d.name) == "_nullflags") {
+        nullFlagsOffset_ = c.offset;
+        nullFlagsLength_ = c.length;
+      }
       cols_.push_back(c);
       return;
     }
+    if (!c.readable) noteUnreadable(fields_.size(), "field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
     f.type = c.ft;
     cols_.push_back(c);
     fields_.push_back(f);
+  }
+
+  // Visual FoxPro's _NullFlags: in field order, a bit for each varchar and
+  // varbinary field (set when its value is shorter than the field), then
+  // one for each field that takes null (set when it is null).
+  void assignNullFlags() {
+    if (nullFlagsOffset_ < 0 || !isFoxVersion(version_)) return;
+    int next = 0;
+    for (Column& c : cols_) {
+      if (c.hidden) continue;
+      if (c.type == 'V' || c.type == 'Q') c.varBit = next++;
+      if (c.flags & 0x02) c.nullBit = next++;
+    }
+    for (Column& c : cols_) {
+      if (c.varBit >= nullFlagsLength_ * 8) c.varBit = -1;
+      if (c.nullBit >= nullFlagsLength_ * 8) c.nullBit = -1;
+    }
   }
 
   void reloadCount() {
@@ -543,6 +685,7 @@ class DBaseTable final : public TableBase {
       if (res.ec != std::errc() || res.ptr != s.data() + s.size()) fail("field " + fieldName(c) + ": damaged memo pointer");
     }
     if (block == 0) return {};
+    checkMemoFile();
     if (!memo_.isOpen()) fail("the memo file is not open");
     const int64_t memoSize = memo_.size();
     const int64_t start = static_cast<int64_t>(block) * memoBlock_;
@@ -595,27 +738,42 @@ class DBaseTable final : public TableBase {
     return "?";
   }
 
-  void decode(const unsigned char* rec, Record& out) {
+  // A bit of the record's _NullFlags.
+  bool flagBit(const unsigned char* rec, int bit) const {
+    return bit >= 0 && (rec[1 + nullFlagsOffset_ + bit / 8] >> (bit % 8) & 1) != 0;
+  }
+
+  void decode(const unsigned char* rec, Record& out, const FieldSet& wanted) {
     out.resize(fields_.size());
+    const bool all = wanted.empty();
     std::size_t v = 0;
     for (const Column& c : cols_) {
       if (c.hidden) continue;
       const unsigned char* p = rec + 1 + c.offset;
       std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
-      Value& dst = out[v++];
+      const std::size_t index = v++;
+      Value& dst = out[index];
+      if (c.length == 0 || (!all && !isWanted(wanted, index)) || flagBit(rec, c.nullBit)) {
+        dst = Value::null();
+        continue;
+      }
       switch (c.type) {
         case 'C': case 'V': {
           std::string_view s = raw;
-          // A FoxPro varchar shorter than its field keeps its length in
-          // the last byte.
-          if (c.type == 'V' && c.length > 1 && static_cast<unsigned char>(raw.back()) < c.length - 1) {
-            std::size_t n = static_cast<unsigned char>(raw.back());
-            std::string_view rest = raw.substr(n, raw.size() - 1 - n);
-            if (rest.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) s = raw.substr(0, n);
-          }
+          // A varchar shorter than its field keeps its length in the
+          // field's last byte.
+          if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+          // The value ends at its first NUL (some writers pad with them).
+          s = s.substr(0, std::min(s.size(), s.find('\0')));
           s = trimRight(s);
           if (s.empty()) dst = Value::null();
           else dst = Value::string(decodeText(s));
+          break;
+        }
+        case 'Q': {
+          std::string_view s = raw;
+          if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+          dst = s.empty() ? Value::null() : Value::bytes(std::string(s));
           break;
         }
         case 'N': case 'F': {
@@ -636,15 +794,16 @@ class DBaseTable final : public TableBase {
           break;
         }
         case 'D': {
-          std::string_view s = trimBoth(raw);
-          int y = 0, m = 0, d = 0;
-          if (s.size() != 8 || std::from_chars(s.data(), s.data() + 4, y).ec != std::errc() ||
-              std::from_chars(s.data() + 4, s.data() + 6, m).ec != std::errc() ||
-              std::from_chars(s.data() + 6, s.data() + 8, d).ec != std::errc()) {
-            dst = Value::null();
-            break;
+          // YYYYMMDD; anything else (blanks, a damaged date) is blank.
+          int digits[8];
+          bool ok = c.length >= 8;
+          for (int i = 0; ok && i < 8; ++i) {
+            digits[i] = p[i] - '0';
+            ok = digits[i] >= 0 && digits[i] <= 9;
           }
-          auto serial = text::encodeDate(y, m, d);
+          auto serial = ok ? text::encodeDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                                              digits[4] * 10 + digits[5], digits[6] * 10 + digits[7])
+                           : std::nullopt;
           dst = serial ? Value::date(*serial) : Value::null();
           break;
         }
@@ -655,7 +814,7 @@ class DBaseTable final : public TableBase {
           else dst = Value::null();
           break;
         }
-        case 'M': case 'G': case 'P': case 'B': {
+        case 'M': case 'G': case 'P': case 'B': case 'W': {
           if (c.type == 'B' && c.ft == FieldType::Float) {
             double d;
             std::memcpy(&d, p, 8);
@@ -683,12 +842,23 @@ class DBaseTable final : public TableBase {
           dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
           break;
         }
-        case 'T': case '@': {
-          // Julian day and milliseconds: FoxPro little-endian, dBase 7 big-endian.
-          const bool big = c.type == '@';
-          const uint32_t day = big ? be32(p) : le32(p), ms = big ? be32(p + 4) : le32(p + 4);
+        case 'T': {
+          // Visual FoxPro: the Julian day and the milliseconds of the day,
+          // little-endian.
+          const uint32_t day = le32(p), ms = le32(p + 4);
           if (day == 0 && ms == 0) dst = Value::null();
           else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
+          break;
+        }
+        case '@': {
+          // dBase 7: one big-endian double of milliseconds, the days
+          // counted as Paradox counts them (0001-01-01 is day 1).
+          uint64_t u = 0;
+          for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+          double ms;
+          std::memcpy(&ms, &u, 8);
+          if (u == 0) dst = Value::null();
+          else dst = Value::dateTime(ms / 86400000.0 - kDaysToSerialZero);
           break;
         }
         case 'O': {
@@ -705,6 +875,7 @@ class DBaseTable final : public TableBase {
   // --- writing values ----------------------------------------------------
 
   uint32_t writeMemo(const std::string& bytes) {
+    checkMemoFile();
     if (!memo_.isOpen()) fail("the memo file is not open");
     unsigned char h[8] = {};
     memo_.readExact(0, h, 4, "memo header");
@@ -746,12 +917,15 @@ class DBaseTable final : public TableBase {
     return next;
   }
 
-  void encode(const Record& r, std::vector<unsigned char>& rec) {
+  // The record's bytes. Memos go to the memo file as they are met, unless
+  // `write` is false (a check that writes nothing).
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool write) {
     rec.assign(static_cast<std::size_t>(recordLen_), ' ');
+    if (nullFlagsOffset_ >= 0) std::memset(rec.data() + 1 + nullFlagsOffset_, 0, static_cast<std::size_t>(nullFlagsLength_));
     std::size_t v = 0;
     for (const Column& c : cols_) {
       if (c.hidden) {
-        std::memset(rec.data() + 1 + c.offset, 0, static_cast<std::size_t>(c.length));
+        if (c.offset != nullFlagsOffset_) std::memset(rec.data() + 1 + c.offset, 0, static_cast<std::size_t>(c.length));
         continue;
       }
       const FieldDef& f = fields_[v];
@@ -763,15 +937,14 @@ class DBaseTable final : public TableBase {
         if (c.type == 'I' || c.type == 'Y' || c.type == 'T' || c.type == 'O' || c.type == '@' || c.type == '+' ||
             (c.type == 'B' && c.ft == FieldType::Float) || (c.length == 4 && c.ft != FieldType::String))
           std::memset(p, 0, len);
+        if (c.nullBit >= 0) rec[static_cast<std::size_t>(1 + nullFlagsOffset_ + c.nullBit / 8)] |= static_cast<unsigned char>(1 << (c.nullBit % 8));
         continue;
       }
+      if (c.length == 0) continue;
       switch (c.type) {
         case 'C': {
-          std::string b = encodeText(f, val.asString());
-          std::size_t n = std::min(len, b.size());
-          if (utf8_)
-            while (n > 0 && n < b.size() && (static_cast<unsigned char>(b[n]) & 0xC0) == 0x80) --n;
-          std::memcpy(p, b.data(), n);
+          std::string b = encodeField(f, val.asString());
+          std::memcpy(p, b.data(), std::min(len, b.size()));
           break;
         }
         case 'N': case 'F': {
@@ -814,7 +987,11 @@ class DBaseTable final : public TableBase {
             std::memcpy(p, &d, 8);
             break;
           }
-          std::string bytes = c.type == 'M' ? encodeText(f, val.asString()) : val.asBytes();
+          std::string bytes = c.type == 'M' ? encodeField(f, val.asString()) : val.asBytes();
+          if (!write) {
+            checkMemoFile();
+            break;
+          }
           uint32_t block = writeMemo(bytes);
           if (c.length == 4) {
             putLe32(reinterpret_cast<unsigned char*>(p), block);

@@ -7,37 +7,54 @@
 
 #include "runtime/tables/fileio.h"
 #include "runtime/tables/table.h"
+#include "runtime/tables/textcodec.h"
 
 namespace rt::tables::detail {
 
-// Settings store: the language driver of new tables.
-inline constexpr const char* kParadoxSection = "Paradox";
-inline constexpr const char* kDBaseSection = "dBase";
-inline constexpr const char* kLangDriverKey = "LANGDRIVER";
-inline constexpr const char* kParadoxDefaultDriver = "db866ru0";
-inline constexpr const char* kDBaseDefaultDriver = "DBWINUS0";
+// Paradox dates and the timestamps of Paradox and dBase 7 count days with
+// 0001-01-01 as day 1: day 693594 is 1899-12-30, serial day 0.
+inline constexpr int32_t kDaysToSerialZero = 693594;
 
-// Code page of a language-driver name ("db866ru0" -> cp866, "DBWINUS0" ->
-// cp1251, the ANSI code page of the target machines).
-text::CodePage driverCodePage(const std::string& driver, text::CodePage fallback);
-text::CodePage newTableCodePage(Format f);
+// Code page of the text of a table whose header names none, and of new
+// tables whose creator names none (the language driver of the format).
+text::CodePage driverCodePage(Format f);
 
 class TableBase : public Table {
  public:
   const std::string& path() const override { return path_; }
-  text::CodePage codePage() const override { return cp_; }
+  std::optional<text::CodePage> codePage() const override { return codec_.systemCodePage(); }
   const std::vector<FieldDef>& fields() const override { return fields_; }
   int fieldIndex(const std::string& name) const override;
+  bool canRead(int field) const override {
+    return field < 0 || static_cast<std::size_t>(field) >= unreadable_.size() ||
+           unreadable_[static_cast<std::size_t>(field)].empty();
+  }
+  Record read(int64_t index) override { return readSelected(index, {}); }
+  void scan(const std::function<bool(int64_t, const Record&)>& fn) override { scanSelected({}, fn); }
 
  protected:
   std::string path_;
-  text::CodePage cp_ = text::CodePage::CP1251;
+  TextCodec codec_;
   std::vector<FieldDef> fields_;
+  // Per field, why its value cannot be read (a type the engine does not
+  // know); empty for the fields that read.
+  std::vector<std::string> unreadable_;
+
   void checkRecord(const Record& r) const;
+  // Refuses a write to a table with a field the engine cannot read: the
+  // write could not keep that field's value.
+  void checkFieldsWritable() const;
+  // Throws for a field asked for whose value cannot be read.
+  void checkWanted(const FieldSet& wanted) const;
+  static bool isWanted(const FieldSet& wanted, std::size_t field) { return wanted.empty() || (field < wanted.size() && wanted[field]); }
+  // Registers a field of a type the engine does not know.
+  void noteUnreadable(std::size_t field, const std::string& why);
   // Text of a field in the file's code page: quotes, dashes and Ґ the code
   // page lacks take their usual stand-ins; any other character it cannot
-  // hold is refused (it would be stored as '?').
+  // hold is refused (it would be stored as '?'), as is any text for a code
+  // page the system does not write.
   std::string encodeField(const FieldDef& f, std::string_view utf8) const;
+  std::string decodeText(std::string_view bytes) const { return codec_.toUtf8(bytes); }
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
 };
 

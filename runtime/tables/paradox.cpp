@@ -13,7 +13,6 @@
 namespace rt::tables::detail {
 namespace {
 
-constexpr int32_t kDaysToSerialZero = 693594;  // day numbers count 0001-01-01 as day 1
 constexpr int64_t kMbBlock = 4096;
 constexpr std::size_t kScanWindow = 1 << 16;
 
@@ -105,12 +104,6 @@ std::string hex2(unsigned v) {
   return std::string{d[(v >> 4) & 15], d[v & 15]};
 }
 
-text::CodePage codePageOfNumber(int n) {
-  if (auto cp = text::codePageFromNumber(n)) return *cp;
-  // Western DOS code pages (437, 850 ...) read as cp1252, the nearest that
-  // the text layer holds.
-  return text::CodePage::CP1252;
-}
 
 class ParadoxTable final : public TableBase {
  public:
@@ -127,7 +120,8 @@ class ParadoxTable final : public TableBase {
     return total_;
   }
 
-  Record read(int64_t index) override {
+  Record readSelected(int64_t index, const FieldSet& wanted) override {
+    checkWanted(wanted);
     refresh(false);
     if (index < 0 || index >= total_)
       fail("row " + std::to_string(index) + " out of range (" + std::to_string(total_) + " rows)");
@@ -143,11 +137,12 @@ class ParadoxTable final : public TableBase {
       cacheEpoch_ = epoch_;
     }
     Record r;
-    decode(cache_.data() + 6 + slot * recordSize_, r);
+    decode(cache_.data() + 6 + slot * recordSize_, r, wanted);
     return r;
   }
 
-  void scan(const std::function<bool(int64_t, const Record&)>& fn) override {
+  void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
+    checkWanted(wanted);
     refresh();
     std::vector<unsigned char> buf;
     Record r;
@@ -171,12 +166,19 @@ class ParadoxTable final : public TableBase {
       for (std::size_t k = i; k < j; ++k) {
         const unsigned char* base = buf.data() + (k - i) * static_cast<std::size_t>(blockSize_) + 6;
         for (int s = 0; s < blocks_[k].count; ++s) {
-          decode(base + s * recordSize_, r);
+          decode(base + s * recordSize_, r, wanted);
           if (!fn(row++, r)) return;
         }
       }
       i = j;
     }
+  }
+
+  void verify(const Record& r) override {
+    checkWritable(false);
+    checkRecord(r);
+    std::vector<unsigned char> rec;
+    encode(r, rec, true, false);
   }
 
   void append(const Record& r) override {
@@ -186,7 +188,7 @@ class ParadoxTable final : public TableBase {
     auto lock = writeLock();
     reloadIfChanged();
     std::vector<unsigned char> rec;
-    encode(r, rec, true);
+    encode(r, rec, true, true);
     insertAt(total_, rec);
     noteOwnWrite();
   }
@@ -199,7 +201,7 @@ class ParadoxTable final : public TableBase {
     reloadIfChanged();
     if (index < 0 || index > total_) fail("row " + std::to_string(index) + " out of range");
     std::vector<unsigned char> rec;
-    encode(r, rec, true);
+    encode(r, rec, true, true);
     insertAt(index, rec);
     noteOwnWrite();
   }
@@ -214,7 +216,7 @@ class ParadoxTable final : public TableBase {
     auto [blk, slot] = locate(index);
     const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
     std::vector<unsigned char> rec;
-    encode(r, rec, false);
+    encode(r, rec, false, true);
     if (keyFields_ > 0) {
       std::vector<unsigned char> old(rec.size());
       db_.readExact(off, old.data(), old.size(), "record");
@@ -275,6 +277,7 @@ class ParadoxTable final : public TableBase {
   File db_;
   File mb_;
   std::string mbPath_;
+  bool mbMissing_ = false;
   int recordSize_ = 0;
   int headerSize_ = 0;
   int fileType_ = 2;
@@ -297,6 +300,11 @@ class ParadoxTable final : public TableBase {
   int cacheBlock_ = 0;
   std::vector<unsigned char> cache_;
 
+  std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
+  void checkBlobFile() const {
+    if (mbMissing_) fail("the blob file " + mbName() + " is missing");
+  }
+
   int keyBytes_() const {
     int n = 0;
     for (int i = 0; i < keyFields_ && i < static_cast<int>(cols_.size()); ++i) n += cols_[static_cast<std::size_t>(i)].length;
@@ -307,6 +315,7 @@ class ParadoxTable final : public TableBase {
 
   void checkWritable(bool structural) const {
     if (mode_ != OpenMode::ReadWrite) fail("the table is open read-only");
+    checkFieldsWritable();
     if (structural && keyFields_ > 0) fail("adding or deleting rows of a keyed table is not supported");
   }
 
@@ -315,10 +324,13 @@ class ParadoxTable final : public TableBase {
     loadHeader();
     bool blobs = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return isBlobType(c.type); });
     mb_.close();
+    mbMissing_ = false;
     if (blobs && !fieldsOnly_) {
       mbPath_ = companionPath(path_, ".MB");
-      if (!fileExists(mbPath_)) fail("the blob file " + mbPath_.substr(mbPath_.rfind('/') + 1) + " is missing");
-      mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
+      // Without its blob file a table still reads: the blobs held in the
+      // record read, and any other names the missing file.
+      mbMissing_ = !fileExists(mbPath_);
+      if (!mbMissing_) mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
     if (!fieldsOnly_) {
       // Shared lock: a writer links new blocks while the chain is walked.
@@ -355,7 +367,10 @@ class ParadoxTable final : public TableBase {
     if (keyFields_ > nf) fail("damaged header (" + std::to_string(keyFields_) + " key fields)");
     if (headerSize_ < 0x58 || headerSize_ > fileSize) fail("damaged header (header size " + std::to_string(headerSize_) + ")");
     const bool extended = version_ >= 5;
-    cp_ = extended ? codePageOfNumber(le16(h + 0x6A)) : newTableCodePage(Format::Paradox);
+    // Tables before level 4 name no code page: theirs is the Paradox
+    // language driver's.
+    std::optional<TextCodec> named = extended ? TextCodec::ofNumber(le16(h + 0x6A)) : std::nullopt;
+    codec_ = named ? *named : TextCodec(driverCodePage(Format::Paradox));
     fileBlocks_ = le16(h + 0x0C);
     firstBlock_ = le16(h + 0x0E);
     lastBlock_ = le16(h + 0x10);
@@ -394,7 +409,7 @@ class ParadoxTable final : public TableBase {
       std::size_t n = strnlen(s, hdr.size() - p);
       if (p + n >= hdr.size()) fail("damaged header (field names past the header's end)");
       FieldDef f;
-      f.name = text::toUtf8(std::string_view(s, n), cp_);
+      f.name = decodeText(std::string_view(s, n));
       p += n + 1;
       const Column& c = cols_[static_cast<std::size_t>(i)];
       auto size = [&](int want) {
@@ -425,7 +440,10 @@ class ParadoxTable final : public TableBase {
           f.size = 32;
           break;
         case kBytes: f.type = FieldType::Bytes; break;
-        default: fail("field " + f.name + " has an unknown type 0x" + hex2(c.type));
+        default:
+          // Listed with its bytes' length; its value cannot be asked for.
+          f.type = FieldType::Bytes;
+          noteUnreadable(fields_.size(), "field " + f.name + " has an unknown type 0x" + hex2(c.type));
       }
       fields_.push_back(f);
     }
@@ -704,13 +722,14 @@ class ParadoxTable final : public TableBase {
       if (size > static_cast<uint32_t>(lead)) fail("field " + fields_[field].name + ": damaged blob pointer");
       return std::string(reinterpret_cast<const char*>(p), size);
     }
+    checkBlobFile();
     if (!mb_.isOpen()) fail("the blob file is not open");
     const int64_t block = offset & 0xFFFFFF00u;
     const unsigned index = offset & 0xFF;
     const int64_t mbSize = mb_.size();
     auto outside = [&] {
       fail("field " + fields_[field].name + ": blob at " + std::to_string(block) + " lies outside the blob file " +
-           mbPath_.substr(mbPath_.rfind('/') + 1));
+           mbName());
     };
     if (block + 12 > mbSize) outside();
     unsigned char bh[12];
@@ -741,13 +760,14 @@ class ParadoxTable final : public TableBase {
     return out;
   }
 
-  void decode(const unsigned char* rec, Record& out) {
+  void decode(const unsigned char* rec, Record& out, const FieldSet& wanted) {
     out.resize(fields_.size());
+    const bool all = wanted.empty();
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
       const unsigned char* p = rec + c.offset;
       Value& dst = out[i];
-      if (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length)) {
+      if ((!all && !isWanted(wanted, i)) || (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length))) {
         dst = Value::null();
         continue;
       }
@@ -756,7 +776,7 @@ class ParadoxTable final : public TableBase {
           std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
           while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
           if (n == 0) dst = Value::null();
-          else dst = Value::string(text::toUtf8(std::string_view(reinterpret_cast<const char*>(p), n), cp_));
+          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n)));
           break;
         }
         case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
@@ -765,21 +785,25 @@ class ParadoxTable final : public TableBase {
         case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
         case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
         case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
-        case kBcd: dst = Value::real(decodeBcd(p)); break;
+        // A BCD value is null while bit 6 of its first byte is clear.
+        case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;
         case kBytes: dst = Value::bytes(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length))); break;
-        default: {
+        case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: {
           bool isNull = true;
           std::string data = readBlob(i, p, c.length, isNull);
           if (isNull) dst = Value::null();
-          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(text::toUtf8(data, cp_));
+          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data));
           else dst = Value::bytes(std::move(data));
+          break;
         }
+        default: dst = Value::null();  // a type the engine does not know: never asked for
       }
     }
   }
 
   // Writes a blob into the .MB file as a block of its own.
   uint32_t writeBlob(const std::string& data) {
+    checkBlobFile();
     if (!mb_.isOpen()) fail("the blob file is not open");
     int64_t size = mb_.size();
     int64_t at = (size + kMbBlock - 1) / kMbBlock * kMbBlock;
@@ -796,7 +820,10 @@ class ParadoxTable final : public TableBase {
     return static_cast<uint32_t>(at) | 0xFF;
   }
 
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew) {
+  // The record's bytes. A new record's null AutoInc takes the next number,
+  // and blobs go to the blob file, unless `write` is false (a check that
+  // writes nothing).
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write) {
     rec.assign(static_cast<std::size_t>(recordSize_), 0);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
@@ -804,7 +831,7 @@ class ParadoxTable final : public TableBase {
       Value v = coerce(path_, f, r[i]);
       unsigned char* p = rec.data() + c.offset;
       if (v.isNull()) {
-        if (c.type == kAutoInc && isNew) {
+        if (c.type == kAutoInc && isNew && write) {
           ++autoInc_;
           putFlippedInt(p, 4, autoInc_);
           unsigned char h[4];
@@ -825,7 +852,7 @@ class ParadoxTable final : public TableBase {
           const int64_t lim = c.length == 2 ? 32767 : 2147483647;
           if (x > lim || x < -lim) fail("field " + f.name + ": " + std::to_string(x) + " is out of range");
           putFlippedInt(p, c.length, x);
-          if (c.type == kAutoInc && x > static_cast<int64_t>(autoInc_)) {
+          if (c.type == kAutoInc && write && x > static_cast<int64_t>(autoInc_)) {
             autoInc_ = static_cast<uint32_t>(x);
             unsigned char h[4];
             putLe32(h, autoInc_);
@@ -853,7 +880,10 @@ class ParadoxTable final : public TableBase {
           const int lead = c.length - 10;
           std::memcpy(p, data.data(), std::min<std::size_t>(data.size(), static_cast<std::size_t>(lead)));
           uint32_t offset = 0;
-          if (data.size() > static_cast<std::size_t>(lead) || c.type == kGraphic) offset = writeBlob(data);
+          if (data.size() > static_cast<std::size_t>(lead) || c.type == kGraphic) {
+            checkBlobFile();
+            if (write) offset = writeBlob(data);
+          }
           putLe32(p + lead, offset);
           putLe32(p + lead + 4, static_cast<uint32_t>(data.size()));
           putLe16(p + lead + 8, 1);

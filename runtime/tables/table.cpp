@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 
-#include "runtime/os/settings.h"
 #include "runtime/tables/engine.h"
 #include "runtime/text/datetime.h"
 #include "runtime/text/strings.h"
@@ -64,11 +64,21 @@ const char* fieldTypeName(FieldType t, Format f) {
   return "?";
 }
 
-namespace detail {
+namespace {
+std::atomic<text::CodePage> gParadoxCodePage{DriverCodePages{}.paradox};
+std::atomic<text::CodePage> gDBaseCodePage{DriverCodePages{}.dbase};
+}  // namespace
 
-text::CodePage driverCodePage(const std::string& driver, text::CodePage fallback) {
+void setDriverCodePages(const DriverCodePages& cps) {
+  gParadoxCodePage = cps.paradox;
+  gDBaseCodePage = cps.dbase;
+}
+
+DriverCodePages driverCodePages() { return {gParadoxCodePage.load(), gDBaseCodePage.load()}; }
+
+std::optional<text::CodePage> codePageOfDriver(std::string_view driver) {
   std::string d = lowerAscii(driver);
-  if (d.empty()) return fallback;
+  if (d.empty()) return std::nullopt;
   if (d.find("866") != std::string::npos) return text::CodePage::CP866;
   if (d.find("1251") != std::string::npos || d.find("cyr") != std::string::npos) return text::CodePage::CP1251;
   if (d.find("1252") != std::string::npos || d.find("dbwinwe") != std::string::npos ||
@@ -77,16 +87,12 @@ text::CodePage driverCodePage(const std::string& driver, text::CodePage fallback
   // ANSI drivers without a code page of their own ("DBWINUS0", "ascii")
   // pass the bytes of the machine's ANSI code page: cp1251 on the targets.
   if (d.find("win") != std::string::npos || d == "ascii") return text::CodePage::CP1251;
-  return fallback;
+  return std::nullopt;
 }
 
-text::CodePage newTableCodePage(Format f) {
-  if (f == Format::Paradox)
-    return driverCodePage(os::settingsRead(kParadoxSection, kLangDriverKey, kParadoxDefaultDriver),
-                          text::CodePage::CP866);
-  return driverCodePage(os::settingsRead(kDBaseSection, kLangDriverKey, kDBaseDefaultDriver),
-                        text::CodePage::CP1251);
-}
+namespace detail {
+
+text::CodePage driverCodePage(Format f) { return f == Format::Paradox ? gParadoxCodePage.load() : gDBaseCodePage.load(); }
 
 int TableBase::fieldIndex(const std::string& name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -103,11 +109,28 @@ void TableBase::checkRecord(const Record& r) const {
          " fields");
 }
 
+void TableBase::checkFieldsWritable() const {
+  for (std::size_t i = 0; i < unreadable_.size(); ++i)
+    if (!unreadable_[i].empty()) fail("the table is read-only: " + unreadable_[i]);
+}
+
+void TableBase::checkWanted(const FieldSet& wanted) const {
+  for (std::size_t i = 0; i < unreadable_.size(); ++i)
+    if (!unreadable_[i].empty() && isWanted(wanted, i)) fail(unreadable_[i]);
+}
+
+void TableBase::noteUnreadable(std::size_t field, const std::string& why) {
+  if (unreadable_.size() <= field) unreadable_.resize(field + 1);
+  unreadable_[field] = why;
+}
+
 std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) const {
+  const auto cp = codec_.systemCodePage();
+  if (!cp) fail("field " + f.name + ": text is not written in code page " + codec_.name());
   std::size_t bad = 0;
-  std::string bytes = text::fromUtf8BestFit(utf8, cp_, &bad);
+  std::string bytes = text::fromUtf8BestFit(utf8, *cp, &bad);
   if (bad > 0)
-    fail("field " + f.name + ": the text has characters that code page " + text::codePageName(cp_) +
+    fail("field " + f.name + ": the text has characters that code page " + text::codePageName(*cp) +
          " cannot hold");
   return bytes;
 }
@@ -359,13 +382,8 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fields,
     for (std::size_t j = 0; j < i; ++j)
       if (equalsNoCase(fields[i].name, fields[j].name)) fail(path, "field " + fields[i].name + " appears twice");
   }
-  if (k == Kind::Paradox) {
-    text::CodePage cp = opts.codePage ? *opts.codePage : newTableCodePage(Format::Paradox);
-    createParadox(path, fields, cp);
-  } else {
-    text::CodePage cp = opts.codePage ? *opts.codePage : newTableCodePage(Format::DBase);
-    createDBase(path, fields, cp);
-  }
+  if (k == Kind::Paradox) createParadox(path, fields, opts.codePage.value_or(driverCodePage(Format::Paradox)));
+  else createDBase(path, fields, opts.codePage.value_or(driverCodePage(Format::DBase)));
 }
 
 bool Table::exists(const std::string& path) { return fileExists(path); }

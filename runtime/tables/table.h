@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/tables/value.h"
@@ -69,10 +70,33 @@ class TableError : public std::runtime_error {
 enum class OpenMode { ReadOnly, ReadWrite };
 
 struct CreateOptions {
-  // nullopt: Paradox takes the code page of the language-driver setting,
-  // dBase is cp1251.
+  // nullopt: the code page of new tables of the format
+  // (setNewTableCodePages).
   std::optional<text::CodePage> codePage;
 };
+
+// The code pages of the language drivers: new tables take them when their
+// creator names none, and tables whose header names no code page are read
+// in them (Paradox 3 and 3.5 tables; dBase files without a driver byte or
+// with the "current ANSI" one). The engine reads no settings: a program
+// reads its language-driver settings once at start-up and sets them here.
+// Until then Paradox is cp866 ("db866ru0") and dBase cp1251 ("DBWINUS0",
+// plain ANSI text of the target machines).
+struct DriverCodePages {
+  text::CodePage paradox = text::CodePage::CP866;
+  text::CodePage dbase = text::CodePage::CP1251;
+};
+void setDriverCodePages(const DriverCodePages& cps);
+DriverCodePages driverCodePages();
+// The code page of a language-driver name as the settings hold it
+// ("db866ru0" cp866, "ancyrr" cp1251, "DBWINWE0" cp1252; the plain ANSI
+// drivers "DBWINUS0" and "ascii" the ANSI code page of the target
+// machines, cp1251); nullopt for a name of no code page of the system.
+std::optional<text::CodePage> codePageOfDriver(std::string_view driver);
+
+// Which fields a read decodes, by field index; a field left out reads as
+// null. Empty: every field.
+using FieldSet = std::vector<bool>;
 
 class Table {
  public:
@@ -96,10 +120,20 @@ class Table {
 
   virtual Format format() const = 0;
   virtual const std::string& path() const = 0;
-  virtual text::CodePage codePage() const = 0;
+  // The code page text is written in; nullopt for a table whose header
+  // names a code page the system reads but does not write (cp437, cp936
+  // ...): text cannot be stored in such a table.
+  virtual std::optional<text::CodePage> codePage() const = 0;
   virtual const std::vector<FieldDef>& fields() const = 0;
   // Index of a field by name without regard to letter case; -1 when absent.
   virtual int fieldIndex(const std::string& name) const = 0;
+  // The field's type as the file spells it: a dBase descriptor's letter
+  // ("C", "F", "B", "@", "W" ...); empty where a format numbers its types.
+  virtual std::string storedType(int /*field*/) const { return {}; }
+  // False for a field of a type the engine does not know: the table opens
+  // and its other fields read, but asking for this field's value is an
+  // error, and the table takes no writes.
+  virtual bool canRead(int /*field*/) const { return true; }
   // Whether the table has a primary key (keyed Paradox table).
   virtual int keyFieldCount() const = 0;
 
@@ -109,7 +143,15 @@ class Table {
   // Streams every live row in order with memory independent of the table
   // size; the callback returns false to stop.
   virtual void scan(const std::function<bool(int64_t index, const Record&)>& fn) = 0;
+  // As read and scan, decoding only the fields asked for.
+  virtual Record readSelected(int64_t index, const FieldSet& /*wanted*/) { return read(index); }
+  virtual void scanSelected(const FieldSet& /*wanted*/, const std::function<bool(int64_t index, const Record&)>& fn) {
+    scan(fn);
+  }
 
+  // Throws the TableError that writing the record would (a value that does
+  // not fit its field or the code page ...), writing nothing.
+  virtual void verify(const Record& /*r*/) {}
   virtual void append(const Record& r) = 0;
   virtual void insert(int64_t index, const Record& r) = 0;  // before row index
   virtual void update(int64_t index, const Record& r) = 0;

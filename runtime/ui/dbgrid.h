@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/data/dataset.h"
@@ -34,6 +35,10 @@ struct Column {
   ColumnButton ButtonStyle = ColumnButton::Auto;
   ColumnAlign Alignment = ColumnAlign::Default;  // Default: the field's (numbers right)
   std::vector<std::string> PickList;
+  // A heading over the column's title shared by the adjacent columns of the
+  // same band ("Направлення використання" over eight columns); empty: the
+  // title takes the heading's whole height.
+  std::string Band;
 };
 
 // Grid options (combine with |).
@@ -73,6 +78,9 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   rt::data::Field* columnField(int shownIndex) const;
   // Call after changing a column's attributes.
   void columnsChanged();
+  // The shown columns of the band that the shown column belongs to, first
+  // and last; {-1, -1} when it has none.
+  std::pair<int, int> bandSpan(int shownIndex) const;
 
   unsigned Options() const { return options_; }
   void setOptions(unsigned options);

@@ -106,8 +106,8 @@ std::vector<FieldDef> parseSpec(const std::string& spec, Format fmt) {
   return out;
 }
 
-std::string fieldSpec(const FieldDef& f, Format fmt) {
-  std::string s = f.name + ":" + common::TypeLetter(f.type, fmt) + ":" + std::to_string(f.size);
+std::string fieldSpec(const FieldDef& f, Format fmt, const std::string& stored) {
+  std::string s = f.name + ":" + (stored.empty() ? std::string(1, common::TypeLetter(f.type, fmt)) : stored) + ":" + std::to_string(f.size);
   if (f.decimals) s += ":" + std::to_string(f.decimals);
   return s;
 }
@@ -119,7 +119,8 @@ int runFields(int argc, char** argv) {
   }
   try {
     auto t = Table::open(argv[1]);
-    for (const auto& f : t->fields()) std::cout << fieldSpec(f, t->format()) << '\n';
+    for (std::size_t i = 0; i < t->fields().size(); ++i)
+      std::cout << fieldSpec(t->fields()[i], t->format(), t->storedType(static_cast<int>(i))) << '\n';
     return 0;
   } catch (const std::exception& e) {
     return fail(e);
@@ -166,8 +167,8 @@ int runCreate(int argc, char** argv) {
 namespace {
 
 // Appends the rows of a CSV text (a header row of field names, then the
-// rows) to the table. Every line is read before the first row is appended:
-// a bad line leaves the table as it was. Text of the fields that `stored`
+// rows) to the table. Every line is read and checked against the table
+// before the first row is appended: a bad line leaves the table as it was. Text of the fields that `stored`
 // names goes into the stored text form.
 void loadCsv(Table& t, const std::string& csvText, const std::string& csvName,
              const std::function<bool(const std::string& field)>& stored = {}) {
@@ -193,6 +194,7 @@ void loadCsv(Table& t, const std::string& csvText, const std::string& csvName,
         if (stored && v.kind() == ValueKind::String && stored(f.name)) v = Value::string(common::EncodeStoredText(v.asString()));
         rec[static_cast<std::size_t>(column[c])] = std::move(v);
       }
+      t.verify(rec);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(csvName + ": line " + std::to_string(r + 1) + ": " + e.what());
     }
@@ -229,12 +231,17 @@ int runLoad(int argc, char** argv) {
 int runMake(int argc, char** argv) {
   int first = 1;
   std::string csv;
+  bool seeds = true;
   if (argc > 2 && std::string(argv[1]) == "--csv") {
     csv = argv[2];
     first = 3;
+    if (argc > 3 && std::string(argv[3]) == "--no-seeds") {
+      seeds = false;
+      first = 4;
+    }
   }
   if (argc - first < 2) {
-    std::fprintf(stderr, "usage: dbtool make [--csv CSV] FILE LAYOUTS...\n");
+    std::fprintf(stderr, "usage: dbtool make [--csv CSV [--no-seeds]] FILE LAYOUTS...\n");
     return 2;
   }
   try {
@@ -250,7 +257,8 @@ int runMake(int argc, char** argv) {
     const std::string csvText = csv.empty() ? std::string() : readFile(csv);
     Table::create(out, layout->fieldDefs());
     auto t = Table::open(out, rt::tables::OpenMode::ReadWrite);
-    for (const auto& r : layout->seedRecords()) t->append(r);
+    if (seeds)
+      for (const auto& r : layout->seedRecords()) t->append(r);
     if (!csv.empty()) loadCsv(*t, csvText, csv, [&](const std::string& f) { return layout->stored(f); });
     return 0;
   } catch (const std::exception& e) {

@@ -22,7 +22,9 @@ int runLayouts(int argc, char** argv);
 
 // Building blocks, for tests.
 std::vector<rt::tables::FieldDef> parseSpec(const std::string& spec, rt::tables::Format f);
-std::string fieldSpec(const rt::tables::FieldDef& f, rt::tables::Format fmt);
+// NAME:TYPE:SIZE[:DEC]; `stored` is the type as the file spells it
+// (Table::storedType), empty for the letters of `create`.
+std::string fieldSpec(const rt::tables::FieldDef& f, rt::tables::Format fmt, const std::string& stored = {});
 std::string cellText(const rt::tables::Value& v);
 rt::tables::Value parseCell(const std::string& cell, const rt::tables::FieldDef& f);
 

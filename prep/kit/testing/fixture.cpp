@@ -12,6 +12,7 @@
 #include "common/layouts.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
+#include "runtime/tables/table.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,7 @@ Installation::Installation(const TempDir& dir, bool driversRight) {
 Installation::~Installation() {
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
+  rt::tables::setDriverCodePages({});
 }
 
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }
@@ -138,9 +140,8 @@ std::string outputOf(const std::string& command) {
 }
 
 std::string pythonDbfColumn(const std::string& path, const std::string& field) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
-                          "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1";
-  return outputOf(cmd);
+  return outputOf("/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
+                  "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1");
 }
 
 }  // namespace prep::testing

@@ -86,7 +86,7 @@ void makeLayoutTable(const std::string& path, const std::string& layout, const s
 std::vector<rt::tables::Record> rowsOf(const std::string& path);
 rt::tables::Value fieldOf(const std::string& path, int row, const std::string& field);
 
-// What a command prints on its standard output (a shell runs it).
+// What a command (run by the shell) writes to its standard output.
 std::string outputOf(const std::string& command);
 
 // One field of every live row of a dBase file as Python's dbf module reads

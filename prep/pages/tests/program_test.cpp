@@ -1,14 +1,21 @@
-// The introductory and substances pages inside the program, on a copy of
-// the demo program folder of the build: the open builds their tables, the
-// contents list docks and opens them, a change is saved, the developer is
-// copied through the folder dialog, and the menu shows the exclusion list.
+// The pages inside the program, on a copy of the demo program folder of the
+// build: the open builds their tables, the contents list docks and opens
+// them; on the introductory page a change is saved and the developer is
+// copied through the folder dialog; the open also sets up the fill rules
+// that the menu's rules editor shows and the substances, whose exclusion
+// list the menu shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_geo.h"
+#include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_meteo.h"
 #include "prep/pages/f_subexcl.h"
 #include "prep/pages/f_subst.h"
+#include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
@@ -30,27 +37,61 @@ namespace fs = std::filesystem;
 using rt::tables::Table;
 using testing::TempDir;
 
-TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
-  th::app();
-  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+// The program started on a copy of the build's demo program folder, its
+// database opened through the open dialog; closed again at the end.
+class DemoProgram : public ::testing::Test {
+ protected:
   TempDir dir;
-  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-  const std::string program = dir / "prog/";
-  const std::string db = program + "DATA/DEMO";
-  testing::writeFile(program + "KALDOR.INI",
-                     "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
-  TFormStart::PauseMs = 0;
-  CreateForms(ContentsPages(), HookedForms());
-  {
+  std::string program, db;
+  // Before the start: a chance to change the copied database.
+  virtual void prepare() {}
+  void SetUp() override {
+    th::app();
+    const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
+    if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+    fs::copy(demo, dir / "prog", fs::copy_options::recursive);
+    program = dir / "prog/";
+    db = program + "DATA/DEMO";
+    testing::writeFile(program + "KALDOR.INI",
+                       "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+    rt::os::setProgramFolder(program);
+    rt::os::setSettingsFile(dir / "settings.ini");
+    testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+    TFormStart::PauseMs = 0;
+    prepare();
+    CreateForms(ContentsPages(), HookedForms());
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     // The substances are seeded from SUBSTAN.DBF at the first open.
     dialogs->answer(rt::ui::mrYes);
-    ASSERT_TRUE(StartProgram());
+    started = StartProgram();
+  }
+  void TearDown() override {
+    if (!MainForm) return;
+    MainForm->Close();
+    DestroyForms();
+    rt::os::setProgramFolder({});
+    rt::os::setSettingsFile({});
+  }
+  bool started = false;
+};
+
+using IntroInProgram = DemoProgram;
+
+TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
+  ASSERT_TRUE(started);
+  // The open set up the fill rules: a new installation gets the defaults,
+  // which the menu's rules editor shows.
+  ASSERT_TRUE(Table::exists(program + "FILL.DB"));
+  EXPECT_EQ(Table::open(program + "FILL.DB")->recordCount(), 66);
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormVibrFill", [&](QWidget&) {
+      EXPECT_EQ(th::cellText(FormVibrFill, "DBGridFill", 0, 0), "мг/м3 дж.вид.");
+      FormVibrFill->Close();
+    });
+    th::press(MainForm, "N25");
+    EXPECT_FALSE(FormVibrFill->TabFill.Active());
   }
   const std::string prpl = rt::os::resolvePath(db + "/DOZVIL/PRPL.DB");
   ASSERT_TRUE(Table::exists(prpl));
@@ -82,29 +123,72 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   }
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
-  // The substances page with the demo's substances, and the exclusion list
-  // of the program folder from the menu.
-  {
-    th::ScriptedDialogs dialogs;
-    th::pick(MainForm, "ListViewContents", "Речовини");
-    EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
-    ASSERT_TRUE(FormSubst->QuerySubst.Active());
-    EXPECT_EQ(FormSubst->QuerySubst.RecordCount(),
-              Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
-    ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
-    EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
-    dialogs->answerModal("FormSubExcl", [](QWidget& form) {
-      EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
-      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
-    });
-    th::press(MainForm, "N3");
-    EXPECT_FALSE(FormSubExcl->TabExcl.Active());
-  }
+}
 
-  MainForm->Close();
-  DestroyForms();
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
+// The substances of the demo enterprise on their page, and the exclusion
+// list of the program folder from the menu.
+using SubstInProgram = DemoProgram;
+
+TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  ASSERT_TRUE(FormSubst->QuerySubst.Active());
+  EXPECT_EQ(FormSubst->QuerySubst.RecordCount(), Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+  dialogs->answerModal("FormSubExcl", [](QWidget& form) {
+    EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
+    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+  });
+  th::press(MainForm, "N3");
+  EXPECT_FALSE(FormSubExcl->TabExcl.Active());
+}
+
+// The fuel, site-plan, district and meteorological pages of the demo
+// enterprise, each picked in the contents list; the city code comes from
+// CITY.DBF through the meteorological page.
+class DemoPages : public DemoProgram {
+ protected:
+  void prepare() override {
+    auto city = Table::open(rt::os::resolvePath(db + "/CITY.DBF"), rt::tables::OpenMode::ReadWrite);
+    rt::tables::Record r = city->read(0);
+    r[static_cast<std::size_t>(city->fieldIndex("CITY"))] = rt::tables::Value::real(7);
+    city->update(0, r);
+  }
+};
+
+TEST_F(DemoPages, TheFilledPagesShowTheirData) {
+  ASSERT_TRUE(started);
+  EXPECT_EQ(Data->CityCode, 7);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+
+  th::pick(MainForm, "ListViewContents", "Паливо");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormVikPal);
+  EXPECT_EQ(th::cellText(FormVikPal, "DBGrid1", 2, 0), "Природний газ(тис.м3)");
+  EXPECT_EQ(th::cellText(FormVikPal, "DBGrid1", 2, 1), "418,6");
+  th::screenshot(MainForm, "demo-fuel.png");
+
+  th::pick(MainForm, "ListViewContents", "Генеральний план");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormGenPlan);
+  EXPECT_FALSE(FormVikPal->TableVikPal.Active());
+  EXPECT_EQ(FormGenPlan->Image->picture().size(), QSize(960, 560));
+  EXPECT_EQ(FormGenPlan->ImageK->picture().size(), QSize(640, 480));
+  th::screenshot(MainForm, "demo-siteplan.png");
+  th::pick(FormGenPlan, "PageControl1", "Ситуаційна карта-схема");
+  th::screenshot(MainForm, "demo-map.png");
+
+  th::pick(MainForm, "ListViewContents", "Район");
+  EXPECT_EQ(th::shownText(FormGeo, "DBEdit1"), "49");
+  th::screenshot(MainForm, "demo-district.png");
+
+  th::pick(MainForm, "ListViewContents", "Метеоумови");
+  EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
+  EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
+  th::screenshot(MainForm, "demo-meteo.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
 }
 
 }  // namespace

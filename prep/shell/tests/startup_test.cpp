@@ -147,16 +147,20 @@ TEST(Startup, WrongDriversFixedOnYesAndProgramEnds) {
 }
 
 // The table engine creates Paradox tables in the code page of the driver
-// the fix writes.
+// set when the program started; the fix takes effect at the next start.
 TEST(Startup, EngineHonoursTheDriverSetting) {
   TempDir dir;
   Installation inst(dir, false);
   rt::os::settingsWrite("PARADOX", "LANGDRIVER", "DBWINUS0");
+  UseBdeDrivers();
   rt::tables::Table::create(dir / "a.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
   EXPECT_EQ(rt::tables::Table::open(dir / "a.db")->codePage(), rt::text::CodePage::CP1251);
   FixBdeDrivers();
   rt::tables::Table::create(dir / "b.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
-  EXPECT_EQ(rt::tables::Table::open(dir / "b.db")->codePage(), rt::text::CodePage::CP866);
+  EXPECT_EQ(rt::tables::Table::open(dir / "b.db")->codePage(), rt::text::CodePage::CP1251);
+  UseBdeDrivers();
+  rt::tables::Table::create(dir / "c.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
+  EXPECT_EQ(rt::tables::Table::open(dir / "c.db")->codePage(), rt::text::CodePage::CP866);
 }
 
 TEST(Startup, WrongDriversKeptOnNo) {

@@ -65,16 +65,16 @@ std::string readFile(const std::string& path) {
 
 namespace {
 
-// Runs a converting LibreOffice with its own profile; returns the folder
-// with the output.
+// Runs a converting LibreOffice with its own profile (scripts/soffice-convert:
+// one at a time, tried again only when LibreOffice itself fails); returns
+// the folder with the output.
 fs::path convert(const std::string& path, const std::string& to) {
   fs::path src(path);
   fs::path out = src.parent_path() / ("converted_" + src.filename().string());
   fs::create_directories(out);
   fs::path profile = src.parent_path() / "reader_profile";
-  std::string cmd = "'/usr/lib/libreoffice/program/soffice' --headless --norestore --nologo "
-                    "-env:UserInstallation=file://" + profile.string() + " --convert-to '" + to + "' --outdir '" +
-                    out.string() + "' '" + path + "' >/dev/null 2>&1";
+  std::string cmd = "'" TARSA_SOURCE_DIR "/scripts/soffice-convert' '" + profile.string() + "' --convert-to '" + to +
+                    "' --outdir '" + out.string() + "' '" + path + "' >/dev/null 2>&1";
   int rc = std::system(cmd.c_str());
   EXPECT_EQ(rc, 0) << cmd;
   return out;

@@ -15,7 +15,7 @@ class MemTable : public Table {
   MemTable(std::string path, std::shared_ptr<MemData> d) : path_(std::move(path)), d_(std::move(d)) {}
   Format format() const override { return Format::Paradox; }
   const std::string& path() const override { return path_; }
-  text::CodePage codePage() const override { return text::CodePage::CP1251; }
+  std::optional<text::CodePage> codePage() const override { return text::CodePage::CP1251; }
   const std::vector<FieldDef>& fields() const override { return d_->fields; }
   int fieldIndex(const std::string& name) const override {
     for (size_t i = 0; i < d_->fields.size(); ++i)

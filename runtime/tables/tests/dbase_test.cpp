@@ -53,12 +53,14 @@ TEST(DBaseRead, SharedFiles) {
     });
     EXPECT_EQ(n, c.rows);
   }
+  // Without their memo files the tables open; a memo that is not blank
+  // names the missing file when read.
   const std::string dir = testutil::testdata("dbase/");
-  EXPECT_EQ(errorOf([&] { Table::open(dir + "dbase_83_missing_memo.dbf"); }),
-            dir + "dbase_83_missing_memo.dbf: the memo file dbase_83_missing_memo.dbt is missing");
-  EXPECT_EQ(errorOf([&] { Table::open(dir + "no_memofile.dbf"); }),
-            dir + "no_memofile.dbf: the memo file no_memofile.fpt is missing");
-  EXPECT_EQ(errorOf([&] { Table::open(dir + "dbase_8c.dbf"); }), dir + "dbase_8c.dbf: the memo file dbase_8c.dbt is missing");
+  for (const auto& [file, memo] : {std::pair{"dbase_83_missing_memo", "dbase_83_missing_memo.dbt"},
+                                   std::pair{"no_memofile", "no_memofile.fpt"}, std::pair{"dbase_8c", "dbase_8c.dbt"}}) {
+    const std::string p = dir + file + ".dbf";
+    EXPECT_EQ(errorOf([&] { Table::open(p)->read(0); }), p + ": the memo file " + memo + " is missing");
+  }
   // Field definitions need no memo file.
   EXPECT_EQ(Table::readFields(dir + "dbase_8c.dbf").size(), 6u);
 }
@@ -370,32 +372,118 @@ TEST(TableFamily, CopyRemoveExists) {
   EXPECT_EQ(errorOf([&] { Table::open(dir / "missing.dbf"); }), dir / "missing.dbf" + ": the table does not exist");
 }
 
-// The language-driver byte chooses the code page; files without one, or
-// with the "current ANSI" one, hold the target machines' cp1251.
-TEST(DBaseRead, DriverByteCodePage) {
-  TempDir dir;
-  const std::string p = dir / "ld.dbf";
-  Table::create(p, {{"S", FieldType::String, 4, 0}}, CreateOptions{rt::text::CodePage::CP1251});
-  Table::open(p, OpenMode::ReadWrite)->append({Value::string("Ї")});
-  const std::string bytes = testutil::readAll(p);
-  struct Case {
-    unsigned char id;
-    rt::text::CodePage cp;
-    const char* text;
+namespace {
+
+// A Visual FoxPro table of nullable fields NAME C(10), QTY I, PRICE N(8,2)
+// and their _NullFlags; `flags` per row.
+std::string foxProTable(const std::vector<std::pair<std::string, unsigned char>>& rows) {
+  auto le = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
   };
-  const Case cases[] = {
-      {0x00, rt::text::CodePage::CP1251, "Ї"}, {0x57, rt::text::CodePage::CP1251, "Ї"},
-      {0xC9, rt::text::CodePage::CP1251, "Ї"}, {0x65, rt::text::CodePage::CP866, "п"},
-      {0x26, rt::text::CodePage::CP866, "п"},  {0x03, rt::text::CodePage::CP1252, "¯"},
+  auto field = [&](const std::string& name, char type, int offset, int len, int dec, int flags) {
+    std::string d = name + std::string(11 - name.size(), '\0');
+    d += type;
+    d += le(static_cast<uint32_t>(offset), 4);
+    d += static_cast<char>(len);
+    d += static_cast<char>(dec);
+    d += static_cast<char>(flags);
+    return d + std::string(13, '\0');
   };
-  for (const auto& c : cases) {
-    std::string b = bytes;
-    b[29] = static_cast<char>(c.id);
-    testutil::writeAll(p, b);
-    auto t = Table::open(p);
-    EXPECT_EQ(t->codePage(), c.cp) << int(c.id);
-    EXPECT_EQ(t->read(0)[0], Value::string(c.text)) << int(c.id);
-  }
-  Table::create(p, {{"S", FieldType::String, 4, 0}}, CreateOptions{rt::text::CodePage::CP866});
-  EXPECT_EQ(static_cast<unsigned char>(testutil::readAll(p)[29]), 0x65);
+  const int headerLen = 32 + 4 * 32 + 1 + 263, recordLen = 24;
+  std::string h = std::string("\x30\x7C\x01\x01", 4) + le(static_cast<uint32_t>(rows.size()), 4) + le(headerLen, 2) +
+                  le(recordLen, 2) + std::string(17, '\0') + "\x03" + std::string(2, '\0');
+  h += field("NAME", 'C', 1, 10, 0, 2) + field("QTY", 'I', 11, 4, 0, 2) + field("PRICE", 'N', 15, 8, 2, 2) +
+       field("_NullFlags", '0', 23, 1, 0, 5) + "\x0D" + std::string(263, '\0');
+  for (const auto& [record, flags] : rows) h += " " + record + static_cast<char>(flags);
+  return h + "\x1A";
 }
+
+std::string dbfRows(const std::string& path) {
+  int st = -1;
+  std::string out = testutil::run(kPython + " '" TARSA_SOURCE_DIR "/runtime/tables/tests/dbf_rows.py' '" + path + "' 2>&1", &st);
+  return st == 0 ? out : "dbf_rows.py failed: " + out;
+}
+
+}  // namespace
+
+// Visual FoxPro's _NullFlags: a field whose bit is set is null whatever its
+// bytes hold, and a null written sets the bit; Python's dbf module reads
+// the same.
+TEST(DBaseRead, VisualFoxProNullFlags) {
+  TempDir dir;
+  const std::string p = dir / "nulls.dbf";
+  const std::string five("\x05\x00\x00\x00", 4), seven("\x07\x00\x00\x00", 4), zero(4, '\0');
+  testutil::writeAll(p, foxProTable({{"abc       " + five + "   12.50", 0},
+                                     {"def       " + seven + "    1.00", 7},
+                                     {"xyz       " + zero + "    2.50", 2}}));
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    EXPECT_EQ(t->read(0), (Record{Value::string("abc"), Value::integer(5), Value::real(12.5)}));
+    EXPECT_EQ(t->read(1), Record(3));
+    EXPECT_EQ(t->read(2), (Record{Value::string("xyz"), Value::null(), Value::real(2.5)}));
+    EXPECT_EQ(dbfRows(p), "abc|5|12.5\nNULL|NULL|NULL\nxyz|NULL|2.5\n");
+    t->update(0, {Value::string("abc"), Value::null(), Value::real(12.5)});
+    t->update(1, {Value::string("d"), Value::integer(0), Value::null()});
+  }
+  EXPECT_EQ(dbfRows(p), "abc|NULL|12.5\nd|0|NULL\nxyz|NULL|2.5\n");
+  auto t = Table::open(p);
+  EXPECT_EQ(t->read(0), (Record{Value::string("abc"), Value::null(), Value::real(12.5)}));
+  EXPECT_EQ(t->read(1), (Record{Value::string("d"), Value::integer(0), Value::null()}));
+}
+
+// A field of a type the engine does not know: the table opens and its
+// other fields read; asking for that field is an error, and the table
+// takes no writes.
+TEST(DBaseRead, UnknownFieldType) {
+  TempDir dir;
+  const std::string p = testutil::copyIn(dir, "corpus/yellowfeather__DbfDataReader/test/fixtures/FolderRoot.dbf");
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  const int ts = t->fieldIndex("TS");
+  ASSERT_EQ(ts, 9);
+  EXPECT_FALSE(t->canRead(ts));
+  EXPECT_TRUE(t->canRead(0));
+  EXPECT_EQ(t->fields()[9], (FieldDef{"TS", FieldType::Bytes, 8, 0}));
+  EXPECT_EQ(t->storedType(ts), "7");
+  EXPECT_EQ(t->storedType(8), "B");
+  const std::string why = "field TS has an unknown type '7'";
+  EXPECT_EQ(errorOf([&] { t->read(0); }), p + ": " + why);
+  EXPECT_EQ(errorOf([&] { t->scan([](int64_t, const Record&) { return true; }); }), p + ": " + why);
+  FieldSet some(10, false);
+  some[0] = some[8] = true;
+  const Record r = t->readSelected(0, some);
+  EXPECT_EQ(r[0], Value::string("C:"));
+  EXPECT_EQ(r[1], Value::null());  // not asked for
+  EXPECT_EQ(r[8].kind(), ValueKind::Float);
+  const Record blank(10);
+  EXPECT_EQ(errorOf([&] { t->append(blank); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->update(0, blank); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->remove(0); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->pack(); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(t->recordCount(), 9);
+}
+
+// A character field's decimals byte lengthens it only when the record
+// length agrees (long character fields); else it is a stray byte.
+TEST(DBaseRead, LongCharacterFieldsByTheRecordLength) {
+  TempDir dir;
+  const std::string p = dir / "long.dbf";
+  Table::create(p, {{"A", FieldType::String, 10, 0}, {"B", FieldType::String, 4, 0}});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("first"), Value::string("b")});
+  std::string bytes = testutil::readAll(p);
+  bytes[32 + 17] = 1;  // A's decimals byte set
+  testutil::writeAll(p, bytes);
+  EXPECT_EQ(Table::open(p)->fields()[0].size, 10);
+  EXPECT_EQ(Table::open(p)->read(0), (Record{Value::string("first"), Value::string("b")}));
+  // With records 256 bytes longer the same byte is the high byte of A's
+  // length.
+  bytes[10] = static_cast<char>((1 + 266 + 4) & 0xFF);
+  bytes[11] = static_cast<char>((1 + 266 + 4) >> 8);
+  bytes.insert(32 + 2 * 32 + 1 + 1 + 10, std::string(256, ' '));
+  testutil::writeAll(p, bytes);
+  auto t = Table::open(p);
+  EXPECT_EQ(t->fields()[0].size, 266);
+  EXPECT_EQ(t->read(0), (Record{Value::string("first"), Value::string("b")}));
+}
+

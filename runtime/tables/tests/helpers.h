@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,27 @@
 
 #include "runtime/tables/table.h"
 #include "runtime/text/datetime.h"
+
+namespace rt::tables {
+
+// Values in test failures: kind and content.
+inline void PrintTo(const Value& v, std::ostream* os) {
+  static const char* kinds[] = {"null", "string", "real", "integer", "logical", "date", "time", "dateTime", "bytes"};
+  *os << kinds[static_cast<int>(v.kind())];
+  switch (v.kind()) {
+    case ValueKind::Null: break;
+    case ValueKind::String: *os << "(\"" << v.asString() << "\")"; break;
+    case ValueKind::Float: *os << "(" << v.asFloat() << ")"; break;
+    case ValueKind::Integer: *os << "(" << v.asInteger() << ")"; break;
+    case ValueKind::Logical: *os << (v.asLogical() ? "(true)" : "(false)"); break;
+    case ValueKind::Date: *os << "(" << v.asDate() << ")"; break;
+    case ValueKind::Time: *os << "(" << v.asTime() << ")"; break;
+    case ValueKind::DateTime: *os << "(" << v.asDateTime() << ")"; break;
+    case ValueKind::Bytes: *os << "(" << v.asBytes().size() << " bytes)"; break;
+  }
+}
+
+}  // namespace rt::tables
 
 namespace testutil {
 
@@ -57,6 +79,16 @@ inline std::string copyIn(const TempDir& dir, const std::string& rel) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return to;
+}
+
+// Every row of a table, by scan.
+inline std::vector<rt::tables::Record> rowsOf(rt::tables::Table& t) {
+  std::vector<rt::tables::Record> rows;
+  t.scan([&](int64_t, const rt::tables::Record& r) {
+    rows.push_back(r);
+    return true;
+  });
+  return rows;
 }
 
 inline std::string readAll(const std::string& path) {

@@ -9,6 +9,19 @@
 
 using namespace rt::tables;
 
+namespace {
+
+// A LibreOffice convert in the test's folder (scripts/soffice-convert: one
+// at a time, tried again only when LibreOffice itself fails); returns its
+// output and sets *status.
+std::string soffice(const testutil::TempDir& dir, const std::string& args, int* status) {
+  return testutil::run("cd '" + dir.path() + "' && '" TARSA_SOURCE_DIR "/scripts/soffice-convert' '" + dir.path() +
+                           "/profile' " + args + " 2>&1",
+                       status);
+}
+
+}  // namespace
+
 TEST(DBaseLibreOffice, CalcReadsWrittenTable) {
   testutil::TempDir dir;
   const std::string p = dir / "calc.dbf";
@@ -26,11 +39,8 @@ TEST(DBaseLibreOffice, CalcReadsWrittenTable) {
     t->remove(2);
   }
   int st = -1;
-  std::string log = testutil::run("cd '" + dir.path() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                                      dir.path() + "/profile --headless --convert-to "
-                                      "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() +
-                                      "/out' calc.dbf 2>&1",
-                                  &st);
+  std::string log =
+      soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() + "/out' calc.dbf", &st);
   ASSERT_EQ(st, 0) << log;
   EXPECT_EQ(testutil::readAll(dir / "out/calc.csv"),
             "\"NAME,C,20\",\"QTY,N,10,2\",\"D,D\",\"OK,L\",\"NOTE,M\"\n"
@@ -47,11 +57,8 @@ TEST(DBaseLibreOffice, CalcReadsRowAppendedToDBaseIV) {
       ->append({Value::string("Added"), Value::real(2.5), Value::date(*rt::text::encodeDate(2001, 2, 3)),
                 Value::logical(false), Value::real(0.25), Value::string("new memo text")});
   int st = -1;
-  std::string log = testutil::run("cd '" + dir.path() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                                      dir.path() + "/profile --headless --convert-to "
-                                      "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() +
-                                      "/out' dbase_8b.dbf 2>&1",
-                                  &st);
+  std::string log = soffice(
+      dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() + "/out' dbase_8b.dbf", &st);
   ASSERT_EQ(st, 0) << log;
   std::string csv = testutil::readAll(dir / "out/dbase_8b.csv");
   EXPECT_NE(csv.find("\nAdded,2.50,02/03/01,FALSE,0.250000000000000000,new memo text\n"), std::string::npos) << csv;
@@ -64,10 +71,8 @@ TEST(DBaseLibreOffice, ReadsAndAppendsToWhatCalcWrites) {
   testutil::writeAll(dir / "calc.csv", "NAME,QTY,D,OK\nКиїв,12.5,2024-02-29,TRUE\nx,-3,,FALSE\n");
   auto convert = [&](const std::string& from, const std::string& to, const std::string& file) {
     int st = -1;
-    std::string log = testutil::run("cd '" + dir.path() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                                        dir.path() + "/profile --headless --infilter='" + from + "' --convert-to '" +
-                                        to + "' --outdir '" + dir.path() + "/out' " + file + " 2>&1",
-                                    &st);
+    std::string log =
+        soffice(dir, "--infilter='" + from + "' --convert-to '" + to + "' --outdir '" + dir.path() + "/out' " + file, &st);
     EXPECT_EQ(st, 0) << log;
   };
   convert("CSV:44,34,76,1", "dbf:dBase:34", "calc.csv");  // 34: Windows-1251

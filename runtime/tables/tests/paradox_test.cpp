@@ -16,15 +16,6 @@ using testutil::errorOf;
 
 namespace {
 
-std::vector<Record> all(Table& t) {
-  std::vector<Record> rows;
-  t.scan([&](int64_t, const Record& r) {
-    rows.push_back(r);
-    return true;
-  });
-  return rows;
-}
-
 std::string pxcheck(const std::string& db, const std::string& mb = {}) {
   int st = 0;
   std::string out = testutil::run(std::string(PXCHECK_EXE) + " '" + db + "' " + (mb.empty() ? "" : "'" + mb + "'") + " 2>&1", &st);
@@ -57,7 +48,7 @@ TEST(ParadoxRead, SharedFiles) {
     EXPECT_EQ(t->recordCount(), c.rows);
     EXPECT_EQ(static_cast<int>(t->fields().size()), c.fields);
     EXPECT_EQ(t->keyFieldCount(), c.keys);
-    EXPECT_EQ(static_cast<int64_t>(all(*t).size()), c.rows);
+    EXPECT_EQ(static_cast<int64_t>(testutil::rowsOf(*t).size()), c.rows);
   }
 }
 
@@ -65,23 +56,23 @@ TEST(ParadoxRead, FieldTypesAndValues) {
   auto open = [](const std::string& f) { return Table::open(testutil::testdata("paradox/" + f)); };
   EXPECT_EQ(open("fields/date7.db")->read(0), (Record{Value::date(day(2018, 1, 1)), Value::time(36000000)}));
   EXPECT_EQ(open("fields/date35.db")->read(1)[0], Value::date(day(2018, 2, 1)));
-  EXPECT_EQ(all(*open("fields/time.db")),
+  EXPECT_EQ(testutil::rowsOf(*open("fields/time.db")),
             (std::vector<Record>{{Value::time(3601000)}, {Value::null()}, {Value::time(10803000)}}));
   auto ts = open("fields/timestamp.db")->read(1)[0];
   EXPECT_NEAR(ts.asDateTime(), day(2020, 2, 1) + 3601.0 / 86400, 1e-9);
-  EXPECT_EQ(all(*open("fields/logical.db"))[1][0], Value::logical(false));
-  EXPECT_EQ(all(*open("fields/long.db"))[2], (Record{Value::integer(3), Value::null()}));
-  auto bcd = all(*open("fields/bcd.db"));
+  EXPECT_EQ(testutil::rowsOf(*open("fields/logical.db"))[1][0], Value::logical(false));
+  EXPECT_EQ(testutil::rowsOf(*open("fields/long.db"))[2], (Record{Value::integer(3), Value::null()}));
+  auto bcd = testutil::rowsOf(*open("fields/bcd.db"));
   EXPECT_EQ(bcd[0], (Record{Value::real(1.23), Value::real(1), Value::real(0.123)}));
   EXPECT_EQ(bcd[1][0], Value::real(-1.23));
   EXPECT_EQ(open("fields/bcd.db")->fields()[0], (FieldDef{"A", FieldType::Bcd, 32, 2}));
   EXPECT_EQ(open("fields/bytes.db")->read(0)[0].asBytes().substr(0, 4), std::string("1\0002\000", 4));
-  auto dec = all(*open("db/DECIMAL.DB"));
+  auto dec = testutil::rowsOf(*open("db/DECIMAL.DB"));
   EXPECT_EQ(dec[0][0], Value::real(-200));
 
   // Memo: a short one in the record, a long one in a sub-allocated block of
   // the .MB file.
-  auto memo = all(*open("fields/memo.db"));
+  auto memo = testutil::rowsOf(*open("fields/memo.db"));
   EXPECT_EQ(memo[0][1].asString().size(), 555u);
   EXPECT_EQ(memo[0][1].asString().substr(0, 12), "012345678900");
   EXPECT_EQ(memo[1][1], Value::string("01234567890\n"));
@@ -108,7 +99,7 @@ TEST(ParadoxRead, KeyedTablesInKeyOrder) {
   for (const std::string& f : {testutil::testdata("paradox/db/ORDERS.DB"), testutil::testdata("paradox/db/CUSTOMER.DB"),
                                testutil::testdata("paradox/db/AREACODE.DB"), withoutIndex}) {
     SCOPED_TRACE(f);
-    auto rows = all(*Table::open(f));
+    auto rows = testutil::rowsOf(*Table::open(f));
     EXPECT_GT(rows.size(), 10u);
     for (std::size_t i = 1; i < rows.size(); ++i) {
       const Value& a = rows[i - 1][0];
@@ -143,7 +134,7 @@ TEST(ParadoxWrite, CreateAppendAndPxlibReads) {
                Value::logical(false), Value::string(""), Value::null()});
   }
   auto t = Table::open(p);
-  auto rows = all(*t);
+  auto rows = testutil::rowsOf(*t);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
                              Value::date(day(2024, 2, 29)), Value::logical(true), Value::string("short"),
@@ -178,7 +169,7 @@ TEST(ParadoxWrite, ReadsAndAppendsToWhatPxlibWrites) {
     auto t = Table::open(p, OpenMode::ReadWrite);
     EXPECT_EQ(t->codePage(), rt::text::CodePage::CP866);
     EXPECT_EQ(t->fields()[6], (FieldDef{"NOTE", FieldType::Memo, 10, 0}));
-    auto rows = all(*t);
+    auto rows = testutil::rowsOf(*t);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (Record{Value::string("Київ"), Value::real(-12.25), Value::integer(-7), Value::integer(100000),
                                Value::date(day(2024, 2, 29)), Value::logical(true), Value::string(memo)}));
@@ -230,7 +221,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
     }
   }
   auto check = [&](Table& tab) {
-    auto rows = all(tab);
+    auto rows = testutil::rowsOf(tab);
     ASSERT_EQ(rows.size(), model.size());
     for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], row(model[i])) << i;
     ASSERT_EQ(tab.recordCount(), static_cast<int64_t>(model.size()));
@@ -328,8 +319,17 @@ TEST(ParadoxBadInput, DamagedFiles) {
   std::string mb = testutil::readAll(dir / "m.mb");
   testutil::writeAll(dir / "m.mb", mb.substr(0, 4096));
   EXPECT_EQ(errorOf([&] { Table::open(m)->read(0); }), m + ": field M: blob at 4096 lies outside the blob file m.mb");
+  // Without its blob file the table opens; the memo names the missing file
+  // when read, and an append that needs the blob file fails the same way.
   std::filesystem::remove(dir / "m.mb");
-  EXPECT_EQ(errorOf([&] { Table::open(m); }), m + ": the blob file m.mb is missing");
+  auto t = Table::open(m, OpenMode::ReadWrite);
+  EXPECT_EQ(t->recordCount(), 1);
+  EXPECT_EQ(errorOf([&] { t->read(0); }), m + ": the blob file m.mb is missing");
+  EXPECT_EQ(errorOf([&] { t->append({Value::string("longer than its part in the record")}); }),
+            m + ": the blob file m.mb is missing");
+  EXPECT_EQ(t->recordCount(), 1);
+  t->append({Value::string("a")});  // held in the record
+  EXPECT_EQ(t->read(1), (Record{Value::string("a")}));
 }
 
 TEST(ParadoxCoherence, HandlesAndKilledWriter) {
@@ -365,7 +365,7 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
   while (::read(fds[0], &v, sizeof v) == sizeof v) last = v;
   ::close(fds[0]);
   auto t = Table::open(p);
-  auto rows = all(*t);
+  auto rows = testutil::rowsOf(*t);
   EXPECT_GE(static_cast<int64_t>(rows.size()), last);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i][0], Value::integer(static_cast<int64_t>(i)));
@@ -442,3 +442,26 @@ TEST(TableFields, LookupWithoutLetterCaseForCyrillicNames) {
     EXPECT_EQ(t->fieldIndex("Назв"), -1) << name;
   }
 }
+
+// A field of a type the engine does not know: the table opens and its
+// other fields read; asking for that field is an error, and the table
+// takes no writes.
+TEST(ParadoxRead, UnknownFieldType) {
+  TempDir dir;
+  const std::string p = dir / "odd.db";
+  Table::create(p, {{"NAME", FieldType::String, 10, 0}, {"N", FieldType::Integer, 0, 0}});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::string("first"), Value::integer(7)});
+  std::string bytes = testutil::readAll(p);
+  bytes[0x78 + 2] = 0x30;  // N's type
+  testutil::writeAll(p, bytes);
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  EXPECT_EQ(t->fields()[1], (FieldDef{"N", FieldType::Bytes, 4, 0}));
+  EXPECT_FALSE(t->canRead(1));
+  const std::string why = "field N has an unknown type 0x30";
+  EXPECT_EQ(errorOf([&] { t->read(0); }), p + ": " + why);
+  EXPECT_EQ(t->readSelected(0, {true, false}), (Record{Value::string("first"), Value::null()}));
+  EXPECT_EQ(errorOf([&] { t->append({Value::string("x"), Value::null()}); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->empty(); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(t->recordCount(), 1);
+}
+

@@ -3,7 +3,8 @@
 //   pxcheck FILE.DB [FILE.MB]
 // The first line lists NAME:TYPE:LEN, then one line per row with the values
 // separated by '|' (null as "NULL", dates as serial day numbers, blobs as
-// their length and text).
+// their length and text; in text a backslash, a line break and '|' are
+// written \\, \n, \r and \|).
 extern "C" {
 #include <paradox.h>
 // pxlib's own blob-file stream and header reader, exported by the library
@@ -49,6 +50,18 @@ int openBlobFile(pxdoc_t* doc, const char* path) {
   if (!blob->mb_head) return -1;
   doc->px_blob = blob;
   return 0;
+}
+
+void printText(const char* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    switch (s[i]) {
+      case '\\': std::fputs("\\\\", stdout); break;
+      case '\n': std::fputs("\\n", stdout); break;
+      case '\r': std::fputs("\\r", stdout); break;
+      case '|': std::fputs("\\|", stdout); break;
+      default: std::putchar(s[i]);
+    }
+  }
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ int main(int argc, char** argv) {
           case pxfAlpha:
           case pxfMemoBLOb:
           case pxfFmtMemoBLOb:
-            std::printf("%.*s", v->value.str.len, v->value.str.val);
+            printText(v->value.str.val, v->value.str.len);
             break;
           case pxfBLOb:
           case pxfGraphic:

@@ -7,6 +7,7 @@
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/formgrid.h"
 #include "runtime/ui/forms.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -94,6 +95,46 @@ TEST_F(GridTest, ColumnAttributes) {
   grid->setColumns({});
   EXPECT_EQ(grid->columnCount(), 2);
   EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Назва");
+}
+
+TEST_F(GridTest, BandSpansItsAdjacentColumnsOverTheirTitles) {
+  const int plain = grid->horizontalHeader()->sizeHint().height();
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(-1, -1));
+  grid->Columns()[1].Band = "Опис";
+  grid->Columns()[2].Band = "Опис";
+  grid->columnsChanged();
+  th::processEvents();
+  EXPECT_EQ(grid->bandSpan(0), std::make_pair(-1, -1));
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 2));
+  EXPECT_EQ(grid->bandSpan(2), std::make_pair(1, 2));
+  EXPECT_GT(grid->horizontalHeader()->sizeHint().height(), plain);
+  EXPECT_EQ(grid->horizontalHeader()->height(), grid->horizontalHeader()->sizeHint().height());
+  th::screenshot(page.get(), "grid-bands.png");
+  // Columns of different bands are spans of their own; the titles stay.
+  grid->Columns()[2].Band = "Інше";
+  grid->columnsChanged();
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 1));
+  EXPECT_EQ(grid->bandSpan(2), std::make_pair(2, 2));
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Примітка");
+}
+
+TEST_F(GridTest, ColumnsWidenToTheirTitlesAndTheStretchedOneKeepsItsTitle) {
+  grid->Columns()[0].Title = "Код\nречовини за переліком";
+  grid->Columns()[0].Width = 20;
+  fitColumnsToTitles(grid);
+  const int coded = titleWidth(grid, grid->column(0));
+  EXPECT_GT(coded, grid->fontMetrics().horizontalAdvance(QString::fromUtf8("речовини за переліком")));
+  EXPECT_EQ(grid->columnWidth(0), coded);
+  EXPECT_EQ(grid->columnWidth(1), 200);  // wider than its title already
+  // The last column takes the room left, but not less than its title.
+  grid->Columns()[2].Title = "Примітка до назви речовини";
+  stretchLastColumn(grid);
+  page->resize(900, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - coded - 200);
+  page->resize(300, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnWidth(2), titleWidth(grid, grid->column(2)));
 }
 
 TEST_F(GridTest, TitleClickEllipsisAndPickList) {

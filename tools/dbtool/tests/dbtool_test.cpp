@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 #include "tools/dbtool/commands.h"
@@ -69,6 +71,54 @@ TEST(Dbtool, CsvCells) {
   EXPECT_EQ(dbtool::cellText(rt::tables::Value::real(3000)), "3000");
 }
 
+// `fields` prints a dBase file's own type letters (F, B, O, @, W, Q, V ...).
+TEST(Dbtool, FieldsPrintTheFilesOwnTypeLetters) {
+  struct Case {
+    const char* file;
+    const char* fields;
+  };
+  const Case cases[] = {
+      {"luads__php-xbase/tests/Resources/foxpro/vfp.dbf",
+       "NAME:C:20\nBIRTHDAY:D:8\nIS_MAN:L:1\nBIO:M:4\nMONEY:N:20:4\nIMAGE:M:4\nRATE:F:10:2\nGENERAL:G:4\nBLOB:W:4\n"
+       "CURRENCY:Y:8:4\nDATETIME:T:8\nDOUBLE:B:8:4\nINTEGER:I:4\nAI:I:4\nVARCHAR:V:10\nNAME_BIN:C:20\nBIO_BIN:M:4\n"
+       "VARBINARY:Q:10\nVARCHAR_BI:V:10\n"},
+      {"luads__php-xbase/tests/Resources/dBase/dBaseVII.dbf",
+       "NAME:C:20\nBIRTHDAY:D:8\nIS_MAN:L:1\nBIO:M:10\nMONEY:N:20:4\nIMAGE:M:10\nAUTO_INC:+:4\nINTEGER:I:4\n"
+       "LARGE_INT:N:20\nDATETIME:@:8\nBLOB:B:10\nDBASE_OLE:G:10\n"},
+      {"luads__php-xbase/tests/Resources/dBase/dBaseVII_double.dbf", "double:O:8\n"},
+  };
+  for (const auto& c : cases) {
+    int st = -1;
+    EXPECT_EQ(tool("fields '" + testutil::testdata(std::string("corpus/") + c.file) + "'", &st), c.fields) << c.file;
+    EXPECT_EQ(st, 0);
+  }
+}
+
+// A value the table's code page cannot hold on a later line fails the
+// load before any row is appended.
+TEST(Dbtool, LoadChecksEveryRowBeforeTheFirstAppend) {
+  TempDir dir;
+  testutil::writeAll(dir / "in.csv", "NAME,N\r\nfirst,1\r\nsecond,2\r\nΩmega,3\r\n");
+  struct Case {
+    const char* file;
+    const char* spec;
+    const char* codePage;
+  };
+  const Case cases[] = {{"t.dbf", "NAME:C:10,N:N:5", "cp1251"}, {"t.db", "NAME:A:10,N:I", "cp866"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    int st = -1;
+    const std::string p = dir / c.file;
+    tool("create " + p + " " + c.spec, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(tool("load " + p + " " + dir / "in.csv", &st),
+              "dbtool: " + dir / "in.csv" + ": line 4: " + p + ": field NAME: the text has characters that code page " +
+                  c.codePage + " cannot hold\n");
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(tool("dump " + p, &st), "NAME,N\r\n");
+  }
+}
+
 // A table made from its layout: fields, seed rows and CSV rows, text in the
 // stored form except in plain fields.
 TEST(Dbtool, MakeFromLayoutFiles) {
@@ -80,6 +130,11 @@ TEST(Dbtool, MakeFromLayoutFiles) {
   tool("make --csv " + dir / "sites.csv" + " " + dir / "sites.dbf" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(tool("dump " + dir / "sites.dbf", &st), "NUM,NAME,MAIL\r\n1,Ки#в,\r\n2,Об$27їкт ў склад,i'm@x\r\n");
+  // A table as it was filled in: the CSV's rows in place of the seed rows.
+  std::filesystem::create_directory(dir / "filled");
+  tool("make --csv " + dir / "sites.csv" + " --no-seeds " + dir / "filled/SITES.DBF" + " " + dir / "a.txt", &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(tool("dump " + dir / "filled/SITES.DBF", &st), "NUM,NAME,MAIL\r\n2,Об$27їкт ў склад,i'm@x\r\n");
   EXPECT_EQ(tool("fields " + dir / "other.db", &st).substr(0, 7), "dbtool:");  // only the table named is made
   tool("make " + dir / "other.db" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
   EXPECT_EQ(st, 0);
