@@ -255,9 +255,10 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     EXPECT_EQ(nsi, (std::vector<std::string>{"OBLIK.DBF", "PDK.DBF", "PDKN.DBF"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
-    // The pages filled in already: the fuel, the site plan and the district.
+    // The pages filled in already: the fuel, the site plan, the district and
+    // the substances.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
-    for (const char* filled : {"FILES.DB", "GEO.DB", "VikPal.DB"})
+    for (const char* filled : {"FILES.DB", "GEO.DB", "VikPal.DB", "SUB.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
 }

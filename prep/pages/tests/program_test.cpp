@@ -2,8 +2,8 @@
 // build: the open builds their tables, the contents list docks and opens
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
-// that the menu's rules editor shows and the substances, whose exclusion
-// list the menu shows.
+// that the menu's rules editor shows; the substances page shows the demo's
+// substances, and the menu the exclusion list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,8 +62,6 @@ class DemoProgram : public ::testing::Test {
     CreateForms(ContentsPages(), HookedForms());
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
-    // The substances are seeded from SUBSTAN.DBF at the first open.
-    dialogs->answer(rt::ui::mrYes);
     started = StartProgram();
   }
   void TearDown() override {
@@ -138,6 +136,13 @@ TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
   EXPECT_EQ(FormSubst->QuerySubst.RecordCount(), Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
   ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
   EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+  // The names for tables 9.x, made from SUB.DB at the open.
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(330)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST").Text(), "Сірки діоксид");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST_GR").Text(),
+            "Діоксид та триоксид сірки у перерахунку на діоксид сірки");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("KAT").Text(), "П");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("BG").AsFloat(), 0.021);
   dialogs->answerModal("FormSubExcl", [](QWidget& form) {
     EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
     static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
