@@ -192,7 +192,9 @@ void TFormSubst::buildControls() {
   DBNavigator1 = MakeNavigator(body, "DBNavigator1", &DSourceSubst);
   DBGridNostra = MakeGrid(body, "DBGridNostra", &DSourceSubst, kColumns);
   DBGridNostra->setOptions(DBGridNostra->Options() & ~rt::ui::dgTitles);
+  DBGridNostra->Columns()[3].Alignment = rt::ui::ColumnAlign::Left;  // a group's name, or the marks
   DBGridNostra->Columns()[4].PickList = subst::kCategoryNames;
+  DBGridNostra->Columns()[4].Alignment = rt::ui::ColumnAlign::Center;
   DBGridNostra->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGridNostraDblClick(); }); };
   DBGridNostra->OnEditButtonClick = [this](rt::ui::DBGrid&, rt::ui::Column&) {
     RunAction([this] { DBGridNostraDblClick(); });
