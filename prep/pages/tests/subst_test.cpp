@@ -766,5 +766,38 @@ TEST_F(SubstPage, ADoubleClickOnAnEmptyGridPicksANewSubstance) {
   EXPECT_EQ(page->QuerySubst.FieldByName("OBUV").Value(), num(50));
 }
 
+TEST_F(SubstGrid, TheNamesAreRefreshedFromTheReferenceRowOfTheirGroup) {
+  // 2902 moved by hand into another group than the reference's; 337 renamed.
+  go(2902);
+  grid().Edit();
+  grid().FieldByName("GR_OBLIK").SetText("3000");
+  grid().FieldByName("NAME_SUBST").SetText("Мій пил");
+  grid().Post();
+  go(337);
+  grid().Edit();
+  grid().FieldByName("NAME_SUBST").SetText("Чадний газ");
+  grid().Post();
+  th::pick(page.get(), "ComboBoxName", "ГДК / 2-ТП");
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrNo);
+    th::press(page.get(), "ButtonAll");  // No: nothing changes
+  }
+  go(337);
+  EXPECT_EQ(grid().FieldByName("NAME_SUBST").Text(), "Чадний газ");
+  th::press(page.get(), "ButtonCurrent");
+  EXPECT_EQ(grid().FieldByName("NAME_SUBST").Text(), "Вуглецю оксид / Оксид вуглецю");
+  {
+    th::ScriptedDialogs boxes;
+    boxes->answer(rt::ui::mrYes);
+    th::press(page.get(), "ButtonAll");
+  }
+  go(2902);
+  EXPECT_EQ(grid().FieldByName("NAME_SUBST").Text(), "Мій пил");
+  go(301);
+  EXPECT_EQ(grid().FieldByName("NAME_SUBST").Text(), "Азоту діоксид / Оксиди азоту");
+  EXPECT_TRUE(grid().UpdatesPending());  // in the cache until saved
+}
+
 }  // namespace
 }  // namespace prep
