@@ -126,11 +126,12 @@ Field& PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, 
   return made;
 }
 
-Field& PageForm::AddLayoutField(DataSet& dataSet, const common::Layout& layout, const std::string& column,
+Field& PageForm::AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
                                 const std::string& field) {
+  const common::Layout& layout = common::GetLayout(table);
   const common::LayoutField* f = layout.field(column);
-  if (!f) throw common::LayoutError(dataSet.Name + ": no field " + column + " in " + layout.name);
-  return addLayoutField(dataSet, layout, *f, field.empty() ? f->name : field);
+  if (!f) throw common::LayoutError(query.Name + ": no field " + column + " in " + layout.name);
+  return addLayoutField(query, layout, *f, field.empty() ? column : field);
 }
 
 void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {

@@ -123,15 +123,14 @@ TFormSubst::~TFormSubst() { ClosePage(); }
 
 void TFormSubst::setupQueries() {
   const common::Layout& sub = common::GetLayout("SUB.DB");
-  const common::Layout& add = common::GetLayout("SUBA.DB");
   QuerySubst.Name = "QuerySubst";
   std::string select;
   for (const auto& f : sub.fields) {
-    AddLayoutField(QuerySubst, sub, f.name);
+    AddLayoutField(QuerySubst, "SUB.DB", f.name);
     select += (select.empty() ? "S." : ", S.") + f.name;
   }
   for (const char* f : kAddFields) {
-    AddLayoutField(QuerySubst, add, f);
+    AddLayoutField(QuerySubst, "SUBA.DB", f);
     select += std::string(", A.") + f;
   }
   QuerySubst.SQL.SetText("SELECT " + select +

@@ -1,13 +1,16 @@
 #include "prep/pages/pages.h"
 
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_subexcl.h"
 #include "prep/pages/f_subst.h"
+#include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/shell/f_main.h"
 
 namespace prep {
 
@@ -39,10 +42,13 @@ const std::vector<PageEntry>& ContentsPages() {
   return pages;
 }
 
-const std::vector<HookedForm>& HookedForms() {
-  static const std::vector<HookedForm> forms = {
-      {[](ShellServices& services) { CreateFormVibrFill(&services); }, DestroyFormVibrFill},
-      {CreateFormSubExcl, DestroyFormSubExcl},
+const std::vector<FormEntry>& StartupForms() {
+  static const std::vector<FormEntry> forms = {
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      FormOf<TFormCom, &FormCom>("TFormCom"),
+      // The dialogs the main window's hooks reach.
+      {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
   };
   return forms;
 }

@@ -1,5 +1,9 @@
 #include "prep/shell/program.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/f_ind.h"
@@ -16,12 +20,32 @@
 namespace prep {
 
 namespace {
-std::vector<HookedForm> hookedForms;
+
+std::vector<FormEntry> gForms;
+// The forms that the start-up order places itself; the others come last.
+constexpr std::string_view kPlacedForms[] = {"TFormTitle", "TFormCom"};
+
+bool placed(const FormEntry& f) {
+  return std::find(std::begin(kPlacedForms), std::end(kPlacedForms), std::string_view(f.className)) !=
+         std::end(kPlacedForms);
+}
+
+void createForm(const char* className) {
+  for (const FormEntry& f : gForms)
+    if (std::string_view(f.className) == className) f.create();
+}
+
+void destroyForm(const char* className) {
+  for (const FormEntry& f : gForms)
+    if (std::string_view(f.className) == className) f.destroy();
+}
+
 }  // namespace
 
-void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms) {
+void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms) {
+  gForms = std::move(forms);
   MainForm = new TMainForm(std::move(pages));
-  FormTitle = new TFormTitle();
+  createForm("TFormTitle");
   FormAbout = new TFormAbout();
   FormOpen = new TFormOpen();
   FormStart = new TFormStart([] {
@@ -36,7 +60,7 @@ void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms) {
     if (e.create) MainForm->RegisterPage(e.className, e.create());
   FormSelect = new TFormSelect();
   IndForm = new TIndForm();
-  FormCom = new TFormCom();
+  createForm("TFormCom");
   FormProgress = CreateFormProgress();
   FormSettings = new TFormSettings();
   FormInput = new TFormInput();
@@ -45,15 +69,15 @@ void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms) {
   FormFilter = new TFormFilter();
   FormFilterAdv = new TFormFilterAdv();
   FormZgdvFill = new TFormZgdvFill();
-  hookedForms = std::move(forms);
-  for (const HookedForm& f : hookedForms) f.create(MainForm->Services);
+  for (const FormEntry& f : gForms)
+    if (!placed(f)) f.create();
 }
 
 void DestroyForms() {
   setExceptionHandler({});
   if (MainForm) MainForm->ShowPage(nullptr);
-  for (auto f = hookedForms.rbegin(); f != hookedForms.rend(); ++f) f->destroy();
-  hookedForms.clear();
+  for (auto f = gForms.rbegin(); f != gForms.rend(); ++f)
+    if (!placed(*f)) f->destroy();
   if (MainForm) MainForm->Services = {};
   delete FormZgdvFill;
   delete FormFilterAdv;
@@ -63,7 +87,7 @@ void DestroyForms() {
   delete FormInput;
   delete FormSettings;
   delete FormProgress;
-  delete FormCom;
+  destroyForm("TFormCom");
   delete IndForm;
   delete FormSelect;
   if (MainForm)
@@ -76,7 +100,7 @@ void DestroyForms() {
   delete FormStart;
   delete FormOpen;
   delete FormAbout;
-  delete FormTitle;
+  destroyForm("TFormTitle");
   delete MainForm;
   FormZgdvFill = nullptr;
   FormFilterAdv = nullptr;
@@ -86,15 +110,14 @@ void DestroyForms() {
   FormInput = nullptr;
   FormSettings = nullptr;
   FormProgress = nullptr;
-  FormCom = nullptr;
   IndForm = nullptr;
   FormSelect = nullptr;
   Data = nullptr;
   FormStart = nullptr;
   FormOpen = nullptr;
   FormAbout = nullptr;
-  FormTitle = nullptr;
   MainForm = nullptr;
+  gForms.clear();
 }
 
 bool StartProgram() {

@@ -6,24 +6,18 @@
 #include <vector>
 
 #include "prep/kit/page.h"
-#include "prep/shell/f_main.h"
 
 namespace prep {
-
-// A form outside the contents list that the main window reaches through its
-// hooks: created after the pages and the shared dialogs, it sets the hooks
-// (ShellServices) it answers; freed first.
-struct HookedForm {
-  void (*create)(ShellServices& services);
-  void (*destroy)();
-};
 
 // Creates every form and the data module once, in the start-up order: the
 // main window first (its contents list from the pages' registration table),
 // the data module, then the page forms of the table that are built (each
-// registered with the main window by its class name), the hooked forms, the
-// shared dialogs.
-void CreateForms(std::vector<PageEntry> pages, std::vector<HookedForm> forms = {});
+// registered with the main window by its class name), the shared dialogs.
+// `forms` are the pages' other forms created at start-up: TFormTitle and
+// TFormCom each at its place in that order, the others (the forms that set
+// the main window's hooks) after the shared dialogs, in their order; those
+// are freed first.
+void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms = {});
 // Frees them again (tests); the docked page is undocked first.
 void DestroyForms();
 

@@ -9,12 +9,14 @@
 #include <filesystem>
 
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_subexcl.h"
 #include "prep/pages/f_subst.h"
+#include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
@@ -59,7 +61,7 @@ class DemoProgram : public ::testing::Test {
     testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
     TFormStart::PauseMs = 0;
     prepare();
-    CreateForms(ContentsPages(), HookedForms());
+    CreateForms(ContentsPages(), StartupForms());
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -75,6 +77,17 @@ class DemoProgram : public ::testing::Test {
 };
 
 using IntroInProgram = DemoProgram;
+
+// The forms created at start-up besides the pages, over the open database.
+TEST_F(IntroInProgram, TheTitleAndPublicInformationFormsAreThere) {
+  ASSERT_TRUE(started);
+  ASSERT_NE(FormTitle, nullptr);
+  ASSERT_NE(FormCom, nullptr);
+  th::ScriptedDialogs dialogs;
+  ASSERT_TRUE(FormTitle->OpenPage());
+  EXPECT_EQ(th::shownText(FormTitle, "DBEditTitleNAME_OBJ"), "ТОВ \"Теплосервіс-Демо\"");
+  FormTitle->ClosePage();
+}
 
 TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   ASSERT_TRUE(started);
