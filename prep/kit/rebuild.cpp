@@ -235,4 +235,30 @@ void AppendRow(const std::string& path, const NamedValues& values) {
   t->append(r);
 }
 
+std::vector<NamedValues> ReadRows(const std::string& path) {
+  std::vector<NamedValues> rows;
+  auto t = tb::Table::open(path);
+  const auto& fields = t->fields();
+  t->scan([&](int64_t, const tb::Record& r) {
+    NamedValues values;
+    for (std::size_t i = 0; i < fields.size() && i < r.size(); ++i) values.emplace_back(fields[i].name, r[i]);
+    rows.push_back(std::move(values));
+    return true;
+  });
+  return rows;
+}
+
+void ReplaceRows(const std::string& spelledPath, const std::vector<NamedValues>& rows) {
+  const std::string real = RealPath(spelledPath);
+  const fs::path target(real);
+  const std::string realFolder = target.parent_path().string();
+  BuildFolder build(realFolder);
+  const std::string fresh = build.path() + "/" + target.filename().string();
+  tb::Table::create(fresh, tb::Table::readFields(real));
+  for (const auto& r : rows) AppendRow(fresh, r);
+  tb::Table::remove(real);
+  for (const auto& entry : fs::directory_iterator(build.path()))
+    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+}
+
 }  // namespace prep
