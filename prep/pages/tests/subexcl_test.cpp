@@ -60,7 +60,7 @@ TEST_F(SubExcl, TheListIsMadeWithItsDefaultRowsAndNeverChangedByAnOpen) {
                        kDefaultMarks + "\n");
   {
     auto t = Table::open(excl(), tb::OpenMode::ReadWrite);
-    t->remove(0);
+    t->removeRow(0);
     t->append({num(301), str("6.2")});
   }
   const auto rows = testing::rowsOf(excl());
@@ -90,7 +90,7 @@ TEST_F(SubExcl, TheListIsMadeWithItsDefaultRowsAndNeverChangedByAnOpen) {
   form->ClosePage();
 
   // A program folder that cannot take the list: nothing is reported.
-  Table::remove(excl());
+  Table::removeFiles(excl());
   testing::makeDirs(excl());
   form->BuildTables();
 }
@@ -158,7 +158,7 @@ TEST_F(SubExcl, ASubstanceIsPickedFromTheReference) {
   form->BuildTables();
   {
     auto t = Table::open(excl(), tb::OpenMode::ReadWrite);
-    t->empty();
+    t->removeAllRows();
   }
   form->OpenPage();
   // On the marks column of an empty list: an empty row, no pick.

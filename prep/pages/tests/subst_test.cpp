@@ -152,8 +152,8 @@ TEST_F(SubstPage, TheNamesAreComposedAgainWithTheStandardsGroupOnYes) {
   EXPECT_EQ(cell(sub(), 337, "NAME_SUBST"), txt("Оксид вуглецю"));
   EXPECT_EQ(cell(suba(), 2902, "NAME_SUBST"), Value::string(kGroup1Text));
 
-  Table::remove(sub());
-  Table::remove(suba());
+  Table::removeFiles(sub());
+  Table::removeFiles(suba());
   build(rt::ui::mrNo);
   EXPECT_EQ(cell(sub(), 2902, "NAME_SUBST"), txt("Тверді частинки"));
 }
@@ -173,7 +173,7 @@ TEST_F(SubstPage, GroupsOf3000TakeGroupOneWithTheOptionAndNoHazardClass) {
   EXPECT_EQ(cell(sub(), 2909, "HAZ_CLASS"), Value());
   EXPECT_EQ(cell(sub(), 2902, "HAZ_CLASS"), Value());
 
-  Table::remove(sub());
+  Table::removeFiles(sub());
   th::press(page.get(), "CheckBoxAuto3k");  // off, and written
   EXPECT_EQ(ini::ReadInteger(inst.program + "REPORT.INI", "Subst", "auto_3k", -1), 0);
   build();
@@ -182,7 +182,7 @@ TEST_F(SubstPage, GroupsOf3000TakeGroupOneWithTheOptionAndNoHazardClass) {
 }
 
 TEST_F(SubstPage, WithoutTheStandardsTheBuildAndThePageWorkFromTheOtherBases) {
-  Table::remove(nsi("PDKN.DBF"));
+  Table::removeFiles(nsi("PDKN.DBF"));
   setOption("names", 7);  // "2-ТП / 309": no standards name to add
   build();
   EXPECT_FALSE(page->Standards());
@@ -437,8 +437,8 @@ TEST_F(SubstGrid, TheStandardsGroupAndTheCategoryAsShownAndEntered) {
 
 TEST_F(SubstGrid, Groups3000AreMovedAndGivenGroupOne) {
   substan({{2902, 3}, {328, 3}, {337, 4}});
-  Table::remove(sub());
-  Table::remove(suba());
+  Table::removeFiles(sub());
+  Table::removeFiles(suba());
   build();
   {
     th::ScriptedDialogs boxes;
@@ -508,8 +508,8 @@ TEST_F(SubstGrid, Groups3000AreMovedAndGivenGroupOne) {
 
 TEST_F(SubstGrid, TheWarningOfGroups3000WithoutGroupOne) {
   substan({{2909, 3}, {337, 4}});
-  Table::remove(sub());
-  Table::remove(suba());
+  Table::removeFiles(sub());
+  Table::removeFiles(suba());
   build();
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->OpenPage());
