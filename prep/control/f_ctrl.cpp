@@ -79,9 +79,7 @@ void TFormCtrl::setupDataSets() {
   // source and substance.
   DefineQuery(QueryCtrl, "QueryCtrl", "DOZVIL\\CTRL.DB");
   UseKeyedUpdate(QueryCtrl, UpdateSQLCtrl, {"ISTOCHN", "SUBST"});
-  Field& nameSubst = QueryCtrl.AddField("NAME_SUBST", FieldType::String, 120);
-  nameSubst.OnGetText = [this](Field& f, std::string& t, bool d) { GetText(f, t, d); };
-  nameSubst.OnSetText = [this](Field& f, const std::string& t) { SetText(f, t); };
+  AddLayoutField(QueryCtrl, "SUB.DB", "NAME_SUBST");
   QueryCtrl.AddField("V_05_KG", FieldType::Float);
   QueryCtrl.AddField("V_05_GG", FieldType::Float, 0, FieldKind::Calculated);
   QueryCtrl.SQL.SetText("SELECT " + aliasedColumns("CTRL.DB", "C") + ", S.NAME_SUBST, V.V_05_KG\n" +
@@ -100,11 +98,10 @@ void TFormCtrl::setupDataSets() {
   // and the emission's maximum concentration there.
   DefineQuery(QueryTN, "QueryTN", "DOZVIL\\TN.DB");
   UseKeyedUpdate(QueryTN, UpdateSQLTN, {"ISTOCHN", "CODE_PUS", "SUBST"});
-  for (const auto& [name, size] : {std::pair{"NAME_SUBST", 120}, std::pair{"NAME_PUS", 255}}) {
-    Field& f = QueryTN.AddField(name, FieldType::String, size);
-    f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-    f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-  }
+  AddLayoutField(QueryTN, "SUB.DB", "NAME_SUBST");
+  Field& namePus = QueryTN.AddField("NAME_PUS", FieldType::String, 255);
+  namePus.OnGetText = [this](Field& f, std::string& t, bool d) { GetText(f, t, d); };
+  namePus.OnSetText = [this](Field& f, const std::string& t) { SetText(f, t); };
   QueryTN.AddField("MAX_FC", FieldType::Float);
   QueryTN.SQL.SetText(
       "SELECT " + aliasedColumns("TN.DB", "T") + ", S.NAME_SUBST, P.NAME_PUS, V.MAX_FC\n" +

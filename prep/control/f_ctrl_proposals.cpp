@@ -55,10 +55,6 @@ bool withoutKey(const DataSet& source) {
 using Key = std::pair<double, double>;
 Key keyOf(const DataSet& ds) { return {numberOf(ds.FieldByName("ISTOCHN")), numberOf(ds.FieldByName("SUBST"))}; }
 
-// A table reference of the dialect naming a file by its path: in double
-// quotes, a quote inside doubled, so the folder's name never becomes SQL.
-std::string tableReference(const std::string& path) { return "\"" + rt::text::replaceAll(path, "\"", "\"\"") + "\""; }
-
 }  // namespace
 
 std::string AppendExclusionMarks(std::string excl, const std::string& from) {
@@ -83,7 +79,7 @@ void TFormCtrl::chooseCtrlSource() {
     // Made from the query as designed at every build, so that another
     // database or another year names its own file.
     std::string sql = ktvSql_;
-    common::ReplaceInSQL(sql, "KTV_BASE_FILE", tableReference(db + "KTV_" + std::to_string(year) + ".DBF"));
+    common::ReplaceInSQL(sql, "KTV_BASE_FILE", common::TableReference(db + "KTV_" + std::to_string(year) + ".DBF"));
     if (QueryCtrlKtv.Active()) QueryCtrlKtv.Close();
     QueryCtrlKtv.SQL.SetText(sql);
     CtrlSource = &QueryCtrlKtv;

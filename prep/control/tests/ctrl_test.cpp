@@ -31,8 +31,8 @@ using testing::readFile;
 using testing::rowsOf;
 using testing::str;
 
-// The tables of the emission-sources, sources-of-release, substances and
-// emissions pages as those pages declare them: copied here only until their
+// The tables of the emission-sources, sources-of-release and emissions
+// pages as those pages declare them: copied here only until their
 // declarations join common/layouts; the tests then use makeLayoutTable.
 const char* const kNeighbourLayouts = R"(
 table IST.DB
@@ -83,24 +83,6 @@ table ISTV.DB
   KT:N
   KP:N
   KO2:N
-table SUB.DB
-  SUBST:N
-  GR_OBLIK:N
-  NAME_SUBST:A:120
-  GR_NORM:N
-  HAZ_CLASS:N
-  PDK:N
-  OBUV:N
-  POROG:N
-  RASHOD1:N
-  RASHOD2:N
-  GDV:N
-  QUAL:N
-  BG:N
-  AVYEAR:N
-  MAXC:N
-  KAT:A:20 plain
-  EXCL:A:255 plain
 table VIBR.DB
   CITY:N
   PROM_PL:N
@@ -249,7 +231,7 @@ class ProposalsPage : public ::testing::Test {
                      {"GDV", num(150)}, {"EXCL", str("8.1")}});
     sub.push_back({{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"GR_NORM", num(2)},
                    {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"GDV", num(200)}});
-    makeNeighbourTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
+    testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
     makeNeighbourTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
   }
   // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
@@ -484,7 +466,8 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   folder.data.DBPath = db;
   folder.data.DozvilPath = db + "\\DOZVIL";
   companion(db);
-  for (const char* t : {"SUB.DB", "VIBRS.DB", "VIBR.DB", "ISTV.DB"}) makeNeighbourTable(db + "/DOZVIL/" + t, t);
+  testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) makeNeighbourTable(db + "/DOZVIL/" + t, t);
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),
