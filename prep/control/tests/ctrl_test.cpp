@@ -589,6 +589,23 @@ TEST_F(ProposalsPage, AnEmptyProposalsTableIsFilledFromTheEmissionsAtTheFirstOpe
   EXPECT_TRUE(page->Tab9.Active());
   EXPECT_FALSE(page->Refilling);
 
+  // A fill that fails leaves the page closed and no proposals table, which
+  // the next build makes.
+  page->ClosePage();
+  fs::remove(ctrl());
+  testing::makeLayoutTable(ctrl(), "CTRL.DB");
+  const std::string sourcesFile = folder.dozvil("IST.DB");  // read by the fill alone
+  const std::string good = readFile(sourcesFile);
+  testing::writeFile(sourcesFile, std::string(3000, '\x07'));
+  EXPECT_FALSE(page->OpenPage());
+  EXPECT_FALSE(page->QueryCtrl.Active());
+  EXPECT_FALSE(page->Refilling);
+  EXPECT_FALSE(testing::exists(ctrl()));
+  testing::writeFile(sourcesFile, good);
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(rowsOf(ctrl()).size(), 7u);
+
   // Without emissions the table stays as it is.
   page->ClosePage();
   fs::remove(ctrl());
