@@ -21,6 +21,8 @@
 
 namespace prep {
 
+struct ShellServices;
+
 // The folder a page's data set is pointed at when the page opens.
 enum class DataFolder { Database, Dozvil, Reference };
 std::string FolderPath(DataFolder folder);  // Data->DBPath, DozvilPath, NSIPath
@@ -157,5 +159,15 @@ constexpr PageEntry PageOf(const char* className, const char* caption, ContentsI
             *Instance = nullptr;
           }};
 }
+
+// One form that is not a page but is made at start-up with the pages (the
+// rules form, the shared dialogs of the emission pages ...): created after
+// the page forms and the shell's dialogs, with the main window's services to
+// connect to, and freed before them.
+struct FormEntry {
+  const char* className;  // "TFormVibrFill"
+  void (*create)(ShellServices* services);
+  void (*destroy)();
+};
 
 }  // namespace prep

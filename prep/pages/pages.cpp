@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_intro.h"
 
 namespace prep {
@@ -30,6 +31,13 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormRef", "Інформація", Grid},
   };
   return pages;
+}
+
+const std::vector<FormEntry>& OtherForms() {
+  static const std::vector<FormEntry> forms = {
+      {"TFormVibrFill", CreateFormVibrFill, DestroyFormVibrFill},
+  };
+  return forms;
 }
 
 }  // namespace prep

@@ -1,6 +1,8 @@
 // The registration table of the pages: the main window's contents list in
 // its order, each item with its form class, caption, picture and, once the
-// page is built, the factory of its form. A new page adds its factory here.
+// page is built, the factory of its form. A new page adds its factory here,
+// a form that is no page (but lives as long as they do) its entry in
+// OtherForms().
 #pragma once
 
 #include <vector>
@@ -10,5 +12,7 @@
 namespace prep {
 
 const std::vector<PageEntry>& ContentsPages();
+// The forms made at start-up besides the pages, in the order they are made.
+const std::vector<FormEntry>& OtherForms();
 
 }  // namespace prep

@@ -15,7 +15,15 @@
 
 namespace prep {
 
-void CreateForms(std::vector<PageEntry> pages) {
+namespace {
+// The other forms made by CreateForms, freed by DestroyForms.
+std::vector<FormEntry>& otherForms() {
+  static std::vector<FormEntry> forms;
+  return forms;
+}
+}  // namespace
+
+void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> others) {
   MainForm = new TMainForm(std::move(pages));
   FormTitle = new TFormTitle();
   FormAbout = new TFormAbout();
@@ -41,11 +49,15 @@ void CreateForms(std::vector<PageEntry> pages) {
   FormFilter = new TFormFilter();
   FormFilterAdv = new TFormFilterAdv();
   FormZgdvFill = new TFormZgdvFill();
+  otherForms() = std::move(others);
+  for (const FormEntry& f : otherForms()) f.create(&MainForm->Services);
 }
 
 void DestroyForms() {
   setExceptionHandler({});
   if (MainForm) MainForm->ShowPage(nullptr);
+  for (auto f = otherForms().rbegin(); f != otherForms().rend(); ++f) f->destroy();
+  otherForms().clear();
   delete FormZgdvFill;
   delete FormFilterAdv;
   delete FormFilter;

@@ -44,8 +44,8 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   rt::os::setSettingsFile(dir / "settings.ini");
   testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
   TFormStart::PauseMs = 0;
-  CreateForms(ContentsPages());
-  CreateFormVibrFill(&MainForm->Services);
+  CreateForms(ContentsPages(), OtherForms());
+  ASSERT_NE(FormVibrFill, nullptr);
   {
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
@@ -95,8 +95,8 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
   MainForm->Close();
-  DestroyFormVibrFill();
   DestroyForms();
+  EXPECT_EQ(FormVibrFill, nullptr);
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
 }
