@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_intro.h"
 
@@ -17,7 +18,7 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormMeteo", "Метеоумови", Document},
       {"TFormSzz", "СЗЗ", Document},
       {"TFormSubst", "Речовини", Grid},
-      {"TFormIstochn", "Джерела викидів", Grid},
+      PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
       {"TFormPGO", "ГОУ", Grid},
