@@ -11,12 +11,13 @@
 include_guard(GLOBAL)
 
 # tarsa_generate_tables(OUTPUTS var DESTINATION dir TABLES name...
-#                       [CSV_DIR dir])
+#                       [CSV_DIR dir [NO_SEEDS]])
 # Appends the generated files to var. With CSV_DIR, each table NAME.EXT is
-# filled from CSV_DIR/NAME.csv; without it the tables hold their seed rows
-# only.
+# filled from CSV_DIR/NAME.csv after its seed rows (with NO_SEEDS, the CSV's
+# rows only: tables as they were filled in); without it the tables hold
+# their seed rows only.
 function(tarsa_generate_tables)
-  cmake_parse_arguments(ARG "" "OUTPUTS;DESTINATION;CSV_DIR" "TABLES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_SEEDS" "OUTPUTS;DESTINATION;CSV_DIR" "TABLES" ${ARGN})
   string(MD5 stage_key "${ARG_DESTINATION}")
   set(stage "${PROJECT_BINARY_DIR}/CMakeFiles/tarsa-tables/${stage_key}")
   set(outputs "")
@@ -32,6 +33,9 @@ function(tarsa_generate_tables)
         message(FATAL_ERROR "tarsa_generate_tables: ${csv} is missing")
       endif()
       set(csv_args --csv "${csv}")
+      if(ARG_NO_SEEDS)
+        list(APPEND csv_args --no-seeds)
+      endif()
       list(APPEND depends "${csv}")
     endif()
     file(RELATIVE_PATH shown "${PROJECT_BINARY_DIR}" "${out}")

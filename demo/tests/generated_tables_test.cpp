@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -117,7 +118,8 @@ std::string stored(std::string s) {
 
 FieldType typeOf(char t) {
   switch (t) {
-    case 'C': return FieldType::String;
+    case 'C':
+    case 'A': return FieldType::String;
     case 'N':
     case 'F': return FieldType::Float;
     case 'D': return FieldType::Date;
@@ -142,7 +144,11 @@ void expectLayout(const fs::path& file, const std::vector<LayoutField>& layout, 
     SCOPED_TRACE(file.string() + " " + layout[i].name);
     EXPECT_EQ(fields[i].name, layout[i].name);
     EXPECT_EQ(fields[i].type, typeOf(layout[i].type));
-    if (layout[i].type == 'C' || layout[i].type == 'N' || layout[i].type == 'F') {
+    // dBase keeps the sizes of text and numbers, Paradox of text only.
+    const bool sized = t.format() == rt::tables::Format::DBase
+                           ? layout[i].type == 'C' || layout[i].type == 'N' || layout[i].type == 'F'
+                           : layout[i].type == 'A';
+    if (sized) {
       EXPECT_EQ(fields[i].size, layout[i].size);
       EXPECT_EQ(fields[i].decimals, layout[i].decimals);
     }
@@ -157,6 +163,7 @@ void expectValue(const std::string& cell, const LayoutField& f, const Value& v) 
   ASSERT_FALSE(v.isNull());
   switch (f.type) {
     case 'C':
+    case 'A':
       ASSERT_EQ(v.kind(), ValueKind::String);
       EXPECT_EQ(trim(v.asString()), stored(cell));
       break;
@@ -188,7 +195,7 @@ void checkTable(const fs::path& file, const std::vector<LayoutField>& layout, Ro
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
-  EXPECT_EQ(t->format(), rt::tables::Format::DBase) << file;
+  EXPECT_EQ(t->format(), common::FormatOfName(file.filename().string())) << file;
   expectLayout(file, layout, *t);
   if (rows == Rows::None) {
     EXPECT_EQ(t->recordCount(), 0) << file;
@@ -217,6 +224,7 @@ std::vector<std::string> checkFolder(const fs::path& folder, Rows rows, const fs
   EXPECT_TRUE(fs::is_directory(folder)) << folder;
   if (!fs::is_directory(folder)) return names;
   for (const auto& file : tableFiles(folder)) {
+    if (fs::is_directory(file)) continue;  // DOZVIL and FILES are checked on their own
     const auto layout = layouts.find(upper(file.filename().string()));
     if (layout == layouts.end()) {
       if (rows != Rows::Any) ADD_FAILURE() << file << " is not a table of the layout file";
@@ -245,9 +253,54 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
   // have changed since the build, its layouts not.
   for (const auto& [root, rows] : {std::pair{kBin / "demo", Rows::FromCsv}, std::pair{kBin / "demo-run/DATA", Rows::Any}}) {
     const auto nsi = checkFolder(root / "NSI", rows, kDemo / "NSI");
-    EXPECT_EQ(nsi, (std::vector<std::string>{"OBLIK.DBF", "PDK.DBF", "PDKN.DBF"}));
+    EXPECT_EQ(nsi, (std::vector<std::string>{"INDUSTR.DB", "OBLIK.DBF", "PDK.DBF", "PDKN.DBF", "TECHGR.DB",
+                                             "TECHNOL.DB"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
+    // The pages filled in already: the fuel, the site plan and the district.
+    const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
+    for (const char* filled : {"FILES.DB", "GEO.DB", "VikPal.DB"})
+      EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
+  }
+}
+
+// The site plan's pictures that FILES.DB names, drawn by the build.
+TEST(GeneratedTables, TheDemoSitePlanPicturesAreThere) {
+  for (const auto& files : {kBin / "demo/DEMO/FILES", kBin / "demo-run/DATA/DEMO/FILES"}) {
+    const std::string jpeg = readFile(files / "genplan.jpg");
+    ASSERT_GT(jpeg.size(), 1000u) << files;
+    EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+    const std::string bmp = readFile(files / "karta.bmp");
+    ASSERT_GT(bmp.size(), 1000u) << files;
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+  }
+}
+
+// The classifier of the demo reference folder (Paradox tables) as pxlib, a
+// reader independent of this project's engine, reads it: the fields, and
+// each CSV row with its text in the stored form.
+TEST(GeneratedTables, TheClassifierReadsBackInPxlib) {
+  ::setenv("PXCHECK_UTF8", "1", 1);
+  for (const char* name : {"INDUSTR", "TECHGR", "TECHNOL"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = kBin / "demo/NSI" / (std::string(name) + ".DB");
+    FILE* p = ::popen(("'" + std::string(PXCHECK_EXE) + "' '" + file.string() + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ASSERT_EQ(::pclose(p), 0) << out;
+    const auto csv = readCsv(kDemo / "NSI" / (std::string(name) + ".csv"));
+    std::string want;
+    for (size_t c = 0; c < csv[0].size(); ++c)
+      want += (c ? "," : "") + csv[0][c] + (csv[0][c].ends_with("NAME") ? ":1:120" : ":6:8");
+    want += "\n";
+    for (size_t r = 1; r < csv.size(); ++r) {
+      for (size_t c = 0; c < csv[r].size(); ++c)
+        want += (c ? "|" : "") + (csv[0][c].ends_with("NAME") ? stored(csv[r][c]) : csv[r][c]);
+      want += "\n";
+    }
+    EXPECT_EQ(out, want);
   }
 }
 

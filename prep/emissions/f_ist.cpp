@@ -173,21 +173,9 @@ void TFormIstochn::prepareCompanion() {
   const common::Layout& layout = common::GetLayout("ISTOCHN.DBF");
   if (!layout.outdated(tb::Table::readFields(RealPath(kaldor)))) return;
   // An older table gets the template's layout with every row it held, each
-  // field by its name; it is replaced only when the new one is whole.
-  rt::data::ClientDataSet saved;
-  rt::data::Table old;
-  old.SetDatabaseName(Data->DBPath);
-  old.SetTableName("ISTOCHN.DBF");
-  SaveRows(old, saved);
-  const auto model = tb::Table::open(RealPath(empty));
-  ReplaceTable(
-      Data->DBPath, "ISTOCHN.DBF", model->fields(),
-      [&](const std::string& path) {
-        rt::data::Table fresh;
-        pointAt(fresh, path);
-        MergeRows(saved, fresh, MergeKeysOf(layout));
-      },
-      {model->codePage()});
+  // field by its name; it is replaced only when the new one is whole (a
+  // table that cannot be replaced stays as it is).
+  RebuildFromTemplate(Data->DBPath, "ISTOCHN.DBF", empty, MergeKeysOf(layout));
 }
 
 void TFormIstochn::openCompanion() {

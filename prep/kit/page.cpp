@@ -9,6 +9,7 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/fileops.h"
+#include "prep/kit/widgets.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
@@ -69,8 +70,13 @@ void PageForm::SaveChanges() {
   std::vector<DataSet*> order = saveOrder_;
   if (order.empty())
     for (const auto& r : dataSets_) order.push_back(r.dataSet);
-  for (DataSet* ds : order)
-    if (ds->Active() && ds->CachedUpdates()) ds->ApplyUpdates();
+  for (DataSet* ds : order) {
+    if (!ds->Active()) continue;
+    if (ds->CachedUpdates())
+      ds->ApplyUpdates();
+    else if (ds->State() == rt::data::DataSetState::Edit || ds->State() == rt::data::DataSetState::Insert)
+      ds->Post();
+  }
 }
 
 void PageForm::GetText(Field& Sender, std::string& Text, bool DisplayText) {
@@ -101,17 +107,39 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
     const common::LayoutField* f = layout.field(column);
     if (!f) throw common::LayoutError(std::string(name) + ": no field " + column + " in " + layout.name);
     select += (select.empty() ? "" : ", ") + (field == column ? column : column + " AS " + field);
-    Field& made = query.AddField(field, rt::data::fieldTypeOf(f->type),
-                                 f->type == rt::tables::FieldType::String ? f->size : 0);
-    if (layout.stored(column)) {
-      made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-      made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-    }
+    addLayoutField(query, layout, *f, field);
   }
   query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
                     (parts.orderBy.empty() ? "" : "\nORDER BY " + parts.orderBy));
   layoutQueries_.push_back(std::move(info));
   AddDataSet(query, parts.folder);
+}
+
+Field& PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                                const std::string& name) {
+  Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
+                                 field.type == rt::tables::FieldType::String ? field.size : 0);
+  if (layout.stored(field.name)) {
+    made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+    made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+  }
+  return made;
+}
+
+Field& PageForm::AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
+                                const std::string& field) {
+  const common::Layout& layout = common::GetLayout(table);
+  const common::LayoutField* f = layout.field(column);
+  if (!f) throw common::LayoutError(query.Name + ": no field " + column + " in " + layout.name);
+  return addLayoutField(query, layout, *f, field.empty() ? column : field);
+}
+
+void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {
+  const common::Layout& layout = common::GetLayout(fileName);
+  table.Name = name;
+  table.SetTableName(layout.name);
+  for (const auto& f : layout.fields) addLayoutField(table, layout, f, f.name);
+  AddDataSet(table, folder);
 }
 
 const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {
@@ -171,6 +199,23 @@ void PageForm::BindSave(QAbstractButton* button) {
   rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); });
 }
 
+QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
+  body = new QWidget(this);
+  body->setObjectName("PanelBody");
+  client()->add(body, rt::ui::Align::Client);
+  return new QVBoxLayout(body);
+}
+
+QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent) {
+  QPushButton* save = MakeButton(parent, "BitBtnApply", "Зберегти");
+  BindSave(save);
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  row->addWidget(save);
+  layout->addLayout(row);
+  return save;
+}
+
 bool PageForm::Attempt(const std::string& caption, const std::function<void()>& step) {
   try {
     step();
@@ -181,6 +226,16 @@ bool PageForm::Attempt(const std::string& caption, const std::function<void()>& 
   }
   ClosePage();
   return false;
+}
+
+bool PageForm::AttemptQuietly(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    ClosePage();
+    return false;
+  }
 }
 
 void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepData, const std::function<bool()>& build) {

@@ -9,19 +9,21 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/data/dataset.h"
+#include "common/layout.h"
 #include "runtime/data/query.h"
+#include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
 #include "runtime/ui/forms.h"
 
 namespace prep {
-
-struct ShellServices;
 
 // The folder a page's data set is pointed at when the page opens.
 enum class DataFolder { Database, Dozvil, Reference };
@@ -65,8 +67,9 @@ class PageForm : public rt::ui::Form {
 
   // "Зберегти": every control's pending text written, then, for each
   // registered data set with cached updates in the save order, a pending
-  // edit posted and the cached updates applied. A failure stops there;
-  // what was applied before it stays applied, the rest stays pending.
+  // edit posted and the cached updates applied; a data set that writes each
+  // post at once has its pending edit posted. A failure stops there; what
+  // was applied before it stays applied, the rest stays pending.
   virtual void SaveChanges();
 
   // The handlers of the text fields in the stored text form, bound by
@@ -85,6 +88,17 @@ class PageForm : public rt::ui::Form {
   // layout, cached updates, the stored-text handlers on the stored fields,
   // registered (AddDataSet).
   void DefineQuery(rt::data::Query& query, const char* name, const std::string& table, const QueryParts& parts = {});
+  // A declared table edited directly, each post written at once: its file,
+  // persistent fields typed from the layout, the stored-text handlers on
+  // the stored fields, registered (AddDataSet) on its folder.
+  void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
+                   DataFolder folder = DataFolder::Dozvil);
+  // A persistent field of a query, typed from the field `column` of the
+  // declared table (its file name, "DEV.DB") and named `field` (the column
+  // when empty), with the stored-text handlers when the layout keeps the
+  // column stored: a query over several tables makes its fields so.
+  rt::data::Field& AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
+                                  const std::string& field = {});
   // The cached changes of a query over a one-row table (DefineQuery): a
   // change sets every field the query reads in every row of the table; an
   // insert or delete of the query writes nothing.
@@ -100,11 +114,19 @@ class PageForm : public rt::ui::Form {
   // The button whose click runs SaveChanges (through the error policy of
   // page actions), pressed by Ctrl+S anywhere on the page.
   void BindSave(QAbstractButton* button);
+  // The page's body, a panel "PanelBody" filling the page, and its layout.
+  QVBoxLayout* MakeBody(QWidget*& body);
+  // "Зберегти" (BitBtnApply, bound by BindSave) at the right of a row of its
+  // own at the end of the layout.
+  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent);
 
   // Runs a step of the page; a failure shows an error box with its message
   // as text and the caption, closes the page and gives false. Abort gives
   // false without a box.
   bool Attempt(const std::string& caption, const std::function<void()>& step);
+  // The same for the pages whose opening or building fails without a box:
+  // any failure closes the page and gives false.
+  bool AttemptQuietly(const std::function<void()>& step);
 
   // "Сформувати заново" of DOZVIL tables of the page: for each table in
   // turn, its rows are saved when keepData, the page is closed, the file is
@@ -128,6 +150,10 @@ class PageForm : public rt::ui::Form {
     std::vector<std::pair<std::string, std::string>> columns;  // field, column
   };
   const LayoutQuery& layoutQuery(const rt::data::Query& query) const;
+  // A persistent field of a layout field, with the stored-text handlers
+  // when the layout keeps it stored.
+  rt::data::Field& addLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout,
+                                  const common::LayoutField& field, const std::string& name);
 
   std::vector<Registered> dataSets_;
   std::vector<rt::data::DataSet*> saveOrder_;
@@ -160,14 +186,22 @@ constexpr PageEntry PageOf(const char* className, const char* caption, ContentsI
           }};
 }
 
-// One form that is not a page but is made at start-up with the pages (the
-// rules form, the shared dialogs of the emission pages ...): created after
-// the page forms and the shell's dialogs, with the main window's services to
-// connect to, and freed before them.
+// A form of the pages' library that the program creates at start-up besides
+// the pages (one that is never shown), found by its class name.
 struct FormEntry {
-  const char* className;  // "TFormVibrFill"
-  void (*create)(ShellServices* services);
+  const char* className;  // "TFormTitle"
+  void (*create)();
   void (*destroy)();
 };
+
+// An entry whose form is the class T with the global instance *Instance.
+template <class T, T** Instance>
+constexpr FormEntry FormOf(const char* className) {
+  return {className, [] { *Instance = new T(); },
+          [] {
+            delete *Instance;
+            *Instance = nullptr;
+          }};
+}
 
 }  // namespace prep

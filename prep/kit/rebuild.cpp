@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/layouts.h"
 #include "common/values.h"
@@ -124,28 +125,39 @@ class BuildFolder {
   std::string path_;
 };
 
+// The new table, whole in its build folder, takes the old one's place.
+void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& spelledOld, bool exists) {
+  if (exists) tb::Table::remove(RealPath(spelledOld));
+  for (const auto& entry : fs::directory_iterator(build.path()))
+    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+}
+
+// A table of a folder as the programs spell it, the program folder with its
+// trailing separator too.
+std::string spelledIn(const std::string& folder, const std::string& name) {
+  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  return folder + (separated ? "" : "\\") + name;
+}
+
 }  // namespace
 
 void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
                   const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
   const std::string realFolder = RealPath(folder);
   // An existing table keeps its name as the folder spells it.
-  const std::string spelled = folder + "\\" + name;
+  const std::string spelled = spelledIn(folder, name);
   const bool exists = FileExists(spelled);
   const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
   BuildFolder build(realFolder);
   const std::string fresh = build.path() + "/" + fileName;
   tb::Table::create(fresh, fields, options);
   if (fill) fill(fresh);
-  // The new table, whole, takes the old one's place.
-  if (exists) tb::Table::remove(RealPath(spelled));
-  for (const auto& entry : fs::directory_iterator(build.path()))
-    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+  takePlace(build, realFolder, spelled, exists);
 }
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = folder + "\\" + layout.name;
+  const std::string spelled = spelledIn(folder, layout.name);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -170,6 +182,37 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     }
   });
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys) {
+  const std::string spelled = folder + "\\" + table;
+  rt::data::ClientDataSet saved;
+  {
+    rt::data::Table old;
+    old.SetDatabaseName(folder);
+    old.SetTableName(table);
+    SaveRows(old, saved);
+  }
+  const std::string realFolder = RealPath(folder);
+  std::optional<BuildFolder> build;
+  try {
+    build.emplace(realFolder);
+  } catch (const tb::TableError&) {
+    return false;  // the folder takes no new file: the old table stays
+  }
+  tb::Table::copy(RealPath(templatePath), build->path() + "/" + table, false);
+  rt::data::Table fresh;
+  fresh.SetDatabaseName(build->path());
+  fresh.SetTableName(table);
+  MergeRows(saved, fresh, keys);
+  try {
+    tb::Table::remove(RealPath(spelled));
+  } catch (const tb::TableError&) {
+    return false;
+  }
+  takePlace(*build, realFolder, spelled, false);
+  return true;
 }
 
 TableBuild EnsureTable(const std::string& folder, const std::string& table,

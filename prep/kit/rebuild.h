@@ -59,6 +59,16 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
 TableBuild EnsureTable(const std::string& folder, const std::string& table,
                        const std::function<void(const std::string& path)>& fill = {});
 
+// An existing table brought to the layout of a template file (the empty
+// tables of the program folder): its rows are saved, the template is copied
+// in a folder of its own beside it, the saved rows come back by the keys
+// (MergeRows), and only then does the new table take the old one's place.
+// False when the folder takes no new file or the old table cannot be
+// deleted: the old table stays as it was. Other failures are thrown, the
+// old table left as it was.
+bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
+                         const MergeKeys& keys = {});
+
 // Values of a row by field name.
 using NamedValues = std::vector<std::pair<std::string, rt::tables::Value>>;
 

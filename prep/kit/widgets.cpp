@@ -74,4 +74,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
   return b;
 }
 
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text) {
+  QLabel* l = rt::ui::makeLabel(parent, name, text);
+  l->setWordWrap(true);
+  rt::ui::setFontStyle(l, true);
+  return l;
+}
+
 }  // namespace prep

@@ -3,6 +3,7 @@
 // navigator, and buttons whose actions go through the error policy.
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <string>
@@ -49,5 +50,8 @@ rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource
 
 // A button whose clicks run the action through the error policy (RunAction).
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, std::function<void()> action = {});
+
+// A page's heading: bold, wrapped to the page's width.
+QLabel* MakeHeading(QWidget* parent, const char* name, const char* text);
 
 }  // namespace prep

@@ -2,7 +2,14 @@
 
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_com.h"
+#include "prep/pages/f_geo.h"
+#include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_meteo.h"
+#include "prep/pages/f_title.h"
+#include "prep/pages/f_vikpal.h"
+#include "prep/shell/f_main.h"
 
 namespace prep {
 
@@ -12,10 +19,10 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
       {"TFormPro", "Виробництво", Grid},
       {"TFormMat", "Матеріали", Grid},
-      {"TFormVikPal", "Паливо", Grid},
-      {"TFormGenPlan", "Генеральний план", Document},
-      {"TFormGeo", "Район", Document},
-      {"TFormMeteo", "Метеоумови", Document},
+      PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
+      PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),
+      PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
+      PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       {"TFormSzz", "СЗЗ", Document},
       {"TFormSubst", "Речовини", Grid},
       PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
@@ -34,10 +41,11 @@ const std::vector<PageEntry>& ContentsPages() {
   return pages;
 }
 
-const std::vector<FormEntry>& OtherForms() {
+const std::vector<FormEntry>& StartupForms() {
   static const std::vector<FormEntry> forms = {
-      {"TFormVibrFill", CreateFormVibrFill, DestroyFormVibrFill},
-  };
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"), FormOf<TFormCom, &FormCom>("TFormCom"),
+      // The rules form connects the main window's services to itself.
+      {"TFormVibrFill", [] { CreateFormVibrFill(MainForm ? &MainForm->Services : nullptr); }, DestroyFormVibrFill}};
   return forms;
 }
 

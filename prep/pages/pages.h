@@ -1,8 +1,6 @@
 // The registration table of the pages: the main window's contents list in
 // its order, each item with its form class, caption, picture and, once the
-// page is built, the factory of its form. A new page adds its factory here,
-// a form that is no page (but lives as long as they do) its entry in
-// OtherForms().
+// page is built, the factory of its form. A new page adds its factory here.
 #pragma once
 
 #include <vector>
@@ -12,7 +10,8 @@
 namespace prep {
 
 const std::vector<PageEntry>& ContentsPages();
-// The forms made at start-up besides the pages, in the order they are made.
-const std::vector<FormEntry>& OtherForms();
+// The forms of the pages' library that are created at start-up besides the
+// pages and never shown.
+const std::vector<FormEntry>& StartupForms();
 
 }  // namespace prep

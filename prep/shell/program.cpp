@@ -1,5 +1,7 @@
 #include "prep/shell/program.h"
 
+#include <string_view>
+
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/f_ind.h"
@@ -16,16 +18,25 @@
 namespace prep {
 
 namespace {
-// The other forms made by CreateForms, freed by DestroyForms.
-std::vector<FormEntry>& otherForms() {
-  static std::vector<FormEntry> forms;
-  return forms;
+
+std::vector<FormEntry> gForms;
+
+void createForm(const char* className) {
+  for (const FormEntry& f : gForms)
+    if (std::string_view(f.className) == className) f.create();
 }
+
+void destroyForm(const char* className) {
+  for (const FormEntry& f : gForms)
+    if (std::string_view(f.className) == className) f.destroy();
+}
+
 }  // namespace
 
-void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> others) {
+void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms) {
+  gForms = std::move(forms);
   MainForm = new TMainForm(std::move(pages));
-  FormTitle = new TFormTitle();
+  createForm("TFormTitle");
   FormAbout = new TFormAbout();
   FormOpen = new TFormOpen();
   FormStart = new TFormStart([] {
@@ -40,33 +51,31 @@ void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> others) {
     if (e.create) MainForm->RegisterPage(e.className, e.create());
   FormSelect = new TFormSelect();
   IndForm = new TIndForm();
-  FormCom = new TFormCom();
+  createForm("TFormCom");
   FormProgress = CreateFormProgress();
   FormSettings = new TFormSettings();
   FormInput = new TFormInput();
   TestForm = new TTestForm();
   FormZalpInput = new TFormZalpInput();
+  createForm("TFormVibrFill");
   FormFilter = new TFormFilter();
   FormFilterAdv = new TFormFilterAdv();
   FormZgdvFill = new TFormZgdvFill();
-  otherForms() = std::move(others);
-  for (const FormEntry& f : otherForms()) f.create(&MainForm->Services);
 }
 
 void DestroyForms() {
   setExceptionHandler({});
   if (MainForm) MainForm->ShowPage(nullptr);
-  for (auto f = otherForms().rbegin(); f != otherForms().rend(); ++f) f->destroy();
-  otherForms().clear();
   delete FormZgdvFill;
   delete FormFilterAdv;
   delete FormFilter;
+  destroyForm("TFormVibrFill");
   delete FormZalpInput;
   delete TestForm;
   delete FormInput;
   delete FormSettings;
   delete FormProgress;
-  delete FormCom;
+  destroyForm("TFormCom");
   delete IndForm;
   delete FormSelect;
   if (MainForm)
@@ -79,7 +88,7 @@ void DestroyForms() {
   delete FormStart;
   delete FormOpen;
   delete FormAbout;
-  delete FormTitle;
+  destroyForm("TFormTitle");
   delete MainForm;
   FormZgdvFill = nullptr;
   FormFilterAdv = nullptr;
@@ -89,15 +98,14 @@ void DestroyForms() {
   FormInput = nullptr;
   FormSettings = nullptr;
   FormProgress = nullptr;
-  FormCom = nullptr;
   IndForm = nullptr;
   FormSelect = nullptr;
   Data = nullptr;
   FormStart = nullptr;
   FormOpen = nullptr;
   FormAbout = nullptr;
-  FormTitle = nullptr;
   MainForm = nullptr;
+  gForms.clear();
 }
 
 bool StartProgram() {

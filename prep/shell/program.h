@@ -12,11 +12,11 @@ namespace prep {
 // Creates every form and the data module once, in the start-up order: the
 // main window first (its contents list from the pages' registration table),
 // the data module, then the page forms of the table that are built (each
-// registered with the main window by its class name), the shared dialogs,
-// and last the other forms, each connected to the main window's services.
-void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> others = {});
-// Frees them again (tests), the other forms first; the docked page is
-// undocked before anything goes.
+// registered with the main window by its class name), the shared dialogs.
+// `forms` are the pages' other forms created at start-up (TFormTitle,
+// TFormCom), each made at its place in that order.
+void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms = {});
+// Frees them again (tests); the docked page is undocked first.
 void DestroyForms();
 
 // Steps 3 to 5: the handler, the splash and its wait, the open-database

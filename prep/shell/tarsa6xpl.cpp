@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
-  prep::CreateForms(prep::ContentsPages(), prep::OtherForms());
+  prep::CreateForms(prep::ContentsPages(), prep::StartupForms());
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
   prep::DestroyForms();

@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
@@ -181,12 +183,71 @@ class DBGridDelegate final : public QStyledItemDelegate {
   DBGrid* g_;
 };
 
+// --- heading with bands ------------------------------------------------------------
+
+// The column titles; when columns carry a band, the band's text spans its
+// columns in an upper row and their titles fill the row below.
+class DBGridHeader final : public QHeaderView {
+ public:
+  explicit DBGridHeader(DBGrid* grid) : QHeaderView(Qt::Horizontal, grid), g_(grid) {}
+
+  bool hasBands() const {
+    for (int c = 0; c < g_->columnCount(); ++c)
+      if (!g_->column(c).Band.empty()) return true;
+    return false;
+  }
+
+  QSize sizeHint() const override {
+    QSize s = QHeaderView::sizeHint();
+    if (hasBands()) s.setHeight(s.height() + bandHeight());
+    return s;
+  }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    if (logicalIndex < 0 || logicalIndex >= g_->columnCount() || !hasBands()) {
+      QHeaderView::paintSection(painter, rect, logicalIndex);
+      return;
+    }
+    const auto [first, last] = g_->bandSpan(logicalIndex);
+    if (first < 0) {
+      QHeaderView::paintSection(painter, rect, logicalIndex);
+      return;
+    }
+    const int top = bandHeight();
+    QHeaderView::paintSection(painter, QRect(rect.left(), rect.top() + top, rect.width(), rect.height() - top),
+                              logicalIndex);
+    // The band's cell over the visible part of its columns (its text in the
+    // middle of what is seen), drawn clipped to this one.
+    const int left = std::max(sectionViewportPosition(first), 0);
+    const int right = std::min(sectionViewportPosition(last) + sectionSize(last), viewport()->width());
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = QRect(left, rect.top(), right - left, top);
+    opt.section = logicalIndex;
+    opt.position = QStyleOptionHeader::Middle;
+    opt.text = QString::fromStdString(g_->column(logicalIndex).Band);
+    // Centred when it fits; else read from its start.
+    const bool fits = fontMetrics().horizontalAdvance(opt.text) + 8 <= right - left;
+    opt.textAlignment = fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    painter->save();
+    painter->setClipRect(rect.intersected(QRect(rect.left(), rect.top(), rect.width(), top)));
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
+  }
+
+ private:
+  int bandHeight() const { return fontMetrics().height() + 8; }
+  DBGrid* g_;
+};
+
 // --- grid -------------------------------------------------------------------------
 
 DBGrid::DBGrid(QWidget* parent, const char* name) : QTableView(parent), model_(new DBGridModel(this)) {
   setObjectName(QString::fromLatin1(name));
   setModel(model_);
   setItemDelegate(new DBGridDelegate(this));
+  setHorizontalHeader(new DBGridHeader(this));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   setTabKeyNavigation(true);
@@ -243,6 +304,20 @@ void DBGrid::setColumns(std::vector<Column> columns) {
 }
 
 void DBGrid::columnsChanged() { rebuild(); }
+
+std::pair<int, int> DBGrid::bandSpan(int shownIndex) const {
+  if (shownIndex < 0 || shownIndex >= columnCount()) return {-1, -1};
+  const std::vector<Column>& list = columns_.empty() ? autoCols_ : columns_;
+  auto band = [&](int c) -> const std::string& {
+    return list[static_cast<std::size_t>(shown_[static_cast<std::size_t>(c)])].Band;
+  };
+  const std::string& own = band(shownIndex);
+  if (own.empty()) return {-1, -1};
+  int first = shownIndex, last = shownIndex;
+  while (first > 0 && band(first - 1) == own) --first;
+  while (last + 1 < columnCount() && band(last + 1) == own) ++last;
+  return {first, last};
+}
 
 int DBGrid::columnCount() const { return static_cast<int>(shown_.size()); }
 
@@ -455,6 +530,20 @@ void DBGrid::clearSelectedRows() {
   viewport()->update();
 }
 
+// A character typed into the empty grid (the caller has checked that it may
+// edit and insert), in a column that may be edited: the first row is
+// started, and the cell editor then takes the character as on any row.
+void DBGrid::startRowFromKey(const QKeyEvent& event) {
+  rt::data::DataSet* ds = DataSet();
+  if (!ds->IsEmpty() || ds->State() != DataSetState::Browse) return;
+  if (event.text().isEmpty() || !event.text().at(0).isPrint()) return;
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+  if (!canEditColumn(SelectedIndex())) return;
+  startingRowFromKey_ = true;
+  guarded([&] { ds->Append(); });
+  startingRowFromKey_ = false;
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
   int key = event->key();
   Qt::KeyboardModifiers shift = event->modifiers();
@@ -471,6 +560,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
   const bool active = ds && ds->Active();
   const bool canEdit = active && (options_ & dgEditing) && !ReadOnly && ds->CanModify();
   const bool plain = (shift & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (canEdit && rowsShown() == 0) startRowFromKey(*event);
   switch (key) {
     case Qt::Key_Down:
       if (plain && active && currentGridRow() == rowsShown() - 1) {

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
 
 #include "runtime/ui/controls.h"
@@ -95,7 +97,7 @@ class StretchLastColumn : public QObject {
     if (columns.empty()) return;
     int others = 0;
     for (std::size_t i = 0; i + 1 < columns.size(); ++i) others += columns[i].Width;
-    const int width = std::max(grid_->viewport()->width() - others, 60);
+    const int width = std::max({grid_->viewport()->width() - others, 60, titleWidth(grid_, columns.back())});
     columns.back().Width = width;
     grid_->setColumnWidth(static_cast<int>(columns.size()) - 1, width);
   }
@@ -105,5 +107,21 @@ class StretchLastColumn : public QObject {
 }  // namespace
 
 void stretchLastColumn(DBGrid* grid) { new StretchLastColumn(grid); }
+
+int titleWidth(DBGrid* grid, const Column& column) {
+  const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
+  int widest = 0;
+  for (const QString& line : QString::fromStdString(column.Title).split(QLatin1Char('\n')))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  return widest + 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->horizontalHeader()) + 6;
+}
+
+void fitColumnsToTitles(DBGrid* grid) {
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    Column& column = grid->column(c);
+    column.Width = std::max(column.Width, titleWidth(grid, column));
+  }
+  grid->columnsChanged();
+}
 
 }  // namespace rt::ui

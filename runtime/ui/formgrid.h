@@ -60,7 +60,12 @@ class FieldGrid {
 
 // Keeps the last column of a data-aware grid as wide as the room its other
 // columns leave, so that a grid of names shows no empty space and no
-// horizontal scroll bar.
+// horizontal scroll bar; it never gets narrower than its title.
 void stretchLastColumn(DBGrid* grid);
+
+// The width the widest line of a column's title needs in the grid's heading.
+int titleWidth(DBGrid* grid, const Column& column);
+// Widens every column that is narrower than its title.
+void fitColumnsToTitles(DBGrid* grid);
 
 }  // namespace rt::ui

@@ -206,6 +206,9 @@ void Panel::paintEvent(QPaintEvent* event) {
 
 Form::Form(const char* name, QWidget* parent) : QWidget(parent) {
   setObjectName(QString::fromLatin1(name));
+  // A form paints its own background, so a docked page covers the panel it
+  // is docked in (and the panel's caption).
+  setAutoFillBackground(true);
   alignLayout(this);
   applyFlags();
 }

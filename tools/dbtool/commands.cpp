@@ -231,12 +231,17 @@ int runLoad(int argc, char** argv) {
 int runMake(int argc, char** argv) {
   int first = 1;
   std::string csv;
+  bool seeds = true;
   if (argc > 2 && std::string(argv[1]) == "--csv") {
     csv = argv[2];
     first = 3;
+    if (argc > 3 && std::string(argv[3]) == "--no-seeds") {
+      seeds = false;
+      first = 4;
+    }
   }
   if (argc - first < 2) {
-    std::fprintf(stderr, "usage: dbtool make [--csv CSV] FILE LAYOUTS...\n");
+    std::fprintf(stderr, "usage: dbtool make [--csv CSV [--no-seeds]] FILE LAYOUTS...\n");
     return 2;
   }
   try {
@@ -252,7 +257,8 @@ int runMake(int argc, char** argv) {
     const std::string csvText = csv.empty() ? std::string() : readFile(csv);
     Table::create(out, layout->fieldDefs());
     auto t = Table::open(out, rt::tables::OpenMode::ReadWrite);
-    for (const auto& r : layout->seedRecords()) t->append(r);
+    if (seeds)
+      for (const auto& r : layout->seedRecords()) t->append(r);
     if (!csv.empty()) loadCsv(*t, csvText, csv, [&](const std::string& f) { return layout->stored(f); });
     return 0;
   } catch (const std::exception& e) {

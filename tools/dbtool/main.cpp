@@ -3,9 +3,11 @@
 //   dbtool dump FILE            the rows as CSV (RFC 4180, UTF-8)
 //   dbtool create FILE SPEC     a new table; SPEC is NAME:TYPE[:SIZE[:DEC]],...
 //   dbtool load FILE CSV        appends the rows of a CSV file made like dump's
-//   dbtool make [--csv CSV] FILE LAYOUTS...
+//   dbtool make [--csv CSV [--no-seeds]] FILE LAYOUTS...
 //                               the table FILE from its layout (common/layouts),
-//                               with its seed rows and the CSV's rows
+//                               with its seed rows and the CSV's rows; with
+//                               --no-seeds the CSV's rows only (a table as
+//                               it was filled in)
 //   dbtool layouts LAYOUTS...   checks layout files and lists their tables
 #include <cstdio>
 #include <cstring>

@@ -129,16 +129,19 @@ rt::tables::Value fieldOf(const std::string& path, int row, const std::string& f
   return t->read(row).at(static_cast<std::size_t>(i));
 }
 
-std::string pythonDbfColumn(const std::string& path, const std::string& field) {
-  const std::string cmd = "/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
-                          "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1";
+std::string outputOf(const std::string& command) {
   std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
     while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     pclose(p);
   }
   return out;
+}
+
+std::string pythonDbfColumn(const std::string& path, const std::string& field) {
+  return outputOf("/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
+                  "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1");
 }
 
 }  // namespace prep::testing

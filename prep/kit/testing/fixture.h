@@ -86,6 +86,9 @@ void makeLayoutTable(const std::string& path, const std::string& layout, const s
 std::vector<rt::tables::Record> rowsOf(const std::string& path);
 rt::tables::Value fieldOf(const std::string& path, int row, const std::string& field);
 
+// What a command (run by the shell) writes to its standard output.
+std::string outputOf(const std::string& command);
+
 // One field of every live row of a dBase file as Python's dbf module reads
 // it (text decoded from the file's code page), one line a row.
 std::string pythonDbfColumn(const std::string& path, const std::string& field);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/layouts.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/page.h"
@@ -57,6 +58,9 @@ class SamplePage : public PageForm {
     });
   }
   void Rebuild(bool keep) { RebuildTables({"OTH.DB"}, keep); }
+  bool OpenQuietly() {
+    return AttemptQuietly([this] { PageForm::OpenPage(); });
+  }
 
   rt::data::Query QueryOth, QueryDev;
   rt::data::UpdateSQL UpdateOth;
@@ -192,6 +196,36 @@ TEST_F(PageKit, AFailedStepShowsItsCaptionAndClosesThePage) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні");
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   EXPECT_FALSE(page->QueryOth.Active());
+  // Quietly: no box, the page closed.
+  folder.data.DozvilPath = folder.db + "\\DOZVIL";
+  ASSERT_TRUE(page->OpenQuietly());
+  folder.data.DBPath = dir.path() + "\\none";
+  const std::size_t shown = boxes.boxes().size();
+  EXPECT_FALSE(page->OpenQuietly());
+  EXPECT_EQ(boxes.boxes().size(), shown);
+  EXPECT_FALSE(page->QueryDev.Active());
+}
+
+// A declared table edited directly: fields from the layout, the stored
+// text form, and its pending row posted by "Зберегти".
+TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
+  ASSERT_TRUE(page->BuildTables());
+  class TablePage : public PageForm {
+   public:
+    TablePage() : PageForm("FormTable") { DefineTable(TableDev, "TableDev", "DEV.DB"); }
+    rt::data::Table TableDev;
+  } tablePage;
+  ASSERT_TRUE(tablePage.OpenPage());
+  EXPECT_EQ(tablePage.TableDev.FieldCount(), static_cast<int>(common::GetLayout("DEV.DB").fields.size()));
+  const int before = static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size());
+  tablePage.TableDev.Append();
+  tablePage.TableDev.FieldByName("NAME").SetText("Київ");
+  tablePage.SaveChanges();
+  EXPECT_EQ(tablePage.TableDev.State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), before, "NAME"), str("Ки#в"));
+  EXPECT_EQ(tablePage.TableDev.FieldByName("NAME").Text(), "Київ");
+  tablePage.SaveChanges();  // nothing pending
+  EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
 }
 
 // Abort is silent; errors of data, SQL, tables and conversions show their

@@ -3,26 +3,15 @@
 // a failed rebuild.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "common/layout.h"
+#include "prep/kit/fileops.h"
 #include "prep/kit/rebuild.h"
 #include "prep/kit/testing/fixture.h"
 
 namespace prep {
 namespace {
-
-// The output of a command.
-std::string outputOf(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
 
 using rt::tables::FieldDef;
 using rt::tables::FieldType;
@@ -30,6 +19,7 @@ using rt::tables::Record;
 using rt::tables::Table;
 using rt::tables::Value;
 using testing::num;
+using testing::outputOf;
 using testing::rowsOf;
 using testing::str;
 using testing::TempDir;
@@ -145,6 +135,35 @@ TEST_F(EnsureTableTest, AReplacedTableIsWrittenWholeBesideTheOldOne) {
   EXPECT_FALSE(testing::exists(dir / "DOZVIL/S.MDX"));
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(entries, 1);
+}
+
+// A companion table brought to its template's layout: the template copied
+// whole (its fields, its width), the saved rows put back, the old table
+// replaced only at the end.
+TEST(RebuildFromTemplate, TheTemplatesLayoutWithTheSavedRows) {
+  TempDir dir;
+  testing::makeDirs(dir / "DB");
+  testing::makeDirs(dir / "prog");
+  const std::string table = dir / "DB/city.dbf";
+  const std::string tmpl = dir / "prog/CITY.DBF";
+  testing::makeTable(table, {{"CITY", FieldType::Float, 10, 0}, {"NAME_CITY", FieldType::String, 20, 0}},
+                     {{num(7), str("Бердичўв")}});
+  testing::makeTable(tmpl, {{"CITY", FieldType::Float, 10, 0}, {"NAME_CITY", FieldType::String, 40, 0},
+                            {"RELIEF", FieldType::Float, 6, 2}});
+  // A template that is missing fails before anything changes.
+  EXPECT_THROW(RebuildFromTemplate(dir.path() + "\\DB", "CITY.DBF", dir.path() + "\\prog\\NONE.DBF"),
+               rt::tables::TableError);
+  EXPECT_EQ(Table::readFields(table).size(), 2u);
+  EXPECT_EQ(rowsOf(table), (std::vector<Record>{{num(7), str("Бердичўв")}}));
+
+  EXPECT_TRUE(RebuildFromTemplate(dir.path() + "\\DB", "CITY.DBF", dir.path() + "\\prog\\CITY.DBF"));
+  const std::string real = RealPath(dir.path() + "\\DB\\CITY.DBF");
+  EXPECT_EQ(Table::readFields(real), Table::readFields(tmpl));
+  EXPECT_EQ(rowsOf(real), (std::vector<Record>{{num(7), str("Бердичўв"), Value()}}));
+  EXPECT_TRUE(rowsOf(tmpl).empty());
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DB")) entries += e.is_regular_file() ? 1 : 100;
   EXPECT_EQ(entries, 1);
 }
 

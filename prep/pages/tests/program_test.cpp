@@ -1,14 +1,20 @@
-// The introductory page inside the program, on a copy of the demo program
-// folder of the build: the open builds its tables, the contents list docks
-// and opens it, a change is saved, and the developer is copied through the
-// folder dialog; the open also sets up the fill rules that the menu's rules
-// editor shows.
+// The pages inside the program, on a copy of the demo program folder of the
+// build: the open builds their tables, the contents list docks and opens
+// them; on the introductory page a change is saved and the developer is
+// copied through the folder dialog; the open also sets up the fill rules
+// that the menu's rules editor shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_com.h"
+#include "prep/pages/f_geo.h"
+#include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_meteo.h"
+#include "prep/pages/f_title.h"
+#include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
@@ -30,27 +36,58 @@ namespace fs = std::filesystem;
 using rt::tables::Table;
 using testing::TempDir;
 
-TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
-  th::app();
-  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+// The program started on a copy of the build's demo program folder, its
+// database opened through the open dialog; closed again at the end.
+class DemoProgram : public ::testing::Test {
+ protected:
   TempDir dir;
-  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-  const std::string program = dir / "prog/";
-  const std::string db = program + "DATA/DEMO";
-  testing::writeFile(program + "KALDOR.INI",
-                     "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
-  TFormStart::PauseMs = 0;
-  CreateForms(ContentsPages(), OtherForms());
-  ASSERT_NE(FormVibrFill, nullptr);
-  {
+  std::string program, db;
+  // Before the start: a chance to change the copied database.
+  virtual void prepare() {}
+  void SetUp() override {
+    th::app();
+    const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
+    if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
+    fs::copy(demo, dir / "prog", fs::copy_options::recursive);
+    program = dir / "prog/";
+    db = program + "DATA/DEMO";
+    testing::writeFile(program + "KALDOR.INI",
+                       "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+    rt::os::setProgramFolder(program);
+    rt::os::setSettingsFile(dir / "settings.ini");
+    testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+    TFormStart::PauseMs = 0;
+    prepare();
+    CreateForms(ContentsPages(), StartupForms());
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
-    ASSERT_TRUE(StartProgram());
+    started = StartProgram();
   }
+  void TearDown() override {
+    if (!MainForm) return;
+    MainForm->Close();
+    DestroyForms();
+    rt::os::setProgramFolder({});
+    rt::os::setSettingsFile({});
+  }
+  bool started = false;
+};
+
+using IntroInProgram = DemoProgram;
+
+// The forms created at start-up besides the pages, over the open database.
+TEST_F(IntroInProgram, TheTitleAndPublicInformationFormsAreThere) {
+  ASSERT_TRUE(started);
+  ASSERT_NE(FormTitle, nullptr);
+  ASSERT_NE(FormCom, nullptr);
+  th::ScriptedDialogs dialogs;
+  ASSERT_TRUE(FormTitle->OpenPage());
+  EXPECT_EQ(th::shownText(FormTitle, "DBEditTitleNAME_OBJ"), "ТОВ \"Теплосервіс-Демо\"");
+  FormTitle->ClosePage();
+}
+
+TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
+  ASSERT_TRUE(started);
   // The open set up the fill rules: a new installation gets the defaults,
   // which the menu's rules editor shows.
   ASSERT_TRUE(Table::exists(program + "FILL.DB"));
@@ -94,11 +131,51 @@ TEST(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   }
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
-  MainForm->Close();
-  DestroyForms();
-  EXPECT_EQ(FormVibrFill, nullptr);
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
+}
+
+// The fuel, site-plan, district and meteorological pages of the demo
+// enterprise, each picked in the contents list; the city code comes from
+// CITY.DBF through the meteorological page.
+class DemoPages : public DemoProgram {
+ protected:
+  void prepare() override {
+    auto city = Table::open(rt::os::resolvePath(db + "/CITY.DBF"), rt::tables::OpenMode::ReadWrite);
+    rt::tables::Record r = city->read(0);
+    r[static_cast<std::size_t>(city->fieldIndex("CITY"))] = rt::tables::Value::real(7);
+    city->update(0, r);
+  }
+};
+
+TEST_F(DemoPages, TheFilledPagesShowTheirData) {
+  ASSERT_TRUE(started);
+  EXPECT_EQ(Data->CityCode, 7);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+
+  th::pick(MainForm, "ListViewContents", "Паливо");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormVikPal);
+  EXPECT_EQ(th::cellText(FormVikPal, "DBGrid1", 2, 0), "Природний газ(тис.м3)");
+  EXPECT_EQ(th::cellText(FormVikPal, "DBGrid1", 2, 1), "418,6");
+  th::screenshot(MainForm, "demo-fuel.png");
+
+  th::pick(MainForm, "ListViewContents", "Генеральний план");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormGenPlan);
+  EXPECT_FALSE(FormVikPal->TableVikPal.Active());
+  EXPECT_EQ(FormGenPlan->Image->picture().size(), QSize(960, 560));
+  EXPECT_EQ(FormGenPlan->ImageK->picture().size(), QSize(640, 480));
+  th::screenshot(MainForm, "demo-siteplan.png");
+  th::pick(FormGenPlan, "PageControl1", "Ситуаційна карта-схема");
+  th::screenshot(MainForm, "demo-map.png");
+
+  th::pick(MainForm, "ListViewContents", "Район");
+  EXPECT_EQ(th::shownText(FormGeo, "DBEdit1"), "49");
+  th::screenshot(MainForm, "demo-district.png");
+
+  th::pick(MainForm, "ListViewContents", "Метеоумови");
+  EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
+  EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
+  th::screenshot(MainForm, "demo-meteo.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
 }
 
 }  // namespace

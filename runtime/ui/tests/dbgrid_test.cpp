@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTest>
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/formgrid.h"
 #include "runtime/ui/forms.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -96,6 +98,46 @@ TEST_F(GridTest, ColumnAttributes) {
   EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Назва");
 }
 
+TEST_F(GridTest, BandSpansItsAdjacentColumnsOverTheirTitles) {
+  const int plain = grid->horizontalHeader()->sizeHint().height();
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(-1, -1));
+  grid->Columns()[1].Band = "Опис";
+  grid->Columns()[2].Band = "Опис";
+  grid->columnsChanged();
+  th::processEvents();
+  EXPECT_EQ(grid->bandSpan(0), std::make_pair(-1, -1));
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 2));
+  EXPECT_EQ(grid->bandSpan(2), std::make_pair(1, 2));
+  EXPECT_GT(grid->horizontalHeader()->sizeHint().height(), plain);
+  EXPECT_EQ(grid->horizontalHeader()->height(), grid->horizontalHeader()->sizeHint().height());
+  th::screenshot(page.get(), "grid-bands.png");
+  // Columns of different bands are spans of their own; the titles stay.
+  grid->Columns()[2].Band = "Інше";
+  grid->columnsChanged();
+  EXPECT_EQ(grid->bandSpan(1), std::make_pair(1, 1));
+  EXPECT_EQ(grid->bandSpan(2), std::make_pair(2, 2));
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Примітка");
+}
+
+TEST_F(GridTest, ColumnsWidenToTheirTitlesAndTheStretchedOneKeepsItsTitle) {
+  grid->Columns()[0].Title = "Код\nречовини за переліком";
+  grid->Columns()[0].Width = 20;
+  fitColumnsToTitles(grid);
+  const int coded = titleWidth(grid, grid->column(0));
+  EXPECT_GT(coded, grid->fontMetrics().horizontalAdvance(QString::fromUtf8("речовини за переліком")));
+  EXPECT_EQ(grid->columnWidth(0), coded);
+  EXPECT_EQ(grid->columnWidth(1), 200);  // wider than its title already
+  // The last column takes the room left, but not less than its title.
+  grid->Columns()[2].Title = "Примітка до назви речовини";
+  stretchLastColumn(grid);
+  page->resize(900, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - coded - 200);
+  page->resize(300, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnWidth(2), titleWidth(grid, grid->column(2)));
+}
+
 TEST_F(GridTest, TitleClickEllipsisAndPickList) {
   std::vector<std::string> events;
   grid->OnTitleClick = [&](DBGrid&, Column& c) { events.push_back("title " + c.FieldName); };
@@ -168,6 +210,57 @@ TEST_F(GridTest, InsertCancelAndDeleteKeys) {
   grid->ReadOnly = true;
   th::pressKey(page.get(), "DBGrid1", Qt::Key_Insert);
   EXPECT_EQ(ds.State(), DataSetState::Browse);
+}
+
+// A character typed into the empty grid starts its first row with the
+// character in the cell; keys that type nothing, a column or grid that
+// cannot be edited start none.
+TEST_F(GridTest, ACharacterTypedIntoTheEmptyGridStartsItsFirstRow) {
+  std::vector<bool> fromKey;  // StartingRowFromKey() at each insert
+  ds.AfterInsert = [&](DataSet&) { fromKey.push_back(grid->StartingRowFromKey()); };
+  ds.EmptyDataSet();
+  th::processEvents();
+  ASSERT_EQ(grid->rowsShown(), 0);
+  auto typeKey = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    th::pressKey(page.get(), "DBGrid1", key, modifiers);
+  };
+  // The first column (CODE) is read-only.
+  typeKey(Qt::Key_3);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  grid->Columns()[0].ReadOnly = false;
+  grid->columnsChanged();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } nothingTyped[] = {{Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier},
+                      {Qt::Key_Escape, Qt::NoModifier},    {Qt::Key_A, Qt::ControlModifier},
+                      {Qt::Key_3, Qt::AltModifier},        {Qt::Key_F2, Qt::NoModifier}};
+  for (const auto& k : nothingTyped) {
+    typeKey(k.key, k.modifiers);
+    EXPECT_EQ(ds.State(), DataSetState::Browse) << k.key;
+  }
+  grid->ReadOnly = true;
+  typeKey(Qt::Key_3);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  grid->ReadOnly = false;
+  EXPECT_TRUE(fromKey.empty());
+
+  typeKey(Qt::Key_3);
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  EXPECT_EQ(grid->rowsShown(), 1);
+  ASSERT_TRUE(grid->EditorMode());
+  auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("InplaceEditor"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "3");
+  QTest::keyClicks(editor, "01");
+  typeKey(Qt::Key_Return);
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("CODE").AsInteger(), 301);
+  // A row started by the Insert key is not one started by typing.
+  typeKey(Qt::Key_Insert);
+  EXPECT_EQ(fromKey, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(grid->StartingRowFromKey());
 }
 
 TEST_F(GridTest, MultiSelectMarksRows) {

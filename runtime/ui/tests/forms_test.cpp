@@ -2,6 +2,7 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -134,6 +135,14 @@ TEST_F(FormsTest, PageDocksBorderlessAndUndocks) {
   main.resize(600, 400);
   th::processEvents();
   EXPECT_EQ(b.geometry(), right->contentsRect());
+  // The docked page covers the panel's caption: the panel shows nothing
+  // but the page's background.
+  const QImage shown = right->grab().toImage();
+  const QRgb background = shown.pixel(right->width() / 2, 4);
+  int other = 0;
+  for (int y = right->height() / 2 - 10; y < right->height() / 2 + 10; ++y)
+    for (int x = 4; x < right->width() - 4; ++x) other += shown.pixel(x, y) != background;
+  EXPECT_EQ(other, 0);
   b.undock();
   EXPECT_EQ(Form::dockedForm(right), nullptr);
   EXPECT_EQ(th::shownText(&main, "PanelRight"), "Немає сторінки");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 #include "tools/dbtool/commands.h"
@@ -128,6 +130,11 @@ TEST(Dbtool, MakeFromLayoutFiles) {
   tool("make --csv " + dir / "sites.csv" + " " + dir / "sites.dbf" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(tool("dump " + dir / "sites.dbf", &st), "NUM,NAME,MAIL\r\n1,Ки#в,\r\n2,Об$27їкт ў склад,i'm@x\r\n");
+  // A table as it was filled in: the CSV's rows in place of the seed rows.
+  std::filesystem::create_directory(dir / "filled");
+  tool("make --csv " + dir / "sites.csv" + " --no-seeds " + dir / "filled/SITES.DBF" + " " + dir / "a.txt", &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(tool("dump " + dir / "filled/SITES.DBF", &st), "NUM,NAME,MAIL\r\n2,Об$27їкт ў склад,i'm@x\r\n");
   EXPECT_EQ(tool("fields " + dir / "other.db", &st).substr(0, 7), "dbtool:");  // only the table named is made
   tool("make " + dir / "other.db" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
   EXPECT_EQ(st, 0);
