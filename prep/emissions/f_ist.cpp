@@ -338,10 +338,12 @@ void TFormIstochn::DBGrid1KeyPress() {
 
 void TFormIstochn::QueryIstochnAfterInsert() {
   Field& number = QueryIstochn.FieldByName("ISTOCHN");
-  Field* selected = DBGrid1->SelectedField();
-  if (QueryIstochn.RecordCount() == 0 && selected == &number && NumberTyped) {
-    NumberTyped = false;
-  } else {
+  // The first source keeps the number typed into "№ Дж." of the empty grid
+  // when that key started the row; any other new row is numbered.
+  const bool typed = NumberTyped && QueryIstochn.RecordCount() == 0 && DBGrid1->SelectedField() == &number &&
+                     DBGrid1->StartingRowFromKey();
+  NumberTyped = false;
+  if (!typed) {
     // The next number after the largest one, in the grid and in the table:
     // the rows may have gaps, and a filter may hide some.
     double largest = 0;

@@ -315,16 +315,20 @@ TEST_F(SourcesPage, ChecksAroundAPost) {
 TEST_F(SourcesPage, TheFirstNumberTypedIntoTheEmptyGridStays) {
   open();
   page->show();
-  select(0, "ISTOCHN");
-  page->DBGrid1KeyPress();
-  EXPECT_TRUE(page->NumberTyped);
+  // A stray key that types nothing, then the navigator: numbered.
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Escape);
   grid().Append();
+  EXPECT_EQ(field("ISTOCHN").AsFloat(), 1);
+  grid().Cancel();
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_7);
+  EXPECT_EQ(grid().State(), DataSetState::Insert);
   EXPECT_TRUE(field("ISTOCHN").IsNull());
   EXPECT_FALSE(page->NumberTyped);
-  field("ISTOCHN").SetAsFloat(12);
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_Return);
   grid().Post();
+  EXPECT_EQ(field("ISTOCHN").AsFloat(), 7);
   grid().Append();
-  EXPECT_EQ(field("ISTOCHN").AsFloat(), 13);
+  EXPECT_EQ(field("ISTOCHN").AsFloat(), 8);
   grid().Cancel();
 }
 
