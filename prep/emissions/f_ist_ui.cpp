@@ -83,6 +83,7 @@ void TFormIstochn::buildControls() {
   cols[4].PickList = {"О", "Н"};
   cols[5].PickList = {"О", "Н"};
   cols[6].PickList = {"Кругл. точк.", "Прям. точк.", "Лінійний", "Площинний"};
+  cols[6].Alignment = rt::ui::ColumnAlign::Left;  // the model's kind, as text
   cols[23].PickList = {"3", "6", "15"};
   DBGrid1->columnsChanged();
   DBGrid1->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGrid1DblClick(); }); };

@@ -156,7 +156,9 @@ std::string BuildFilterText(const std::vector<FilterCondition>& rows, const std:
 GridToolbar::GridToolbar(QWidget* parent, GridToolbarSetup setup) : QObject(parent), setup_(std::move(setup)) {
   PanelCtrls = new rt::ui::Panel(parent, name("PanelCtrls").c_str());
   PanelCtrls->setBevel(rt::ui::Bevel::None);
-  row_ = new QHBoxLayout(PanelCtrls);
+  auto* strip = new QWidget(PanelCtrls);
+  PanelCtrls->layoutAlign()->add(strip, rt::ui::Align::Client);
+  row_ = new QHBoxLayout(strip);
   row_->setContentsMargins(2, 2, 2, 2);
   row_->setSpacing(2);
   DBNavig = MakeNavigator(PanelCtrls, name("DBNavig").c_str(), setup_.grid->DataSource());
