@@ -149,21 +149,23 @@ void TFormIstochn::buildControls() {
     PPCols->menuAction()->setIcon((coordinates ? PPColsDimensions : PPColsParams)->icon());
   };
 
-  auto* top = new QWidget(body);
-  top->setObjectName("PanelTop");
-  auto* h = new QHBoxLayout(top);
+  // The toolbar above the grid, the page's buttons below it.
+  auto* bottom = new QWidget(body);
+  bottom->setObjectName("PanelBottom");
+  auto* h = new QHBoxLayout(bottom);
   h->setContentsMargins(0, 0, 0, 0);
-  h->addWidget(Tools->PanelCtrls, 1);
-  BitBtn2 = MakeButton(top, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  BitBtn1 = MakeButton(top, "BitBtn1", "Експортувати до Калдор", [this] { BitBtn1Click(); });
-  BitBtnApply = MakeButton(top, "BitBtnApply", "Зберегти");
+  h->addStretch(1);
+  BitBtn2 = MakeButton(bottom, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
+  BitBtn1 = MakeButton(bottom, "BitBtn1", "Експортувати до Калдор", [this] { BitBtn1Click(); });
+  BitBtnApply = MakeButton(bottom, "BitBtnApply", "Зберегти");
   BindSave(BitBtnApply);
   for (QPushButton* b : {BitBtn2, BitBtn1, BitBtnApply}) {
     b->setMinimumWidth(b->sizeHint().width() + 16);
     h->addWidget(b);
   }
-  v->addWidget(top);
+  v->addWidget(Tools->PanelCtrls);
   v->addWidget(DBGrid1, 1);
+  v->addWidget(bottom);
 }
 
 void TFormIstochn::showColumnSet(bool coordinates) {

@@ -156,9 +156,9 @@ std::string BuildFilterText(const std::vector<FilterCondition>& rows, const std:
 GridToolbar::GridToolbar(QWidget* parent, GridToolbarSetup setup) : QObject(parent), setup_(std::move(setup)) {
   PanelCtrls = new rt::ui::Panel(parent, name("PanelCtrls").c_str());
   PanelCtrls->setBevel(rt::ui::Bevel::None);
-  auto* strip = new QWidget(PanelCtrls);
-  PanelCtrls->layoutAlign()->add(strip, rt::ui::Align::Client);
-  row_ = new QHBoxLayout(strip);
+  strip_ = new QWidget(PanelCtrls);
+  PanelCtrls->layoutAlign()->add(strip_, rt::ui::Align::Client);
+  row_ = new QHBoxLayout(strip_);
   row_->setContentsMargins(2, 2, 2, 2);
   row_->setSpacing(2);
   DBNavig = MakeNavigator(PanelCtrls, name("DBNavig").c_str(), setup_.grid->DataSource());
@@ -188,6 +188,7 @@ GridToolbar::GridToolbar(QWidget* parent, GridToolbarSetup setup) : QObject(pare
   SpeedButtonPaste = speed("SpeedButtonPaste", "вставити", Glyph::Paste);
   SpeedButtonClear = speed("SpeedButtonClear", "очистити", Glyph::Clear);
   row_->addStretch(1);
+  PanelCtrls->setMinimumSize(strip_->minimumSizeHint());
 
   PopupMenuCtrls = new QMenu(setup_.grid);
   PopupMenuCtrls->setObjectName(qs(name("PopupMenuCtrls")));
@@ -273,7 +274,10 @@ bool GridToolbar::FilterOn() const {
   return d.Active() && d.Filtered();
 }
 
-void GridToolbar::addControl(QWidget* control) { row_->insertWidget(row_->count() - 1, control); }
+void GridToolbar::addControl(QWidget* control) {
+  row_->insertWidget(row_->count() - 1, control);
+  PanelCtrls->setMinimumSize(strip_->minimumSizeHint());
+}
 
 // --- scope -------------------------------------------------------------------------
 

@@ -237,6 +237,7 @@ class GridToolbar : public QObject {
   std::string name(const char* base) const;
 
   GridToolbarSetup setup_;
+  QWidget* strip_;  // the controls in a row, inside the panel
   QHBoxLayout* row_;
   rt::ui::SpeedButtonGroup* scopeGroup_;
   QActionGroup* scopeItems_;
