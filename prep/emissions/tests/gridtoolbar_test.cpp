@@ -177,6 +177,15 @@ TEST_F(Toolbar, TheFilterOfTheDialogsRows) {
   EXPECT_EQ(grid().Filter(), "");
   EXPECT_FALSE(tools().SpeedButtonFilter->isChecked());
 
+  // Only empty constraints: the filter is on with no text, every row passes.
+  page->SetupFilterFields();
+  boxes->answerModal("FormFilterAdv", rt::ui::mrOk);
+  th::press(page.get(), "SpeedButtonFilter");
+  EXPECT_TRUE(grid().Filtered());
+  EXPECT_EQ(grid().Filter(), "");
+  EXPECT_EQ(grid().RecordCount(), 3);
+  th::press(page.get(), "SpeedButtonFilter");
+
   // The popup item turns the button over; a dialog closed otherwise leaves
   // the grid as it was.
   filterBy("ISTOCHN = 1");
