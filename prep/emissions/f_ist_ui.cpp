@@ -35,25 +35,21 @@ constexpr int kCoordinatesFirst = 2, kCoordinatesLast = 12, kParamsFirst = 14, k
 
 // The pictures of the two column sets: axes with a point, a gauge.
 QIcon setIcon(bool coordinates) {
-  QPixmap pm(22, 22);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (coordinates) {
+  return ToolIcon([coordinates](QPainter& p) {
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
-    p.drawLine(QPointF(4, 18), QPointF(19, 18));
-    p.drawLine(QPointF(4, 18), QPointF(4, 3));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 60, 60));
-    p.drawEllipse(QPointF(13, 9), 3, 3);
-  } else {
-    p.setPen(QPen(QColor(60, 60, 60), 1.5));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(3, 3, 16, 16));
-    p.setPen(QPen(QColor(40, 110, 180), 2));
-    p.drawLine(QPointF(11, 11), QPointF(16, 6));
-  }
-  return QIcon(pm);
+    if (coordinates) {
+      p.drawLine(QPointF(4, 18), QPointF(19, 18));
+      p.drawLine(QPointF(4, 18), QPointF(4, 3));
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(200, 60, 60));
+      p.drawEllipse(QPointF(13, 9), 3, 3);
+    } else {
+      p.setBrush(Qt::white);
+      p.drawEllipse(QRectF(3, 3, 16, 16));
+      p.setPen(QPen(QColor(40, 110, 180), 2));
+      p.drawLine(QPointF(11, 11), QPointF(16, 6));
+    }
+  });
 }
 
 }  // namespace

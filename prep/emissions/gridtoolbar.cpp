@@ -18,6 +18,15 @@ using rt::data::Field;
 using rt::data::Variant;
 using rt::ui::qs;
 
+QIcon ToolIcon(const std::function<void(QPainter&)>& paint) {
+  QPixmap pm(22, 22);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  paint(p);
+  return QIcon(pm);
+}
+
 namespace {
 
 constexpr const char* kAttention = "Увага!";
@@ -48,11 +57,7 @@ void drawSheet(QPainter& p, const QRectF& r) {
   for (double y = r.top() + 3; y < r.bottom() - 1; y += 2.5) p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
 }
 
-QIcon glyphIcon(Glyph g) {
-  QPixmap pm(22, 22);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
+void drawGlyph(QPainter& p, Glyph g) {
   switch (g) {
     case Glyph::Cell:
     case Glyph::Column:
@@ -104,7 +109,10 @@ QIcon glyphIcon(Glyph g) {
       p.drawLine(QPointF(20, 12), QPointF(12, 20));
       break;
   }
-  return QIcon(pm);
+}
+
+QIcon glyphIcon(Glyph g) {
+  return ToolIcon([g](QPainter& p) { drawGlyph(p, g); });
 }
 
 bool editing(const DataSet& d) { return d.State() == DataSetState::Edit || d.State() == DataSetState::Insert; }
@@ -113,6 +121,30 @@ bool editing(const DataSet& d) { return d.State() == DataSetState::Edit || d.Sta
 // (an empty data set gets a new row).
 void editRow(DataSet& d) {
   if (!editing(d)) d.Edit();
+}
+
+// The cursor back on the first row; after a failure the row left in
+// editing is dropped first.
+void backToFirst(DataSet& d, bool failed) {
+  if (failed && editing(d)) d.Cancel();
+  d.First();
+}
+
+// Runs the work, then the closing step (told whether the work failed): also
+// when the work fails, in which case a failure of the closing step is passed
+// over and the work's error goes on.
+template <class Work, class Finish>
+void thenFinish(Work work, Finish finish) {
+  try {
+    work();
+  } catch (...) {
+    try {
+      finish(true);
+    } catch (...) {
+    }
+    throw;
+  }
+  finish(false);
 }
 
 bool ask(const std::string& text) {
@@ -334,35 +366,26 @@ GridToolbar::ChecksOff::~ChecksOff() {
 void GridToolbar::BulkLoop(DataSet& data, const std::function<void(DataSet&)>& work) {
   Progress progress;
   const int total = data.RecordCount();
-  auto backToFirst = [&data] {
-    if (editing(data)) data.Cancel();
-    data.First();
-  };
-  try {
-    data.First();
-    for (int done = 1; done <= total && !data.Eof(); ++done) {
-      if (FormProgress)
-        FormProgress->setProgress(done * 100 / total);
-      else
-        rt::ui::ProcessMessages();
-      work(data);
-      try {
-        data.Next();
-      } catch (const rt::data::Abort&) {
-        // The page's check refused the row (and said why): it stays as it
-        // was, and the run goes on.
-        data.Cancel();
-        data.Next();
-      }
-    }
-  } catch (...) {
-    try {
-      backToFirst();
-    } catch (...) {
-    }
-    throw;
-  }
-  backToFirst();
+  thenFinish(
+      [&] {
+        data.First();
+        for (int done = 1; done <= total && !data.Eof(); ++done) {
+          if (FormProgress)
+            FormProgress->setProgress(done * 100 / total);
+          else
+            rt::ui::ProcessMessages();
+          work(data);
+          try {
+            data.Next();
+          } catch (const rt::data::Abort&) {
+            // The page's check refused the row (and said why): it stays as
+            // it was, and the run goes on.
+            data.Cancel();
+            data.Next();
+          }
+        }
+      },
+      [&](bool failed) { backToFirst(data, failed); });
 }
 
 bool GridToolbar::OfferToSave(const std::string& noLine) {
@@ -383,39 +406,23 @@ bool GridToolbar::RunOnTarget(const std::function<void(DataSet& target, bool onG
   if (FilterOn()) {
     ChecksOff off(setup_.checksOff);
     DataSet& grid = GridData();
-    try {
-      step(grid, true);
-    } catch (...) {
-      try {
-        if (editing(grid)) grid.Cancel();
-        grid.First();
-      } catch (...) {
-      }
-      throw;
-    }
-    grid.First();
+    thenFinish([&] { step(grid, true); }, [&](bool failed) { backToFirst(grid, failed); });
     return true;
   }
   if (!OfferToSave("Ні - продовжити, відмовившись від змін")) return false;
   rt::data::Table& table = *setup_.stored;
   setup_.page->ClosePage();
-  auto finish = [&] {
-    if (table.Active()) table.Close();
-    setup_.page->OpenPage();
-  };
-  try {
-    if (table.Active()) table.Close();
-    table.SetDatabaseName(FolderPath(setup_.storedFolder));
-    table.Open();
-    step(table, false);
-  } catch (...) {
-    try {
-      finish();
-    } catch (...) {
-    }
-    throw;
-  }
-  finish();
+  thenFinish(
+      [&] {
+        if (table.Active()) table.Close();
+        table.SetDatabaseName(FolderPath(setup_.storedFolder));
+        table.Open();
+        step(table, false);
+      },
+      [&](bool) {
+        if (table.Active()) table.Close();
+        setup_.page->OpenPage();
+      });
   return true;
 }
 

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <QAction>
+#include <QIcon>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
@@ -38,6 +40,9 @@ enum class EditScope { Cell, Column, Row, Table };
 // What the last copy remembered: the clipboard's text (also before any
 // copy), a column by its field name, a row by a bookmark.
 enum CopyKind { CopyCell = 0, CopyColumn = 1, CopyRow = 2 };
+
+// A picture of a tool button (22 × 22, transparent, smoothed) drawn by paint.
+QIcon ToolIcon(const std::function<void(QPainter&)>& paint);
 
 // One row of the filter dialog: a label of the grid's filter list and its
 // constraint.

@@ -24,6 +24,7 @@ using testing::rowsOf;
 using testing::str;
 namespace th = rt::ui::testing;
 
+using rt::data::DataSetState;
 using SourcesBuild = testing::SourcesPageTest;
 
 double number(const Value& v) { return v.isNull() ? NAN : v.asFloat(); }
@@ -170,21 +171,6 @@ TEST_F(SourcesBuild, AFailedBuildIsReportedAndLeavesTheOldTable) {
   EXPECT_EQ(saved(0, "SAMPL"), str("Патрубок"));
   EXPECT_FALSE(page->QueryIstochn.Active());
 }
-
-}  // namespace
-}  // namespace prep
-
-namespace prep {
-namespace {
-
-using rt::data::DataSetState;
-using rt::tables::Table;
-using rt::tables::Value;
-using testing::companionSource;
-using testing::num;
-using testing::rowsOf;
-using testing::str;
-namespace th = rt::ui::testing;
 
 using SourcesPage = testing::SourcesPageTest;
 
