@@ -56,10 +56,6 @@ bool copiedField(const std::string& name) {
   return false;
 }
 
-bool editing(const DataSet& d) { return d.State() == DataSetState::Edit || d.State() == DataSetState::Insert; }
-void editRow(DataSet& d) {
-  if (!editing(d)) d.Edit();
-}
 
 // A table component over a table file given by its real path.
 void pointAt(rt::data::Table& table, const std::string& path) {
@@ -404,7 +400,7 @@ void TFormIstochn::DBGrid1DblClick() {
   }
   if (FormSelect->ShowModal() != rt::ui::mrOk) return;
   const Variant code = QueryIstPrPl.FieldByName("CODE").Value();
-  editRow(QueryIstochn);
+  EditRow(QueryIstochn);
   f->SetValue(code);
 }
 
@@ -414,13 +410,13 @@ void TFormIstochn::renewCopied(DataSet& target, const std::string& field, int mo
   Field& f = target.FieldByName(field);
   if (mode != FillEngine::ModeAll && !f.IsNull()) return;
   if (rt::text::equalsNoCase(field, "BASE_IST")) {
-    editRow(target);
+    EditRow(target);
     f.SetAsString(kNotMain);
     return;
   }
   if (!QueryTabIstochn.Locate("ISTOCHN", target.FieldByName("ISTOCHN").Value())) return;
   const Variant v = QueryTabIstochn.FieldByName(field).Value();
-  editRow(target);
+  EditRow(target);
   copyValue(f, v);
 }
 
@@ -476,7 +472,7 @@ void TFormIstochn::SpeedButtonRenewClick() {
       break;
     case EditScope::Row:
       openCompanion();
-      editRow(QueryIstochn);
+      EditRow(QueryIstochn);
       renewRow(QueryIstochn);
       applyRules(QueryIstochn, "", mode, false);
       break;
@@ -484,7 +480,7 @@ void TFormIstochn::SpeedButtonRenewClick() {
       Tools->RunOnTarget([&](DataSet& target, bool) {
         openCompanion();
         Tools->BulkLoop(target, [&](DataSet& row) {
-          editRow(row);
+          EditRow(row);
           renewRow(row);
         });
         GridToolbar::Progress progress;

@@ -18,6 +18,10 @@ using rt::data::Field;
 using rt::data::Variant;
 using rt::ui::qs;
 
+void EditRow(DataSet& data) {
+  if (data.State() != DataSetState::Edit && data.State() != DataSetState::Insert) data.Edit();
+}
+
 QIcon ToolIcon(const std::function<void(QPainter&)>& paint) {
   QPixmap pm(22, 22);
   pm.fill(Qt::transparent);
@@ -117,11 +121,6 @@ QIcon glyphIcon(Glyph g) {
 
 bool editing(const DataSet& d) { return d.State() == DataSetState::Edit || d.State() == DataSetState::Insert; }
 
-// Puts the current row into editing unless it is being edited or inserted
-// (an empty data set gets a new row).
-void editRow(DataSet& d) {
-  if (!editing(d)) d.Edit();
-}
 
 // The cursor back on the first row; after a failure the row left in
 // editing is dropped first.
@@ -496,18 +495,18 @@ void GridToolbar::pasteCell() {
   switch (CopyMode) {
     case CopyCell:
       if (!rt::ui::clipboardHasText()) return;
-      editRow(d);
+      EditRow(d);
       f->SetAsString(rt::ui::clipboardText());
       break;
     case CopyColumn: {
       const std::string text = d.FieldByName(CopiedFieldName).AsString();
-      editRow(d);
+      EditRow(d);
       f->SetAsString(text);
       break;
     }
     case CopyRow: {
       const Variant v = copiedValues({f}).front();
-      editRow(d);
+      EditRow(d);
       f->SetValue(v);
       break;
     }
@@ -527,18 +526,18 @@ void GridToolbar::pasteColumn() {
   if (CopyMode == CopyCell) {
     if (!rt::ui::clipboardHasText()) return;
     work = [f, text = rt::ui::clipboardText()](DataSet& data) {
-      editRow(data);
+      EditRow(data);
       f->SetAsString(text);
     };
   } else if (CopyMode == CopyColumn) {
     work = [f, &from = d.FieldByName(CopiedFieldName)](DataSet& data) {
       const std::string text = from.AsString();
-      editRow(data);
+      EditRow(data);
       f->SetAsString(text);
     };
   } else {
     work = [f, v = copiedValues({f}).front()](DataSet& data) {
-      editRow(data);
+      EditRow(data);
       f->SetValue(v);
     };
   }
@@ -555,7 +554,7 @@ void GridToolbar::pasteRow() {
   for (int i = setup_.leadingFields; i < d.FieldCount(); ++i)
     if (d.Fields(i).Kind() == rt::data::FieldKind::Data) fields.push_back(&d.Fields(i));
   const std::vector<Variant> values = copiedValues(fields);
-  editRow(d);
+  EditRow(d);
   for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->SetValue(values[i]);
 }
 
@@ -595,7 +594,7 @@ void GridToolbar::SpeedButtonClearClick() {
   switch (Scope()) {
     case EditScope::Cell:
       if (!f) return;
-      editRow(d);
+      EditRow(d);
       f->Clear();
       break;
     case EditScope::Column: {
@@ -606,7 +605,7 @@ void GridToolbar::SpeedButtonClearClick() {
         Field& cleared = target.FieldByName(field);
         BulkLoop(target, [&](DataSet& row) {
           if (cleared.IsNull()) return;
-          editRow(row);
+          EditRow(row);
           cleared.Clear();
         });
       });
@@ -615,7 +614,7 @@ void GridToolbar::SpeedButtonClearClick() {
     case EditScope::Row: {
       if (!ask("Ви впевнені, що хочете ОЧИСТИТИ цей рядок? Усі дані у ньому будуть видалені!")) return;
       const std::vector<Field*> fields = clearedFields(d, setup_.leadingFields);
-      editRow(d);
+      EditRow(d);
       for (Field* c : fields) c->Clear();
       d.Post();
       break;
@@ -628,7 +627,7 @@ void GridToolbar::SpeedButtonClearClick() {
         const std::vector<Field*> fields =
             clearedFields(target, onGrid ? setup_.leadingFields : setup_.storedLeadingFields);
         BulkLoop(target, [&](DataSet& row) {
-          editRow(row);
+          EditRow(row);
           for (Field* c : fields) c->Clear();
         });
       });
