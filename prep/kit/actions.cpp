@@ -42,4 +42,11 @@ void AskRebuild(const std::string& caption, const std::string& text, const std::
   if (answer == rt::ui::IDNO) rebuild(false);
 }
 
+void AskRebuildTable(const std::function<void(bool keepData)>& rebuild) {
+  AskRebuild("Таблиця буде переформована!",
+             "Переформувати цю таблицю та зберегти введені дані?\n\nТак - переформувати таблицю, зберігаючи дані,\nНі - "
+             "заново сформувати таблицю",
+             rebuild);
+}
+
 }  // namespace prep

@@ -23,5 +23,9 @@ void ErrorBox(const std::string& text, const std::string& caption = "Помил�
 // caption and text): Yes rebuilds keeping the entered data, No builds the
 // tables afresh, Cancel does nothing.
 void AskRebuild(const std::string& caption, const std::string& text, const std::function<void(bool keepData)>& rebuild);
+// The same question for one table of a page, in the words most pages ask it:
+// "Таблиця буде переформована!", "Переформувати цю таблицю та зберегти
+// введені дані?" with what Yes and No do.
+void AskRebuildTable(const std::function<void(bool keepData)>& rebuild);
 
 }  // namespace prep

@@ -132,20 +132,13 @@ void takePlace(const BuildFolder& build, const std::string& realFolder, const st
     fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
 }
 
-// A table of a folder as the programs spell it, the program folder with its
-// trailing separator too.
-std::string spelledIn(const std::string& folder, const std::string& name) {
-  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  return folder + (separated ? "" : "\\") + name;
-}
-
 }  // namespace
 
 void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
                   const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
   const std::string realFolder = RealPath(folder);
   // An existing table keeps its name as the folder spells it.
-  const std::string spelled = spelledIn(folder, name);
+  const std::string spelled = folder + "\\" + name;
   const bool exists = FileExists(spelled);
   const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
   BuildFolder build(realFolder);
@@ -157,7 +150,7 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = spelledIn(folder, layout.name);
+  const std::string spelled = folder + "\\" + layout.name;
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -233,6 +226,32 @@ void AppendRow(const std::string& path, const NamedValues& values) {
     r[static_cast<std::size_t>(i)] = v;
   }
   t->append(r);
+}
+
+std::vector<NamedValues> ReadRows(const std::string& path) {
+  std::vector<NamedValues> rows;
+  auto t = tb::Table::open(path);
+  const auto& fields = t->fields();
+  t->scan([&](int64_t, const tb::Record& r) {
+    NamedValues values;
+    for (std::size_t i = 0; i < fields.size() && i < r.size(); ++i) values.emplace_back(fields[i].name, r[i]);
+    rows.push_back(std::move(values));
+    return true;
+  });
+  return rows;
+}
+
+void ReplaceRows(const std::string& spelledPath, const std::vector<NamedValues>& rows) {
+  const std::string real = RealPath(spelledPath);
+  const fs::path target(real);
+  const std::string realFolder = target.parent_path().string();
+  BuildFolder build(realFolder);
+  const std::string fresh = build.path() + "/" + target.filename().string();
+  tb::Table::create(fresh, tb::Table::readFields(real));
+  for (const auto& r : rows) AppendRow(fresh, r);
+  tb::Table::remove(real);
+  for (const auto& entry : fs::directory_iterator(build.path()))
+    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
 }
 
 }  // namespace prep

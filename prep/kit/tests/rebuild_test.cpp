@@ -18,6 +18,7 @@ using rt::tables::FieldType;
 using rt::tables::Record;
 using rt::tables::Table;
 using rt::tables::Value;
+using testing::fieldOf;
 using testing::num;
 using testing::outputOf;
 using testing::rowsOf;
@@ -183,6 +184,30 @@ TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
   EXPECT_NE(lines.find("\nNI_NSPEED|3|?RECT|x1/KT/KP|NI_NRASHOD|x1/XY\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\nN_V_PUS_KG|1|NULL|3,6|N_V_PUS_05|NULL\n"), std::string::npos);
   EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Present);
+}
+
+// Replacing the rows of a table: the new rows take the fields' kinds and
+// widths, a memo file comes along, and a row that cannot be written leaves
+// the old rows and nothing else behind.
+TEST(ReplaceRows, TheRowsAreWrittenWholeOrNotAtAll) {
+  TempDir dir;
+  testing::makeDirs(dir / "DOZVIL");
+  const std::string path = dir / "DOZVIL/REF.DB";
+  testing::makeTable(path, {{"ID", FieldType::Float, 0, 0}, {"NAME", FieldType::String, 5, 0},
+                            {"NOTE", FieldType::Memo, 10, 0}},
+                     {{num(1), str("old"), Value()}});
+  ReplaceRows(dir.path() + "/DOZVIL\\ref.db",
+              {{{"NAME", str("довга назва")}, {"ID", Value::integer(2)}, {"OTHER", str("x")}},
+               {{"NOTE", str(std::string(300, 'm'))}}});
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{num(2), str("довга"), Value()}, {Value(), Value(), str(std::string(300, 'm'))}}));
+  EXPECT_EQ(ReadRows(path)[0], (NamedValues{{"ID", num(2)}, {"NAME", str("довга")}, {"NOTE", Value()}}));
+
+  EXPECT_THROW(ReplaceRows(path, {{{"NAME", str("a")}}, {{"NAME", str("☃")}}}), rt::tables::TableError);
+  EXPECT_EQ(rowsOf(path).size(), 2u);
+  EXPECT_EQ(fieldOf(path, 0, "NAME"), str("довга"));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(entries, 2);  // REF.DB and its memo file
 }
 
 }  // namespace
