@@ -195,7 +195,7 @@ TEST_F(SourcesPage, RebuildKeepsTheEnteredValuesOrStartsAfresh) {
   {
     // The companion no longer has source 3.
     auto t = Table::open(rt::os::resolvePath(kaldor()), rt::tables::OpenMode::ReadWrite);
-    t->remove(2);
+    t->removeRow(2);
   }
   struct Case {
     int answer;
