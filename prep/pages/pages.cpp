@@ -13,6 +13,9 @@
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
+#include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
@@ -31,7 +34,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
-      {"TFormSubst", "Речовини", Grid},
+      PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
@@ -50,9 +53,14 @@ const std::vector<PageEntry>& ContentsPages() {
 
 const std::vector<FormEntry>& StartupForms() {
   static const std::vector<FormEntry> forms = {
-      FormOf<TFormTitle, &FormTitle>("TFormTitle"), FormOf<TFormCom, &FormCom>("TFormCom"),
-      // The rules form connects the main window's services to itself.
-      {"TFormVibrFill", [] { CreateFormVibrFill(MainForm ? &MainForm->Services : nullptr); }, DestroyFormVibrFill}};
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      FormOf<TFormCom, &FormCom>("TFormCom"),
+      // The forms the main window reaches through its hooks.
+      {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
+      {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
+      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
+  };
   return forms;
 }
 
