@@ -31,37 +31,10 @@ using testing::readFile;
 using testing::rowsOf;
 using testing::str;
 
-// The tables of the emission-sources, sources-of-release and emissions
-// pages as those pages declare them: copied here only until their
+// The tables of the sources-of-release and emissions pages as those pages
+// declare them: copied here only until their
 // declarations join common/layouts; the tests then use makeLayoutTable.
 const char* const kNeighbourLayouts = R"(
-table IST.DB
-  ISTOCHN:N
-  PROM_PL:N
-  NAME_IST:A:255
-  TYPE_IST:A:20 plain
-  BASE_IST:A:20 plain
-  MODEL:N
-  KLASS:N
-  X_1:N
-  Y_1:N
-  X_2:N
-  Y_2:N
-  ANGLE:N
-  NSPEED:N
-  NRASHOD:N
-  ND:N
-  OXY:N
-  OXYNORM:N
-  T:N
-  TNORM:N
-  P:N
-  PNORM:N
-  SAMPL:A:255
-  L:N
-  KO2:N
-  KT:N
-  KP:N
 table ISTV.DB
   PROM_PL:N
   CODE_PUS:A:6 plain
@@ -224,7 +197,7 @@ class ProposalsPage : public ::testing::Test {
     std::vector<NamedValues> ist;
     for (const auto& [n, type] : {std::pair{0, "O"}, {5, "O"}, {6, "Н"}, {7, "О"}})
       ist.push_back({{"ISTOCHN", num(n)}, {"TYPE_IST", str(type)}, {"BASE_IST", str(n == 5 ? "О" : "Н")}});
-    makeNeighbourTable(folder.dozvil("IST.DB"), "IST.DB", ist);
+    testing::makeLayoutTable(folder.dozvil("IST.DB"), "IST.DB", ist);
     std::vector<NamedValues> sub;
     for (int s : {2902, 2907, 2908})
       sub.push_back({{"SUBST", num(s)}, {"GR_NORM", num(1)}, {"RASHOD1", num(0)}, {"RASHOD2", num(500)},
