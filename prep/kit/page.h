@@ -137,11 +137,12 @@ class PageForm : public rt::ui::Form {
   bool AttemptQuietly(const std::function<void()>& step);
 
   // "Сформувати заново" of DOZVIL tables of the page: for each table in
-  // turn, its rows are saved when keepData, the page is closed, the file is
-  // deleted, BuildTables makes it again and the saved rows come back by the
-  // layout's merge keys; then the page opens again. `build` stands for
-  // BuildTables where another page builds the table. A build that fails
-  // (it reports itself) ends the rebuild.
+  // turn, the page is closed and BuildTables makes the table anew
+  // (TableRemake: its EnsureTable builds it beside the old one), the rows
+  // coming back by the layout's merge keys when keepData; then the page
+  // opens again. `build` stands for BuildTables where another page builds
+  // the table. A build that fails (it reports itself, or throws) ends the
+  // rebuild with the table as it was, and the page opens again on it.
   void RebuildTables(const std::vector<std::string>& tables, bool keepData,
                      const std::function<bool()>& build = {});
 

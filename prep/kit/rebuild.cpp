@@ -148,14 +148,31 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
   takePlace(build, realFolder, spelled, exists);
 }
 
+namespace {
+
+TableRemake* remakes = nullptr;  // the innermost TableRemake
+
+}  // namespace
+
+TableRemake::TableRemake(const std::string& folder, const std::string& table, bool keepData)
+    : folder_(RealPath(folder)), table_(table), keepData_(keepData), outer_(remakes) {
+  remakes = this;
+}
+
+TableRemake::~TableRemake() { remakes = outer_; }
+
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
   const std::string spelled = folder + "\\" + layout.name;
   const bool exists = FileExists(spelled);
-  if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
+  TableRemake* remake = remakes;
+  while (remake && !(rt::text::equalsNoCase(remake->table_, layout.name) && remake->folder_ == RealPath(folder)))
+    remake = remake->outer_;
+  if (exists && !remake && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
+  const bool keep = exists && (!remake || remake->keepData_);
   rt::data::ClientDataSet saved;
-  if (exists) {
+  if (keep) {
     rt::data::Table old;
     old.SetDatabaseName(folder);
     old.SetTableName(layout.name);
@@ -167,13 +184,17 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
       for (const auto& r : layout.seedRecords()) t->append(r);
     }
     if (fill) fill(fresh);
-    if (exists) {
+    if (keep) {
       rt::data::Table table;
       table.SetDatabaseName(fs::path(fresh).parent_path().string());
       table.SetTableName(fs::path(fresh).filename().string());
       MergeRows(saved, table, MergeKeysOf(layout));
     }
   });
+  if (remake) {
+    remake->done_ = true;
+    return TableBuild::Remade;
+  }
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
 }
 

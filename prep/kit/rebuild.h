@@ -43,7 +43,10 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
                   const std::function<void(const std::string& path)>& fill,
                   const rt::tables::CreateOptions& options = {});
 
-enum class TableBuild { Present, Created, Rebuilt };
+// What EnsureTable did: left a current table, made a missing one, rebuilt an
+// outdated one keeping its rows, or made one anew at the user's request
+// (TableRemake).
+enum class TableBuild { Present, Created, Rebuilt, Remade };
 
 // The one routine for a table of a layout in a folder (spelled as the
 // programs spell folders, the program folder with its trailing separator
@@ -58,6 +61,31 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill = {});
 TableBuild EnsureTable(const std::string& folder, const std::string& table,
                        const std::function<void(const std::string& path)>& fill = {});
+
+// While it lives, EnsureTable makes this table of the folder anew even when
+// it is current ("Сформувати заново"): with keepData its rows come back by
+// the layout's merge keys, else it holds only what its seed rows and fill
+// give; either way the new table takes the old one's place only when whole,
+// and EnsureTable gives TableBuild::Remade. Scopes nest; the innermost one
+// naming a table holds.
+class TableRemake {
+ public:
+  TableRemake(const std::string& folder, const std::string& table, bool keepData);
+  ~TableRemake();
+  TableRemake(const TableRemake&) = delete;
+  TableRemake& operator=(const TableRemake&) = delete;
+  // True once EnsureTable made the table anew.
+  bool Done() const { return done_; }
+
+ private:
+  friend TableBuild EnsureTable(const std::string&, const common::Layout&,
+                                const std::function<void(const std::string&)>&);
+  std::string folder_;  // real path
+  std::string table_;
+  bool keepData_;
+  bool done_ = false;
+  TableRemake* outer_;
+};
 
 // An existing table brought to the layout of a template file (the empty
 // tables of the program folder): its rows are saved, the template is copied

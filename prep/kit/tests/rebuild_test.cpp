@@ -109,6 +109,36 @@ TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
   EXPECT_EQ(entries, 0);
 }
 
+// "Сформувати заново": a current table made anew while a TableRemake names
+// it, its rows back by the merge keys or starting from the seed rows; the
+// other tables stay as they are.
+TEST_F(EnsureTableTest, ARemadeTableKeepsItsRowsOrStartsAfresh) {
+  ASSERT_EQ(EnsureTable(folder, kLayout), TableBuild::Created);
+  {
+    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+    t->update(0, {str("Котельня"), str("O"), str("записано")});
+  }
+  {
+    TableRemake other(folder, "OTHER.DB", false);
+    EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Present);
+    EXPECT_FALSE(other.Done());
+  }
+  {
+    TableRemake remake(dir.path() + "/dozvil", "t.db", true);
+    EXPECT_EQ(EnsureTable(folder, kLayout, [](const std::string& p) { AppendRow(p, {{"NAME", str("Цех")}}); }),
+              TableBuild::Remade);
+    EXPECT_TRUE(remake.Done());
+  }
+  // The seed row with its note kept, and the fill's row.
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), str("записано")}, {str("Цех"), Value(), Value()}}));
+  {
+    TableRemake remake(folder, "T.DB", false);
+    EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Remade);
+  }
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), Value()}}));
+  EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Present);
+}
+
 // A table written anew takes the old one's place only when it is whole; the
 // old one's family goes with it.
 TEST_F(EnsureTableTest, AReplacedTableIsWrittenWholeBesideTheOldOne) {
