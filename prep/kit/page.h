@@ -104,8 +104,9 @@ class PageForm : public rt::ui::Form {
   rt::data::Field& AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
                                   const std::string& field = {});
   // The cached changes of a query over a one-row table (DefineQuery): a
-  // change sets every field the query reads in every row of the table; an
-  // insert or delete of the query writes nothing.
+  // change (or an insert, which an edit of an empty query is) sets every
+  // field the query reads in every row of the table, and a table without a
+  // row gets one with them; a delete of the query writes nothing.
   void UseOneRowUpdate(rt::data::Query& query);
   // The statements of a query over a keyed table (DefineQuery), in the
   // update object: insert of the fields it reads, update of them and delete

@@ -136,6 +136,32 @@ TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
   EXPECT_FALSE(page->QueryDev.Active());
 }
 
+// A one-row table that has lost its row, before the page opened or while
+// the edit was pending: the edit writes the row, and only once.
+TEST_F(PageKit, AnEditOfAOneRowTableWithoutItsRowWritesTheRow) {
+  ASSERT_TRUE(page->BuildTables());
+  const std::string dev = folder.dozvil("DEV.DB");
+  for (bool lostAfterOpen : {false, true}) {
+    SCOPED_TRACE(lostAfterOpen);
+    if (!lostAfterOpen) ReplaceRows(dev, {});
+    ASSERT_TRUE(page->OpenPage());
+    if (lostAfterOpen) ReplaceRows(dev, {});
+    page->QueryDev.Edit();
+    page->QueryDev.FieldByName("TOWN").SetText("Київ");
+    page->QueryDev.Post();
+    page->SaveChanges();
+    ASSERT_EQ(rowsOf(dev).size(), 1u);
+    EXPECT_EQ(fieldOf(dev, 0, "TOWN"), str("Ки#в"));
+    page->QueryDev.Edit();
+    page->QueryDev.FieldByName("NAME").SetText("Розробник");
+    page->QueryDev.Post();
+    page->SaveChanges();
+    ASSERT_EQ(rowsOf(dev).size(), 1u);
+    EXPECT_EQ(fieldOf(dev, 0, "NAME"), str("Розробник"));
+    EXPECT_EQ(fieldOf(dev, 0, "TOWN"), str("Ки#в"));
+  }
+}
+
 // Two rows of a table share the key the page saves by: a change of one
 // fails before it is written, and nothing of either row changes.
 TEST_F(PageKit, AChangeWhoseKeyNamesSeveralRowsIsNotWritten) {
