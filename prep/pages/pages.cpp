@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -10,10 +11,12 @@
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
+#include "prep/pages/f_substances.h"
 #include "prep/pages/f_resume.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/shell/f_main.h"
 
 namespace prep {
 
@@ -46,8 +49,13 @@ const std::vector<PageEntry>& ContentsPages() {
 }
 
 const std::vector<FormEntry>& StartupForms() {
-  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
-                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  static const std::vector<FormEntry> forms = {
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
+      FormOf<TFormCom, &FormCom>("TFormCom"),
+      {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
+  };
   return forms;
 }
 

@@ -65,9 +65,6 @@ class DemoProgram : public ::testing::Test {
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
-    CreateFormVibrFill(&MainForm->Services);
-    CreateFormSubstances(&MainForm->Services);
-    CreateCashFlowForms(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -75,9 +72,6 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
-    DestroyCashFlowForms();
-    DestroyFormSubstances();
-    DestroyFormVibrFill();
     DestroyForms();
   }
   bool started = false;
@@ -85,11 +79,18 @@ class DemoProgram : public ::testing::Test {
 
 using IntroInProgram = DemoProgram;
 
-// The forms created at start-up besides the pages, over the open database.
-TEST_F(IntroInProgram, TheTitleAndPublicInformationFormsAreThere) {
+// The forms created at start-up besides the pages, over the open database,
+// with the main window's hooks connected.
+TEST_F(IntroInProgram, TheFormsBesideThePagesAreThere) {
   ASSERT_TRUE(started);
   ASSERT_NE(FormTitle, nullptr);
   ASSERT_NE(FormCom, nullptr);
+  EXPECT_NE(FormAnalizPK, nullptr);
+  EXPECT_NE(FormVibrFill, nullptr);
+  EXPECT_NE(FormSubstances, nullptr);
+  const ShellServices& hooks = MainForm->Services;
+  EXPECT_TRUE(hooks.EnsureRules && hooks.RulesEditor && hooks.ShowSubstances && hooks.AnalizPKCloseTables &&
+              hooks.KvartReopen && hooks.KvartFillQuarters);
   th::ScriptedDialogs dialogs;
   ASSERT_TRUE(FormTitle->OpenPage());
   EXPECT_EQ(th::shownText(FormTitle, "DBEditTitleNAME_OBJ"), "ТОВ \"Теплосервіс-Демо\"");
