@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QScrollBar>
 #include <filesystem>
 #include <memory>
 
@@ -270,6 +272,13 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   th::press(FormAnalizPK, "Button2");
   EXPECT_EQ(th::shownText(FormAnalizPK, "Label9"), "2027 рік");
   th::screenshot(MainForm, "demo-cashflow.png");
+  // At the program's width the year's columns fit, every title whole.
+  EXPECT_EQ(FormAnalizPK->DBGrid1->horizontalScrollBar()->maximum(), 0);
+  for (int i = 1; i <= 12; ++i) {
+    const QLabel* title = FormAnalizPK->findChild<QLabel*>("Label" + QString::number(i));
+    EXPECT_TRUE(title->parentWidget()->rect().contains(title->geometry())) << i;
+    EXPECT_GE(title->width(), title->sizeHint().width()) << i;
+  }
   // Another page and back: the money table is shown at once.
   th::pick(MainForm, "ListViewContents", "Резюме");
   th::pick(MainForm, "ListViewContents", "Потоки коштів");
