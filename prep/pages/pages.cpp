@@ -11,8 +11,10 @@
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
-#include "prep/pages/f_substances.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
+#include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
@@ -31,7 +33,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
-      {"TFormSubst", "Речовини", Grid},
+      PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       {"TFormIstochn", "Джерела викидів", Grid},
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
@@ -54,6 +56,7 @@ const std::vector<FormEntry>& StartupForms() {
       {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
       FormOf<TFormCom, &FormCom>("TFormCom"),
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
       {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
   };
   return forms;

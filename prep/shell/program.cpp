@@ -106,6 +106,7 @@ void DestroyForms() {
   setExceptionHandler({});
   if (MainForm) {
     MainForm->ShowPage(nullptr);
+    MainForm->Services = {};  // the hooks reach no form that is being freed
     for (auto it = std::rbegin(kStartupOrder); it != std::rend(kStartupOrder); ++it)
       if (std::string_view(*it) != "TMainForm") destroyForm(*it);
   }

@@ -15,8 +15,8 @@ namespace prep {
 // page forms of the table that are built (each registered with the main
 // window by its class name) and `forms`, the other forms of the pages'
 // libraries (StartupForms: the title-page details, the public-information
-// switches, the cash-flow page, the fill rules, the substance reference
-// book), which connect their hooks to the main window as they are made.
+// switches, and the forms that connect the main window's hooks as they are
+// made).
 void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms = {});
 // Frees them again in the reverse order (tests); the docked page is
 // undocked first.
