@@ -272,22 +272,32 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     const common::Layout& layout = common::GetLayout(name);
     if (keepData && !layout.mergeDeclared)
       throw common::LayoutError(layout.source + ": " + layout.name + " declares no merge keys");
+    rt::data::Table table;
+    table.SetDatabaseName(Data->DozvilPath);
+    table.SetTableName(layout.name);
+    // BuildTables may rebuild other tables through the data module's copy:
+    // the rows saved here wait apart until they come back.
+    rt::data::ClientDataSet saved;
+    if (keepData) SaveRows(table, saved);
     ClosePage();
-    // The build's EnsureTable makes the table anew beside the old one, which
-    // stays whole, with its rows, until the new one takes its place.
-    TableRemake remake(Data->DozvilPath, layout.name, keepData);
+    // The old table waits beside until the new one holds its rows; a build
+    // or merge that fails puts it back, and the page opens on it again.
+    TableSetAside aside(Data->DozvilPath, layout.name);
     bool built = false;
     try {
       built = build ? build() : BuildTables();
+      if (built && keepData) MergeRows(saved, table, MergeKeysOf(layout));
     } catch (...) {
+      aside.PutBack();
       OpenPage();
       throw;
     }
-    if (!built) {  // reported by the build; the old tables are shown again
+    if (!built) {  // reported by the build
+      aside.PutBack();
       OpenPage();
       throw rt::data::Abort();
     }
-    if (!remake.Done()) throw common::LayoutError(layout.name + ": the page's build does not make the table");
+    aside.Drop();
   }
   OpenPage();
 }

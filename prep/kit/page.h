@@ -138,12 +138,13 @@ class PageForm : public rt::ui::Form {
   bool AttemptQuietly(const std::function<void()>& step);
 
   // "Сформувати заново" of DOZVIL tables of the page: for each table in
-  // turn, the page is closed and BuildTables makes the table anew
-  // (TableRemake: its EnsureTable builds it beside the old one), the rows
-  // coming back by the layout's merge keys when keepData; then the page
+  // turn, its rows are saved when keepData, the page is closed, the table is
+  // set aside (TableSetAside), BuildTables makes it again as a missing table
+  // and the saved rows come back by the layout's merge keys; then the page
   // opens again. `build` stands for BuildTables where another page builds
-  // the table. A build that fails (it reports itself, or throws) ends the
-  // rebuild with the table as it was, and the page opens again on it.
+  // the table. A build that fails (it reports itself, or throws) or a merge
+  // that fails ends the rebuild with the old table and its rows put back,
+  // and the page opens again on it.
   void RebuildTables(const std::vector<std::string>& tables, bool keepData,
                      const std::function<bool()>& build = {});
 

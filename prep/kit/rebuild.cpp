@@ -113,17 +113,19 @@ constexpr const char* kWholeMark = ".whole";
 
 // A folder made beside the table for its new version, removed with what is
 // left in it.
+std::string makeBuildFolder(const std::string& realFolder, const std::string& table) {
+  std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    const int err = errno;
+    if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
+    throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
+  }
+  return pattern;
+}
+
 class BuildFolder {
  public:
-  BuildFolder(const std::string& realFolder, const std::string& table) {
-    std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-      const int err = errno;
-      if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
-      throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
-    }
-    path_ = pattern;
-  }
+  BuildFolder(const std::string& realFolder, const std::string& table) : path_(makeBuildFolder(realFolder, table)) {}
   ~BuildFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
@@ -198,32 +200,15 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
   takePlace(build, realFolder, fileName, spelled);
 }
 
-namespace {
-
-TableRemake* remakes = nullptr;  // the innermost TableRemake
-
-}  // namespace
-
-TableRemake::TableRemake(const std::string& folder, const std::string& table, bool keepData)
-    : folder_(RealPath(folder)), table_(table), keepData_(keepData), outer_(remakes) {
-  remakes = this;
-}
-
-TableRemake::~TableRemake() { remakes = outer_; }
-
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
   const std::string spelled = spelledIn(folder, layout.name);
   EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
-  TableRemake* remake = remakes;
-  while (remake && !(rt::text::equalsNoCase(remake->table_, layout.name) && remake->folder_ == RealPath(folder)))
-    remake = remake->outer_;
-  if (exists && !remake && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
+  if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
-  const bool keep = exists && (!remake || remake->keepData_);
   rt::data::ClientDataSet saved;
-  if (keep) {
+  if (exists) {
     rt::data::Table old;
     old.SetDatabaseName(folder);
     old.SetTableName(layout.name);
@@ -235,18 +220,55 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
       for (const auto& r : layout.seedRecords()) t->append(r);
     }
     if (fill) fill(fresh);
-    if (keep) {
+    if (exists) {
       rt::data::Table table;
       table.SetDatabaseName(fs::path(fresh).parent_path().string());
       table.SetTableName(fs::path(fresh).filename().string());
       MergeRows(saved, table, MergeKeysOf(layout));
     }
   });
-  if (remake) {
-    remake->done_ = true;
-    return TableBuild::Remade;
-  }
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+TableSetAside::TableSetAside(const std::string& folder, const std::string& table)
+    : table_(RealPath(spelledIn(folder, table))) {
+  const fs::path real(table_);
+  folder_ = makeBuildFolder(real.parent_path().string(), table_);
+  copy_ = folder_ + "/" + real.filename().string();
+  try {
+    tb::Table::copy(table_, copy_, false);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    throw;
+  }
+  try {
+    tb::Table::removeFiles(table_);
+  } catch (...) {
+    PutBack();
+    throw;
+  }
+}
+
+TableSetAside::~TableSetAside() {
+  if (!pending_) return;
+  try {
+    PutBack();
+  } catch (...) {
+  }
+}
+
+void TableSetAside::PutBack() {
+  if (!pending_) return;
+  if (tb::Table::exists(table_)) tb::Table::removeFiles(table_);
+  tb::Table::copy(copy_, table_, false);
+  Drop();
+}
+
+void TableSetAside::Drop() {
+  pending_ = false;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,

@@ -43,10 +43,7 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
                   const std::function<void(const std::string& path)>& fill,
                   const rt::tables::CreateOptions& options = {});
 
-// What EnsureTable did: left a current table, made a missing one, rebuilt an
-// outdated one keeping its rows, or made one anew at the user's request
-// (TableRemake).
-enum class TableBuild { Present, Created, Rebuilt, Remade };
+enum class TableBuild { Present, Created, Rebuilt };
 
 // The one routine for a table of a layout in a folder (spelled as the
 // programs spell folders, the program folder with its trailing separator
@@ -62,29 +59,29 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
 TableBuild EnsureTable(const std::string& folder, const std::string& table,
                        const std::function<void(const std::string& path)>& fill = {});
 
-// While it lives, EnsureTable makes this table of the folder anew even when
-// it is current ("Сформувати заново"): with keepData its rows come back by
-// the layout's merge keys, else it holds only what its seed rows and fill
-// give; either way the new table takes the old one's place only when whole,
-// and EnsureTable gives TableBuild::Remade. Scopes nest; the innermost one
-// naming a table holds.
-class TableRemake {
+// A table of a folder set aside while "Сформувати заново" makes it again:
+// a copy of it with its family is kept in a folder of its own beside it
+// (".tarsa-build-*") and the table is deleted, so that the page's build makes
+// it as it makes a missing one. PutBack puts the old table back in place of
+// whatever the build made; Drop lets the copy go once the new table is whole
+// with its rows. A copy that cannot be put back stays in its folder, and the
+// failure is thrown.
+class TableSetAside {
  public:
-  TableRemake(const std::string& folder, const std::string& table, bool keepData);
-  ~TableRemake();
-  TableRemake(const TableRemake&) = delete;
-  TableRemake& operator=(const TableRemake&) = delete;
-  // True once EnsureTable made the table anew.
-  bool Done() const { return done_; }
+  TableSetAside(const std::string& folder, const std::string& table);
+  // Puts the table back unless PutBack or Drop ran; a failure then leaves
+  // the copy in its folder.
+  ~TableSetAside();
+  TableSetAside(const TableSetAside&) = delete;
+  TableSetAside& operator=(const TableSetAside&) = delete;
+  void PutBack();
+  void Drop();
 
  private:
-  friend TableBuild EnsureTable(const std::string&, const common::Layout&,
-                                const std::function<void(const std::string&)>&);
-  std::string folder_;  // real path
-  std::string table_;
-  bool keepData_;
-  bool done_ = false;
-  TableRemake* outer_;
+  std::string table_;   // the table's real path
+  std::string folder_;  // the copy's folder
+  std::string copy_;    // the copy's real path
+  bool pending_ = true;
 };
 
 // An existing table brought to the layout of a template file (the empty
