@@ -146,19 +146,16 @@ TEST_F(PageKit, AnEditOfAOneRowTableWithoutItsRowWritesTheRow) {
     if (!lostAfterOpen) ReplaceRows(dev, {});
     ASSERT_TRUE(page->OpenPage());
     if (lostAfterOpen) ReplaceRows(dev, {});
-    page->QueryDev.Edit();
-    page->QueryDev.FieldByName("TOWN").SetText("Київ");
-    page->QueryDev.Post();
-    page->SaveChanges();
-    ASSERT_EQ(rowsOf(dev).size(), 1u);
+    // The first save writes the row, the second changes it.
+    for (const auto& [field, text] : {std::pair{"TOWN", "Київ"}, std::pair{"NAME", "Розробник"}}) {
+      page->QueryDev.Edit();
+      page->QueryDev.FieldByName(field).SetText(text);
+      page->QueryDev.Post();
+      page->SaveChanges();
+      ASSERT_EQ(rowsOf(dev).size(), 1u);
+    }
     EXPECT_EQ(fieldOf(dev, 0, "TOWN"), str("Ки#в"));
-    page->QueryDev.Edit();
-    page->QueryDev.FieldByName("NAME").SetText("Розробник");
-    page->QueryDev.Post();
-    page->SaveChanges();
-    ASSERT_EQ(rowsOf(dev).size(), 1u);
     EXPECT_EQ(fieldOf(dev, 0, "NAME"), str("Розробник"));
-    EXPECT_EQ(fieldOf(dev, 0, "TOWN"), str("Ки#в"));
   }
 }
 
