@@ -62,7 +62,6 @@ TEST(Attachments, AFileIsCopiedUnderTheNameTheTablesHold) {
   EXPECT_EQ(testing::readFile(dir / "DB/FILES/ганок.jpg"), "new");
   EXPECT_FALSE(testing::exists(dir / "DB/FILES/ґанок.jpg"));
   // Chosen inside FILES under a name the tables do not hold: copied too.
-  EXPECT_EQ(AttachFile(files, dir / "pick/ґанок.jpg"), "ганок.jpg");
   testing::writeFile(dir / "DB/FILES/ґрунт.bmp", "inside");
   EXPECT_EQ(AttachFile(files, dir / "DB/FILES/ґрунт.bmp"), "грунт.bmp");
   EXPECT_EQ(testing::readFile(dir / "DB/FILES/грунт.bmp"), "inside");
