@@ -562,8 +562,8 @@ TEST_F(ProposalsPage, AnEmptyProposalsTableIsFilledFromTheEmissionsAtTheFirstOpe
   EXPECT_TRUE(page->Tab9.Active());
   EXPECT_FALSE(page->Refilling);
 
-  // A fill that fails leaves the page closed and no proposals table, which
-  // the next build makes.
+  // A fill that fails leaves the page closed with the table as it was, and
+  // the next opening fills it.
   page->ClosePage();
   fs::remove(ctrl());
   testing::makeLayoutTable(ctrl(), "CTRL.DB");
@@ -573,9 +573,8 @@ TEST_F(ProposalsPage, AnEmptyProposalsTableIsFilledFromTheEmissionsAtTheFirstOpe
   EXPECT_FALSE(page->OpenPage());
   EXPECT_FALSE(page->QueryCtrl.Active());
   EXPECT_FALSE(page->Refilling);
-  EXPECT_FALSE(testing::exists(ctrl()));
+  EXPECT_TRUE(rowsOf(ctrl()).empty());
   testing::writeFile(sourcesFile, good);
-  ASSERT_TRUE(page->BuildTables());
   ASSERT_TRUE(page->OpenPage());
   EXPECT_EQ(rowsOf(ctrl()).size(), 7u);
 
