@@ -1,4 +1,5 @@
 // The data-preparation program. It reads no command-line arguments.
+#include "prep/control/f_check.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_kvart.h"
 #include "prep/pages/f_substances.h"
@@ -15,8 +16,10 @@ int main(int argc, char** argv) {
   prep::CreateFormVibrFill(&prep::MainForm->Services);
   prep::CreateFormSubstances(&prep::MainForm->Services);
   prep::CreateCashFlowForms(&prep::MainForm->Services);
+  prep::CreateFormCheck(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
+  prep::DestroyFormCheck();
   prep::DestroyCashFlowForms();
   prep::DestroyFormSubstances();
   prep::DestroyFormVibrFill();
