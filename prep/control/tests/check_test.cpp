@@ -241,15 +241,16 @@ TEST_F(CheckTest, ARunWithoutFindingsWritesTheEndAndTheTotals) {
   EXPECT_TRUE(form->BitBtnClose->isEnabled());
 }
 
-// One finding in each of the eighteen sections, each in a run of its own:
-// its block alone, coloured by its kind, counted once.
-TEST_F(CheckTest, EverySectionReportsItsFinding) {
-  struct Case {
-    const char* section;
-    std::function<void(CheckTest&)> change;
-    Lines block;
-  };
-  const Case cases[] = {
+// One finding for each of the eighteen sections: a change of the database
+// and the lines of the block(s) it gives.
+struct SectionCase {
+  const char* section;
+  std::function<void(CheckTest&)> change;
+  Lines block;
+};
+
+std::vector<SectionCase> SectionCases() {
+  return {
       {"intro", [](CheckTest& t) { t.put("OBJ.DB", {{{"EDRPOU", str("1234567")}, {"DOZVILTARGET", str("внесення змін до існуючого дозволу на викиди")}, {"DATA", Date(2025, 1, 1)}, {"KOATUU", str("123456789")}, {"KVED", str("01")}, {"REGION", str("Місто Київ")}}}); },
        {kInvalid, kEnterprise, "ЄДРПОУ = 1234567", "Некоректний код!"}},
       {"sites", [](CheckTest& t) { t.put("PROM_PL.DBF", {{{"PROM_PL", num(2)}}}); },
@@ -315,8 +316,13 @@ TEST_F(CheckTest, EverySectionReportsItsFinding) {
       {"cleaning classes",
        [](CheckTest& t) { t.put("IST_V_GO.DBF", {{{"CLASS_GOU", str("1234")}, {"NAME_GOU", str("Циклон")}}}); },
        {kInvalid, "[ Тарса6Х ]->[ ГОУ ]", "\"Циклон\".Клас ГОУ = 1234", "Має бути 5-значним числом або \"USER\"!"}},
-  };
-  for (const Case& c : cases) {
+    };
+}
+
+// Each in a run of its own: its block alone, coloured by its kind, counted
+// once.
+TEST_F(CheckTest, EverySectionReportsItsFinding) {
+  for (const SectionCase& c : SectionCases()) {
     SCOPED_TRACE(c.section);
     SetUp();
     c.change(*this);
@@ -331,6 +337,153 @@ TEST_F(CheckTest, EverySectionReportsItsFinding) {
     EXPECT_EQ(form->RemarkCount, remarks);
     EXPECT_EQ(form->ErrorCount, errors);
   }
+}
+
+// Every finding at once: the blocks in the order of the sections, each
+// block coloured by its kind up to its separator, the counters equal to the
+// grey and the red blocks, and the log file as the expected text gives it,
+// in code page 1251 with CR LF (converted by Python) and one more line
+// break at the end.
+TEST_F(CheckTest, AFullRunLogsEverySectionInOrderAndWritesTheFile) {
+  for (const SectionCase& c : SectionCases()) c.change(*this);
+  testing::writeFile(folder.dozvil("CHECK.TXT"), "the previous log");
+  form->BitBtnCheckClick();
+
+  const Lines lines = log();
+  const QColor text = form->RichInfo->windowTextColor();
+  int grey = 0, red = 0;
+  QColor block = text;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    SCOPED_TRACE(lines[i]);
+    if (lines[i].rfind("Зауваження:", 0) == 0) block = TFormCheck::kRemarkColour, ++grey;
+    if (lines[i].rfind("НЕСУМІСНА ПОМИЛКА", 0) == 0) block = TFormCheck::kErrorColour, ++red;
+    if (lines[i] == kSeparator || lines[i].rfind("*** ", 0) == 0) block = text;
+    if (!lines[i].empty() && i + 2 < static_cast<int>(lines.size())) {
+      EXPECT_EQ(form->RichInfo->lineColor(i), block);
+    }
+  }
+  EXPECT_EQ(form->RemarkCount, grey);
+  EXPECT_EQ(form->ErrorCount, red);
+  EXPECT_EQ(lines.end()[-2], "Всього зауважень: " + std::to_string(grey));
+  EXPECT_EQ(lines.end()[-1], "Всього помилок сумісності: " + std::to_string(red));
+
+  const std::string expected = testing::outputOf(
+      "/usr/bin/python3 -c \"import sys\n"
+      "t=open(sys.argv[1],encoding='utf-8',newline='').read()\n"
+      "sys.stdout.buffer.write(t.replace('\\n','\\r\\n').encode('cp1251'))\" '" TARSA_SOURCE_DIR
+      "/prep/control/tests/full_run_check.txt'");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(testing::readFile(folder.dozvil("CHECK.TXT")), expected);
+}
+
+// A table that cannot be opened ends the run at once: the blocks written so
+// far stay, the end and the totals are not written, the previous log file
+// stays, "Закрити" is enabled again and the error goes to the program's
+// error handling.
+TEST_F(CheckTest, AFailedRunKeepsThePreviousLogFile) {
+  std::vector<std::string> errors;
+  setExceptionHandler([&](const std::exception& e) { errors.push_back(e.what()); });
+  put("DEV.DB", {{{"EMAIL", str("ivan.petrenko@")}, {"REGION", str("Місто Київ")}}});
+  remove("OTH.DB");
+  testing::writeFile(folder.dozvil("CHECK.TXT"), "the previous log");
+  form->Show();
+  th::press(form.get(), "BitBtnCheck");
+  setExceptionHandler(nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("OTH.DB"), std::string::npos) << errors[0];
+  EXPECT_EQ(log(), Block({kInvalid, "[ Тарса6Х ]->[ Вступна частина ]->[ Роробник документів ]",
+                          "E-mail = ivan.petrenko@", "Некоректний e-mail!"}));
+  EXPECT_EQ(testing::readFile(folder.dozvil("CHECK.TXT")), "the previous log");
+  EXPECT_TRUE(form->BitBtnClose->isEnabled());
+
+  // The next run closes what the failed one left open and runs whole.
+  put("OTH.DB", {});
+  put("DEV.DB", {});
+  form->BitBtnCheckClick();
+  EXPECT_EQ(log(), Joined({Block({kNotGiven, "[ Тарса6Х ]->[ Вступна частина ]->[ Роробник документів ]",
+                                  "Область = ", "Значення зі списку не вказане. Буде замінене на \"Місто Київ\"!"}),
+                           Totals(1, 0)}));
+}
+
+// A log file that cannot be written is an error of the run too; nothing
+// is left half written.
+TEST_F(CheckTest, ALogFileThatCannotBeWrittenIsAnError) {
+  std::vector<std::string> errors;
+  setExceptionHandler([&](const std::exception& e) { errors.push_back(e.what()); });
+  testing::makeDirs(folder.dozvil("CHECK.TXT"));
+  form->Show();
+  th::press(form.get(), "BitBtnCheck");
+  setExceptionHandler(nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Cannot create file \"" + folder.data.DBPath + "\\DOZVIL\\CHECK.TXT\": the target is not a file: " +
+                           folder.dozvil("CHECK.TXT"));
+  EXPECT_EQ(log(), Totals(0, 0));
+  EXPECT_TRUE(form->BitBtnClose->isEnabled());
+  for (const auto& entry : std::filesystem::directory_iterator(folder.dozvil("")))
+    EXPECT_NE(entry.path().filename().string().rfind(".CHECK.TXT", 0), 0u) << entry.path();
+}
+
+// --- the shared tests -------------------------------------------------------------
+
+TEST(CheckTests, NumbersPostalIndexesAndLists) {
+  for (double x : {1.0, 12.0}) EXPECT_TRUE(TFormCheck::IsNatural(x)) << x;
+  for (double x : {0.0, 0.5, -3.0, 2.5}) EXPECT_FALSE(TFormCheck::IsNatural(x)) << x;
+  for (double x : {0.0, 7.0}) EXPECT_TRUE(TFormCheck::IsWholeNonNegative(x)) << x;
+  for (double x : {-1.0, 0.5}) EXPECT_FALSE(TFormCheck::IsWholeNonNegative(x)) << x;
+  // The text of a postal index held as a number: at most 5 characters.
+  for (const char* text : {"1001", "79000", "7", ""}) EXPECT_TRUE(TFormCheck::FitsPostalIndex(text)) << text;
+  for (const char* text : {"123456", "79000,5"}) EXPECT_FALSE(TFormCheck::FitsPostalIndex(text)) << text;
+  // Lists compare whole texts exactly.
+  EXPECT_TRUE(TFormCheck::IsRegion("Місто Київ"));
+  EXPECT_FALSE(TFormCheck::IsRegion("Місто Київ "));
+  EXPECT_FALSE(TFormCheck::IsRegion("місто Київ"));
+  EXPECT_FALSE(TFormCheck::IsRegion("Київ"));
+  EXPECT_TRUE(TFormCheck::IsMaterialKind("Продукти рослинного  та тваринного погодження"));
+  EXPECT_FALSE(TFormCheck::IsMaterialKind("Продукти рослинного та тваринного погодження"));
+  EXPECT_TRUE(TFormCheck::IsMaterialKind("Інші"));
+  EXPECT_FALSE(TFormCheck::IsMaterialKind("інші"));
+  for (const char* period : {"раз", "доба", "місяць", "рік", "інше"}) EXPECT_TRUE(TFormCheck::IsControlPeriod(period));
+  EXPECT_FALSE(TFormCheck::IsControlPeriod("Рік"));
+}
+
+TEST(CheckTests, PatternsMatchTheWholeText) {
+  const char* const kved = "[0-9]{2}|[0-9]{2}.[0-9]{1,2}|[0-9]{1,2}.[0-9]{1,2}.[0-9]{1,2}";
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"12345678", "[0-9]{8,10}", true},
+      {"1234567890", "[0-9]{8,10}", true},
+      {"1234567", "[0-9]{8,10}", false},
+      {"12345678901", "[0-9]{8,10}", false},
+      {"1234 5678", "[0-9]{8,10}", false},
+      {"123456789", "[0-9]{9,10}", true},
+      {"12345678", "[0-9]{9,10}", false},
+      // Every alternative must match the whole text; a full stop is any
+      // one character, a Cyrillic letter or a line break too.
+      {"01", kved, true},
+      {"01.11", kved, true},
+      {"1.1.1", kved, true},
+      {"01,11", kved, true},
+      {"01ж11", kved, true},
+      {"01\n11", kved, true},
+      {"011", kved, false},
+      {"1", kved, false},
+      {"01.11x", kved, false},
+      {"x01", kved, false},
+      // A malformed pattern matches nothing.
+      {"1", "([0-9]", false},
+      {"1", "[0-9]{2,1}", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TFormCheck::MatchesPattern(c.text, c.pattern), c.matches) << c.text << " ~ " << c.pattern;
+  // Word characters are Latin letters, digits and the underscore.
+  for (const char* mail : {"", "office@keramika.com.ua", "eco_proekt@ukr.net", "a.b-c+d@x-y.z.ua"})
+    EXPECT_TRUE(TFormCheck::IsEmail(mail)) << mail;
+  for (const char* mail : {"office.keramika.com.ua", "офіс@keramika.ua", "office@кераміка.ua", "office@keramika",
+                           "ivan.petrenko@", "of fice@keramika.ua", "office@keramika.ua."})
+    EXPECT_FALSE(TFormCheck::IsEmail(mail)) << mail;
 }
 
 }  // namespace
