@@ -16,8 +16,12 @@ void RunAction(const std::function<void()>& action);
 // The button's clicks run the action through RunAction.
 void OnClick(QAbstractButton* button, std::function<void()> action);
 
-// An error box: the text, the caption, the error icon, OK.
+// An error box: the text (ErrorText of it), the caption, the error icon, OK.
 void ErrorBox(const std::string& text, const std::string& caption = "Помилка");
+// The text a box shows for an error's message: a write that a table's
+// folder does not allow is told in Ukrainian with the table and its folder;
+// other messages as they are.
+std::string ErrorText(const std::string& message);
 
 // The question of a "Сформувати заново" button (Yes/No/Cancel with the
 // caption and text): Yes rebuilds keeping the entered data, No builds the

@@ -272,7 +272,7 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     rt::data::ClientDataSet saved;
     if (keepData) SaveRows(table, saved);
     ClosePage();
-    rt::tables::Table::remove(RealPath(Data->DozvilPath + "\\" + layout.name));
+    rt::tables::Table::removeFiles(RealPath(Data->DozvilPath + "\\" + layout.name));
     if (!(build ? build() : BuildTables())) throw rt::data::Abort();
     if (keepData) MergeRows(saved, table, MergeKeysOf(layout));
   }

@@ -171,7 +171,7 @@ void TFormAnalizPK::BitBtn1Click() {
                          rt::ui::MB_YESNO) != rt::ui::IDYES)
     return;
   ClosePage();
-  rt::tables::Table::remove(RealPath(Data->DozvilPath + "\\APK.DB"));
+  rt::tables::Table::removeFiles(RealPath(Data->DozvilPath + "\\APK.DB"));
   if (FormKvart) FormKvart->ReopenTable();
   if (MainForm) MainForm->ShowPage(FormKvart);
 }

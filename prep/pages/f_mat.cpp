@@ -130,7 +130,7 @@ bool TFormMat::OpenPage() {
 void TFormMat::RebuildMaterials(bool KeepData) {
   RebuildTables({"MATER.DB"}, KeepData, [this] {
     const std::string old = Data->DozvilPath + "\\MAT.DB";
-    if (FileExists(old)) tb::Table::remove(RealPath(old));
+    if (FileExists(old)) tb::Table::removeFiles(RealPath(old));
     return BuildTables();
   });
 }

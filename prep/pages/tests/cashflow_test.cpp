@@ -212,7 +212,7 @@ TEST_F(CashFlow, ARangeThatIsNoneIsRefused) {
 TEST_F(CashFlow, YearsHeldAsTextAreReadOrRefused) {
   th::ScriptedDialogs boxes;
   kvart->ClosePage();
-  Table::remove(folder.dozvil("Kvart.DB"));
+  Table::removeFiles(folder.dozvil("Kvart.DB"));
   testing::makeTable(folder.dozvil("Kvart.DB"),
                      {{"Number1", tb::FieldType::String, 20, 0}, {"Year1", tb::FieldType::String, 20, 0},
                       {"Number2", tb::FieldType::String, 20, 0}, {"Year2", tb::FieldType::String, 20, 0}},

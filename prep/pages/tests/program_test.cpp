@@ -2,7 +2,8 @@
 // build: the open builds their tables, the contents list docks and opens
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
-// that the menu's rules editor shows.
+// that the menu's rules editor shows; the substances page shows the demo's
+// substances, and the menu the exclusion list.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
@@ -65,9 +68,6 @@ class DemoProgram : public ::testing::Test {
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
-    CreateFormVibrFill(&MainForm->Services);
-    CreateFormSubstances(&MainForm->Services);
-    CreateCashFlowForms(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -75,9 +75,6 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
-    DestroyCashFlowForms();
-    DestroyFormSubstances();
-    DestroyFormVibrFill();
     DestroyForms();
   }
   bool started = false;
@@ -141,6 +138,34 @@ TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   }
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
+}
+
+// The substances of the demo enterprise on their page, and the exclusion
+// list of the program folder from the menu.
+using SubstInProgram = DemoProgram;
+
+TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  ASSERT_TRUE(FormSubst->QuerySubst.Active());
+  EXPECT_EQ(FormSubst->QuerySubst.RecordCount(), Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+  // The names for tables 9.x, made from SUB.DB at the open.
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(330)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST").Text(), "Сірки діоксид");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST_GR").Text(),
+            "Діоксид та триоксид сірки у перерахунку на діоксид сірки");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("KAT").Text(), "П");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("BG").AsFloat(), 0.021);
+  dialogs->answerModal("FormSubExcl", [](QWidget& form) {
+    EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
+    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+  });
+  th::press(MainForm, "N3");
+  EXPECT_FALSE(FormSubExcl->TabExcl.Active());
 }
 
 // The fuel, site-plan, district and meteorological pages of the demo

@@ -246,7 +246,7 @@ TEST_F(SubstanceBook, TheMainWindowOpensItAndAMissingBaseLeavesItEmpty) {
   EXPECT_EQ(FormSubstances->QuerySub.RecordCount(), 3);
   DestroyFormSubstances();
 
-  Table::remove(oblik());
+  Table::removeFiles(oblik());
   EXPECT_FALSE(book->Reopen());
   EXPECT_FALSE(book->QuerySub.Active());
   EXPECT_TRUE(boxes.boxes().empty());
