@@ -7,9 +7,8 @@
 #include <stdexcept>
 
 #include "prep/kit/application.h"
+#include "prep/kit/choices.h"
 #include "prep/kit/dat.h"
-#include "prep/kit/widgets.h"
-#include "prep/pages/f_mat.h"
 #include "prep/shell/f_main.h"
 #include "runtime/os/files.h"
 #include "runtime/text/codepage.h"
@@ -20,7 +19,6 @@ namespace prep {
 TFormCheck* FormCheck = nullptr;
 
 const std::string kSeparator(66, '_');
-const std::vector<std::string> kControlPeriods = {"раз", "доба", "місяць", "рік", "інше"};
 
 const QColor TFormCheck::kRemarkColour(128, 128, 128);
 const QColor TFormCheck::kErrorColour(255, 0, 0);

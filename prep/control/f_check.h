@@ -71,8 +71,6 @@ struct Finding {
 
 // The line under every block: 66 underscores.
 extern const std::string kSeparator;
-// The periods of control a proposal may name, in the order of comparison.
-extern const std::vector<std::string> kControlPeriods;
 
 // Value lines. The record form: label " = " value ("ЄДРПОУ = 12345678");
 // the row form: the row's name in double quotes, a full stop, then the

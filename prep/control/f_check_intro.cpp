@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "prep/control/f_check.h"
+#include "prep/kit/choices.h"
 #include "prep/kit/dat.h"
-#include "prep/pages/f_intro.h"
 
 namespace prep {
 namespace {
