@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/control/f_check.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
@@ -55,6 +56,7 @@ const std::vector<FormEntry>& StartupForms() {
       FormOf<TFormTitle, &FormTitle>("TFormTitle"),
       FormOf<TFormCom, &FormCom>("TFormCom"),
       // The forms the main window reaches through its hooks.
+      {"TFormCheck", [] { CreateFormCheck(&MainForm->Services); }, DestroyFormCheck},
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
       {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
       {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},

@@ -7,11 +7,8 @@
 #include <memory>
 
 #include "prep/control/f_check.h"
-#include "prep/emissions/f_vibrfill.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/testing/fixture.h"
-#include "prep/pages/f_kvart.h"
-#include "prep/pages/f_substances.h"
 #include "prep/pages/pages.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
@@ -41,8 +38,6 @@ class CheckInProgram : public ::testing::Test {
                                                    {"CODE_PUS", FieldType::String, 6},
                                                    {"NAME_PUS", FieldType::String, 255},
                                                    {"CODE_PRO", FieldType::String, 6}});
-    rt::tables::Table::create(dozvil + "SUB.DB", {{"SUBST", FieldType::Float}, {"HAZ_CLASS", FieldType::Float}});
-    rt::tables::Table::create(dozvil + "SUBA.DB", {{"SUBST", FieldType::Float}, {"NAME_SUBST", FieldType::String, 120}});
     rt::tables::Table::create(dozvil + "CTRL.DB", {{"ISTOCHN", FieldType::Float},
                                                    {"SUBST", FieldType::Float},
                                                    {"PERIOD", FieldType::String, 20}});
@@ -54,10 +49,6 @@ class CheckInProgram : public ::testing::Test {
                                                      {"TextMemo", FieldType::Memo, 240}});
     TFormStart::PauseMs = 0;
     CreateForms(ContentsPages(), StartupForms());
-    CreateFormVibrFill(&MainForm->Services);
-    CreateFormSubstances(&MainForm->Services);
-    CreateCashFlowForms(&MainForm->Services);
-    CreateFormCheck(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -65,10 +56,6 @@ class CheckInProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
-    DestroyFormCheck();
-    DestroyCashFlowForms();
-    DestroyFormSubstances();
-    DestroyFormVibrFill();
     DestroyForms();
   }
   testing::TempDir dir;

@@ -34,14 +34,6 @@ using Rows = std::vector<NamedValues>;
 // yet, with the fields the checks read. A table whose owner's layout has
 // landed in common/layouts is made from that one; remove each here then.
 const char* const kPendingLayouts = R"(
-table SUB.DB
-  SUBST:N
-  GR_OBLIK:N
-  NAME_SUBST:A:120
-  HAZ_CLASS:N
-table SUBA.DB
-  SUBST:N
-  NAME_SUBST:A:120
 table IST.DB
   ISTOCHN:N
   NAME_IST:A:255
