@@ -63,7 +63,7 @@ inline constexpr FindingKind kErrorProductionCode{
 // the path line(s), the value line, the explanation, then the separator.
 struct Finding {
   const FindingKind* Kind;
-  std::vector<std::string> Paths;    // "[ Тарса6Х ]->..."; one checks writes two
+  std::vector<std::string> Paths;    // "[ Тарса6Х ]->..."; one check writes two
   std::optional<std::string> Value;  // none: the block has no value line
   std::string Explanation;
   bool ValueLast = false;            // the value line after the explanation
