@@ -34,9 +34,6 @@ using Rows = std::vector<NamedValues>;
 // yet, with the fields the checks read. A table whose owner's layout has
 // landed in common/layouts is made from that one; remove each here then.
 const char* const kPendingLayouts = R"(
-table IST.DB
-  ISTOCHN:N
-  NAME_IST:A:255
 table ISTV.DB
   PROM_PL:N
   CODE_PUS:A:6 plain

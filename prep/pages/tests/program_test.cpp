@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "prep/control/f_check.h"
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -36,6 +37,7 @@
 #include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
+#include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
 #include "prep/kit/testing/fixture.h"
@@ -213,6 +215,18 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
   th::screenshot(MainForm, "demo-meteo.png");
+
+  // The emission sources, built from the companion's at the open, with the
+  // filter dialog set up for them.
+  th::pick(MainForm, "ListViewContents", "Джерела викидів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstochn);
+  ASSERT_TRUE(FormIstochn->QueryIstochn.Active());
+  EXPECT_EQ(FormIstochn->QueryIstochn.RecordCount(),
+            Table::open(rt::os::resolvePath(db + "/ISTOCHN.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 0, 1), "Димова труба");
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
+  th::screenshot(MainForm, "demo-sources.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
@@ -323,7 +337,6 @@ class CheckInProgram : public DemoProgram {
     // will make at the open; empty, with the fields the checks read.
     using rt::tables::FieldType;
     const std::string dozvil = db + "/DOZVIL/";
-    Table::create(dozvil + "IST.DB", {{"ISTOCHN", FieldType::Float}, {"NAME_IST", FieldType::String, 255}});
     Table::create(dozvil + "ISTV.DB", {{"PROM_PL", FieldType::Float},
                                        {"CODE_PUS", FieldType::String, 6},
                                        {"NAME_PUS", FieldType::String, 255},
