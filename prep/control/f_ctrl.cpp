@@ -193,8 +193,16 @@ bool TFormCtrl::buildOutputTable(const std::string& table, const std::function<v
   return EnsureTable(Data->DozvilPath, table, fill) == TableBuild::Created;
 }
 
+// The output tables' stages. Until a table's own build fills it, its stage
+// makes it empty, so the page opens on it and the generators find it.
+
+// Tables 9.1 and 9.2, from the proposals.
 bool TFormCtrl::BuildT9XTable() { return buildOutputTable("T9X.DB", {}); }
+
+// Table 8.1, from the emissions, with the standards of T9X.DB.
 bool TFormCtrl::BuildT81Table() { return buildOutputTable("T81.DB", {}); }
+
+// Table 12.1, from the control measures of the proposals.
 bool TFormCtrl::BuildT12Table() { return buildOutputTable("T12.DB", {}); }
 
 bool TFormCtrl::ConfirmLeave() {
