@@ -41,10 +41,6 @@ table ISTV.DB
   VENT:N
   ISTOCHN:N
   CODE_PRO:A:6 plain
-table CTRL.DB
-  ISTOCHN:N
-  SUBST:N
-  PERIOD:A:20
 table ZachNS.DB
   NRName:A:255
   NRMasa:N
