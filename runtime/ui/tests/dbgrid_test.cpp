@@ -213,6 +213,14 @@ TEST_F(GridTest, ALookupColumnPicksFromItsLookupDataSet) {
   grid->commitEditor();
   EXPECT_EQ(subst.FieldByName("GR").AsInteger(), 2);
   EXPECT_EQ(grid->cellText(0, 1), "Органічні");
+  // With an ellipsis button the column picks through the button.
+  grid->Columns()[1].ButtonStyle = ColumnButton::Ellipsis;
+  grid->columnsChanged();
+  th::clickCell(page.get(), "DBGrid1", 0, 1);
+  grid->setEditorMode(true);
+  EXPECT_EQ(grid->findChild<QComboBox*>("InplaceEditor"), nullptr);
+  EXPECT_NE(grid->findChild<QAction*>("EllipsisButton"), nullptr);
+  grid->setEditorMode(false);
   grid->setDataSource(&source);
 }
 
