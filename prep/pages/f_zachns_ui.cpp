@@ -23,6 +23,9 @@ rt::ui::DBMemo* memoOf(QWidget* parent, const char* name, rt::data::DataSource* 
   memo->setDataSource(source);
   memo->setDataField(field);
   memo->setEnabled(false);
+  // The memos share what room the grid leaves by their layout's stretch.
+  memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+  memo->setMinimumHeight(memo->fontMetrics().lineSpacing() * 3);
   return memo;
 }
 
@@ -104,7 +107,7 @@ void TFormZachNS::setupTabs() {
   auto* t2 = new QVBoxLayout(TabSheet2);
   DBGrid2 = MakeGrid(TabSheet2, "DBGrid2", &DataSourceBest,
                      {{"LUP_TCODE", "Вир.пр.", 60},
-                      {"NAME", "Назва заходу", 260},
+                      {"NAME", "Назва заходу", 320},
                       {"CODE", "Код заходу", 80},
                       {"COST", "Заг. витрати (тис.грн.)", 140},
                       {"EFF", "Очік.зменш.вик.(т/рік)", 140}});
