@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
@@ -35,7 +36,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
-      {"TFormIstochn", "Джерела викидів", Grid},
+      PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
       {"TFormPGO", "ГОУ", Grid},
