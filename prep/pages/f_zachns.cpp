@@ -9,7 +9,6 @@
 #include "common/values.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
-#include "prep/kit/datasets.h"
 #include "prep/kit/f_select.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/rebuild.h"
@@ -260,12 +259,9 @@ void TFormZachNS::setupDataSets() {
   // The source list of the source picker, read only while it is picked from.
   QueryIs.Name = "QueryIs";
   QueryIs.SQL.SetText(kQueryIs);
-  QueryIs.AddField("ISTOCHN", rt::data::FieldType::Float);
-  Field& source = QueryIs.AddField("NAME_IST", rt::data::FieldType::String, 255);
-  source.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-  QueryIs.AddField("TCODE", rt::data::FieldType::Float);
-  AddLayoutField(QueryIs, "PRO.DB", "TNAME");
-  AddLayoutField(QueryIs, "PRO.DB", "CODE_PRO");
+  AddLayoutField(QueryIs, "IST.DB", "ISTOCHN");
+  AddLayoutField(QueryIs, "IST.DB", "NAME_IST");
+  for (const char* column : {"TCODE", "TNAME", "CODE_PRO"}) AddLayoutField(QueryIs, "PRO.DB", column);
 
   DataSourceZachNS.SetDataSet(&TableZachNS);
   DataSourceComment.SetDataSet(&TabComment);
@@ -337,7 +333,8 @@ void TFormZachNS::BitBtn1Click() {
 // its measures come from the current row, the substance is left empty.
 void TFormZachNS::ButtonAddClick() {
   if (!TableZachNS.Active()) return;
-  if (Editing(TableZachNS)) TableZachNS.Post();
+  if (TableZachNS.State() == rt::data::DataSetState::Edit || TableZachNS.State() == rt::data::DataSetState::Insert)
+    TableZachNS.Post();
   NamedValues taken;
   for (const char* name : {"NebOb", "Misce", "Zachod", "Likvid"})
     taken.emplace_back(name, TableZachNS.IsEmpty() ? Variant() : TableZachNS.FieldByName(name).Value());
@@ -360,7 +357,7 @@ void TFormZachNS::PickProduction(rt::ui::DBGrid& grid) {
     ~Release() { FormSelect->SetDataSource(nullptr); }
   } release;
   if (FormSelect->ShowModal() != rt::ui::mrOk) return;
-  EditRow(table);
+  table.Edit();  // a row already edited stays so
   table.FieldByName("CODE_PRO").SetValue(QueryPro.FieldByName("CODE_PRO").Value());
 }
 
@@ -369,8 +366,11 @@ void TFormZachNS::PickSource() {
   if (!column || column->FieldName() != "ISTOCHN" || !TabMer.Active()) return;
   const std::vector<Variant> at = {TabMer.FieldByName("ISTOCHN").Value(), TabMer.FieldByName("CODE_PRO").Value()};
   if (!PickFromList(QueryIs, Data->DBPath, "ISTOCHN;CODE_PRO", at, nullptr, DBGridCh)) return;
-  CloseAfter close{QueryIs};
-  EditRow(TabMer);
+  struct Close {
+    rt::data::Query& list;
+    ~Close() { list.Close(); }
+  } close{QueryIs};
+  TabMer.Edit();
   TabMer.FieldByName("ISTOCHN").SetValue(QueryIs.FieldByName("ISTOCHN").Value());
   TabMer.FieldByName("CODE_PRO").SetValue(QueryIs.FieldByName("CODE_PRO").Value());
 }

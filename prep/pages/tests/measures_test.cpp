@@ -34,11 +34,9 @@ using testing::str;
 // The rows of a pxlib listing, without its line of fields.
 std::string rowsText(const std::string& listing) { return listing.substr(listing.find('\n') + 1); }
 
-// Temporary: the emission-source, source-of-release and emission tables
-// are declared with their pages, which land beside this one; until then
-// the fixtures make them from the fields the measures page reads.
-const std::vector<tb::FieldDef> kIstFields = {{"ISTOCHN", FieldType::Float, 0, 0},
-                                              {"NAME_IST", FieldType::String, 255, 0}};
+// Temporary: the source-of-release and emission tables are declared with
+// their pages, which land beside this one; until then the fixtures make
+// them from the fields the measures page reads.
 const std::vector<tb::FieldDef> kIstvFields = {{"CODE_PUS", FieldType::String, 6, 0},
                                                {"VENT", FieldType::Float, 0, 0},
                                                {"ISTOCHN", FieldType::Float, 0, 0},
@@ -345,8 +343,10 @@ TEST_F(MeasuresPage, CommentsAreSavedAndAFailedSaveKeepsTheEdits) {
 }
 
 TEST_F(MeasuresPage, TheProductionAndSourcePickersSetTheRow) {
-  makeTable(folder.dozvil("IST.DB"), kIstFields,
-            {{num(1), str("Димова труба")}, {num(2), str("Витяжка")}, {num(3), str("Ворота")}});
+  makeLayoutTable(folder.dozvil("IST.DB"), "IST.DB",
+                  {{{"ISTOCHN", num(1)}, {"NAME_IST", str("Димова труба")}},
+                   {{"ISTOCHN", num(2)}, {"NAME_IST", str("Витяжка")}},
+                   {{"ISTOCHN", num(3)}, {"NAME_IST", str("Ворота")}}});
   makeTable(folder.dozvil("VIBR.DB"), kVibrFields,
             {{num(1), num(1), str("001"), num(301)},
              {num(1), num(1), str("002"), num(301)},
