@@ -9,6 +9,7 @@
 #include "common/values.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
+#include "prep/kit/datasets.h"
 #include "prep/kit/f_select.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/rebuild.h"
@@ -233,23 +234,14 @@ void TFormZachNS::setupDataSets() {
   // The lists are only read: "Зберегти" posts the four tables.
   SetSaveOrder({&TableZachNS, &TabComment, &TabBest, &TabMer});
 
-  const auto lookup = [](DataSet& ds, const char* name, rt::data::FieldType type, int size, const char* key,
-                         DataSet& list, const char* listKey, const char* result) -> Field& {
-    Field& f = ds.AddField(name, type, size, rt::data::FieldKind::Lookup);
-    f.KeyFields = key;
-    f.LookupDataSet = &list;
-    f.LookupKeyFields = listKey;
-    f.LookupResultField = result;
-    return f;
-  };
   // The pollutant is chosen by its name.
-  Field& pollutant = lookup(TableZachNS, "ZR", rt::data::FieldType::String, 120, "ZabRech", QuerySub, "SUBST",
-                            "NAME_SUBST");
+  Field& pollutant = AddLookupField(TableZachNS, "ZR", rt::data::FieldType::String, 120, "ZabRech", QuerySub,
+                                    "SUBST", "NAME_SUBST");
   pollutant.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
   pollutant.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
   // The production's number, picked from the productions' list.
   for (rt::data::Table* t : {&TabBest, &TabMer})
-    lookup(*t, "LUP_TCODE", rt::data::FieldType::Float, 0, "CODE_PRO", QueryPro, "CODE_PRO", "TCODE");
+    AddLookupField(*t, "LUP_TCODE", rt::data::FieldType::Float, 0, "CODE_PRO", QueryPro, "CODE_PRO", "TCODE");
 
   Field& code = TabBest.FieldByName("CODE");
   code.OnGetText = [this](Field& s, std::string& t, bool d) { TabBestCODEGetText(s, t, d); };
