@@ -224,7 +224,6 @@ TFormZachNS::~TFormZachNS() {
 
 void TFormZachNS::setupDataSets() {
   DefineQuery(QuerySub, "QuerySub", "DOZVIL\\SUB.DB", {.columns = {"SUBST", "NAME_SUBST"}});
-  DefineQuery(QueryM, "QueryM", "DOZVIL\\MATER.DB", {.columns = {"MATNAME", "SI_SM"}, .orderBy = "MATNAME"});
   DefineTable(TableZachNS, "TableZachNS", "ZachNS.DB");
   DefineTable(TabComment, "TabComment", "ZAHC.DB");
   DefineQuery(QueryPro, "QueryPro", "DOZVIL\\PRO.DB",

@@ -67,7 +67,6 @@ class TFormZachNS : public PageForm {
   void TabBestNAMESetText(rt::data::Field& Sender, const std::string& Text);
 
   rt::data::Query QuerySub;
-  rt::data::Query QueryM;
   rt::data::Table TableZachNS;
   rt::data::Table TabComment;
   rt::data::Query QueryPro;

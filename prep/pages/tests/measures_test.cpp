@@ -419,7 +419,7 @@ TEST_F(MeasuresPage, AnOpenThatFailsIsReportedAndClosesThePage) {
   EXPECT_EQ(boxes.boxes()[0].title, "Помилка при відкритті \"Заходів\"");
   EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
   EXPECT_FALSE(page->TableZachNS.Active());
-  EXPECT_FALSE(page->QueryM.Active());
+  EXPECT_FALSE(page->TabMer.Active());
 }
 
 }  // namespace
