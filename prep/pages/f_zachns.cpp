@@ -28,7 +28,9 @@ const std::vector<std::string> kBestKinds = {"Удосконалення тех�
                                              "Перепрофілювання підприємства (цеху, дільниці)",
                                              "Інші заходи"};
 
-std::string BestKindEntry(int code) { return std::to_string(code) + "." + kBestKinds.at(static_cast<std::size_t>(code - 1)); }
+std::string BestKindEntry(int code) {
+  return std::to_string(code) + "." + kBestKinds.at(static_cast<std::size_t>(code - 1));
+}
 
 namespace {
 

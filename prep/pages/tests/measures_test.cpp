@@ -177,7 +177,9 @@ TEST_F(MeasuresPage, OlderTablesKeepEveryRowAndGetTheNewFields) {
              {"ISTOCHN", FieldType::Float, 0, 0},
              {"NAME", FieldType::String, 120, 0},
              {"COST", FieldType::Float, 0, 0}},
-            {{str("1"), num(1), str("Фўльтр"), num(12)}, {str("1"), num(2), str("Фўльтр"), num(5)}, {Value(), num(3), Value(), Value()}});
+            {{str("1"), num(1), str("Фўльтр"), num(12)},
+             {str("1"), num(2), str("Фўльтр"), num(5)},
+             {Value(), num(3), Value(), Value()}});
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(rowsText(pxlibRows(zachns())),
             "Склад ПММ|NULL|Бензин|0|т|NULL|NULL|Обвалування|NULL|0\n"
@@ -199,7 +201,8 @@ TEST_F(MeasuresPage, RebuildingKeepsEveryEnteredRowOrStartsAfresh) {
   // Emergency measures: two substances of one object share its measures,
   // a third row has none yet.
   append(page->TableZachNS, {{"NebOb", str("Склад ПММ")}, {"NRName", str("Бензин")}, {"Zachod", str("Обвалування")}});
-  append(page->TableZachNS, {{"NebOb", str("Склад ПММ")}, {"NRName", str("Дизпаливо")}, {"Zachod", str("Обвалування")}});
+  append(page->TableZachNS,
+         {{"NebOb", str("Склад ПММ")}, {"NRName", str("Дизпаливо")}, {"Zachod", str("Обвалування")}});
   append(page->TableZachNS, {{"NebOb", str("Хлораторна")}});
   // Best technologies sharing a name.
   append(page->TabBest, {{"NAME", str("Фўльтр")}, {"COST", num(10)}});
