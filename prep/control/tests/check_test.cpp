@@ -41,9 +41,6 @@ table ISTV.DB
   VENT:N
   ISTOCHN:N
   CODE_PRO:A:6 plain
-table ZachNS.DB
-  NRName:A:255
-  NRMasa:N
 table UmDozV.DB
   Code1:N
   Code2:N
