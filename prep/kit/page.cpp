@@ -102,14 +102,26 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
     else
       info.columns.emplace_back(c.substr(as + 4), c.substr(0, as));
   }
+  const std::string qualifier = parts.alias.empty() ? std::string() : parts.alias + ".";
   std::string select;
   for (const auto& [field, column] : info.columns) {
     const common::LayoutField* f = layout.field(column);
     if (!f) throw common::LayoutError(std::string(name) + ": no field " + column + " in " + layout.name);
-    select += (select.empty() ? "" : ", ") + (field == column ? column : column + " AS " + field);
+    select += (select.empty() ? "" : ", ") + qualifier + (field == column ? column : column + " AS " + field);
     addLayoutField(query, layout, *f, field);
   }
-  query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
+  for (const JoinedField& j : parts.joined) {
+    // The field takes the name the statement gives the column.
+    const auto as = j.column.find(" AS ");
+    const std::string column = as == std::string::npos ? j.column : j.column.substr(as + 4);
+    const auto dot = column.find_last_of('.');
+    Field& made = query.AddField(dot == std::string::npos ? column : column.substr(dot + 1), j.type,
+                                 j.type == rt::data::FieldType::String ? j.size : 0);
+    if (j.stored) BindStoredText(made);
+    select += ", " + j.column;
+  }
+  query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.alias.empty() ? "" : " " + parts.alias) +
+                    (parts.joins.empty() ? "" : "\n" + parts.joins) + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
                     (parts.orderBy.empty() ? "" : "\nORDER BY " + parts.orderBy));
   layoutQueries_.push_back(std::move(info));
   AddDataSet(query, parts.folder);
@@ -119,10 +131,12 @@ void PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, co
                               const std::string& name) {
   Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
                                  field.type == rt::tables::FieldType::String ? field.size : 0);
-  if (layout.stored(field.name)) {
-    made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-    made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-  }
+  if (layout.stored(field.name)) BindStoredText(made);
+}
+
+void PageForm::BindStoredText(Field& field) {
+  field.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+  field.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
 }
 
 void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {

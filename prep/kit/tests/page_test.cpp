@@ -228,6 +228,51 @@ TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
   EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
 }
 
+// A query over a declared table joined with another: its own columns by
+// the alias, the joined fields after them (text shown decoded where it is
+// stored), and statements that write the table's own columns only.
+TEST_F(PageKit, AJoinedTableGivesFieldsThatAreReadAndNeverWritten) {
+  ASSERT_TRUE(page->BuildTables());
+  class JoinPage : public PageForm {
+   public:
+    JoinPage() : PageForm("FormJoin") {
+      DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB",
+                  {.columns = {"NAME", "ZIP"},
+                   .orderBy = "O.NAME",
+                   .alias = "O",
+                   .joins = "LEFT JOIN \"DOZVIL\\DEV.DB\" D ON (D.ZIP = O.ZIP)",
+                   .joined = {{"D.TOWN", rt::data::FieldType::String, 120, true},
+                              {"D.TEL AS PHONE", rt::data::FieldType::String, 20, false}}});
+      UseKeyedUpdate(QueryOth, UpdateOth, {"NAME"});
+    }
+    rt::data::Query QueryOth;
+    rt::data::UpdateSQL UpdateOth;
+  } joinPage;
+  EXPECT_EQ(joinPage.QueryOth.SQL.Text(),
+            "SELECT O.NAME, O.ZIP, D.TOWN, D.TEL AS PHONE\nFROM \"DOZVIL\\OTH.DB\" O\n"
+            "LEFT JOIN \"DOZVIL\\DEV.DB\" D ON (D.ZIP = O.ZIP)\nORDER BY O.NAME");
+  EXPECT_EQ(joinPage.UpdateOth.InsertSQL.Text(), "INSERT INTO \"DOZVIL\\OTH.DB\" (NAME, ZIP)\nVALUES (:NAME, :ZIP)");
+  EXPECT_EQ(joinPage.UpdateOth.ModifySQL.Text(), "UPDATE \"DOZVIL\\OTH.DB\" SET NAME = :NAME, ZIP = :ZIP\nWHERE NAME = :OLD_NAME");
+  AppendRow(folder.dozvil("DEV.DB"), {{"ZIP", num(1)}, {"TOWN", str("Ки#в")}, {"TEL", str("044")}});
+  AppendRow(oth(), {{"NAME", str("Склад")}, {"ZIP", num(1)}});
+  AppendRow(oth(), {{"NAME", str("Котельня")}, {"ZIP", num(2)}});
+  ASSERT_TRUE(joinPage.OpenPage());
+  rt::data::Query& q = joinPage.QueryOth;
+  ASSERT_EQ(q.FieldCount(), 4);
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), "Котельня");
+  EXPECT_TRUE(q.FieldByName("TOWN").IsNull());
+  q.Next();
+  EXPECT_EQ(q.FieldByName("TOWN").Text(), "Київ");
+  EXPECT_EQ(q.FieldByName("PHONE").Text(), "044");
+  q.Edit();
+  q.FieldByName("ZIP").SetAsInteger(7);
+  q.FieldByName("TOWN").SetText("Львів");
+  q.Post();
+  q.ApplyUpdates();
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(7));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 1, "TOWN"), str("Ки#в"));
+}
+
 // Abort is silent; errors of data, SQL, tables and conversions show their
 // message under "Помилка"; anything else reaches the application handler.
 TEST(PageActions, OneErrorPolicy) {
