@@ -45,6 +45,19 @@ void RequireText(DataSet& dataSet, const std::string& field, const std::string& 
   throw rt::data::Abort();
 }
 
+void RequireValue(DataSet& dataSet, const std::string& field, const std::string& message) {
+  if (!dataSet.FieldByName(field).IsNull()) return;
+  ErrorBox(message);
+  throw rt::data::Abort();
+}
+
+void RequirePositive(DataSet& dataSet, const std::string& field, const std::string& message) {
+  const Field& f = dataSet.FieldByName(field);
+  if (!f.IsNull() && f.AsFloat() > 0) return;
+  ErrorBox(message);
+  throw rt::data::Abort();
+}
+
 namespace {
 
 bool sameKey(const Variant& a, const Variant& b) {

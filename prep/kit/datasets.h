@@ -21,6 +21,10 @@ int64_t RunStatement(const std::string& sql, rt::data::DataSet& dataSet, const N
 // the row stays in editing.
 void RequireNumber(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
 void RequireText(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
+// The same for a number that must have a value (0 and below accepted), and
+// for one that must be above 0.
+void RequireValue(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
+void RequirePositive(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
 
 // The duplicate check after a post: the rows with the posted row's values
 // of the key fields are counted (text exactly as stored, numbers by value,

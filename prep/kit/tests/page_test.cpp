@@ -164,6 +164,38 @@ TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
   EXPECT_EQ(page->QueryOth.RecordCount(), 2);
 }
 
+// The number checks: a value required (0 and below pass), or a value above 0.
+TEST_F(PageKit, NumberChecksRefuseAnEmptyOrANonPositiveValue) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  rt::data::Query& q = page->QueryOth;
+  q.Append();
+  struct Case {
+    Value zip;
+    bool valueRefused, positiveRefused;
+  };
+  for (const Case& c : {Case{Value(), true, true}, Case{num(0), false, true}, Case{num(-2), false, true},
+                        Case{num(0.5), false, false}}) {
+    q.FieldByName("ZIP").SetValue(c.zip);
+    for (const bool positive : {false, true}) {
+      const bool refused = positive ? c.positiveRefused : c.valueRefused;
+      if (refused) boxes->answer(rt::ui::mrOk);
+      const auto check = [&] {
+        positive ? RequirePositive(q, "ZIP", "Недопустимий індекс") : RequireValue(q, "ZIP", "Недопустимий індекс");
+      };
+      if (refused) {
+        EXPECT_THROW(check(), rt::data::Abort);
+        EXPECT_EQ(boxes.boxes().back().text, "Недопустимий індекс");
+        EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
+      } else {
+        EXPECT_NO_THROW(check());
+      }
+    }
+  }
+  EXPECT_EQ(boxes.boxes().size(), 4u);
+}
+
 TEST_F(PageKit, TheRebuildQuestionKeepsTheRowsOrStartsAfresh) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->BuildTables());
