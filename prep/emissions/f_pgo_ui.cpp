@@ -1,0 +1,137 @@
+// The controls of the gas-cleaning page: the heading with "Зберегти", and
+// the three sheets with their headings, "Сформувати заново" and grids.
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "prep/emissions/f_pgo.h"
+#include "prep/emissions/keycolumns.h"
+#include "prep/kit/actions.h"
+#include "prep/kit/widgets.h"
+#include "runtime/ui/controls.h"
+
+namespace prep {
+
+using rt::ui::qs;
+
+namespace {
+
+// A sheet: its heading, a row of controls, the grid.
+QWidget* makeSheet(QTabWidget* tabs, const char* name, const char* caption, QLabel*& heading, const char* headingName,
+                   const char* headingText, QHBoxLayout*& row) {
+  QWidget* sheet = rt::ui::make<QWidget>(nullptr, name);
+  tabs->addTab(sheet, qs(caption));
+  auto* v = new QVBoxLayout(sheet);
+  v->setContentsMargins(2, 2, 2, 2);
+  v->setSpacing(2);
+  heading = MakeHeading(sheet, headingName, headingText);
+  v->addWidget(heading);
+  row = new QHBoxLayout();
+  v->addLayout(row);
+  return sheet;
+}
+
+// Pick buttons on the columns, and the key columns' background.
+void markColumns(rt::ui::DBGrid* grid, std::initializer_list<int> picked, std::initializer_list<int> grey, int cream) {
+  auto& cols = grid->Columns();
+  for (int c : picked) cols[static_cast<std::size_t>(c)].ButtonStyle = rt::ui::ColumnButton::Ellipsis;
+  for (int c : grey) cols[static_cast<std::size_t>(c)].Color = kKeyGrey;
+  cols[static_cast<std::size_t>(cream)].Color = kKeyCream;
+  grid->columnsChanged();
+}
+
+// A grid of the page lent to the pick dialog: hidden, 50 pixels high.
+rt::ui::DBGrid* lentGrid(QWidget* parent, const char* name, rt::data::DataSource* source,
+                         const std::vector<GridColumn>& columns) {
+  auto* g = new rt::ui::DBGrid(parent, name);
+  g->setDataSource(source);
+  g->setOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
+  g->ReadOnly = true;
+  for (const auto& c : columns) g->addColumn(c.field, c.title, c.width);
+  g->resize(g->width(), 50);
+  g->hide();
+  return g;
+}
+
+}  // namespace
+
+TFormPGO::TFormPGO() : PageForm("FormPGO") {
+  setCaption("ГОУ та ефективність очистки");
+  setBorderStyle(rt::ui::BorderStyle::None);
+  setupDataSets();
+  buildControls();
+}
+
+void TFormPGO::buildControls() {
+  QWidget* body;
+  QVBoxLayout* v = MakeBody(body);
+  v->setContentsMargins(2, 2, 2, 2);
+  auto* top = new QHBoxLayout();
+  LabelTitle = MakeHeading(body, "LabelTitle", "ГОУ та ефективність очистки");
+  BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
+  BitBtnApply->setMinimumWidth(BitBtnApply->sizeHint().width() + 16);
+  BindSave(BitBtnApply);
+  top->addWidget(LabelTitle, 1);
+  top->addWidget(BitBtnApply);
+  v->addLayout(top);
+  PageControl1 = rt::ui::make<QTabWidget>(body, "PageControl1");
+  v->addWidget(PageControl1, 1);
+
+  QHBoxLayout* row;
+  TabSheet1 = makeSheet(PageControl1, "TabSheet1", "ГОУ", Label1, "Label1", "Список типів ГОУ", row);
+  DBNavigatorFirstPGO = MakeNavigator(TabSheet1, "DBNavigatorFirstPGO", &DSourceSpis);
+  BitBtn2 = MakeButton(TabSheet1, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
+  row->addWidget(DBNavigatorFirstPGO);
+  row->addStretch(1);
+  row->addWidget(BitBtn2);
+  DBGrid1 = MakeGrid(TabSheet1, "DBGrid1", &DSourceSpis,
+                     {{"CLASS_GOU", "Клас ГОУ", 80}, {"CODE_GOU", "Код ГОУ", 70}, {"NAME_GOU", "Назва ГОУ", 220},
+                      {"SP_OCHIST", "Спосіб очистки", 100}});
+  DBGrid1->Columns()[3].Visible = false;
+  DBGrid1->columnsChanged();
+  rt::ui::stretchLastColumn(DBGrid1);
+  DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };
+  TabSheet1->layout()->addWidget(DBGrid1);
+
+  TabSheet2 = makeSheet(PageControl1, "TabSheet2", "Джерела пилогазочистки", Label2, "Label2",
+                        "Відомості щодо очистки на джерелах", row);
+  BitBtn1 = MakeButton(TabSheet2, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
+  row->addStretch(1);
+  row->addWidget(BitBtn1);
+  DBGrid2 = MakeGrid(TabSheet2, "DBGrid2", &DSourceIstGo,
+                     {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"CLASS_GOU", "Клас ГОУ", 70},
+                      {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200}, {"N_GOU", "№ в тех.ланц.", 90},
+                      {"RASH_IN", "Вх. об'єм ПГПС", 110}, {"RASH_OUT", "Вих. об'єм ПГПС", 110}});
+  markColumns(DBGrid2, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, 5);
+  rt::ui::fitColumnsToTitles(DBGrid2);
+  DBGrid2->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGrid2DblClick(); }); };
+  DBGrid2->OnEditButtonClick = [this](rt::ui::DBGrid&, rt::ui::Column&) { RunAction([this] { DBGrid2DblClick(); }); };
+  TabSheet2->layout()->addWidget(DBGrid2);
+
+  TabSheet3 = makeSheet(PageControl1, "TabSheet3", "Ефективність очистки", Label3, "Label3",
+                        "Відомості щодо ефективності очистки", row);
+  BitBtn3 = MakeButton(TabSheet3, "BitBtn3", "Сформувати заново", [this] { BitBtn3Click(); });
+  row->addStretch(1);
+  row->addWidget(BitBtn3);
+  DBGrid3 = MakeGrid(TabSheet3, "DBGrid3", &DSourceEffGo,
+                     {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"N_GOU", "№ в тех.ланц.", 90},
+                      {"CLASS_GOU", "Клас ГОУ", 70}, {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200},
+                      {"SUBST", "Код реч-ни", 80}, {"NUM_STUP", "№ ступ.", 60}, {"C_GOU_IN", "Вх. конц.", 80},
+                      {"EFFECT", "Еф. очистки", 80}, {"C_GOU_OUT", "Вих. конц.", 80}});
+  markColumns(DBGrid3, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5}, 6);
+  rt::ui::fitColumnsToTitles(DBGrid3);
+  DBGrid3->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGrid3DblClick(); }); };
+  DBGrid3->OnEditButtonClick = [this](rt::ui::DBGrid&, rt::ui::Column&) { RunAction([this] { DBGrid3DblClick(); }); };
+  TabSheet3->layout()->addWidget(DBGrid3);
+
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { RunAction([this] { PageControl1Change(); }); });
+
+  DBGridChI = lentGrid(this, "DBGridChI", &DSourceIst,
+                       {{"ISTOCHN", "Код дж.", 60}, {"NAME_IST", "Назва дж.", 260}, {"VENT", "Код в/с", 60}});
+  DBGridChG = lentGrid(this, "DBGridChG", &DSourceGo,
+                       {{"CLASS_GOU", "Клас ГОУ", 70}, {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 220}});
+  DBGridChV = lentGrid(this, "DBGridChV", &DSourceIGo,
+                       {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"N_GOU", "№ в т.ланц.", 70},
+                        {"CLASS_GOU", "Клас ГОУ", 70}, {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200}});
+}
+
+}  // namespace prep
