@@ -1,22 +1,38 @@
-// The cost of filling a band of a table template through the spreadsheet
-// object model: per record one row inserted, the band row copied and eight
-// cells put, as the table engine does.
+// The cost of the table engine's band fill against the office server's own
+// loading and saving of the finished workbook, side by side in one run.
+//
+// BM_MakeTable500: MakeExcelTable of a template whose band takes 500 records
+// of 8 fields (a new workbook from the template, the first save, the fill,
+// the totals, the macro step and the last save). BM_MakeTable500RowByRow:
+// the same with every record inserted, copied and put on its own.
+// BM_LoadAndSave500: the finished workbook opened and saved under another
+// name. At the end the table and the peer are timed in turns and the ratio
+// of their medians is printed, for both ways of filling, for the whole call
+// and for the call without its writing of the workbook (timed as the same
+// workbook written once more).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
-#include "runtime/office/excel.h"
+#include "docgen/genrep.h"
+#include "runtime/data/clientdataset.h"
+#include "runtime/paths/paths.h"
+#include "runtime/ui/dialogs.h"
 
 namespace {
 
 using namespace rt::office;
 
+// A descriptor of one band block (row 3, columns A to H, the totals under
+// column B) and a table sheet with a caption, a header, the band row with
+// borders and a totals row.
 const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
@@ -26,9 +42,14 @@ const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
  <office:automatic-styles>
   <style:style style:name="box" style:family="table-cell"><style:table-cell-properties fo:border="0.5pt solid #000000"/></style:style>
+  <style:style style:name="ul" style:family="table-cell"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
  </office:automatic-styles>
  <office:body><office:spreadsheet>
-  <table:table table:name="Опис"><table:table-row><table:table-cell/></table:table-row></table:table>
+  <table:table table:name="Опис">
+   <table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="1"/><table:table-cell office:value-type="float" office:value="2"/></table:table-row>
+   <table:table-row><table:table-cell/><table:table-cell office:value-type="float" office:value="8"/><table:table-cell office:value-type="float" office:value="1"/><table:table-cell office:value-type="float" office:value="3"/><table:table-cell office:value-type="float" office:value="1"/><table:table-cell office:value-type="float" office:value="3"/><table:table-cell office:value-type="float" office:value="8"/></table:table-row>
+   FIELDS
+  </table:table>
   <table:table table:name="Таблиця">
    <table:table-row><table:table-cell office:value-type="string"><text:p>Таблиця 6.1</text:p></table:table-cell></table:table-row>
    <table:table-row><table:table-cell office:value-type="string"><text:p>Шапка</text:p></table:table-cell></table:table-row>
@@ -37,6 +58,22 @@ const char* kTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
   </table:table>
  </office:spreadsheet></office:body></office:document>
 )";
+
+const char* kFieldNames[8] = {"NAME", "V1", "V2", "V3", "V4", "V5", "V6", "V7"};
+
+std::string templateText() {
+  std::string fields;
+  for (int c = 1; c <= 8; ++c) {
+    fields += std::string("<table:table-row><table:table-cell") + (c == 2 ? " table:style-name=\"ul\"" : "") +
+              " office:value-type=\"string\"><text:p>" + kFieldNames[c - 1] +
+              "</text:p></table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"3\"/>"
+              "<table:table-cell office:value-type=\"float\" office:value=\"" +
+              std::to_string(c) + "\"/><table:table-cell office:value-type=\"float\" office:value=\"0\"/></table:table-row>";
+  }
+  std::string t = kTemplate;
+  t.replace(t.find("FIELDS"), 6, fields);
+  return t;
+}
 
 // The benchmark's temporary folder, removed when the program ends (also
 // after a failed start of the office server).
@@ -55,8 +92,9 @@ struct TempFolder {
 };
 
 struct Setup {
+  std::string dir;
   std::string templ;
-  ExcelApplication app;
+  rt::data::ClientDataSet data;
 };
 
 Setup& setup() {
@@ -69,84 +107,152 @@ Setup& setup() {
     ServerOptions o;
     o.headless = true;
     setServerOptions(o);
-    std::string templ = folder.path + "/t6_1.fods";
-    std::ofstream(templ) << kTemplate;
-    auto app = ExcelApplication::Attach();
-    if (!app) {
+    auto* st = new Setup;
+    st->dir = folder.path;
+    std::filesystem::create_directories(st->dir + "/TEMPLATE");
+    std::filesystem::create_directories(st->dir + "/db");
+    rt::os::setProgramFolder(st->dir);
+    st->templ = st->dir + "/TEMPLATE/t6_1.xlt";
+    std::ofstream(st->templ) << templateText();
+    docgen::genrepShell().DBPath = [dir = st->dir] { return dir + "/db"; };
+    st->data.FieldDefs().Add("NAME", rt::data::FieldType::String, 40);
+    for (int c = 1; c < 8; ++c) st->data.FieldDefs().Add(kFieldNames[c], rt::data::FieldType::Float);
+    st->data.CreateDataSet();
+    for (int r = 0; r < 500; ++r) {
+      st->data.Append();
+      st->data.Fields(0).SetAsString("Джерело " + std::to_string(r + 1));
+      for (int c = 1; c < 8; ++c) st->data.Fields(c).SetAsFloat(r * 10 + c + 0.25);
+      st->data.Post();
+    }
+    if (!ExcelApplication::Attach()) {
       std::fprintf(stderr, "office server not available: %s\n", lastStartError().c_str());
       std::exit(1);
     }
-    // The application stays for the whole run; the office server ends with
-    // the program.
-    return new Setup{templ, *app};
+    return st;
   }();
   return *s;
 }
 
-void fillBand(Worksheet& out, int records) {
-  const int F1 = 3, S = 0;
-  int shift = 0;
-  for (int r = 0; r < records; ++r) {
-    out.Rows(F1 + shift + 1).EntireRow().Insert();
-    out.Range(out.Cells(F1 + S, 1), out.Cells(F1 + S, 8)).Copy(out.Range(out.Cells(F1 + shift + 1, 1), out.Cells(F1 + shift + 1, 8)));
-    ++shift;
-    out.Cells(F1 + shift, 1).SetValue("Джерело " + std::to_string(r + 1));
-    for (int c = 2; c <= 8; ++c) out.Cells(F1 + shift, c).SetValue(std::to_string(r * 10 + c) + ",25");
-  }
-  out.Rows(F1 + S).EntireRow().Delete();
+void closeAll();
+
+// The finished workbook, made once untimed: the first table of a run also
+// loads the server's filters.
+const std::string& madeTable() {
+  static const std::string made = [] {
+    Setup& s = setup();
+    s.data.First();
+    docgen::ReportDataSet[0] = &s.data;
+    docgen::MakeExcelTable(s.templ, "");
+    closeAll();
+    return s.dir + "/db/Tables/t6_1.xls";
+  }();
+  return made;
 }
 
-// The whole 500-record band, from a new workbook to the totals formula read.
-void BM_BandFill500(benchmark::State& state) {
+void closeAll() {
+  if (auto a = ExcelApplication::Attach())
+    while (a->Workbooks().Count() > 0) a->Workbooks().Item(1).Close();
+}
+
+void makeTable(benchmark::State& state, bool rowByRow) {
   Setup& s = setup();
+  madeTable();
+  docgen::genrep_testing::SetRowByRowBands(rowByRow);
   for (auto _ : state) {
-    Workbook book = s.app.Workbooks().Add(s.templ);
-    Worksheet out = book.WorkSheets(2);
-    fillBand(out, 500);
-    out.Cells(503, 2).SetValue("=SUM(R[-500]C:R[-1]C)");
-    benchmark::DoNotOptimize(out.Cells(503, 2).Value());
+    s.data.First();
+    docgen::ReportDataSet[0] = &s.data;
+    docgen::MakeExcelTable(s.templ, "");
+    if (!docgen::TableMade) state.SkipWithError("the table was not made");
+    state.PauseTiming();
+    closeAll();
+    state.ResumeTiming();
+  }
+  docgen::genrep_testing::SetRowByRowBands(false);
+  state.counters["records"] = 500;
+}
+
+void BM_MakeTable500(benchmark::State& state) { makeTable(state, false); }
+BENCHMARK(BM_MakeTable500)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_MakeTable500RowByRow(benchmark::State& state) { makeTable(state, true); }
+BENCHMARK(BM_MakeTable500RowByRow)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The peer: the finished workbook opened and saved under another name.
+void BM_LoadAndSave500(benchmark::State& state) {
+  Setup& s = setup();
+  const std::string& made = madeTable();
+  auto app = ExcelApplication::Attach();
+  for (auto _ : state) {
+    Workbook book = app->Workbooks().Open(made);
+    book.SaveAs(s.dir + "/db/copy.xls", kXlExcel8);
     state.PauseTiming();
     book.Close();
     state.ResumeTiming();
   }
-  state.counters["records"] = 500;
 }
-BENCHMARK(BM_BandFill500)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// One band record (insert + copy + 8 puts) on a sheet that grows.
-void BM_BandRecord(benchmark::State& state) {
-  Setup& s = setup();
-  Workbook book = s.app.Workbooks().Add(s.templ);
-  Worksheet out = book.WorkSheets(2);
-  for (auto _ : state) fillBand(out, 1), out.Rows(3).EntireRow().Insert();
-  benchmark::DoNotOptimize(out.Cells(1, 1).Value());
-  book.Close();
-}
-BENCHMARK(BM_BandRecord)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndSave500)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One automation call that must answer: a cell read.
 void BM_CellRead(benchmark::State& state) {
   Setup& s = setup();
-  Workbook book = s.app.Workbooks().Add(s.templ);
+  auto app = ExcelApplication::Attach();
+  Workbook book = app->Workbooks().Add(s.templ);
   Worksheet out = book.WorkSheets(2);
   for (auto _ : state) benchmark::DoNotOptimize(out.Cells(1, 1).Value());
   book.Close();
 }
 BENCHMARK(BM_CellRead)->Unit(benchmark::kMicrosecond);
 
-// A put followed by a read: the put cannot join a batch.
-void BM_CellPutUnbatched(benchmark::State& state) {
-  Setup& s = setup();
-  Workbook book = s.app.Workbooks().Add(s.templ);
-  Worksheet out = book.WorkSheets(2);
-  for (auto _ : state) {
-    out.Cells(10, 2).SetValue(1.5);
-    benchmark::DoNotOptimize(out.Cells(1, 1).Text());
-  }
-  book.Close();
+// The ratio measured side by side: the table made and the finished
+// workbook loaded and saved in turns, the medians compared, so that a load
+// the machine has at one moment weighs on both alike.
+double medianMs(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
-BENCHMARK(BM_CellPutUnbatched)->Unit(benchmark::kMicrosecond);
+
+void printRatio(bool rowByRow, int pairs) {
+  Setup& s = setup();
+  const std::string& made = madeTable();
+  auto app = ExcelApplication::Attach();
+  docgen::genrep_testing::SetRowByRowBands(rowByRow);
+  std::vector<double> engine, save, peer;
+  using Clock = std::chrono::steady_clock;
+  for (int i = 0; i < pairs; ++i) {
+    s.data.First();
+    docgen::ReportDataSet[0] = &s.data;
+    auto t0 = Clock::now();
+    docgen::MakeExcelTable(s.templ, "");
+    auto t1 = Clock::now();
+    // The table's own last step again: the finished workbook written.
+    app->Workbooks().Item(1).SaveAs(s.dir + "/db/again.xls");
+    save.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
+    closeAll();
+    auto t2 = Clock::now();
+    Workbook book = app->Workbooks().Open(made);
+    book.SaveAs(s.dir + "/db/copy.xls", kXlExcel8);
+    auto t3 = Clock::now();
+    book.Close();
+    engine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    peer.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+  }
+  docgen::genrep_testing::SetRowByRowBands(false);
+  const double e = medianMs(engine), p = medianMs(peer), w = medianMs(save);
+  std::printf("%s, 500 records: MakeExcelTable %.1f ms (of which writing the workbook %.1f ms); "
+              "loading and saving the finished workbook %.1f ms\n"
+              "  ratio of the whole call %.2f, of the call without its writing (the band fill) %.2f\n",
+              rowByRow ? "record by record" : "batched", e, w, p, e / p, (e - w) / p);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  rt::ui::DialogScript boxes([](const std::string& m) { std::fprintf(stderr, "unexpected box: %s\n", m.c_str()); });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  printRatio(false, 15);
+  printRatio(true, 2);
+  closeAll();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -80,6 +80,8 @@ for folder, csv_folder in folders:
         path = os.path.join(folder, name)
         if os.path.isdir(path):
             continue  # DOZVIL (Paradox) and FILES (pictures)
+        if name.upper().endswith(".DB"):
+            continue  # Paradox: read back by pxlib in the generated-tables test
         layout = layouts.get(name.upper())
         if layout is None:
             failures.append(f"{path}: not in the layout files")

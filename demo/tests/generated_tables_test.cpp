@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -252,7 +253,8 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
   // have changed since the build, its layouts not.
   for (const auto& [root, rows] : {std::pair{kBin / "demo", Rows::FromCsv}, std::pair{kBin / "demo-run/DATA", Rows::Any}}) {
     const auto nsi = checkFolder(root / "NSI", rows, kDemo / "NSI");
-    EXPECT_EQ(nsi, (std::vector<std::string>{"OBLIK.DBF", "PDK.DBF", "PDKN.DBF"}));
+    EXPECT_EQ(nsi, (std::vector<std::string>{"INDUSTR.DB", "OBLIK.DBF", "PDK.DBF", "PDKN.DBF", "TECHGR.DB",
+                                             "TECHNOL.DB"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
     // The pages filled in already: the fuel, the site plan and the district.
@@ -271,6 +273,34 @@ TEST(GeneratedTables, TheDemoSitePlanPicturesAreThere) {
     const std::string bmp = readFile(files / "karta.bmp");
     ASSERT_GT(bmp.size(), 1000u) << files;
     EXPECT_EQ(bmp.substr(0, 2), "BM");
+  }
+}
+
+// The classifier of the demo reference folder (Paradox tables) as pxlib, a
+// reader independent of this project's engine, reads it: the fields, and
+// each CSV row with its text in the stored form.
+TEST(GeneratedTables, TheClassifierReadsBackInPxlib) {
+  ::setenv("PXCHECK_UTF8", "1", 1);
+  for (const char* name : {"INDUSTR", "TECHGR", "TECHNOL"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = kBin / "demo/NSI" / (std::string(name) + ".DB");
+    FILE* p = ::popen(("'" + std::string(PXCHECK_EXE) + "' '" + file.string() + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    ASSERT_EQ(::pclose(p), 0) << out;
+    const auto csv = readCsv(kDemo / "NSI" / (std::string(name) + ".csv"));
+    std::string want;
+    for (size_t c = 0; c < csv[0].size(); ++c)
+      want += (c ? "," : "") + csv[0][c] + (csv[0][c].ends_with("NAME") ? ":1:120" : ":6:8");
+    want += "\n";
+    for (size_t r = 1; r < csv.size(); ++r) {
+      for (size_t c = 0; c < csv[r].size(); ++c)
+        want += (c ? "|" : "") + (csv[0][c].ends_with("NAME") ? stored(csv[r][c]) : csv[r][c]);
+      want += "\n";
+    }
+    EXPECT_EQ(out, want);
   }
 }
 

@@ -127,16 +127,25 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
   AddDataSet(query, parts.folder);
 }
 
-void PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
-                              const std::string& name) {
+Field& PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
+                                const std::string& name) {
   Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
                                  field.type == rt::tables::FieldType::String ? field.size : 0);
   if (layout.stored(field.name)) BindStoredText(made);
+  return made;
 }
 
 void PageForm::BindStoredText(Field& field) {
   field.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
   field.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
+}
+
+Field& PageForm::AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
+                                const std::string& field) {
+  const common::Layout& layout = common::GetLayout(table);
+  const common::LayoutField* f = layout.field(column);
+  if (!f) throw common::LayoutError(query.Name + ": no field " + column + " in " + layout.name);
+  return addLayoutField(query, layout, *f, field.empty() ? column : field);
 }
 
 void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::string& fileName, DataFolder folder) {

@@ -114,6 +114,12 @@ class PageForm : public rt::ui::Form {
   // the stored fields, registered (AddDataSet) on its folder.
   void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
                    DataFolder folder = DataFolder::Dozvil);
+  // A persistent field of a query, typed from the field `column` of the
+  // declared table (its file name, "DEV.DB") and named `field` (the column
+  // when empty), with the stored-text handlers when the layout keeps the
+  // column stored: a query over several tables makes its fields so.
+  rt::data::Field& AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
+                                  const std::string& field = {});
   // The cached changes of a query over a one-row table (DefineQuery): a
   // change sets every field the query reads in every row of the table; an
   // insert or delete of the query writes nothing.
@@ -167,8 +173,8 @@ class PageForm : public rt::ui::Form {
   const LayoutQuery& layoutQuery(const rt::data::Query& query) const;
   // A persistent field of a layout field, with the stored-text handlers
   // when the layout keeps it stored.
-  void addLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout, const common::LayoutField& field,
-                      const std::string& name);
+  rt::data::Field& addLayoutField(rt::data::DataSet& dataSet, const common::Layout& layout,
+                                  const common::LayoutField& field, const std::string& name);
 
   std::vector<Registered> dataSets_;
   std::vector<rt::data::DataSet*> saveOrder_;
@@ -195,6 +201,24 @@ struct PageEntry {
 template <class T, T** Instance>
 constexpr PageEntry PageOf(const char* className, const char* caption, ContentsIcon icon) {
   return {className, caption, icon, []() -> PageForm* { return *Instance = new T(); },
+          [] {
+            delete *Instance;
+            *Instance = nullptr;
+          }};
+}
+
+// A form of the pages' library that the program creates at start-up besides
+// the pages (one that is never shown), found by its class name.
+struct FormEntry {
+  const char* className;  // "TFormTitle"
+  void (*create)();
+  void (*destroy)();
+};
+
+// An entry whose form is the class T with the global instance *Instance.
+template <class T, T** Instance>
+constexpr FormEntry FormOf(const char* className) {
+  return {className, [] { *Instance = new T(); },
           [] {
             delete *Instance;
             *Instance = nullptr;

@@ -1,6 +1,6 @@
 #include "prep/kit/prune.h"
 
-#include <cmath>
+#include <vector>
 
 #include "prep/kit/fileops.h"
 #include "runtime/tables/table.h"
@@ -12,6 +12,32 @@ using rt::tables::Table;
 using rt::tables::TableError;
 using rt::tables::Value;
 using rt::tables::ValueKind;
+
+namespace {
+
+// Every table the run writes, with the fields it compares or reads.
+struct PrunedTable {
+  const char* relative;
+  std::vector<const char*> fields;
+};
+const PrunedTable kPrunedTables[] = {
+    {"DOZVIL\\PRPL.DB", {"PROMPL"}},
+    {"PROM_PL.DBF", {"PROM_PL"}},
+    {"IST_VID.DBF", {"PROM_PL"}},
+    {"ISTOCHN.DBF", {"PROM_PL", "ISTOCHN"}},
+    {"DOZVIL\\VIBR.DB", {"ISTOCHN"}},
+    {"DOZVIL\\VIBRS.DB", {"ISTOCHN"}},
+    {"SOSTAV.DBF", {"ISTOCHN"}},
+    {"SOST_VID.DBF", {"ISTOCHN"}},
+    {"EFF_GOU.DBF", {"ISTOCHN"}},
+    {"IST_Z_I.DBF", {"Z_IST"}},
+    {"IST_Z_V.DBF", {"Z_IST"}},
+    {"DOZVIL\\CTRL.DB", {"ISTOCHN"}},
+    {"IST_V_GO.DBF", {"ISTOCHN", "CODE_GOU"}},
+    {"SPIS_PG.DBF", {"CODE_GOU"}},
+};
+
+}  // namespace
 
 TFormVib_Vir2::TFormVib_Vir2() = default;
 TFormVib_Vir2::~TFormVib_Vir2() = default;
@@ -36,9 +62,31 @@ std::unique_ptr<Table> TFormVib_Vir2::openTable(const std::string& relative, con
   return t;
 }
 
+void TFormVib_Vir2::checkTables() {
+  present_.clear();
+  std::string problems;
+  for (const PrunedTable& t : kPrunedTables) {
+    const std::string path = RealPath(folder_ + t.relative);
+    if (!Table::exists(path)) continue;
+    present_.insert(t.relative);
+    std::string problem;
+    try {
+      auto table = Table::open(path, OpenMode::ReadWrite);
+      for (const char* field : t.fields)
+        if (table->fieldIndex(field) < 0) problem += (problem.empty() ? "" : ", ") + std::string("немає поля ") + field;
+      if (problem.empty() && table->keyFieldCount() > 0) problem = "таблиця з ключем, рядки з неї не видаляються";
+    } catch (const std::exception& e) {
+      problem = std::string("не відкривається для запису (") + e.what() + ")";
+    }
+    if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + std::string(t.relative) + ": " + problem;
+  }
+  if (!problems.empty()) throw KeepOneSiteRefused(problems);
+}
+
 void TFormVib_Vir2::deleteMatching(std::unique_ptr<Table>& table, const std::string& relative,
                                    const std::string& field, const std::string& value, bool deleteEqual) {
   table.reset();
+  if (!present(relative)) return;
   int index = -1;
   table = openTable(relative, field, index);
   const int64_t n = table->recordCount();
@@ -59,6 +107,7 @@ void TFormVib_Vir2::KeepOneSite(const std::string& Folder, const std::string& Nu
   usedUnitTypes_.clear();
   removedSources_.clear();
   unitTypesKnown_ = false;
+  checkTables();
   Sos();
 }
 
@@ -79,6 +128,7 @@ void TFormVib_Vir2::Sos2() {
 
 void TFormVib_Vir2::Sos3() {
   TableAll.reset();
+  if (!present("ISTOCHN.DBF")) return;
   int site = -1;
   TableAll = openTable("ISTOCHN.DBF", "PROM_PL", site);
   const int source = TableAll->fieldIndex("ISTOCHN");
@@ -118,6 +168,8 @@ void TFormVib_Vir2::Sos11(const std::string& source) { deleteMatching(TableDel, 
 // whose source is not removed. Read once per run, before the first unit
 // row is deleted.
 void TFormVib_Vir2::collectUsedUnitTypes() {
+  unitTypesKnown_ = true;
+  if (!present("IST_V_GO.DBF")) return;
   int source = -1;
   auto t = openTable("IST_V_GO.DBF", "ISTOCHN", source);
   const int unitType = t->fieldIndex("CODE_GOU");
@@ -125,12 +177,12 @@ void TFormVib_Vir2::collectUsedUnitTypes() {
   const int64_t n = t->recordCount();
   for (int64_t row = 0; row < n; ++row)
     if (!removedSources_.count(FieldText(*t, source, row))) usedUnitTypes_.insert(FieldText(*t, unitType, row));
-  unitTypesKnown_ = true;
 }
 
 void TFormVib_Vir2::Sos12(const std::string& source) {
   if (!unitTypesKnown_) collectUsedUnitTypes();
   TableDel.reset();
+  if (!present("IST_V_GO.DBF")) return;
   int index = -1;
   TableDel = openTable("IST_V_GO.DBF", "ISTOCHN", index);
   const int unitType = TableDel->fieldIndex("CODE_GOU");

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace rt::tables {
@@ -14,10 +15,21 @@ class Table;
 
 namespace prep {
 
+// The pruning refused to start: a table it would write cannot be opened for
+// writing, lacks a field it compares, or cannot lose rows. Nothing was
+// deleted. The message names every such table, one a line.
+class KeepOneSiteRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The holder of the pruning; never shown. Each step scans one table and
 // calls the next; the source step runs the per-source steps for every
-// source it removes. Errors (a missing table or field) end the run where
-// they happen: rows deleted so far stay deleted.
+// source it removes. A table that does not exist has nothing to prune and
+// is passed over. Before the first deletion every table that exists is
+// opened for writing and its fields are checked (KeepOneSiteRefused); a
+// failure after that (a table damaged or taken away meanwhile) ends the run
+// where it happens, and rows deleted so far stay deleted.
 class TFormVib_Vir2 {
  public:
   TFormVib_Vir2();
@@ -48,10 +60,14 @@ class TFormVib_Vir2 {
   static std::string FieldText(rt::tables::Table& table, int field, int64_t row);
 
  private:
+  // Opens every table of the run that exists for writing and checks its
+  // fields; remembers which exist. Throws KeepOneSiteRefused.
+  void checkTables();
+  bool present(const std::string& relative) const { return present_.count(relative) > 0; }
   // Opens the table at the spelled path for writing; the field must exist.
   std::unique_ptr<rt::tables::Table> openTable(const std::string& relative, const std::string& field, int& index);
-  // Deletes every row whose field text equals (or, with keepEqual, differs
-  // from) the value.
+  // Deletes every row whose field text equals (deleteEqual) or differs from
+  // the value; nothing when the table does not exist.
   void deleteMatching(std::unique_ptr<rt::tables::Table>& table, const std::string& relative, const std::string& field,
                       const std::string& value, bool deleteEqual);
   void collectUsedUnitTypes();
@@ -61,6 +77,7 @@ class TFormVib_Vir2 {
   std::unique_ptr<rt::tables::Table> TableGOU;  // the gas-cleaning unit list
   std::string folder_;  // the database folder with a trailing separator
   std::string number_;  // the kept site's number as text
+  std::set<std::string> present_;  // the tables of the run that exist
   // Gas-cleaning unit types still used by a unit that stays (units of sources
   // that are not removed); they are kept in SPIS_PG.DBF.
   std::set<std::string> usedUnitTypes_;

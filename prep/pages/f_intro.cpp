@@ -170,10 +170,12 @@ void TFormIntro::RebuildDeveloperTables(bool KeepData) { RebuildTables({"DEV.DB"
 // --- sites ---------------------------------------------------------------------------
 
 void TFormIntro::QueryPrPlAfterInsert() {
-  if (typedFirstSite_) {
-    typedFirstSite_ = false;
-    return;
-  }
+  // The first site keeps the number typed into "№" when that key started
+  // the row; any other new row (the navigator's "+" after a stray key
+  // included) is numbered.
+  const bool typed = typedFirstSite_ && DBGridPrPl->StartingRowFromKey();
+  typedFirstSite_ = false;
+  if (typed) return;
   QueryPrPl.FieldByName("PROMPL").SetAsInteger(QueryPrPl.RecordCount() + 1);
 }
 
@@ -220,11 +222,15 @@ void TFormIntro::QueryPrPlUpdateRecord(UpdateKind kind, UpdateAction& action) {
 
 void TFormIntro::SaveChanges() {
   PageForm::SaveChanges();
+  // An empty field or 0 clears a stored count (0: the number of sites in
+  // the list); a text that is no whole number is refused.
   const std::string text = rt::ui::us(EditPPC->text().trimmed());
-  if (text.empty()) return;
-  const auto n = rt::data::fmt::parseInteger(text);
+  const auto n = text.empty() ? std::optional<int64_t>(0) : rt::data::fmt::parseInteger(text);
   if (!n) throw rt::data::ConvertError("'" + text + "' is not a valid integer value");
-  if (*n > 0) ini::WriteInteger(t6Ini(), "PRPL", "prpl_total", static_cast<int>(*n));
+  if (*n > 0)
+    ini::WriteInteger(t6Ini(), "PRPL", "prpl_total", static_cast<int>(*n));
+  else if (*n == 0 && ini::ReadInteger(t6Ini(), "PRPL", "prpl_total", 0) != 0)
+    ini::WriteInteger(t6Ini(), "PRPL", "prpl_total", 0);
 }
 
 void TFormIntro::BitBtn1Click() {
@@ -249,8 +255,8 @@ void TFormIntro::BitBtn3Click() {
 }
 
 void TFormIntro::BitBtnAddrCpyClick() {
-  if (!QueryPrPl.Active() || QueryPrPl.IsEmpty() || !QueryObj.Active()) return;
-  QueryPrPl.Edit();
+  if (!QueryPrPl.Active() || !QueryObj.Active()) return;
+  QueryPrPl.Edit();  // on an empty list: a new site, numbered as new rows are
   const std::pair<const char*, const char*> pairs[] = {
       {"P_INDEX", "ZIP"}, {"REGION", "REGION"}, {"NAME_CITY", "TOWN"}, {"STREET", "STREET"}, {"HOUSE", "HOUSE"},
       {"OFFICE", "OFFICE"}, {"RP", "CP"},       {"POSRP", "POSCP"},    {"TEL", "TEL"},       {"EMAIL", "EMAIL"}};
@@ -331,15 +337,21 @@ void TFormIntro::KeepSelectedSite() {
     MainForm->CloseAllPages();
   else
     ClosePage();
+  std::string refused;
   bool failed = false;
   try {
     TFormVib_Vir2 prune;
     prune.KeepOneSite(Data->DBPath, number, name);
+  } catch (const KeepOneSiteRefused& e) {
+    refused = e.what();
   } catch (const std::exception&) {
     failed = true;
   }
-  // A run that failed part-way reports that, and only that.
-  if (failed)
+  // A run refused before its first deletion says so and names the tables;
+  // a run that failed part-way reports that, and only that.
+  if (!refused.empty())
+    ErrorBox("Видалення не розпочато, дані не змінено. Ці таблиці не можна змінити:\n" + refused);
+  else if (failed)
     rt::ui::MessageBox("Помилки на етапі видалення. Операція не завершена до кінця. Перевірте дані.",
                        "Помилки при виконанні операції", rt::ui::MB_OK);
   else

@@ -1,9 +1,11 @@
 #include "prep/pages/pages.h"
 
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_meteo.h"
+#include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 
 namespace prep {
@@ -34,6 +36,12 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormRef", "Інформація", Grid},
   };
   return pages;
+}
+
+const std::vector<FormEntry>& StartupForms() {
+  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  return forms;
 }
 
 }  // namespace prep

@@ -10,5 +10,8 @@
 namespace prep {
 
 const std::vector<PageEntry>& ContentsPages();
+// The forms of the pages' library that are created at start-up besides the
+// pages and never shown.
+const std::vector<FormEntry>& StartupForms();
 
 }  // namespace prep

@@ -20,8 +20,6 @@ TFormFilterAdv* FormFilterAdv = nullptr;
 TFormZalpInput* FormZalpInput = nullptr;
 TFormZgdvFill* FormZgdvFill = nullptr;
 TFormInput* FormInput = nullptr;
-TFormTitle* FormTitle = nullptr;
-TFormCom* FormCom = nullptr;
 TTestForm* TestForm = nullptr;
 
 namespace {
@@ -230,15 +228,6 @@ bool TFormInput::eventFilter(QObject* watched, QEvent* event) {
   }
   return Form::eventFilter(watched, event);
 }
-
-TFormTitle::TFormTitle() : Form("FormTitle") {
-  auto* w = body(this);
-  auto* v = new QVBoxLayout(w);
-  BitBtnApply = make<QPushButton>(w, "BitBtnApply", qs("Зберегти"));
-  v->addWidget(BitBtnApply);
-}
-
-TFormCom::TFormCom() : Form("FormCom") {}
 
 TTestForm::TTestForm() : Form("TestForm") {}
 

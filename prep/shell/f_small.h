@@ -1,6 +1,7 @@
 // Small shared forms: the About box, the emissions filter, the
 // field/constraint filter list, the salvo-parameters and approved-limits
-// dialogs, the input box, and the forms created at start-up but never shown.
+// dialogs, the input box, and the test form created at start-up but never
+// shown (the title and public-information forms are in prep/pages).
 #pragma once
 
 #include <QCheckBox>
@@ -109,19 +110,6 @@ class TFormInput : public rt::ui::Form {
 };
 
 // Created at start-up, never shown.
-class TFormTitle : public rt::ui::Form {
-  Q_OBJECT
- public:
-  TFormTitle();
-  QPushButton* BitBtnApply;
-};
-
-class TFormCom : public rt::ui::Form {
-  Q_OBJECT
- public:
-  TFormCom();
-};
-
 class TTestForm : public rt::ui::Form {
   Q_OBJECT
  public:
@@ -134,8 +122,6 @@ extern TFormFilterAdv* FormFilterAdv;
 extern TFormZalpInput* FormZalpInput;
 extern TFormZgdvFill* FormZgdvFill;
 extern TFormInput* FormInput;
-extern TFormTitle* FormTitle;
-extern TFormCom* FormCom;
 extern TTestForm* TestForm;
 
 }  // namespace prep

@@ -1,5 +1,7 @@
 #include "prep/shell/launch.h"
 
+#include <map>
+
 #include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
 #include "runtime/os/process.h"
@@ -14,14 +16,19 @@ class DesktopLauncher final : public Launcher {
   bool activateWindow(const std::string& windowClass, const std::string& caption) override {
     return rt::ui::bringWindowToFront(windowClass, caption);
   }
-  bool start(const std::string& program, const std::vector<std::string>& arguments) override {
-    return rt::os::startProgram(program, arguments);
+  int start(const std::string& program, const std::vector<std::string>& arguments) override {
+    int pid = 0;
+    return rt::os::startProgram(program, arguments, nullptr, &pid) ? pid : 0;
   }
+  bool running(int pid) override { return rt::os::programRunning(pid); }
+  bool activateProcess(int pid) override { return rt::ui::bringProcessWindowToFront(pid); }
   bool open(const std::string& document) override { return rt::os::openDocument(document); }
 };
 
 DesktopLauncher gDesktop;
 Launcher* gLauncher = nullptr;
+// The process each target was last started as.
+std::map<Target, int> gStarted;
 
 }  // namespace
 
@@ -30,6 +37,7 @@ Launcher& launcher() { return gLauncher ? *gLauncher : gDesktop; }
 Launcher* setLauncher(Launcher* l) {
   Launcher* previous = gLauncher;
   gLauncher = l;
+  gStarted.clear();
   return previous;
 }
 
@@ -48,10 +56,20 @@ TargetInfo targetInfo(Target t, const TData& data) {
 void SwitchToProgram(Target t, const TData& data) {
   TargetInfo info = targetInfo(t, data);
   if (launcher().activateWindow(info.windowClass, info.caption)) return;
+  // Started here and still running (perhaps still starting): brought to
+  // the front when it shows a window, never started twice.
+  const auto started = gStarted.find(t);
+  if (started != gStarted.end()) {
+    if (launcher().running(started->second)) {
+      launcher().activateProcess(started->second);
+      return;
+    }
+    gStarted.erase(started);
+  }
   if (t == Target::Mpcbase && data.NSIPath.empty()) return;
   std::string exe = FindExecutable(info.executable);
   if (exe.empty()) return;
-  launcher().start(exe, {});
+  if (const int pid = launcher().start(exe, {}); pid > 0) gStarted[t] = pid;
 }
 
 void OpenUserManual() {

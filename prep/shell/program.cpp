@@ -1,5 +1,7 @@
 #include "prep/shell/program.h"
 
+#include <string_view>
+
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/f_ind.h"
@@ -15,9 +17,26 @@
 
 namespace prep {
 
-void CreateForms(std::vector<PageEntry> pages) {
+namespace {
+
+std::vector<FormEntry> gForms;
+
+void createForm(const char* className) {
+  for (const FormEntry& f : gForms)
+    if (std::string_view(f.className) == className) f.create();
+}
+
+void destroyForm(const char* className) {
+  for (const FormEntry& f : gForms)
+    if (std::string_view(f.className) == className) f.destroy();
+}
+
+}  // namespace
+
+void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms) {
+  gForms = std::move(forms);
   MainForm = new TMainForm(std::move(pages));
-  FormTitle = new TFormTitle();
+  createForm("TFormTitle");
   FormAbout = new TFormAbout();
   FormOpen = new TFormOpen();
   FormStart = new TFormStart([] {
@@ -32,7 +51,7 @@ void CreateForms(std::vector<PageEntry> pages) {
     if (e.create) MainForm->RegisterPage(e.className, e.create());
   FormSelect = new TFormSelect();
   IndForm = new TIndForm();
-  FormCom = new TFormCom();
+  createForm("TFormCom");
   FormProgress = CreateFormProgress();
   FormSettings = new TFormSettings();
   FormInput = new TFormInput();
@@ -54,7 +73,7 @@ void DestroyForms() {
   delete FormInput;
   delete FormSettings;
   delete FormProgress;
-  delete FormCom;
+  destroyForm("TFormCom");
   delete IndForm;
   delete FormSelect;
   if (MainForm)
@@ -67,7 +86,7 @@ void DestroyForms() {
   delete FormStart;
   delete FormOpen;
   delete FormAbout;
-  delete FormTitle;
+  destroyForm("TFormTitle");
   delete MainForm;
   FormZgdvFill = nullptr;
   FormFilterAdv = nullptr;
@@ -77,15 +96,14 @@ void DestroyForms() {
   FormInput = nullptr;
   FormSettings = nullptr;
   FormProgress = nullptr;
-  FormCom = nullptr;
   IndForm = nullptr;
   FormSelect = nullptr;
   Data = nullptr;
   FormStart = nullptr;
   FormOpen = nullptr;
   FormAbout = nullptr;
-  FormTitle = nullptr;
   MainForm = nullptr;
+  gForms.clear();
 }
 
 bool StartProgram() {

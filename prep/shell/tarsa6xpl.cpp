@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
-  prep::CreateForms(prep::ContentsPages());
+  prep::CreateForms(prep::ContentsPages(), prep::StartupForms());
   prep::CreateFormVibrFill(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();

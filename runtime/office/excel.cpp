@@ -7,6 +7,9 @@
 #include <cppuhelper/implbase1.hxx>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
 #include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
 #include <com/sun/star/sheet/CellDeleteMode.hpp>
@@ -17,9 +20,14 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XCellSeries.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -41,6 +49,7 @@
 #include "runtime/office/excel.h"
 #include "runtime/office/format_p.h"
 #include "runtime/office/session_p.h"
+#include "runtime/office/xlsfile_p.h"
 #include "runtime/paths/paths.h"
 #include <unistd.h>
 
@@ -149,7 +158,8 @@ std::shared_ptr<BookImpl> makeBook(const Reference<css::lang::XComponent>& c) {
     if (cl.is()) cl->close(true);
     throw OfficeError("the file is not a spreadsheet");
   }
-  b->controller = b->model->getCurrentController();
+  // The view is asked for when it is needed (copies through the clipboard,
+  // windows).
   Session& s = Session::get();
   s.addDocument(b);
   s.applyView(*b);
@@ -197,8 +207,13 @@ Reference<css::datatransfer::XTransferable> asTableSnapshot(const Reference<css:
 }
 
 // Selects the range in its workbook's view and takes its transferable.
+const Reference<css::frame::XController>& controllerOf(BookImpl& b) {
+  if (!b.controller.is()) b.controller = b.model->getCurrentController();
+  return b.controller;
+}
+
 Reference<css::datatransfer::XTransferable> transferableOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
-  Reference<css::view::XSelectionSupplier> sel(s.book->controller, UNO_QUERY_THROW);
+  Reference<css::view::XSelectionSupplier> sel(controllerOf(*s.book), UNO_QUERY_THROW);
   sel->select(Any(rangeOf(s, r1, c1, r2, c2)));
   Reference<css::datatransfer::XTransferableSupplier> ts(s.book->controller, UNO_QUERY_THROW);
   return ts->getTransferable();
@@ -237,35 +252,152 @@ void closeDoc(DocBase& d, bool save) {
 
 }  // namespace
 
-// The queued puts go out as one setDataArray per run of adjacent cells.
-void Session::flushPuts() {
-  if (puts_.empty()) return;
-  std::vector<PendingPut> q;
-  q.swap(puts_);
-  size_t i = 0;
-  while (i < q.size()) {
+namespace {
+
+// Puts of one sheet in queue order, one setDataArray per run of adjacent
+// cells of a row; formulas one by one.
+void flushRuns(const std::vector<PendingPut>& q, size_t from, size_t to) {
+  size_t i = from;
+  while (i < to) {
     const PendingPut& p = q[i];
-    if (p.sheet->book->closed || p.sheet->book->generation != generation_) {
-      ++i;
-      continue;
-    }
     if (p.kind == PendingPut::Formula) {
       p.sheet->sheet->getCellByPosition(p.col, p.row)->setFormula(p.text);
       ++i;
       continue;
     }
     size_t j = i + 1;
-    while (j < q.size() && q[j].sheet == p.sheet && q[j].kind != PendingPut::Formula && q[j].row == p.row &&
-           q[j].col == q[j - 1].col + 1)
-      ++j;
+    while (j < to && q[j].kind != PendingPut::Formula && q[j].row == p.row && q[j].col == q[j - 1].col + 1) ++j;
+    if (j == i + 1 && p.kind == PendingPut::Number) {
+      p.sheet->sheet->getCellByPosition(p.col, p.row)->setValue(p.number);
+      ++i;
+      continue;
+    }
     Sequence<Any> row(static_cast<sal_Int32>(j - i));
     Any* out = row.getArray();
-    for (size_t k = i; k < j; ++k)
-      out[k - i] = q[k].kind == PendingPut::Number ? Any(q[k].number) : Any(q[k].text);
+    for (size_t k = i; k < j; ++k) out[k - i] = q[k].kind == PendingPut::Number ? Any(q[k].number) : Any(q[k].text);
     Sequence<Sequence<Any>> data(&row, 1);
     Reference<css::sheet::XCellRangeData> rd(p.sheet->sheet->getCellRangeByPosition(p.col, p.row, q[j - 1].col, p.row),
                                              UNO_QUERY_THROW);
     rd->setDataArray(data);
+    i = j;
+  }
+}
+
+// Many puts of one sheet (a filled band): the last put of each cell counts.
+// The cells with values go out as whole rectangles in a few setDataArray
+// calls; a cell of the rectangle that no put names gets its own constant
+// back, read before. Cells whose content a rewrite would change (formulas,
+// notes, formatted text) are never rewritten: a column that holds such a
+// cell without a put goes out in runs of its own. Formulas follow one by one.
+// False when the puts are too scattered for rectangles.
+bool flushRectangles(const std::vector<PendingPut>& q, size_t from, size_t to) {
+  SheetImpl& sheet = *q[from].sheet;
+  int r1 = q[from].row, r2 = r1, c1 = q[from].col, c2 = c1;
+  for (size_t k = from; k < to; ++k) {
+    r1 = std::min(r1, q[k].row);
+    r2 = std::max(r2, q[k].row);
+    c1 = std::min(c1, q[k].col);
+    c2 = std::max(c2, q[k].col);
+  }
+  const int rows = r2 - r1 + 1, cols = c2 - c1 + 1;
+  const size_t area = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  if (area > 2 * (to - from) + 64) return false;
+  // The last put of every cell, by position in the rectangle.
+  std::vector<int32_t> last(area, -1);
+  for (size_t k = from; k < to; ++k)
+    last[static_cast<size_t>(q[k].row - r1) * static_cast<size_t>(cols) + static_cast<size_t>(q[k].col - c1)] =
+        static_cast<int32_t>(k);
+  auto putAt = [&](int r, int c) -> const PendingPut* {
+    int32_t k = last[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)];
+    return k < 0 ? nullptr : &q[static_cast<size_t>(k)];
+  };
+  auto isValue = [](const PendingPut* p) { return p && p->kind != PendingPut::Formula; };
+
+  bool gaps = false;
+  for (int r = 0; r < rows && !gaps; ++r)
+    for (int c = 0; c < cols && !gaps; ++c) gaps = !isValue(putAt(r, c));
+  Sequence<Sequence<Any>> current;
+  std::vector<char> keep;  // columns (of the rectangle) not to rewrite
+  keep.assign(static_cast<size_t>(cols), 0);
+  if (gaps) {
+    Reference<css::table::XCellRange> whole = sheet.sheet->getCellRangeByPosition(c1, r1, c2, r2);
+    current = Reference<css::sheet::XCellRangeData>(whole, UNO_QUERY_THROW)->getDataArray();
+    Reference<css::sheet::XCellRangesQuery> query(whole, UNO_QUERY_THROW);
+    using namespace css::sheet::CellFlags;
+    const auto ranges =
+        query->queryContentCells(static_cast<sal_Int16>(FORMULA | ANNOTATION | FORMATTED))->getRangeAddresses();
+    for (const auto& a : ranges)
+      for (int r = a.StartRow; r <= a.EndRow; ++r)
+        for (int c = a.StartColumn; c <= a.EndColumn; ++c)
+          if (!isValue(putAt(r - r1, c - c1))) keep[static_cast<size_t>(c - c1)] = 1;
+  }
+  auto valueOf = [](const PendingPut& p) { return p.kind == PendingPut::Number ? Any(p.number) : Any(p.text); };
+  auto put = [&](int rr1, int cc1, int rr2, int cc2, const Sequence<Sequence<Any>>& data) {
+    Reference<css::sheet::XCellRangeData>(sheet.sheet->getCellRangeByPosition(cc1, rr1, cc2, rr2), UNO_QUERY_THROW)
+        ->setDataArray(data);
+  };
+  int c = 0;
+  while (c < cols) {
+    if (keep[static_cast<size_t>(c)]) {
+      // Runs down the column of the cells that have a value put.
+      int r = 0;
+      while (r < rows) {
+        if (!isValue(putAt(r, c))) {
+          ++r;
+          continue;
+        }
+        int e = r;
+        while (e + 1 < rows && isValue(putAt(e + 1, c))) ++e;
+        Sequence<Sequence<Any>> data(e - r + 1);
+        for (int k = r; k <= e; ++k) {
+          Any v = valueOf(*putAt(k, c));
+          data.getArray()[k - r] = Sequence<Any>(&v, 1);
+        }
+        put(r1 + r, c1 + c, r1 + e, c1 + c, data);
+        r = e + 1;
+      }
+      ++c;
+      continue;
+    }
+    int e = c;
+    while (e + 1 < cols && !keep[static_cast<size_t>(e + 1)]) ++e;
+    Sequence<Sequence<Any>> data(rows);
+    for (int r = 0; r < rows; ++r) {
+      Sequence<Any> line(e - c + 1);
+      Any* out = line.getArray();
+      for (int k = c; k <= e; ++k) {
+        const PendingPut* p = putAt(r, k);
+        out[k - c] = isValue(p) ? valueOf(*p) : current[r][k];
+      }
+      data.getArray()[r] = line;
+    }
+    put(r1, c1 + c, r2, c1 + e, data);
+    c = e + 1;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < cols; ++k)
+      if (const PendingPut* p = putAt(r, k); p && p->kind == PendingPut::Formula)
+        sheet.sheet->getCellByPosition(c1 + k, r1 + r)->setFormula(p->text);
+  return true;
+}
+
+}  // namespace
+
+// The queued puts go out sheet by sheet: a few as one setDataArray per run of
+// adjacent cells, many (a filled band) as rectangles.
+void Session::flushPuts() {
+  if (puts_.empty()) return;
+  std::vector<PendingPut> q;
+  q.swap(puts_);
+  constexpr size_t kRectangleFrom = 16;
+  size_t i = 0;
+  while (i < q.size()) {
+    const PendingPut& p = q[i];
+    size_t j = i + 1;
+    while (j < q.size() && q[j].sheet == p.sheet) ++j;
+    if (!p.sheet->book->closed && p.sheet->book->generation == generation_) {
+      if (j - i < kRectangleFrom || !flushRectangles(q, i, j)) flushRuns(q, i, j);
+    }
     i = j;
   }
 }
@@ -288,6 +420,36 @@ CellValue SheetRange::Value() const {
     CellValue v = anyToValue(data[0][0]);
     if (auto* t = std::get_if<std::string>(&v); t && t->empty()) return std::monostate{};
     return v;
+  });
+}
+
+std::vector<std::vector<CellValue>> SheetRange::Values() const {
+  return guarded("Value", gen(sheet_), [&] {
+    int r2 = row2_, c2 = col2_;
+    if (r2 - row1_ >= 65536 || c2 - col1_ >= 1024 || entireRows_) {
+      // Whole rows, columns or the sheet: up to the end of the used area.
+      Reference<css::sheet::XSheetCellCursor> cur = sheet_->sheet->createCursor();
+      Reference<css::sheet::XUsedAreaCursor> used(cur, UNO_QUERY_THROW);
+      used->gotoEndOfUsedArea(false);
+      auto a = Reference<css::sheet::XCellRangeAddressable>(cur, UNO_QUERY_THROW)->getRangeAddress();
+      r2 = std::min(r2, a.EndRow + 1);
+      c2 = std::min(c2, a.EndColumn + 1);
+    }
+    std::vector<std::vector<CellValue>> out;
+    if (r2 < row1_ || c2 < col1_) return out;
+    Reference<css::sheet::XCellRangeData> rd(rangeOf(*sheet_, row1_, col1_, r2, c2), UNO_QUERY_THROW);
+    const Sequence<Sequence<Any>> data = rd->getDataArray();
+    out.reserve(static_cast<size_t>(data.getLength()));
+    for (const Sequence<Any>& line : data) {
+      std::vector<CellValue>& row = out.emplace_back();
+      row.reserve(static_cast<size_t>(line.getLength()));
+      for (const Any& a : line) {
+        CellValue v = anyToValue(a);
+        if (auto* t = std::get_if<std::string>(&v); t && t->empty()) v = std::monostate{};
+        row.push_back(std::move(v));
+      }
+    }
+    return out;
   });
 }
 
@@ -344,20 +506,57 @@ std::string SheetRange::Formula() const {
   });
 }
 
+namespace {
+
+// Excel's underline style of the server's font underline.
+int underlineStyle(sal_Int16 u) {
+  switch (u) {
+    case 0:
+      return kUnderlineNone;
+    case 2:
+      return kUnderlineDouble;
+    default:
+      return kUnderlineSingle;
+  }
+}
+
+}  // namespace
+
 int SheetRange::FontRef::Underline() const {
   return guarded("Font.Underline", gen(r_->sheet_), [&] {
     Reference<css::beans::XPropertySet> ps(r_->sheet_->sheet->getCellByPosition(r_->col1_ - 1, r_->row1_ - 1),
                                            UNO_QUERY_THROW);
     sal_Int16 u = 0;
     ps->getPropertyValue("CharUnderline") >>= u;
-    switch (u) {
-      case 0:
-        return kUnderlineNone;
-      case 2:
-        return kUnderlineDouble;
-      default:
-        return kUnderlineSingle;
+    return underlineStyle(u);
+  });
+}
+
+std::vector<std::vector<int>> SheetRange::FontRef::Underlines() const {
+  return guarded("Font.Underline", gen(r_->sheet_), [&] {
+    const SheetRange& r = *r_;
+    if (r.row2_ - r.row1_ >= 65536 || r.col2_ - r.col1_ >= 1024 || r.entireRows_)
+      throw OfficeError("Font.Underline: the range is too large to list its cells");
+    std::vector<std::vector<int>> out(static_cast<size_t>(r.row2_ - r.row1_ + 1),
+                                      std::vector<int>(static_cast<size_t>(r.col2_ - r.col1_ + 1), kUnderlineNone));
+    // The cells grouped by their format: one read for each group.
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(
+        rangeOf(*r.sheet_, r.row1_, r.col1_, r.row2_, r.col2_), UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+    for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
+      const Any group = groups->getByIndex(i);
+      Reference<css::sheet::XSheetCellRangeContainer> ranges;
+      if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
+      sal_Int16 u = 0;
+      Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW)->getPropertyValue("CharUnderline") >>= u;
+      const int style = underlineStyle(u);
+      if (style == kUnderlineNone) continue;
+      for (const auto& a : ranges->getRangeAddresses())
+        for (int row = a.StartRow; row <= a.EndRow; ++row)
+          for (int col = a.StartColumn; col <= a.EndColumn; ++col)
+            out[static_cast<size_t>(row + 1 - r.row1_)][static_cast<size_t>(col + 1 - r.col1_)] = style;
     }
+    return out;
   });
 }
 
@@ -448,7 +647,7 @@ void copyOrMove(const std::shared_ptr<SheetImpl>& src, int r1, int c1, int r2, i
   }
   // Between workbooks the view's clipboard carries the cells.
   Reference<css::datatransfer::XTransferable> t = transferableOf(*src, r1, c1, r2, c2);
-  Reference<css::view::XSelectionSupplier> sel(dst->book->controller, UNO_QUERY_THROW);
+  Reference<css::view::XSelectionSupplier> sel(controllerOf(*dst->book), UNO_QUERY_THROW);
   sel->select(Any(dst->sheet->getCellByPosition(dc - 1, dr - 1)));
   Reference<css::datatransfer::XTransferableSupplier> ts(dst->book->controller, UNO_QUERY_THROW);
   ts->insertTransferable(t);
@@ -467,6 +666,33 @@ void SheetRange::Copy(const SheetRange& destination) const {
     checkBook(*destination.sheet_->book);
     copyOrMove(sheet_, row1_, col1_, row2_, col2_, entireRows_, destination.sheet_, destination.row1_,
                destination.col1_, false);
+  });
+}
+
+void SheetRange::FillDown() const {
+  guarded("FillDown", gen(sheet_), [&] {
+    const int n = row2_ - row1_;
+    if (n <= 0) return;
+    const int c2 = entireRows_ ? maxColumns(*sheet_) : col2_;
+    Reference<css::sheet::XCellRangesQuery> top(rangeOf(*sheet_, row1_, col1_, row1_, c2), UNO_QUERY_THROW);
+    if (top->queryContentCells(css::sheet::CellFlags::ANNOTATION)->getRangeAddresses().getLength() == 0) {
+      Reference<css::sheet::XCellSeries> series(rangeOf(*sheet_, row1_, col1_, row2_, c2), UNO_QUERY_THROW);
+      series->fillSeries(css::sheet::FillDirection_TO_BOTTOM, css::sheet::FillMode_SIMPLE,
+                         css::sheet::FillDateMode_FILL_DATE_DAY, 1, 0);
+      return;
+    }
+    // A fill leaves notes behind, copies take them: the top row and the
+    // copies so far, doubled down.
+    css::sheet::XCellRangeMovement& mv = movementOf(*sheet_);
+    for (int have = 1; have <= n;) {
+      const int m = std::min(have, n + 1 - have);
+      css::table::CellAddress to;
+      to.Sheet = sheetIndex(*sheet_);
+      to.Column = col1_ - 1;
+      to.Row = row1_ - 1 + have;
+      mv.copyRange(to, addressOf(*sheet_, row1_, col1_, row1_ + m - 1, c2));
+      have += m;
+    }
   });
 }
 
@@ -569,8 +795,38 @@ bool Worksheet::Visible() const {
 void Worksheet::SetVisible(bool visible) const {
   guarded("Visible", gen(impl_), [&] {
     Reference<css::beans::XPropertySet>(impl_->sheet, UNO_QUERY_THROW)->setPropertyValue("IsVisible", Any(visible));
+    // Remembered for the saves, where the index is known already.
+    BookImpl& b = *impl_->book;
+    if (impl_->indexStructure != b.structure) return;
+    if (b.visibilityStructure != b.structure) b.visibilitySet.clear();
+    b.visibilityStructure = b.structure;
+    std::erase_if(b.visibilitySet, [&](const auto& e) { return e.first == impl_->index; });
+    b.visibilitySet.emplace_back(impl_->index, visible);
   });
 }
+
+namespace {
+
+// The code of a sheet is the Basic module of the sheet's name in the
+// workbook's library Standard: it goes with the sheet.
+void removeCodeModule(BookImpl& b, const OUString& sheetName) {
+  Reference<css::beans::XPropertySet> ps(b.model, UNO_QUERY);
+  if (!ps.is()) return;
+  Reference<css::script::XLibraryContainer> libs(ps->getPropertyValue("BasicLibraries"), UNO_QUERY);
+  if (!libs.is() || !libs->hasByName("Standard")) return;
+  if (!libs->isLibraryLoaded("Standard")) libs->loadLibrary("Standard");
+  Reference<css::container::XNameContainer> lib(libs->getByName("Standard"), UNO_QUERY);
+  if (!lib.is()) return;
+  const std::u16string n = folded(sheetName);
+  for (const OUString& m : lib->getElementNames()) {
+    if (folded(m) == n) {
+      lib->removeByName(m);
+      return;
+    }
+  }
+}
+
+}  // namespace
 
 void Worksheet::Delete() const {
   guarded("Delete", gen(impl_), [&] {
@@ -578,6 +834,7 @@ void Worksheet::Delete() const {
     OUString name = Reference<css::container::XNamed>(impl_->sheet, UNO_QUERY_THROW)->getName();
     impl_->book->doc->getSheets()->removeByName(name);
     ++impl_->book->structure;
+    removeCodeModule(*impl_->book, name);
   });
 }
 
@@ -626,58 +883,100 @@ SheetRange Worksheet::UsedRange() const {
 
 // ---- Worksheets ----
 
+namespace {
+
+css::container::XIndexAccess& sheetsByIndex(BookImpl& b) {
+  if (!b.sheetsByIndex.is()) b.sheetsByIndex.set(b.doc->getSheets(), UNO_QUERY_THROW);
+  return *b.sheetsByIndex;
+}
+
+css::container::XNameAccess& sheetsByName(BookImpl& b) {
+  if (!b.sheetsByName.is()) b.sheetsByName.set(b.doc->getSheets(), UNO_QUERY_THROW);
+  return *b.sheetsByName;
+}
+
+std::shared_ptr<SheetImpl> sheetOf(const std::shared_ptr<BookImpl>& book, const Any& a, int index = -1) {
+  auto s = std::make_shared<SheetImpl>();
+  s->book = book;
+  if (!(a >>= s->sheet)) s->sheet.set(a, UNO_QUERY_THROW);
+  if (index >= 0) {
+    s->index = static_cast<sal_Int16>(index);
+    s->indexStructure = book->structure;
+  }
+  return s;
+}
+
+}  // namespace
+
 int Worksheets::Count() const {
   return guarded("WorkSheets.Count", book_->generation, [&] {
     checkBook(*book_);
-    Reference<css::container::XIndexAccess> ia(book_->doc->getSheets(), UNO_QUERY_THROW);
-    return static_cast<int>(ia->getCount());
+    return static_cast<int>(sheetsByIndex(*book_).getCount());
   });
 }
 
 Worksheet Worksheets::Item(int index) const {
   return guarded("WorkSheets", book_->generation, [&] {
     checkBook(*book_);
-    Reference<css::container::XIndexAccess> ia(book_->doc->getSheets(), UNO_QUERY_THROW);
-    if (index < 1 || index > ia->getCount()) throw OfficeError("no worksheet " + std::to_string(index));
-    auto s = std::make_shared<SheetImpl>();
-    s->book = book_;
-    s->sheet.set(ia->getByIndex(index - 1), UNO_QUERY_THROW);
-    return Worksheet(s);
+    if (index < 1) throw OfficeError("no worksheet " + std::to_string(index));
+    try {
+      return Worksheet(sheetOf(book_, sheetsByIndex(*book_).getByIndex(index - 1), index - 1));
+    } catch (const css::lang::IndexOutOfBoundsException&) {
+      throw OfficeError("no worksheet " + std::to_string(index));
+    }
   });
 }
 
 Worksheet Worksheets::Item(std::string_view name) const {
   return guarded("WorkSheets", book_->generation, [&] {
     checkBook(*book_);
-    Reference<css::container::XNameAccess> na(book_->doc->getSheets(), UNO_QUERY_THROW);
+    css::container::XNameAccess& na = sheetsByName(*book_);
     std::u16string n = folded(toU(name));
     // Sheet names compare without letter case, as Excel's do.
-    for (const OUString& e : na->getElementNames()) {
-      if (folded(e) == n) {
-        auto s = std::make_shared<SheetImpl>();
-        s->book = book_;
-        s->sheet.set(na->getByName(e), UNO_QUERY_THROW);
-        return Worksheet(s);
-      }
-    }
+    for (const OUString& e : na.getElementNames())
+      if (folded(e) == n) return Worksheet(sheetOf(book_, na.getByName(e)));
     throw OfficeError("no worksheet \"" + std::string(name) + "\"");
   });
 }
 
 // ---- Workbook ----
 
+namespace {
+
+bool isBiff8Filter(const OUString& filter) { return filter.startsWith("MS Excel 97"); }
+
+// After the server wrote the workbook as an Excel 97-2003 file: the sheet
+// the file shows hidden when the workbook has it hidden (the server's
+// export shows it).
+void keepHiddenSheets(BookImpl& b, const std::string& file) {
+  hideDisplayedSheetOfXls(file, [&](int sheet) {
+    if (b.visibilityStructure == b.structure)
+      for (const auto& [index, visible] : b.visibilitySet)
+        if (index == sheet) return !visible;
+    bool visible = true;
+    Reference<css::beans::XPropertySet>(sheetsByIndex(b).getByIndex(sheet), UNO_QUERY_THROW)
+            ->getPropertyValue("IsVisible") >>= visible;
+    return !visible;
+  });
+}
+
+}  // namespace
+
 void Workbook::SaveAs(const std::string& path, int format) const {
   guarded("SaveAs", impl_->generation, [&] {
     checkBook(*impl_);
     OUString url = fileUrl(path);
+    const std::string target = rt::os::resolvePath(path);
     for (auto& d : Session::get().documents())
-      if (d.get() != impl_.get() && !d->closed && d->model->getURL() == url)
+      if (d.get() != impl_.get() && !d->closed && d->file == target)
         throw OfficeError("SaveAs: the file is open in another document: " + path);
     if (lockedByAnotherOfficeProgram(path))
       throw OfficeError("SaveAs: the file is open in another office program: " + path);
     Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
-    st->storeAsURL(url, seqOf({prop("FilterName", Any(sheetFilter(path, format))), prop("Overwrite", Any(true))}));
+    const OUString filter = sheetFilter(path, format);
+    st->storeAsURL(url, seqOf({prop("FilterName", Any(filter)), prop("Overwrite", Any(true))}));
     impl_->file = rt::os::resolvePath(path);
+    if (isBiff8Filter(filter)) keepHiddenSheets(*impl_, impl_->file);
     Session::get().setActive(impl_);
   });
 }
@@ -688,6 +987,11 @@ void Workbook::Save() const {
     Reference<css::frame::XStorable> st(impl_->component, UNO_QUERY_THROW);
     if (!st->hasLocation()) throw OfficeError("Save: the workbook has no file yet");
     st->store();
+    for (const auto& a : impl_->model->getArgs()) {
+      OUString filter;
+      if (a.Name == "FilterName" && (a.Value >>= filter) && isBiff8Filter(filter))
+        keepHiddenSheets(*impl_, urlToPath(impl_->model->getURL()));
+    }
   });
 }
 

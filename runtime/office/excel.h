@@ -2,9 +2,10 @@
 // server. Rows and columns count from 1. Objects are cheap handles; every
 // member may throw OfficeError.
 //
-// Cell puts are queued and sent in batches (one call per run of adjacent
-// cells of a row) before the next other member of any object runs, so a put
-// that cannot be carried out is reported by that next member.
+// Cell puts are queued and sent in batches before the next other member of
+// any object runs (one call per run of adjacent cells of a row; many puts on
+// one sheet, such as a filled band, in a few calls for whole rectangles), so
+// a put that cannot be carried out is reported by that next member.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,9 @@ class SheetRange {
   class FontRef {
    public:
     int Underline() const;
+    // The underline style of every cell of the range, row by row, in a few
+    // calls (one for each format the cells have).
+    std::vector<std::vector<int>> Underlines() const;
     void SetUnderline(int style) const;
     double Size() const;
     void SetSize(double points) const;
@@ -54,6 +58,10 @@ class SheetRange {
 
   // The value of the first cell. A formula cell gives its result.
   CellValue Value() const;
+  // The values of every cell, row by row, in one call. A range of whole
+  // rows, whole columns or the whole sheet ends with the used area (A1 to
+  // its last row and column), so its rows and columns beyond are left out.
+  std::vector<std::vector<CellValue>> Values() const;
   // A text is taken as typed input: a plain decimal number ("12", "-0,5",
   // "3.25") becomes a number, a text starting with "=" a formula (A1 or R1C1
   // references, English function names), a leading "'" keeps the rest as
@@ -83,6 +91,10 @@ class SheetRange {
   // Copies values, formats and merges to the range whose first cell is the
   // destination's first cell (another sheet or workbook is allowed).
   void Copy(const SheetRange& destination) const;
+  // Copies the top row of the range into each of its other rows, as Copy
+  // would (values, formulas with their references moved, formats, merges,
+  // notes), in a few calls.
+  void FillDown() const;
   // Copies to the clipboard of this run, from which WordSelection::Paste
   // builds a text table. The whole sheet (Cells()) copies its used area.
   void Copy() const;
@@ -115,7 +127,9 @@ class Worksheet {
   std::string Name() const;
   bool Visible() const;
   void SetVisible(bool visible) const;
-  // Removes the sheet from its workbook.
+  // Removes the sheet from its workbook, with its code: the Basic module of
+  // the sheet's name (letter case ignored) in the workbook's library
+  // Standard.
   void Delete() const;
 
   SheetRange Cells(int row, int column) const;

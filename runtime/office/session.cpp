@@ -487,7 +487,9 @@ Reference<css::lang::XComponent> Session::load(const OUString& url, bool asTempl
 }
 
 void Session::applyView(DocBase& doc) {
-  if (serverOptions().headless || !doc.controller.is()) return;
+  if (serverOptions().headless || !doc.model.is()) return;
+  if (!doc.controller.is()) doc.controller = doc.model->getCurrentController();
+  if (!doc.controller.is()) return;
   Reference<css::frame::XFrame> frame = doc.controller->getFrame();
   if (!frame.is()) return;
   Reference<css::awt::XWindow> win = frame->getContainerWindow();
@@ -571,18 +573,10 @@ bool isDocumentOpen(const std::string& path) {
   if (detail::lockedByAnotherOfficeProgram(path)) return true;
   Session& s = Session::get();
   if (!s.running()) return false;
-  ::rtl::OUString url = detail::fileUrl(path);
-  bool open = false;
-  s.enter();
-  for (auto& d : s.documents()) {
-    if (d->closed || !d->model.is()) continue;
-    try {
-      if (d->model->getURL() == url) open = true;
-    } catch (const detail::css::uno::Exception&) {
-    }
-  }
-  s.leave();
-  return open;
+  // The file each document was loaded from or saved to last.
+  const std::string file = rt::os::resolvePath(path);
+  return std::any_of(s.documents().begin(), s.documents().end(),
+                     [&](const auto& d) { return !d->closed && d->file == file; });
 }
 
 }  // namespace rt::office

@@ -4,6 +4,8 @@
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/datatransfer/XTransferable.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -78,6 +80,13 @@ struct BookImpl : DocBase {
   // Its macros may run: a workbook made from a template of the program
   // folder.
   bool macrosAllowed = false;
+  // Its list of sheets, asked for once.
+  Reference<css::container::XIndexAccess> sheetsByIndex;
+  Reference<css::container::XNameAccess> sheetsByName;
+  // Sheets (by index, from 0) made visible or hidden through this layer
+  // since the sheet list last changed (structure).
+  std::vector<std::pair<sal_Int16, bool>> visibilitySet;
+  uint64_t visibilityStructure = 0;
 };
 
 // A sheet with the interfaces the band loop needs, asked for once.

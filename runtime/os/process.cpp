@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "runtime/paths/paths.h"
@@ -22,13 +23,18 @@ namespace {
 std::mutex gHookMutex;
 PauseHook gPauseHook;
 
+// The programs started here that have not ended yet.
+std::mutex gRunningMutex;
+std::set<pid_t> gRunning;
+
 void setError(std::string* error, const std::string& text) {
   if (error) *error = text;
 }
 
 // Spawns argv[0] (searched in PATH when `search`), in a process group of
-// its own with default signal handling, and reaps it when it ends.
-bool spawn(const std::vector<std::string>& argv, bool search, std::string* error) {
+// its own with default signal handling, and reaps it when it ends: first
+// it is seen to end and leaves the running set, then its id is freed.
+bool spawn(const std::vector<std::string>& argv, bool search, std::string* error, int* started) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -51,7 +57,19 @@ bool spawn(const std::vector<std::string>& argv, bool search, std::string* error
     setError(error, argv[0] + ": " + std::strerror(rc));
     return false;
   }
+  {
+    std::lock_guard lock(gRunningMutex);
+    gRunning.insert(pid);
+  }
+  if (started) *started = static_cast<int>(pid);
   std::thread([pid] {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+      std::lock_guard lock(gRunningMutex);
+      gRunning.erase(pid);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -61,7 +79,7 @@ bool spawn(const std::vector<std::string>& argv, bool search, std::string* error
 
 }  // namespace
 
-bool startProgram(const std::string& program, const std::vector<std::string>& args, std::string* error) {
+bool startProgram(const std::string& program, const std::vector<std::string>& args, std::string* error, int* pid) {
   std::string spelled = toNativeSeparators(program);
   if (spelled.empty()) {
     setError(error, "no program given");
@@ -76,7 +94,12 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
   }
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), args.begin(), args.end());
-  return spawn(argv, false, error);
+  return spawn(argv, false, error, pid);
+}
+
+bool programRunning(int pid) {
+  std::lock_guard lock(gRunningMutex);
+  return pid > 0 && gRunning.count(static_cast<pid_t>(pid)) > 0;
 }
 
 bool openDocument(const std::string& path, std::string* error) {
@@ -88,7 +111,7 @@ bool openDocument(const std::string& path, std::string* error) {
   }
   // A name that begins with '-' must not be read as an option.
   const std::string arg = p[0] == '-' ? "./" + p : p;
-  return spawn({"xdg-open", arg}, true, error);
+  return spawn({"xdg-open", arg}, true, error, nullptr);
 }
 
 void setPauseHook(PauseHook hook) {

@@ -11,9 +11,15 @@ namespace rt::os {
 // not wait for it. A relative name is taken from the program folder
 // ("tarsa6" is programFolder() + "tarsa6"). The program runs in a process
 // group of its own. False (and *error) when the file is missing, is not
-// executable or cannot be started.
+// executable or cannot be started; *pid, when asked for, is the started
+// program's process id.
 bool startProgram(const std::string& program, const std::vector<std::string>& args = {},
-                  std::string* error = nullptr);
+                  std::string* error = nullptr, int* pid = nullptr);
+
+// True while a program that startProgram started under this process id
+// runs. The id is freed for reuse only after this has turned false, so the
+// answer never concerns another program.
+bool programRunning(int pid);
 
 // Opens an existing document with the desktop's default application
 // (xdg-open with the path as its one argument). False when the file is

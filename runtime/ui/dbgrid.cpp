@@ -530,6 +530,20 @@ void DBGrid::clearSelectedRows() {
   viewport()->update();
 }
 
+// A character typed into the empty grid (the caller has checked that it may
+// edit and insert), in a column that may be edited: the first row is
+// started, and the cell editor then takes the character as on any row.
+void DBGrid::startRowFromKey(const QKeyEvent& event) {
+  rt::data::DataSet* ds = DataSet();
+  if (!ds->IsEmpty() || ds->State() != DataSetState::Browse) return;
+  if (event.text().isEmpty() || !event.text().at(0).isPrint()) return;
+  if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+  if (!canEditColumn(SelectedIndex())) return;
+  startingRowFromKey_ = true;
+  guarded([&] { ds->Append(); });
+  startingRowFromKey_ = false;
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event) {
   int key = event->key();
   Qt::KeyboardModifiers shift = event->modifiers();
@@ -546,6 +560,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
   const bool active = ds && ds->Active();
   const bool canEdit = active && (options_ & dgEditing) && !ReadOnly && ds->CanModify();
   const bool plain = (shift & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (canEdit && rowsShown() == 0) startRowFromKey(*event);
   switch (key) {
     case Qt::Key_Down:
       if (plain && active && currentGridRow() == rowsShown() - 1) {

@@ -4,7 +4,9 @@
 // cell edits go through the field's text (OnSetText); moving to another row
 // posts the edited one, and a post of the data set takes the open editor's
 // text first; Down on the last row appends, Insert inserts,
-// Ctrl+Delete deletes (asking when dgConfirmDelete is set).
+// Ctrl+Delete deletes (asking when dgConfirmDelete is set); a character
+// typed into an empty grid that may insert starts its first row with the
+// character in the cell.
 #pragma once
 
 #include <QColor>
@@ -108,6 +110,9 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::string cellText(int row, int col) const;
   int rowsShown() const;
   int currentGridRow() const;
+  // True while a character typed into the empty grid starts its first row
+  // (during the data set's insert events).
+  bool StartingRowFromKey() const { return startingRowFromKey_; }
 
   // Events (named as the form library's).
   std::function<void(DBGrid& Sender, Column& column)> OnEditButtonClick;
@@ -141,6 +146,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   int insertRow() const;  // grid row of the row being inserted, -1 when none
   bool moveToGridRow(int row);
   bool canEditColumn(int shownIndex) const;
+  void startRowFromKey(const QKeyEvent& event);
   bool writeCell(int shownIndex, const QString& text);
   void writeField(int shownIndex, const QString& text);  // raises what the field raises
   void deleteCurrent();
@@ -157,6 +163,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::set<int64_t> selected_;
   DBGridModel* model_;
   int syncing_ = 0;
+  bool startingRowFromKey_ = false;
 };
 
 }  // namespace rt::ui

@@ -10,6 +10,9 @@
 //
 // Sockets live in TARSA_WINDOW_SOCKET_DIR when set, else in
 // $XDG_RUNTIME_DIR, else in the temp folder; the name carries the user id.
+//
+// Programs outside the system announce nothing: a program started by this
+// one is brought to the front by its process id (finder_x11.cpp).
 #pragma once
 
 #include <QObject>
@@ -55,6 +58,12 @@ class WindowAnnouncer : public QObject {
 bool findWindow(const std::string& className, const std::string& caption, int timeoutMs = 1000);
 // Asks the window to show itself and come to the front; false when none answers.
 bool bringWindowToFront(const std::string& className, const std::string& caption, int timeoutMs = 1000);
+
+// Brings a window of the process to the front on the X11 display (the
+// DISPLAY of the environment when none is named), through the window
+// manager's protocol where it has one; false when there is no display or
+// the process shows no window (yet).
+bool bringProcessWindowToFront(int pid, const std::string& display = {});
 
 enum class SwitchResult { Raised, Started, Missing, Failed };
 // Brings the window to the front, or else starts the executable when the

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,31 +107,74 @@ TEST(KeepOneSite, ASecondRunAndASingleSiteDatabaseLoseNothing) {
   EXPECT_EQ(column(f.p("SPIS_PG.DBF"), "CODE_GOU"), V({"G1", "G2", "G4"}));
 }
 
-TEST(KeepOneSite, AMissingTableOrFieldEndsTheRunKeepingWhatWasDeleted) {
+// A database whose emission, totals and proposals tables (or whose gas
+// cleaning) do not exist yet: those are passed over, everything else goes.
+TEST(KeepOneSite, ATableThatDoesNotExistIsPassedOver) {
   {
     TwoSites f;
-    Table::remove(f.p("IST_Z_V.DBF"));
+    for (const char* name : {"DOZVIL/VIBR.DB", "DOZVIL/VIBRS.DB", "DOZVIL/CTRL.DB"}) Table::remove(f.p(name));
     TFormVib_Vir2 prune;
-    EXPECT_THROW(prune.KeepOneSite(f.db, "1", "one"), rt::tables::TableError);
-    EXPECT_EQ(column(f.p("PROM_PL.DBF"), "PROM_PL"), V({"1"}));
-    // The first removed source (201) lost its rows up to the missing table.
-    EXPECT_EQ(column(f.p("EFF_GOU.DBF"), "NOTE"), V({"a", "c", "e"}));
-    EXPECT_EQ(column(f.p("DOZVIL/CTRL.DB"), "NOTE"), V({"a", "b", "c", "d", "e"}));
-    EXPECT_EQ(column(f.p("ISTOCHN.DBF"), "ISTOCHN"), V({"201", "101", "202", "301"}));
+    prune.KeepOneSite(f.db, "1", "one");
+    EXPECT_EQ(column(f.p("DOZVIL/PRPL.DB"), "PROMPL"), V({"1"}));
+    EXPECT_EQ(column(f.p("ISTOCHN.DBF"), "ISTOCHN"), V({"101"}));
+    for (const char* name : {"SOSTAV.DBF", "SOST_VID.DBF", "EFF_GOU.DBF", "IST_Z_I.DBF", "IST_Z_V.DBF"})
+      EXPECT_EQ(column(f.p(name), "NOTE"), V({"a", "e"})) << name;
+    EXPECT_EQ(column(f.p("SPIS_PG.DBF"), "CODE_GOU"), V({"G1", "G4"}));
+    for (const char* name : {"DOZVIL/VIBR.DB", "DOZVIL/VIBRS.DB", "DOZVIL/CTRL.DB"})
+      EXPECT_FALSE(Table::exists(f.p(name))) << name;
   }
   {
+    // No gas cleaning at all; no sources either.
     TwoSites f;
-    makeTable(f.p("IST_VID.DBF"), {{"SITE", FieldType::Float, 4, 0}}, {{num(2)}});
+    Table::remove(f.p("IST_V_GO.DBF"));
+    Table::remove(f.p("SPIS_PG.DBF"));
     TFormVib_Vir2 prune;
-    try {
-      prune.KeepOneSite(f.db, "1", "one");
-      ADD_FAILURE() << "no error";
-    } catch (const rt::tables::TableError& e) {
-      EXPECT_NE(std::string(e.what()).find("PROM_PL"), std::string::npos) << e.what();
+    prune.KeepOneSite(f.db, "2", "two");
+    EXPECT_EQ(column(f.p("ISTOCHN.DBF"), "ISTOCHN"), V({"201", "202"}));
+    EXPECT_EQ(column(f.p("DOZVIL/CTRL.DB"), "NOTE"), V({"b", "c", "d"}));
+    Table::remove(f.p("ISTOCHN.DBF"));
+    prune.KeepOneSite(f.db, "1", "one");
+    EXPECT_EQ(column(f.p("DOZVIL/PRPL.DB"), "PROMPL"), V({}));
+    EXPECT_EQ(column(f.p("DOZVIL/CTRL.DB"), "NOTE"), V({"b", "c", "d"}));
+  }
+}
+
+// A table that exists but cannot be written (damaged, lacking a compared
+// field, read-only) is reported before anything is deleted, with every such
+// table named.
+TEST(KeepOneSite, ATableThatCannotBeWrittenIsReportedBeforeAnythingIsDeleted) {
+  TwoSites f;
+  makeTable(f.p("IST_VID.DBF"), {{"SITE", FieldType::Float, 4, 0}}, {{num(2)}});
+  makeTable(f.p("IST_V_GO.DBF"), {{"ISTOCHN", FieldType::Float, 6, 0}}, {{num(201)}});
+  testing::writeFile(f.p("EFF_GOU.DBF"), "not a table");
+  const bool asRoot = ::geteuid() == 0;  // root writes into read-only files
+  if (!asRoot) ::chmod(f.p("SOSTAV.DBF").c_str(), 0444);
+  TFormVib_Vir2 prune;
+  try {
+    prune.KeepOneSite(f.db, "1", "one");
+    ADD_FAILURE() << "no error";
+  } catch (const KeepOneSiteRefused& e) {
+    std::vector<std::string> lines;
+    std::string text = e.what();
+    for (std::size_t at = 0; at <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
     }
-    EXPECT_EQ(column(f.p("IST_VID.DBF"), "SITE"), V({"2"}));
-    EXPECT_EQ(column(f.p("ISTOCHN.DBF"), "ISTOCHN").size(), 4u);
+    ASSERT_EQ(lines.size(), asRoot ? 3u : 4u) << text;
+    EXPECT_EQ(lines[0], "IST_VID.DBF: немає поля PROM_PL");
+    std::size_t next = 1;
+    if (!asRoot) {
+      EXPECT_EQ(lines[next++].rfind("SOSTAV.DBF: не відкривається для запису (", 0), 0u) << text;
+    }
+    EXPECT_EQ(lines[next].rfind("EFF_GOU.DBF: не відкривається для запису (", 0), 0u) << text;
+    EXPECT_EQ(lines[next].back(), ')');
+    EXPECT_EQ(lines[next + 1], "IST_V_GO.DBF: немає поля CODE_GOU");
   }
+  EXPECT_EQ(column(f.p("DOZVIL/PRPL.DB"), "PROMPL"), V({"1", "2", "3"}));
+  EXPECT_EQ(column(f.p("PROM_PL.DBF"), "PROM_PL"), V({"2", "1", "3"}));
+  EXPECT_EQ(column(f.p("ISTOCHN.DBF"), "ISTOCHN"), V({"201", "101", "202", "301"}));
+  EXPECT_EQ(column(f.p("DOZVIL/VIBR.DB"), "NOTE").size(), 5u);
 }
 
 }  // namespace

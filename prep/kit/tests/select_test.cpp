@@ -255,5 +255,28 @@ TEST_F(IndFixture, TitleClickCyclesTheAlignmentAndTypingSearchesNames) {
   EXPECT_EQ(form.ModalResult(), rt::ui::mrOk);
 }
 
+// The picker on the demo reference folder of the build: every industry
+// before its sections and productions, a section without a code.
+TEST(IndFormOnTheDemo, ListsTheDemoClassifier) {
+  th::app();
+  TData data;
+  data.NSIPath = std::string(TARSA_BINARY_DIR) + "/demo/NSI";
+  Data = &data;
+  TIndForm form;
+  form.OpenList();
+  std::vector<std::string> rows;
+  for (form.QueryPro.First(); !form.QueryPro.Eof(); form.QueryPro.Next())
+    rows.push_back(form.QueryPro.FieldByName("CODE").AsString() + "|" + form.QueryPro.FieldByName("NAME").Text());
+  using V = std::vector<std::string>;
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_EQ(V(rows.begin(), rows.begin() + 6),
+            V({"1|Енергетика", "|Виробництво теплової енергії", "101|Котельня на природному газі",
+               "102|Котельня на твердому паливі", "|Виробництво електричної енергії", "201|Дизельна електростанція"}));
+  EXPECT_EQ(V(rows.end() - 3, rows.end()),
+            V({"701|Випікання хлібобулочних виробів", "|Виробництво м'ясних продуктів", "801|Копчення м'ясних виробів"}));
+  form.CloseList();
+  Data = nullptr;
+}
+
 }  // namespace
 }  // namespace prep

@@ -276,10 +276,14 @@ TEST_F(IntroPage, RebuildingTheEntityKeepsTypedValuesOrStartsAfresh) {
   EXPECT_EQ(boxes.boxes().back().title, "Таблиця буде переформована!");
 }
 
-TEST_F(IntroPage, KeepingOneSiteReportsSuccessOrItsFailureOnly) {
+TEST_F(IntroPage, KeepingOneSiteReportsSuccessOrWhyItDidNotStart) {
   th::ScriptedDialogs boxes;
   buildAndOpen();
-  // No companion tables of sources: the pruning fails after the site tables.
+  // A source table without its site field: refused before anything is
+  // deleted, with the table named.
+  const FieldDef fIst{"ISTOCHN", FieldType::Float, 6, 0};
+  const FieldDef fSite{"PROM_PL", FieldType::Float, 4, 0};
+  makeTable(db + "/ISTOCHN.DBF", {fIst}, {{num(5)}});
   ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
   boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes).answer(rt::ui::mrOk);
   th::press(page.get(), "BitBtn1PrPl");
@@ -287,27 +291,28 @@ TEST_F(IntroPage, KeepingOneSiteReportsSuccessOrItsFailureOnly) {
   EXPECT_EQ(boxes.boxes()[0].title, "Увага! Запит про видалення даних");
   EXPECT_NE(boxes.boxes()[0].text.find("крім обраного (№ 2)?\n\nТак - залишити"), std::string::npos);
   EXPECT_EQ(boxes.boxes()[1].title, "Увага! Дані будуть видалені!");
-  EXPECT_EQ(boxes.boxes()[2].title, "Помилки при виконанні операції");
-  EXPECT_EQ(boxes.boxes()[2].text, "Помилки на етапі видалення. Операція не завершена до кінця. Перевірте дані.");
-  EXPECT_EQ(boxes.boxes()[2].icon, rt::ui::BoxIcon::None);
-  EXPECT_EQ(page->QueryPrPl.RecordCount(), 1);
-  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "2\n");
+  EXPECT_EQ(boxes.boxes()[2].title, "Помилка");
+  EXPECT_EQ(boxes.boxes()[2].text,
+            "Видалення не розпочато, дані не змінено. Ці таблиці не можна змінити:\nISTOCHN.DBF: немає поля PROM_PL");
+  EXPECT_EQ(boxes.boxes()[2].icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 2);
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "1\n2\n");
 
-  // With every table present: the success box.
-  const FieldDef fIst{"ISTOCHN", FieldType::Float, 6, 0};
-  const FieldDef fSite{"PROM_PL", FieldType::Float, 4, 0};
-  makeTable(db + "/IST_VID.DBF", {fSite}, {});
-  makeTable(db + "/ISTOCHN.DBF", {fSite, fIst}, {{num(2), num(5)}});
-  for (const char* n : {"DOZVIL/VIBR.DB", "DOZVIL/VIBRS.DB", "SOSTAV.DBF", "SOST_VID.DBF", "EFF_GOU.DBF", "DOZVIL/CTRL.DB"})
-    makeTable(db + "/" + n, {fIst}, {});
-  for (const char* n : {"IST_Z_I.DBF", "IST_Z_V.DBF"}) makeTable(db + "/" + n, {{"Z_IST", FieldType::Float, 6, 0}}, {});
-  makeTable(db + "/IST_V_GO.DBF", {fIst, {"CODE_GOU", FieldType::String, 10, 0}}, {});
-  makeTable(db + "/SPIS_PG.DBF", {{"CODE_GOU", FieldType::String, 10, 0}}, {});
+  // The sources in order, and no emission, gas-cleaning or proposals
+  // tables yet: those are passed over, the rest is pruned.
+  makeTable(db + "/ISTOCHN.DBF", {fSite, fIst}, {{num(1), num(4)}, {num(2), num(5)}});
+  makeTable(db + "/SOSTAV.DBF", {fIst}, {{num(4)}, {num(5)}});
+  ASSERT_TRUE(page->QueryPrPl.Locate("PROMPL", num(2)));
   boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes).answer(rt::ui::mrOk);
   th::press(page.get(), "BitBtn1PrPl");
   ASSERT_EQ(boxes.boxes().size(), 6u);
   EXPECT_EQ(boxes.boxes()[5].title, "В об'єкті залишено один проммайданчик");
   EXPECT_EQ(boxes.boxes()[5].text, "Дані по решті проммайданчиків були видалені");
+  EXPECT_EQ(boxes.boxes()[5].icon, rt::ui::BoxIcon::None);
+  EXPECT_EQ(page->QueryPrPl.RecordCount(), 1);
+  EXPECT_EQ(pythonColumn(db + "/PROM_PL.DBF", "PROM_PL"), "2\n");
+  EXPECT_EQ(pythonColumn(db + "/ISTOCHN.DBF", "ISTOCHN"), "5\n");
+  EXPECT_EQ(pythonColumn(db + "/SOSTAV.DBF", "ISTOCHN"), "5\n");
 
   // No at the second question leaves everything.
   boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
@@ -368,6 +373,27 @@ TEST_F(IntroPage, SiteCountAndObjectClassGoToT6Ini) {
   th::press(page.get(), "BitBtnApply");
   EXPECT_EQ(boxes.boxes().back().title, "Помилка");
   EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 3);
+
+  // Cleared, or 0: the stored count is cleared too.
+  for (const char* cleared : {"", "0"}) {
+    th::typeInto(page.get(), "EditPPC", "4");
+    th::press(page.get(), "BitBtnApply");
+    EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 4);
+    th::typeInto(page.get(), "EditPPC", cleared);
+    th::press(page.get(), "BitBtnApply");
+    EXPECT_EQ(ini::ReadString(ini, "PRPL", "prpl_total", "none"), "0") << cleared;
+    ASSERT_TRUE(page->OpenPage());
+    EXPECT_EQ(th::shownText(page.get(), "EditPPC"), "");
+  }
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(IntroPage, AnEmptySiteCountWritesNothingWhenNoneIsStored) {
+  buildAndOpen();
+  const std::string ini = db + "/T6.INI";
+  std::remove(ini.c_str());
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_FALSE(testing::exists(ini));
 }
 
 TEST_F(IntroPage, TabsAndCaptions) {
@@ -445,6 +471,15 @@ TEST_F(IntroPage, AddressesAreCopiedIntoTheSiteAndFromIt) {
   page->SaveChanges();
   EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TOWN"), str("Запорўжжя"));
   EXPECT_EQ(fieldOf(dz("OTH.DB"), 0, "TYPE"), str("O"));
+
+  // Into an empty list of sites: a new site, numbered 1, posted.
+  while (!page->QueryPrPl.IsEmpty()) page->QueryPrPl.Delete();
+  th::press(page.get(), "BitBtnAddrCpy");
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Browse);
+  ASSERT_EQ(page->QueryPrPl.RecordCount(), 1);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
+  EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборний");
+  EXPECT_EQ(page->QueryPrPl.FieldByName("ZIP").AsInteger(), 69000);
 }
 
 TEST_F(IntroPage, SiteNumbersOfNewRows) {
@@ -458,13 +493,23 @@ TEST_F(IntroPage, SiteNumbersOfNewRows) {
   page->QueryPrPl.Append();
   EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
   page->QueryPrPl.Cancel();
-  // A key typed in the "№" column of the empty grid: the typed number stays.
-  page->DBGridPrPl->setSelectedIndex(0);
-  page->DBGridPrPlKeyPress();
+  page->Show();
+  // A stray key in the "№" column of the empty grid that types nothing,
+  // then the navigator: the new row is numbered all the same.
+  th::pressKey(page.get(), "DBGridPrPl", Qt::Key_Escape);
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Browse);
   page->QueryPrPl.Append();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 1);
+  page->QueryPrPl.Cancel();
+  // A number typed into the "№" column of the empty grid starts the first
+  // site, and the typed number stays.
+  th::pressKey(page.get(), "DBGridPrPl", Qt::Key_5);
+  EXPECT_EQ(page->QueryPrPl.State(), rt::data::DataSetState::Insert);
   EXPECT_TRUE(page->QueryPrPl.FieldByName("PROMPL").IsNull());
-  page->QueryPrPl.FieldByName("PROMPL").SetAsInteger(5);
+  ASSERT_TRUE(page->DBGridPrPl->EditorMode());
+  th::pressKey(page.get(), "DBGridPrPl", Qt::Key_Return);
   page->QueryPrPl.Post();
+  EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 5);
   // Later rows: the row count plus 1, even when that number is taken.
   page->QueryPrPl.Append();
   EXPECT_EQ(page->QueryPrPl.FieldByName("PROMPL").AsInteger(), 2);

@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_meteo.h"
+#include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
@@ -56,7 +58,7 @@ class DemoProgram : public ::testing::Test {
     testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
     TFormStart::PauseMs = 0;
     prepare();
-    CreateForms(ContentsPages());
+    CreateForms(ContentsPages(), StartupForms());
     CreateFormVibrFill(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
@@ -74,6 +76,17 @@ class DemoProgram : public ::testing::Test {
 };
 
 using IntroInProgram = DemoProgram;
+
+// The forms created at start-up besides the pages, over the open database.
+TEST_F(IntroInProgram, TheTitleAndPublicInformationFormsAreThere) {
+  ASSERT_TRUE(started);
+  ASSERT_NE(FormTitle, nullptr);
+  ASSERT_NE(FormCom, nullptr);
+  th::ScriptedDialogs dialogs;
+  ASSERT_TRUE(FormTitle->OpenPage());
+  EXPECT_EQ(th::shownText(FormTitle, "DBEditTitleNAME_OBJ"), "ТОВ \"Теплосервіс-Демо\"");
+  FormTitle->ClosePage();
+}
 
 TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   ASSERT_TRUE(started);

@@ -213,7 +213,6 @@ TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
                {FormZgdvFill, "ButtonFill", "Заповнити"},
                {FormZgdvFill, "ButtonCancel", "Відміна"},
                {FormInput, "ButtonOK", "ОК"},
-               {FormTitle, "BitBtnApply", "Зберегти"},
                {FormAbout, "FormAbout", "Про програму"},
                {FormAbout, "LabelTitle", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16"}};
   for (const auto& t : texts) EXPECT_EQ(th::shownText(t.form, t.name), t.text) << t.name;
@@ -422,10 +421,12 @@ struct RecordingLauncher final : Launcher {
     calls.push_back("find " + cls + " " + caption);
     return false;
   }
-  bool start(const std::string& program, const std::vector<std::string>&) override {
+  int start(const std::string& program, const std::vector<std::string>&) override {
     calls.push_back("start " + program);
-    return true;
+    return 1;
   }
+  bool running(int) override { return false; }
+  bool activateProcess(int) override { return false; }
   bool open(const std::string& document) override {
     calls.push_back("open " + document);
     return true;

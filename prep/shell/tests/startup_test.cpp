@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "prep/kit/dat.h"
 #include "prep/shell/launch.h"
 #include "prep/shell/startup.h"
@@ -220,19 +222,28 @@ TEST(Startup, CommandsEnabledByFileTests) {
 // --- Launching -------------------------------------------------------------
 
 struct FakeLauncher final : Launcher {
-  std::vector<std::pair<std::string, std::string>> windows;  // running: class, caption
-  std::vector<std::string> looked, started;
+  std::vector<std::pair<std::string, std::string>> windows;  // announced: class, caption
+  std::vector<std::string> looked, started, activated;
+  std::set<int> alive;  // processes started that still run
+  int nextPid = 100;
   bool activateWindow(const std::string& cls, const std::string& caption) override {
     looked.push_back(cls + "|" + caption);
     for (auto& w : windows)
       if (w.first == cls && w.second == caption) return true;
     return false;
   }
-  bool start(const std::string& program, const std::vector<std::string>& args) override {
+  int start(const std::string& program, const std::vector<std::string>& args) override {
     std::string line = program;
     for (auto& a : args) line += " " + a;
     started.push_back(line);
-    windows.emplace_back("TMainForm", "Тарса 6");
+    // The generator announces its window; the utilities do not.
+    if (program.ends_with("tarsa6")) windows.emplace_back("TMainForm", "Тарса 6");
+    alive.insert(++nextPid);
+    return nextPid;
+  }
+  bool running(int pid) override { return alive.count(pid) > 0; }
+  bool activateProcess(int pid) override {
+    activated.push_back(std::to_string(pid));
     return true;
   }
   bool open(const std::string& document) override {
@@ -255,6 +266,7 @@ TEST(Launch, StartsOnceThenBringsToFront) {
   SwitchToProgram(Target::Tarsa6, data);
   EXPECT_EQ(fake.started, (std::vector<std::string>{inst.program + "tarsa6"}));
   EXPECT_EQ(fake.looked.back(), "TMainForm|Тарса 6");
+  EXPECT_TRUE(fake.activated.empty());  // found by its announced window
   SwitchToProgram(Target::Mpcbase, data);
   EXPECT_EQ(fake.looked.back(), "TForm1|База данных ПДК");
   SwitchToProgram(Target::Prodcodes, data);
@@ -268,6 +280,38 @@ TEST(Launch, StartsOnceThenBringsToFront) {
   writeFile(inst.program + "tarsa6xpl.pdf", "%PDF");
   OpenUserManual();
   EXPECT_EQ(fake.started.back(), "open " + inst.program + "tarsa6xpl.pdf");
+  setLauncher(previous);
+}
+
+// An outside utility announces no window: while the copy started here
+// runs, a press brings its window to the front; once it ended, a press
+// starts it again.
+TEST(Launch, AUtilityStartedHereIsBroughtToTheFrontWhileItRuns) {
+  TempDir dir;
+  Installation inst(dir);
+  FakeLauncher fake;
+  Launcher* previous = setLauncher(&fake);
+  TData data;
+  data.NSIPath = inst.nsi;
+  writeFile(inst.program + "ratebook", "x");
+  writeFile(inst.program + "prodcodes.exe", "x");
+  SwitchToProgram(Target::Ratebook, data);
+  SwitchToProgram(Target::Ratebook, data);
+  SwitchToProgram(Target::Prodcodes, data);
+  SwitchToProgram(Target::Ratebook, data);
+  EXPECT_EQ(fake.started, (std::vector<std::string>{inst.program + "ratebook", inst.program + "prodcodes.exe"}));
+  EXPECT_EQ(fake.activated, (std::vector<std::string>{"101", "101"}));
+  fake.alive.erase(101);
+  SwitchToProgram(Target::Ratebook, data);
+  SwitchToProgram(Target::Prodcodes, data);
+  EXPECT_EQ(fake.started.size(), 3u);
+  EXPECT_EQ(fake.started.back(), inst.program + "ratebook");
+  EXPECT_EQ(fake.activated, (std::vector<std::string>{"101", "101", "102"}));
+  // Another launcher knows none of these.
+  FakeLauncher other;
+  setLauncher(&other);
+  SwitchToProgram(Target::Prodcodes, data);
+  EXPECT_EQ(other.started, (std::vector<std::string>{inst.program + "prodcodes.exe"}));
   setLauncher(previous);
 }
 

@@ -325,3 +325,144 @@ TEST_F(ExcelTest, CopyKeepsMergesFormatsAndValues) {
 
 }  // namespace
 }  // namespace rt::office::testing
+
+namespace rt::office::testing {
+namespace {
+
+// A sheet whose first row holds what a rewrite would change: a formula, a
+// cell with a note, a cell of formatted text; then a plain text and a
+// number.
+const char* kKeepTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>
+  <style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
+  <style:style style:name="ul" style:family="table-cell"><style:text-properties style:text-underline-style="solid" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+  <style:style style:name="dbl" style:family="table-cell"><style:text-properties style:text-underline-style="solid" style:text-underline-type="double" style:text-underline-width="auto" style:text-underline-color="font-color"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet>
+  <table:table table:name="Опис">
+   <table:table-row><table:table-cell office:value-type="string"><text:p>A</text:p></table:table-cell><table:table-cell table:style-name="ul" office:value-type="string"><text:p>B</text:p></table:table-cell></table:table-row>
+   <table:table-row><table:table-cell table:style-name="dbl" office:value-type="string"><text:p>C</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="4"/><table:table-cell table:style-name="ul"/></table:table-row>
+  </table:table>
+  <table:table table:name="Аркуш">
+   <table:table-row><table:table-cell table:formula="of:=1+1" office:value-type="float" office:value="2"/><table:table-cell office:value-type="string"><office:annotation><text:p>примітка</text:p></office:annotation><text:p>з приміткою</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p><text:span text:style-name="T1">жир</text:span>ний</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>простий</text:p></table:table-cell><table:table-cell office:value-type="float" office:value="7"/></table:table-row>
+  </table:table>
+ </office:spreadsheet></office:body></office:document>
+)";
+
+// xlrd's view of the first-row cells of the second sheet: notes, formatted
+// text runs, and the visibility of each sheet.
+std::string xlrdView(const std::string& path) {
+  std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd\n"
+                    "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                    "s = b.sheet_by_index(1)\n"
+                    "print([x.visibility for x in b.sheets()])\n"
+                    "print(sorted((k, n.text) for k, n in s.cell_note_map.items()))\n"
+                    "print(sorted(s.rich_text_runlist_map))\n"
+                    "print([s.cell_value(0, c) for c in range(5)])\" '" +
+                    path + "'";
+  return commandOutput(cmd);
+}
+
+// Many puts on one sheet go out as rectangles; the cells among them that no
+// put names keep their formula, note and formatted text.
+TEST_F(ExcelTest, ManyPutsKeepTheCellsTheyDoNotName) {
+  writeFile(path("keep.fods"), kKeepTemplate);
+  Workbook book = app_->Workbooks().Add(path("keep.fods"));
+  Worksheet s = book.WorkSheets(2);
+  // Rows 2 to 10, F1 and a formula in B12: the first five cells of row 1
+  // lie among the puts without one.
+  s.Cells(1, 6).SetValue("крайній");
+  for (int r = 2; r <= 10; ++r)
+    for (int c = 1; c <= 5; ++c) s.Cells(r, c).SetValue(c == 1 ? std::to_string(r * 10) : "т" + std::to_string(r) + std::to_string(c));
+  s.Cells(12, 2).SetValue("=SUM(A2:A10)");
+  EXPECT_EQ(s.Cells(1, 1).Formula(), "=1+1");
+  EXPECT_EQ(s.Cells(12, 2).Value(), CellValue(540.0));
+  EXPECT_EQ(s.Cells(10, 5).Text(), "т105");
+  // One call for a rectangle of values, empty cells included.
+  auto values = s.Range(s.Cells(1, 4), s.Cells(3, 6)).Values();
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0], (std::vector<CellValue>{std::string("простий"), 7.0, std::string("крайній")}));
+  EXPECT_EQ(values[2][0], CellValue(std::string("т34")));
+  // The whole sheet ends with the used area.
+  auto all = s.Cells().Values();
+  EXPECT_EQ(all.size(), 12u);
+  EXPECT_EQ(all[0].size(), 6u);
+  EXPECT_EQ(all[11][1], CellValue(540.0));
+  // Underlines of a rectangle, row by row.
+  Worksheet d = book.WorkSheets(1);
+  EXPECT_EQ(d.Range(d.Cells(1, 1), d.Cells(2, 3)).Font().Underlines(),
+            (std::vector<std::vector<int>>{{kUnderlineNone, kUnderlineSingle, kUnderlineNone},
+                                           {kUnderlineDouble, kUnderlineNone, kUnderlineSingle}}));
+  // A hidden first sheet stays hidden in an .xls file, with the next one
+  // shown.
+  d.SetVisible(false);
+  book.SaveAs(path("keep.xls"), kXlExcel8);
+  book.Close();
+  EXPECT_EQ(xlrdView(path("keep.xls")),
+            "[1, 0]\n[((0, 1), 'примітка')]\n[(0, 2)]\n[2.0, 'з приміткою', 'жирний', 'простий', 7.0]\n");
+  Workbook again = app_->Workbooks().Open(path("keep.xls"));
+  EXPECT_FALSE(again.WorkSheets(1).Visible());
+  EXPECT_TRUE(again.WorkSheets(2).Visible());
+  again.WorkSheets(1).SetVisible(true);
+  again.Save();
+  again.Close();
+  EXPECT_EQ(xlrdView(path("keep.xls")).substr(0, 7), "[0, 0]\n");
+}
+
+// FillDown copies the top row into the rows below it as Copy would: with a
+// note in the top row by copies, without one by a fill.
+TEST_F(ExcelTest, FillDownCopiesTheTopRow) {
+  writeFile(path("keep.fods"), kKeepTemplate);
+  Workbook book = app_->Workbooks().Add(path("keep.fods"));
+  Worksheet s = book.WorkSheets(2);
+  s.Cells(1, 6).SetValue("=E1*2");
+  s.Range(s.Cells(1, 7), s.Cells(1, 8)).Merge();
+  s.Range(s.Cells(1, 1), s.Cells(6, 8)).FillDown();
+  // Without a note: columns D to H into rows 1 to 6 below.
+  s.Range(s.Cells(1, 4), s.Cells(1, 8)).Copy(s.Cells(8, 4));
+  s.Range(s.Cells(8, 4), s.Cells(10, 8)).FillDown();
+  EXPECT_EQ(s.Cells(6, 6).Formula(), "=E6*2");
+  EXPECT_EQ(s.Cells(10, 6).Formula(), "=E10*2");
+  EXPECT_EQ(s.Cells(10, 4).Text(), "простий");
+  EXPECT_EQ(s.Cells(5, 3).Text(), "жирний");
+  book.SaveAs(path("fill.xls"), kXlExcel8);
+  book.Close();
+  EXPECT_EQ(commandOutput("/usr/bin/python3 -c \"import sys, xlrd\n"
+                          "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                          "s = b.sheet_by_index(1)\n"
+                          "print(sorted(k for k in s.cell_note_map))\n"
+                          "print(sorted(s.rich_text_runlist_map))\n"
+                          "print(sorted(s.merged_cells))\" '" +
+                          path("fill.xls") + "'"),
+            "[(0, 1), (1, 1), (2, 1), (3, 1), (4, 1), (5, 1)]\n"
+            "[(0, 2), (1, 2), (2, 2), (3, 2), (4, 2), (5, 2)]\n"
+            "[(0, 1, 6, 8), (1, 2, 6, 8), (2, 3, 6, 8), (3, 4, 6, 8), (4, 5, 6, 8), (5, 6, 6, 8), (7, 8, 6, 8), (8, 9, 6, 8), "
+            "(9, 10, 6, 8)]\n");
+}
+
+// A sheet's code is the Basic module of its name: deleting the sheet
+// removes it, so the macro cannot run any more.
+TEST_F(ExcelTest, DeletingASheetRemovesItsModule) {
+  std::string t = kTemplate;
+  const std::string tables = "</table:table>\n </office:spreadsheet>";
+  t.replace(t.rfind(tables), tables.size(),
+            "</table:table><table:table table:name=\"TARSA6\"><table:table-row><table:table-cell/></table:table-row>"
+            "</table:table>\n </office:spreadsheet>");
+  writeFile(path("t9_.fods"), t);
+  Workbook book = app_->Workbooks().Add(path("t9_.fods"));
+  EXPECT_EQ(book.Run("tarsa6.tarsa6_", {"x"}), CellValue(std::string("ok")));
+  book.WorkSheets("tarsa6").Delete();
+  EXPECT_EQ(book.WorkSheets().Count(), 2);
+  EXPECT_THROW(book.Run("tarsa6.tarsa6_", {"x"}), OfficeError);
+  book.Close();
+}
+
+}  // namespace
+}  // namespace rt::office::testing

@@ -7,6 +7,7 @@
 #include "runtime/paths/paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -106,6 +107,19 @@ std::string documentAsText(const std::string& path) {
   fs::path out = convert(path, "txt:Text (encoded):UTF8");
   for (auto& e : fs::directory_iterator(out)) return readFile(e.path().string());
   return {};
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << command << "\n" << out;
+  } else {
+    ADD_FAILURE() << "cannot run " << command;
+  }
+  return out;
 }
 
 }  // namespace rt::office::testing

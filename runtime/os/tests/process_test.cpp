@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +38,23 @@ TEST(Process, StartsAProgramFromTheProgramFolderWithArguments) {
   ASSERT_TRUE(startProgram("TARSA6", {"a b", "$HOME", "; rm -rf x", ""}, &error)) << error;
   EXPECT_EQ(waitFor(t, "tarsa6.out"), "a b\n$HOME\n; rm -rf x\n\n");
   setProgramFolder("");
+}
+
+// A started program is known to run until it ends; nothing else is.
+TEST(Process, AStartedProgramIsKnownToRunUntilItEnds) {
+  TempDir t;
+  t.put("ratebook", "#!/bin/sh\nwhile [ ! -e \"$0.stop\" ]; do sleep 0.02; done\n");
+  makeExecutable(t / "ratebook");
+  int pid = 0;
+  std::string error;
+  ASSERT_TRUE(startProgram(t / "ratebook", {}, &error, &pid)) << error;
+  EXPECT_GT(pid, 0);
+  EXPECT_TRUE(programRunning(pid));
+  EXPECT_FALSE(programRunning(0));
+  EXPECT_FALSE(programRunning(static_cast<int>(::getpid())));
+  t.put("ratebook.stop", "");
+  for (int i = 0; i < 1000 && programRunning(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(programRunning(pid));
 }
 
 TEST(Process, MissingOrNotExecutableProgramsAreNotStarted) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTest>
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
@@ -209,6 +210,57 @@ TEST_F(GridTest, InsertCancelAndDeleteKeys) {
   grid->ReadOnly = true;
   th::pressKey(page.get(), "DBGrid1", Qt::Key_Insert);
   EXPECT_EQ(ds.State(), DataSetState::Browse);
+}
+
+// A character typed into the empty grid starts its first row with the
+// character in the cell; keys that type nothing, a column or grid that
+// cannot be edited start none.
+TEST_F(GridTest, ACharacterTypedIntoTheEmptyGridStartsItsFirstRow) {
+  std::vector<bool> fromKey;  // StartingRowFromKey() at each insert
+  ds.AfterInsert = [&](DataSet&) { fromKey.push_back(grid->StartingRowFromKey()); };
+  ds.EmptyDataSet();
+  th::processEvents();
+  ASSERT_EQ(grid->rowsShown(), 0);
+  auto typeKey = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    th::pressKey(page.get(), "DBGrid1", key, modifiers);
+  };
+  // The first column (CODE) is read-only.
+  typeKey(Qt::Key_3);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  grid->Columns()[0].ReadOnly = false;
+  grid->columnsChanged();
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } nothingTyped[] = {{Qt::Key_Backspace, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier},
+                      {Qt::Key_Escape, Qt::NoModifier},    {Qt::Key_A, Qt::ControlModifier},
+                      {Qt::Key_3, Qt::AltModifier},        {Qt::Key_F2, Qt::NoModifier}};
+  for (const auto& k : nothingTyped) {
+    typeKey(k.key, k.modifiers);
+    EXPECT_EQ(ds.State(), DataSetState::Browse) << k.key;
+  }
+  grid->ReadOnly = true;
+  typeKey(Qt::Key_3);
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  grid->ReadOnly = false;
+  EXPECT_TRUE(fromKey.empty());
+
+  typeKey(Qt::Key_3);
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  EXPECT_EQ(grid->rowsShown(), 1);
+  ASSERT_TRUE(grid->EditorMode());
+  auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("InplaceEditor"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "3");
+  QTest::keyClicks(editor, "01");
+  typeKey(Qt::Key_Return);
+  ds.Post();
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("CODE").AsInteger(), 301);
+  // A row started by the Insert key is not one started by typing.
+  typeKey(Qt::Key_Insert);
+  EXPECT_EQ(fromKey, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(grid->StartingRowFromKey());
 }
 
 TEST_F(GridTest, MultiSelectMarksRows) {

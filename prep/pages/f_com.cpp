@@ -1,0 +1,55 @@
+#include "prep/pages/f_com.h"
+
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "prep/kit/actions.h"
+
+namespace prep {
+
+TFormCom* FormCom = nullptr;
+
+const std::array<const char*, 5> kPublicInfoParts = {
+    "опис промислового об'єкта", "викиди стаціонарних джерел",
+    "заходи щодо впровадження найкращих існуючих технологій (1 група)",
+    "перелік заходів щодо скорочення викидів (1,2 група)", "пропозиції щодо дозволених обсягів викидів"};
+
+TFormCom::TFormCom() : PageForm("FormCom") {
+  TabCom.Name = "TabCom";
+  TabCom.SetTableName("COM.DB");
+  rt::data::Field& text = TabCom.AddField("TextRes", rt::data::FieldType::String, 255);
+  text.OnGetText = [this](rt::data::Field& s, std::string& t, bool d) { GetText(s, t, d); };
+  text.OnSetText = [this](rt::data::Field& s, const std::string& t) { SetText(s, t); };
+  for (int i = 1; i <= 5; ++i) TabCom.AddField("Inc" + std::to_string(i), rt::data::FieldType::Float);
+  AddDataSet(TabCom, DataFolder::Dozvil);
+  DataSourceCom.SetDataSet(&TabCom);
+
+  QWidget* body = nullptr;
+  QVBoxLayout* v = MakeBody(body);
+  DBEditTextRes = new rt::ui::DBEdit(body, "DBEditTextRes");
+  DBEditTextRes->setDataSource(&DataSourceCom);
+  DBEditTextRes->setDataField("TextRes");
+  v->addWidget(DBEditTextRes);
+  for (std::size_t i = 0; i < DBCheckBoxes.size(); ++i) {
+    const std::string name = "DBCheckBox" + std::to_string(i + 1);
+    auto* box = new rt::ui::DBCheckBox(body, name.c_str(), kPublicInfoParts[i]);
+    box->ValueChecked = "0";
+    box->ValueUnchecked = "1";
+    box->setDataSource(&DataSourceCom);
+    box->setDataField("Inc" + std::to_string(i + 1));
+    // After the box has set its field: the switch is written at once.
+    connect(box, &QCheckBox::clicked, this, [this] {
+      RunAction([this] {
+        if (TabCom.State() != rt::data::DataSetState::Browse) TabCom.Post();
+      });
+    });
+    v->addWidget(box);
+    DBCheckBoxes[i] = box;
+  }
+  v->addStretch(1);
+}
+
+TFormCom::~TFormCom() { ClosePage(); }
+
+}  // namespace prep
