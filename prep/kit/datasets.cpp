@@ -71,30 +71,44 @@ bool sameKey(const Variant& a, const Variant& b) {
 
 void CheckDuplicate(DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message) {
   std::vector<Field*> fields;
-  std::vector<Variant> values;
-  for (const auto& k : keys) {
-    fields.push_back(&dataSet.FieldByName(k));
-    values.push_back(fields.back()->Value());
-  }
+  for (const auto& k : keys) fields.push_back(&dataSet.FieldByName(k));
   const rt::data::Bookmark at = dataSet.GetBookmark();
+  const rt::data::Bookmark posted = dataSet.PostedBookmark();
   dataSet.DisableControls();
-  int count = 0;
+  // Every row counts, also those the user's filter hides (the posted row
+  // among them, when the cursor had to move on from it); the filter is on
+  // again afterwards.
+  const bool filtered = dataSet.Filtered();
+  const auto restore = [&] {
+    if (filtered && !dataSet.Filtered()) dataSet.SetFiltered(true);
+    if (dataSet.BookmarkValid(at)) dataSet.GotoBookmark(at);
+    dataSet.EnableControls();
+  };
+  bool duplicate = false;
   try {
+    if (filtered) dataSet.SetFiltered(false);
+    if (dataSet.BookmarkValid(posted)) dataSet.GotoBookmark(posted);
+    std::vector<Variant> values;
+    for (Field* f : fields) values.push_back(f->Value());
+    const rt::data::Bookmark row = dataSet.GetBookmark();
+    int count = 0;
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
       bool same = true;
       for (std::size_t i = 0; i < fields.size() && same; ++i) same = sameKey(fields[i]->Value(), values[i]);
       if (same) ++count;
     }
-    dataSet.GotoBookmark(at);
+    if (dataSet.BookmarkValid(row)) dataSet.GotoBookmark(row);
+    duplicate = count > 1;
+    if (duplicate) {
+      // The box first, then the posted row's change taken back.
+      ErrorBox(message);
+      dataSet.RevertRecord();
+    }
   } catch (...) {
-    dataSet.EnableControls();
+    restore();
     throw;
   }
-  dataSet.EnableControls();
-  if (count > 1) {
-    ErrorBox(message);
-    dataSet.RevertRecord();
-  }
+  restore();
 }
 
 }  // namespace prep

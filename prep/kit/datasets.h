@@ -28,7 +28,8 @@ void RequirePositive(rt::data::DataSet& dataSet, const std::string& field, const
 
 // The duplicate check after a post: the rows with the posted row's values
 // of the key fields are counted (text exactly as stored, numbers by value,
-// an empty value matching nothing), the position and the user's filter kept;
+// an empty value matching nothing), those the user's filter hides too, the
+// position and the filter kept;
 // a second such row shows the error box with the message and reverts the
 // posted row's change.
 void CheckDuplicate(rt::data::DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message);

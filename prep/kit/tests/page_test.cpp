@@ -162,6 +162,19 @@ TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
   EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям");
   EXPECT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(page->QueryOth.RecordCount(), 2);
+  // A duplicate that the user's filter hides is one all the same; the filter
+  // stays.
+  page->QueryOth.SetFilter("ZIP = 2");
+  page->QueryOth.SetFiltered(true);
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  page->QueryOth.FieldByName("ZIP").SetAsFloat(1);
+  boxes->answer(rt::ui::mrOk);
+  page->QueryOth.Post();
+  EXPECT_EQ(boxes.boxes().size(), 3u);
+  EXPECT_TRUE(page->QueryOth.Filtered());
+  EXPECT_EQ(page->QueryOth.RecordCount(), 1);
+  EXPECT_EQ(page->QueryOth.FieldByName("ZIP").AsInteger(), 2);
 }
 
 // The number checks: a value required (0 and below pass), or a value above 0.
