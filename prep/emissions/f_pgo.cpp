@@ -252,13 +252,14 @@ void TFormPGO::DBGrid1KeyPress() {
 }
 
 void TFormPGO::QuerySpisAfterInsert() {
+  // The column whose key started the first type keeps what was typed; a
+  // stray key that started no row leaves every new row its defaults.
   const Field* focused = DBGrid1->SelectedField();
   std::string typed;
-  if (QuerySpis.RecordCount() == 0 && TypingFirstRow && focused &&
-      (focused->FieldName() == "CLASS_GOU" || focused->FieldName() == "NAME_GOU")) {
+  if (QuerySpis.RecordCount() == 0 && TypingFirstRow && DBGrid1->StartingRowFromKey() && focused &&
+      (focused->FieldName() == "CLASS_GOU" || focused->FieldName() == "NAME_GOU"))
     typed = focused->FieldName();
-    TypingFirstRow = false;
-  }
+  TypingFirstRow = false;
   if (typed != "CLASS_GOU") QuerySpis.FieldByName("CLASS_GOU").SetAsString("USER");
   if (typed != "NAME_GOU") QuerySpis.FieldByName("NAME_GOU").SetText("ГОУ №" + std::to_string(QuerySpis.RecordCount() + 1));
 }
