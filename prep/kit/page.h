@@ -51,8 +51,9 @@ struct QueryParts {
   DataFolder folder = DataFolder::Database;
   // Other tables joined to it: the alias the table is read under ("IVA";
   // its own columns are then read as "IVA.FIELD"), the join clauses after
-  // it, and the fields read from the joined tables after the table's own,
-  // which the update statements never write.
+  // it, and the fields read from the joined tables, which the update
+  // statements never write: where `columns` names one (by its field name)
+  // in that place, else after the table's own.
   std::string alias = {};
   std::string joins = {};
   std::vector<JoinedField> joined = {};

@@ -282,7 +282,7 @@ TEST_F(PageKit, AJoinedTableGivesFieldsThatAreReadAndNeverWritten) {
    public:
     JoinPage() : PageForm("FormJoin") {
       DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB",
-                  {.columns = {"NAME", "ZIP"},
+                  {.columns = {"NAME", "PHONE", "ZIP"},
                    .orderBy = "O.NAME",
                    .alias = "O",
                    .joins = "LEFT JOIN \"DOZVIL\\DEV.DB\" D ON (D.ZIP = O.ZIP)",
@@ -294,7 +294,7 @@ TEST_F(PageKit, AJoinedTableGivesFieldsThatAreReadAndNeverWritten) {
     rt::data::UpdateSQL UpdateOth;
   } joinPage;
   EXPECT_EQ(joinPage.QueryOth.SQL.Text(),
-            "SELECT O.NAME, O.ZIP, D.TOWN, D.TEL AS PHONE\nFROM \"DOZVIL\\OTH.DB\" O\n"
+            "SELECT O.NAME, D.TEL AS PHONE, O.ZIP, D.TOWN\nFROM \"DOZVIL\\OTH.DB\" O\n"
             "LEFT JOIN \"DOZVIL\\DEV.DB\" D ON (D.ZIP = O.ZIP)\nORDER BY O.NAME");
   EXPECT_EQ(joinPage.UpdateOth.InsertSQL.Text(), "INSERT INTO \"DOZVIL\\OTH.DB\" (NAME, ZIP)\nVALUES (:NAME, :ZIP)");
   EXPECT_EQ(joinPage.UpdateOth.ModifySQL.Text(), "UPDATE \"DOZVIL\\OTH.DB\" SET NAME = :NAME, ZIP = :ZIP\nWHERE NAME = :OLD_NAME");
@@ -304,6 +304,8 @@ TEST_F(PageKit, AJoinedTableGivesFieldsThatAreReadAndNeverWritten) {
   ASSERT_TRUE(joinPage.OpenPage());
   rt::data::Query& q = joinPage.QueryOth;
   ASSERT_EQ(q.FieldCount(), 4);
+  EXPECT_EQ(q.Fields(1).FieldName(), "PHONE");
+  EXPECT_EQ(q.Fields(3).FieldName(), "TOWN");
   EXPECT_EQ(q.FieldByName("NAME").AsString(), "Котельня");
   EXPECT_TRUE(q.FieldByName("TOWN").IsNull());
   q.Next();
