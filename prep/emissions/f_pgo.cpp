@@ -1,7 +1,6 @@
 #include "prep/emissions/f_pgo.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
@@ -34,26 +33,6 @@ const std::vector<std::string> kUnitKey = {"ISTOCHN", "VENT", "N_GOU", "CLASS_GO
 const std::vector<std::string> kEfficiencyKey = {"ISTOCHN", "VENT", "N_GOU", "SUBST", "CLASS_GOU", "CODE_GOU"};
 
 constexpr const char* kDuplicate = "Дублікат по ключовим полям";
-
-// The checks before a post: a failed check shows its box and refuses the
-// post; any other error inside them refuses it without a message.
-void checked(const std::function<void()>& checks) {
-  try {
-    checks();
-  } catch (const rt::data::Abort&) {
-    throw;
-  } catch (...) {
-    throw rt::data::Abort();
-  }
-}
-
-// The duplicate test after a post; its own errors are ignored.
-void duplicateTest(DataSet& ds, const std::vector<std::string>& keys) {
-  try {
-    CheckDuplicate(ds, keys, kDuplicate);
-  } catch (...) {
-  }
-}
 
 void editRow(DataSet& ds) {
   if (ds.State() != DataSetState::Edit && ds.State() != DataSetState::Insert) ds.Edit();
@@ -265,13 +244,13 @@ void TFormPGO::QuerySpisAfterInsert() {
 }
 
 void TFormPGO::QuerySpisBeforePost() {
-  checked([this] {
+  RunPostChecks([this] {
     RequireText(QuerySpis, "CLASS_GOU", "Недопустимий клас устаткування");
     RequireText(QuerySpis, "CODE_GOU", "Недопустимий код устаткування");
   });
 }
 
-void TFormPGO::QuerySpisAfterPost() { duplicateTest(QuerySpis, kUnitTypeKey); }
+void TFormPGO::QuerySpisAfterPost() { CheckDuplicateQuietly(QuerySpis, kUnitTypeKey, kDuplicate); }
 
 void TFormPGO::QueryIstGoAfterInsert() { QueryIstGo.FieldByName("N_GOU").SetAsInteger(1); }
 
@@ -280,7 +259,7 @@ namespace {
 // The checks of a unit on a source, and of an efficiency row with its
 // substance.
 void checkUnit(DataSet& ds, bool substance) {
-  checked([&] {
+  RunPostChecks([&] {
     RequirePositive(ds, "ISTOCHN", "Недопустимий код джерела");
     RequireValue(ds, "VENT", "Недопустимий код вентсистеми");
     RequireValue(ds, "N_GOU", "Недопустимий № у тех. ланцюзі");
@@ -297,7 +276,7 @@ void TFormPGO::QueryIstGoBeforePost() {
 }
 
 void TFormPGO::QueryIstGoAfterPost() {
-  if (!Filling) duplicateTest(QueryIstGo, kUnitKey);
+  if (!Filling) CheckDuplicateQuietly(QueryIstGo, kUnitKey, kDuplicate);
 }
 
 void TFormPGO::QueryEffGoBeforePost() {
@@ -305,7 +284,7 @@ void TFormPGO::QueryEffGoBeforePost() {
 }
 
 void TFormPGO::QueryEffGoAfterPost() {
-  if (!Filling) duplicateTest(QueryEffGo, kEfficiencyKey);
+  if (!Filling) CheckDuplicateQuietly(QueryEffGo, kEfficiencyKey, kDuplicate);
 }
 
 // --- pickers ------------------------------------------------------------------------------------

@@ -58,6 +58,16 @@ void RequirePositive(DataSet& dataSet, const std::string& field, const std::stri
   throw rt::data::Abort();
 }
 
+void RunPostChecks(const std::function<void()>& checks) {
+  try {
+    checks();
+  } catch (const rt::data::Abort&) {
+    throw;
+  } catch (...) {
+    throw rt::data::Abort();
+  }
+}
+
 namespace {
 
 bool sameKey(const Variant& a, const Variant& b) {
@@ -109,6 +119,13 @@ void CheckDuplicate(DataSet& dataSet, const std::vector<std::string>& keys, cons
     throw;
   }
   restore();
+}
+
+void CheckDuplicateQuietly(DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message) {
+  try {
+    CheckDuplicate(dataSet, keys, message);
+  } catch (...) {
+  }
 }
 
 }  // namespace prep

@@ -2,6 +2,7 @@
 // set's row, and the checks before and after a post.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ void RequireText(rt::data::DataSet& dataSet, const std::string& field, const std
 void RequireValue(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
 void RequirePositive(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
 
+// Runs a page's checks before a post: a check that fails shows its box and
+// refuses the post (Abort); any other error inside them refuses it without
+// a message.
+void RunPostChecks(const std::function<void()>& checks);
+
 // The duplicate check after a post: the rows with the posted row's values
 // of the key fields are counted (text exactly as stored, numbers by value,
 // an empty value matching nothing), those the user's filter hides too, the
@@ -33,5 +39,8 @@ void RequirePositive(rt::data::DataSet& dataSet, const std::string& field, const
 // a second such row shows the error box with the message and reverts the
 // posted row's change.
 void CheckDuplicate(rt::data::DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message);
+// The same where the check's own errors are ignored (the row then stays as
+// posted).
+void CheckDuplicateQuietly(rt::data::DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message);
 
 }  // namespace prep

@@ -207,6 +207,18 @@ TEST_F(PageKit, NumberChecksRefuseAnEmptyOrANonPositiveValue) {
     }
   }
   EXPECT_EQ(boxes.boxes().size(), 4u);
+  // Within the checks run together, a failed check passes its refusal on,
+  // any other error refuses silently; a duplicate check that fails in itself
+  // leaves the row.
+  q.FieldByName("NAME").SetAsString("A1");
+  q.FieldByName("ZIP").Clear();
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_THROW(RunPostChecks([&] { RequireValue(q, "ZIP", "Недопустимий індекс"); }), rt::data::Abort);
+  EXPECT_THROW(RunPostChecks([&] { q.FieldByName("NAME").AsFloat(); }), rt::data::Abort);
+  EXPECT_EQ(boxes.boxes().size(), 5u);
+  q.Post();
+  EXPECT_NO_THROW(CheckDuplicateQuietly(q, {"NONE"}, "Дублікат"));
+  EXPECT_EQ(q.RecordCount(), 1);
 }
 
 TEST_F(PageKit, TheRebuildQuestionKeepsTheRowsOrStartsAfresh) {
