@@ -125,6 +125,7 @@ FieldType typeOf(char t) {
     case 'D': return FieldType::Date;
     case 'L': return FieldType::Logical;
     case 'M': return FieldType::Memo;
+    case 'I': return FieldType::Integer;
   }
   ADD_FAILURE() << "unknown layout type " << t;
   return FieldType::String;
@@ -164,8 +165,13 @@ void expectValue(const std::string& cell, const LayoutField& f, const Value& v) 
   switch (f.type) {
     case 'C':
     case 'A':
+    case 'M':
       ASSERT_EQ(v.kind(), ValueKind::String);
       EXPECT_EQ(trim(v.asString()), stored(cell));
+      break;
+    case 'I':
+      ASSERT_EQ(v.kind(), ValueKind::Integer);
+      EXPECT_EQ(v.asInteger(), std::strtoll(cell.c_str(), nullptr, 10));
       break;
     case 'N':
     case 'F':
@@ -225,6 +231,7 @@ std::vector<std::string> checkFolder(const fs::path& folder, Rows rows, const fs
   if (!fs::is_directory(folder)) return names;
   for (const auto& file : tableFiles(folder)) {
     if (fs::is_directory(file)) continue;  // DOZVIL and FILES are checked on their own
+    if (upper(file.extension().string()) == ".MB") continue;  // a Paradox table's memo file
     const auto layout = layouts.find(upper(file.filename().string()));
     if (layout == layouts.end()) {
       if (rows != Rows::Any) ADD_FAILURE() << file << " is not a table of the layout file";
@@ -257,9 +264,14 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
                                              "TECHNOL.DB"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
-    // The pages filled in already: the fuel, the site plan and the district.
+    // The pages filled in already: the fuel, the site plan, the district,
+    // the production, the materials, the sanitary zone, the dispersion
+    // results, the summary, the information sources and the range of the
+    // cash-flow analysis.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
-    for (const char* filled : {"FILES.DB", "GEO.DB", "VikPal.DB"})
+    for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
+                               "PRO.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
+                               "REF.DB", "Kvart.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
 }

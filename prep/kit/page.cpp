@@ -9,12 +9,14 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/fileops.h"
+#include "prep/kit/rebuild.h"
 #include "prep/kit/widgets.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dialogs.h"
 
 namespace prep {
 
@@ -180,6 +182,12 @@ void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::
   AddDataSet(table, folder);
 }
 
+void PageForm::OpenDataSet(DataSet& dataSet) {
+  for (const auto& r : dataSets_)
+    if (r.dataSet == &dataSet) pointAt(dataSet, FolderPath(r.folder));
+  dataSet.Open();
+}
+
 const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {
   for (const auto& q : layoutQueries_)
     if (q.query == &query) return q;
@@ -230,6 +238,16 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
   update.ModifySQL.SetText("UPDATE " + table + " SET " + set + "\nWHERE " + where);
   update.DeleteSQL.SetText("DELETE FROM " + table + " WHERE " + where);
   query.SetUpdateObject(&update);
+  // A change or delete is written only where its old key names exactly one
+  // row: rows that share a key (a table written by another program) are
+  // never changed together by a save that then fails.
+  const std::string count = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
+  query.OnUpdateRecord = [&update, count](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    if (kind != rt::data::UpdateKind::Insert && CountRows(count, ds) != 1)
+      throw rt::data::DatabaseError("Update failed");
+    update.Apply(kind);
+    action = rt::data::UpdateAction::Applied;
+  };
 }
 
 void PageForm::BindSave(QAbstractButton* button) {
@@ -244,11 +262,14 @@ QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
   return new QVBoxLayout(body);
 }
 
-QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent) {
+QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent, std::initializer_list<QWidget*> left,
+                                  std::initializer_list<QWidget*> right) {
   QPushButton* save = MakeButton(parent, "BitBtnApply", "Зберегти");
   BindSave(save);
   auto* row = new QHBoxLayout();
+  for (QWidget* w : left) row->addWidget(w);
   row->addStretch(1);
+  for (QWidget* w : right) row->addWidget(w);
   row->addWidget(save);
   layout->addLayout(row);
   return save;
@@ -289,10 +310,21 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     rt::data::ClientDataSet saved;
     if (keepData) SaveRows(table, saved);
     ClosePage();
-    rt::tables::Table::remove(RealPath(Data->DozvilPath + "\\" + layout.name));
+    rt::tables::Table::removeFiles(RealPath(Data->DozvilPath + "\\" + layout.name));
     if (!(build ? build() : BuildTables())) throw rt::data::Abort();
     if (keepData) MergeRows(saved, table, MergeKeysOf(layout));
   }
+  OpenPage();
+}
+
+void PageForm::CopyTableFromObject(const std::string& folder, const std::string& table) {
+  const std::string source = folder + "\\DOZVIL\\" + table;
+  if (!FileExists(source)) {
+    rt::ui::MessageBox("Таблиця не знайдена", "Помилка", rt::ui::MB_OK);
+    return;
+  }
+  ClosePage();
+  ReplaceRows(Data->DozvilPath + "\\" + table, ReadRows(RealPath(source)));
   OpenPage();
 }
 

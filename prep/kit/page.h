@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +116,9 @@ class PageForm : public rt::ui::Form {
   // the stored fields, registered (AddDataSet) on its folder.
   void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
                    DataFolder folder = DataFolder::Dozvil);
+  // Points a registered data set at its folder and opens it, for a page that
+  // opens its data sets step by step.
+  void OpenDataSet(rt::data::DataSet& dataSet);
   // A persistent field of a query, typed from the field `column` of the
   // declared table (its file name, "DEV.DB") and named `field` (the column
   // when empty), with the stored-text handlers when the layout keeps the
@@ -129,7 +133,9 @@ class PageForm : public rt::ui::Form {
   // update object: insert of the fields it reads, update of them and delete
   // where the key fields equal their values as read. A field given a
   // constant is written by the insert with it and never updated; as a key
-  // it is compared with the constant.
+  // it is compared with the constant. A change or delete whose old key names
+  // other than exactly one row fails ("Update failed") before anything is
+  // written.
   void UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
                       const std::vector<std::pair<std::string, std::string>>& constants = {});
 
@@ -139,8 +145,10 @@ class PageForm : public rt::ui::Form {
   // The page's body, a panel "PanelBody" filling the page, and its layout.
   QVBoxLayout* MakeBody(QWidget*& body);
   // "Зберегти" (BitBtnApply, bound by BindSave) at the right of a row of its
-  // own at the end of the layout.
-  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent);
+  // own at the end of the layout, after the widgets `right` ("Сформувати
+  // заново" ...); the widgets `left` (a navigator ...) start the row.
+  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent, std::initializer_list<QWidget*> left = {},
+                          std::initializer_list<QWidget*> right = {});
 
   // Runs a step of the page; a failure shows an error box with its message
   // as text and the caption, closes the page and gives false. Abort gives
@@ -158,6 +166,15 @@ class PageForm : public rt::ui::Form {
   // (it reports itself) ends the rebuild.
   void RebuildTables(const std::vector<std::string>& tables, bool keepData,
                      const std::function<bool()>& build = {});
+
+  // "Копіювати з іншого об'єкта": the rows of DOZVIL\<table> in another
+  // object's database folder replace this database's rows of that table,
+  // field by field of the same name. The other table is read whole first,
+  // so choosing this database itself changes nothing; the rows are written
+  // whole or not at all. With no such table there, the box "Таблиця не
+  // знайдена" and nothing else. The page is closed meanwhile and opened
+  // again.
+  void CopyTableFromObject(const std::string& folder, const std::string& table);
 
  private:
   struct Registered {

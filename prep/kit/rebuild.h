@@ -34,6 +34,15 @@ void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const M
 // The merge keys of a layout.
 MergeKeys MergeKeysOf(const common::Layout& layout);
 
+// Writes a table of a folder (spelled as the programs spell folders) whole
+// beside the old one: the new table with these fields is made in a folder
+// of its own, `fill` (its real path) writes its rows, and only then does it
+// take the place of the table of that name (with its family). A failure,
+// thrown to the caller, leaves the old table as it was.
+void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<rt::tables::FieldDef>& fields,
+                  const std::function<void(const std::string& path)>& fill,
+                  const rt::tables::CreateOptions& options = {});
+
 enum class TableBuild { Present, Created, Rebuilt };
 
 // The one routine for a table of a layout in a folder (spelled as the
@@ -68,5 +77,14 @@ using NamedValues = std::vector<std::pair<std::string, rt::tables::Value>>;
 // passed over, a number takes the kind of its field, text is cut to the
 // field's width.
 void AppendRow(const std::string& path, const NamedValues& values);
+
+// The rows of a table file (a real path), each by field name.
+std::vector<NamedValues> ReadRows(const std::string& path);
+
+// Replaces every row of a table file (spelled as the programs spell paths)
+// by these rows, under AppendRow's rules: they are written into a new table
+// with the old one's fields, made beside it, which takes the old one's place
+// only when whole, so a failure (thrown to the caller) leaves the old rows.
+void ReplaceRows(const std::string& spelledPath, const std::vector<NamedValues>& rows);
 
 }  // namespace prep

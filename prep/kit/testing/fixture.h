@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ class Installation {
   void writeKaldor(const std::string& body) const;
 };
 
+// A copy of the build's demo program folder (demoRun, "<build>/demo-run")
+// in the temp folder, as the program folder while the object lives: its
+// KALDOR.INI names the copy's reference and database folders, and a settings
+// store of its own has the language drivers right. `present` is false, and
+// nothing is copied or set, when the build has no demo program folder.
+class DemoProgram {
+ public:
+  DemoProgram(const TempDir& dir, const std::string& demoRun);
+  ~DemoProgram();
+  DemoProgram(const DemoProgram&) = delete;
+  DemoProgram& operator=(const DemoProgram&) = delete;
+  bool present = false;
+  std::string program;  // "<dir>/prog/"
+  std::string db;       // program + "DATA/DEMO"
+};
+
 // Whether the settings store can be written in this build (the store is
 // filled by the os layer).
 bool settingsStoreWritable();
@@ -93,4 +110,19 @@ std::string outputOf(const std::string& command);
 // it (text decoded from the file's code page), one line a row.
 std::string pythonDbfColumn(const std::string& path, const std::string& field);
 
+// A Paradox table as pxlib reads it (the pxcheck tool, the memo file beside
+// the table read when there is one), its text turned from cp866, the code
+// page of the system's Paradox tables, into UTF-8: the first line lists
+// NAME:TYPE:LEN of the fields, then one line a row, the values separated by
+// '|' (null text as "NULL", a blank number as pxlib reads it, 0); a line
+// "pxcheck failed" ends the text when pxlib reported an error.
+std::string pxlibRows(const std::string& path);
+
 }  // namespace prep::testing
+
+namespace rt::tables {
+// Values and field definitions as failed expectations print them: null,
+// "text", numbers, dates as serial days ("date 45000").
+void PrintTo(const Value& value, std::ostream* out);
+void PrintTo(const FieldDef& field, std::ostream* out);
+}  // namespace rt::tables

@@ -68,7 +68,7 @@ TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
   ASSERT_TRUE(data.CDSTemp.Active());
   ASSERT_EQ(data.CDSTemp.RecordCount(), 2);
 
-  Table::remove(path);
+  Table::removeFiles(path);
   testing::makeTable(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0},
                             {"ADDED", FieldType::String, 10, 0}},
                      {{Value::real(301), Value::string("fresh 301"), Value::null(), Value::string("x")},
@@ -91,7 +91,7 @@ TEST(CopyToTempMergeFromTemp, OneRowTableWithoutKey) {
   TempDir dir;
   const std::string path = dir / "OBJECT.DBF";
   auto make = [&](const char* name, const char* addr) {
-    Table::remove(path);
+    Table::removeFiles(path);
     std::vector<Record> rows;
     if (name) rows.push_back({Value::string(name), Value::string(addr)});
     testing::makeTable(path, {{"NAME", FieldType::String, 20, 0}, {"ADDR", FieldType::String, 20, 0}}, rows);

@@ -5,14 +5,25 @@
 // that the menu's rules editor shows.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <filesystem>
+#include <memory>
 
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
+#include "prep/pages/f_analizpk.h"
+#include "prep/pages/f_estimate.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_kvart.h"
+#include "prep/pages/f_mat.h"
 #include "prep/pages/f_meteo.h"
+#include "prep/pages/f_pro.h"
+#include "prep/pages/f_ref.h"
+#include "prep/pages/f_resume.h"
+#include "prep/pages/f_substances.h"
+#include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
@@ -41,25 +52,22 @@ using testing::TempDir;
 class DemoProgram : public ::testing::Test {
  protected:
   TempDir dir;
+  std::unique_ptr<testing::DemoProgram> demo;
   std::string program, db;
   // Before the start: a chance to change the copied database.
   virtual void prepare() {}
   void SetUp() override {
     th::app();
-    const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-    if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
-    fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-    program = dir / "prog/";
-    db = program + "DATA/DEMO";
-    testing::writeFile(program + "KALDOR.INI",
-                       "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-    rt::os::setProgramFolder(program);
-    rt::os::setSettingsFile(dir / "settings.ini");
-    testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+    demo = std::make_unique<testing::DemoProgram>(dir, std::string(TARSA_BINARY_DIR) + "/demo-run");
+    if (!demo->present) GTEST_SKIP() << "no demo program folder in the build";
+    program = demo->program;
+    db = demo->db;
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
     CreateFormVibrFill(&MainForm->Services);
+    CreateFormSubstances(&MainForm->Services);
+    CreateCashFlowForms(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -67,10 +75,10 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
+    DestroyCashFlowForms();
+    DestroyFormSubstances();
     DestroyFormVibrFill();
     DestroyForms();
-    rt::os::setProgramFolder({});
-    rt::os::setSettingsFile({});
   }
   bool started = false;
 };
@@ -177,6 +185,103 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
   th::screenshot(MainForm, "demo-meteo.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using ProductionInProgram = DemoProgram;
+
+// The production page shows the demo enterprise's branches, productions with
+// their balances, equipment groups, products and technological links.
+TEST_F(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Виробництво");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPro);
+  ASSERT_TRUE(FormPro->QueryPro.Active());
+  EXPECT_EQ(FormPro->QueryPro.RecordCount(), 2);
+  EXPECT_EQ(FormPro->QueryPro.FieldByName("_IND").Text(), "Постачання пари, гарячої води та кондиційованого повітря");
+  EXPECT_EQ(FormPro->QueryBalance.FieldByName("MATIN").Text(), "Газ природний");
+  EXPECT_EQ(FormPro->QueryInd.RecordCount(), 2);
+  EXPECT_EQ(FormPro->QueryIndEq.FieldByName("EGP").Text(), "Котли водогрійні КСВа-2.0");
+  EXPECT_EQ(FormPro->QueryTlink.RecordCount(), 2);
+  EXPECT_EQ(FormPro->TabProduct.RecordCount(), 2);
+  EXPECT_TRUE(FormPro->Memo1->toPlainText().startsWith(QString::fromUtf8("Котельня з двома водогрійними котлами")));
+  // The demo reference folder holds the classifier: its pickers are offered.
+  EXPECT_FALSE(FormPro->ButtonTechnol->isHidden());
+  EXPECT_FALSE(FormPro->ButtonInd->isHidden());
+  MainForm->resize(1400, 860);
+  th::pick(FormPro, "PageControl1", "Виробництва та матеріальні баланси");
+  th::screenshot(MainForm, "production-in-program.png");
+  th::pick(FormPro, "PageControl1", "Опис груп обладнання");
+  EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
+  th::screenshot(MainForm, "production-equipment-in-program.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using TextAndListPages = DemoProgram;
+
+TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 800);
+
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormMat);
+  EXPECT_EQ(th::cellText(FormMat, "DBGrid1", 1, 0), "Електроди АНО-4");
+  EXPECT_EQ(th::cellText(FormMat, "DBGrid1", 1, 1), "Метал");
+  th::screenshot(MainForm, "demo-materials.png");
+
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  EXPECT_EQ(th::shownText(FormSzz, "DBComboBox1"), "5");
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "50");
+  EXPECT_EQ(th::shownText(FormSzz, "Memo1").rfind("Розмір санітарно-захисної зони", 0), 0u) << th::shownText(FormSzz, "Memo1");
+  th::screenshot(MainForm, "demo-szz.png");
+
+  th::pick(MainForm, "ListViewContents", "Розрахунки розсіювання");
+  EXPECT_EQ(th::shownText(FormEstimate, "Memo1").rfind("Розрахунок виконано за методикою ОНД-86", 0), 0u) << th::shownText(FormEstimate, "Memo1");
+  th::press(FormEstimate, "RadioButton2");
+  EXPECT_EQ(th::shownText(FormEstimate, "Memo1").rfind("Після", 0), 0u) << th::shownText(FormEstimate, "Memo1");
+  th::screenshot(MainForm, "demo-dispersion.png");
+
+  th::pick(MainForm, "ListViewContents", "Резюме");
+  EXPECT_EQ(th::shownText(FormResume, "Memo1").rfind("ТОВ \"Теплосервіс-Демо\"", 0), 0u) << th::shownText(FormResume, "Memo1");
+  EXPECT_FALSE(th::find<QCheckBox>(FormResume, "DBCheckBox3")->isChecked());
+  EXPECT_TRUE(th::find<QCheckBox>(FormResume, "DBCheckBox4")->isChecked());
+  th::screenshot(MainForm, "demo-summary.png");
+
+  th::pick(MainForm, "ListViewContents", "Інформація");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormRef);
+  EXPECT_EQ(FormRef->QueryRef.RecordCount(), 5);
+  EXPECT_EQ(th::cellText(FormRef, "DBGrid1", 0, 1).rfind("Закон України \"Про", 0), 0u) << th::cellText(FormRef, "DBGrid1", 0, 1);
+  th::screenshot(MainForm, "demo-sources.png");
+
+  // The cash flows: the range first, then the money table made for it.
+  th::pick(MainForm, "ListViewContents", "Потоки коштів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormKvart);
+  EXPECT_EQ(th::shownText(FormKvart, "DBComboBox1"), "Перший");
+  EXPECT_EQ(th::shownText(FormKvart, "DBEdit4"), "2027");
+  th::screenshot(MainForm, "demo-quarters.png");
+  th::press(FormKvart, "ButtonZap");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormAnalizPK);
+  EXPECT_EQ(Table::readFields(rt::os::resolvePath(db + "/DOZVIL/APK.DB")).size(), 10u);
+  EXPECT_EQ(th::cellText(FormAnalizPK, "DBGrid1", 1, 0), "Інвестиції (за рахунок кредиту на 1 рік)");
+  th::press(FormAnalizPK, "Button2");
+  EXPECT_EQ(th::shownText(FormAnalizPK, "Label9"), "2027 рік");
+  th::screenshot(MainForm, "demo-cashflow.png");
+  // Another page and back: the money table is shown at once.
+  th::pick(MainForm, "ListViewContents", "Резюме");
+  th::pick(MainForm, "ListViewContents", "Потоки коштів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormAnalizPK);
+  EXPECT_EQ(FormAnalizPK->YearShown(), 2026);
+
+  // The substance reference book from its tool button.
+  th::press(MainForm, "ToolButton9");
+  ASSERT_TRUE(FormSubstances->Visible());
+  EXPECT_TRUE(FormSubstances->QuerySub.Active());
+  EXPECT_GT(FormSubstances->QuerySub.RecordCount(), 10);
+  th::screenshot(FormSubstances, "demo-substances.png");
+  FormSubstances->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
