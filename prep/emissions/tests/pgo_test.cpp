@@ -73,8 +73,8 @@ TEST_F(GasCleaningPage, MissingTablesComeFromEmptyDbfAndExistingOnesStayAsTheyAr
     EXPECT_EQ(tb::Table::readFields(db(t)), tb::Table::readFields(installation.program + "EmptyDbf/" + t));
   }
   // A template that is missing too: the build fails without a box.
-  tb::Table::remove(db("EFF_GOU.DBF"));
-  tb::Table::remove(installation.program + "EmptyDbf/EFF_GOU.DBF");
+  tb::Table::removeFiles(db("EFF_GOU.DBF"));
+  tb::Table::removeFiles(installation.program + "EmptyDbf/EFF_GOU.DBF");
   EXPECT_FALSE(page->BuildTables());
   EXPECT_FALSE(page->QuerySpis.Active());
 }
@@ -415,7 +415,7 @@ TEST_F(GasCleaningPage, RebuildsKeepTheRowsByTheirWholeKeysOrStartEmpty) {
 
   // Without its template the table stays as it was, and the box says so.
   testing::makeLayoutTable(db("SPIS_PG.DBF"), "SPIS_PG.DBF", {{{"CLASS_GOU", str("USER")}, {"CODE_GOU", str("1")}}});
-  tb::Table::remove(installation.program + "EmptyDbf/SPIS_PG.DBF");
+  tb::Table::removeFiles(installation.program + "EmptyDbf/SPIS_PG.DBF");
   boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
   th::press(page.get(), "BitBtn2");
   EXPECT_EQ(boxes.boxes().back().text.substr(0, boxes.boxes().back().text.find('\n')),
