@@ -1,5 +1,7 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_istvid.h"
+#include "prep/emissions/f_pgo.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -30,9 +32,9 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       {"TFormSubst", "Речовини", Grid},
       {"TFormIstochn", "Джерела викидів", Grid},
-      {"TFormIstVid", "Джерела виділення", Grid},
+      PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
       {"TFormVibr", "Викиди", Grid},
-      {"TFormPGO", "ГОУ", Grid},
+      PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
       {"TFormZalp", "Залпові викиди", Grid},
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "prep/emissions/f_istvid.h"
+#include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -282,6 +284,39 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_GT(FormSubstances->QuerySub.RecordCount(), 10);
   th::screenshot(FormSubstances, "demo-substances.png");
   FormSubstances->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using ReleasesAndCleaningInProgram = DemoProgram;
+
+// The sources of release and the gas cleaning of the demo enterprise, each
+// picked in the contents list.
+TEST_F(ReleasesAndCleaningInProgram, TheDemoShowsItsSourcesOfReleaseAndGasCleaning) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Джерела виділення");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstVid);
+  ASSERT_TRUE(FormIstVid->QueryIstVid.Active());
+  EXPECT_EQ(FormIstVid->QueryIstVid.RecordCount(), 6);
+  EXPECT_EQ(th::cellText(FormIstVid, "DBGrid1", 0, 1), "Котел КСВа-2.0 №1");
+  EXPECT_EQ(th::cellText(FormIstVid, "DBGrid1", 0, 10), "Газохід котла №1 перед шибером");
+  th::screenshot(MainForm, "demo-releases.png");
+
+  th::pick(MainForm, "ListViewContents", "ГОУ");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPGO);
+  EXPECT_FALSE(FormIstVid->QueryIstVid.Active());
+  EXPECT_EQ(FormPGO->QuerySpis.RecordCount(), 4);
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid1", 2, 2), "Фільтр рукавний ФРКІ-30");
+  th::screenshot(MainForm, "demo-pgo-types.png");
+  th::pick(FormPGO, "PageControl1", "Джерела пилогазочистки");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid2", 0, 4), "Гідрофільтр");
+  th::screenshot(MainForm, "demo-pgo-units.png");
+  th::pick(FormPGO, "PageControl1", "Ефективність очистки");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 5), "Циклон ЦН-15");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 9), "85");
+  th::screenshot(MainForm, "demo-pgo-efficiency.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
