@@ -68,8 +68,13 @@ TFormPGO::~TFormPGO() { ClosePage(); }
 void TFormPGO::setupDataSets() {
   DefineQuery(QuerySpis, "QuerySpis", kUnitTypes, {.orderBy = "PG.CLASS_GOU, PG.CODE_GOU, PG.NAME_GOU", .alias = "PG"});
   UseKeyedUpdate(QuerySpis, UpdateSpis, kUnitTypeKey);
+  // The unit's source, vent system and type lead its fields, the chain
+  // position after them: the toolbar's row commands leave the leading ones.
   DefineQuery(QueryIstGo, "QueryIstGo", kUnits,
-              {.orderBy = "PG.ISTOCHN, PG.VENT, PG.CLASS_GOU, PG.NAME_GOU, PG.N_GOU", .alias = "PG"});
+              {.columns = {"CITY", "PROM_PL", "ISTOCHN", "VENT", "CLASS_GOU", "CODE_GOU", "NAME_GOU", "N_GOU", "MR_PERIOD",
+                           "REM_DATE", "RASH_IN", "T_IN", "RASH_OUT", "T_OUT", "NATYAG", "PLOTNOST", "DIN_VZ"},
+               .orderBy = "PG.ISTOCHN, PG.VENT, PG.CLASS_GOU, PG.NAME_GOU, PG.N_GOU",
+               .alias = "PG"});
   UseKeyedUpdate(QueryIstGo, UpdateIstGo, kUnitKey);
   // The unit's name comes from the unit on the source and is never written.
   DefineQuery(QueryEffGo, "QueryEffGo", kEfficiency,
