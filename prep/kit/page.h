@@ -226,7 +226,8 @@ constexpr PageEntry PageOf(const char* className, const char* caption, ContentsI
 }
 
 // A form of the pages' library that the program creates at start-up besides
-// the pages (one that is never shown), found by its class name.
+// the pages (one that is never shown, or a dialog whose create sets the
+// main window's hooks that reach it), found by its class name.
 struct FormEntry {
   const char* className;  // "TFormTitle"
   void (*create)();

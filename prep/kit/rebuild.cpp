@@ -174,13 +174,20 @@ void EndInterruptedBuild(const std::string& realFolder, const std::string& name,
   for (const auto& [build, table] : whole) MoveIn(build, realFolder, table, RealPath(spelledOld));
 }
 
+// The spelled path of a table of a folder spelled with or without its
+// trailing separator.
+std::string spelledIn(const std::string& folder, const std::string& name) {
+  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  return folder + (separated ? "" : "\\") + name;
+}
+
 }  // namespace
 
 void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
                   const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
   const std::string realFolder = RealPath(folder);
   // An existing table keeps its name as the folder spells it.
-  const std::string spelled = folder + "\\" + name;
+  const std::string spelled = spelledIn(folder, name);
   EndInterruptedBuild(realFolder, name, spelled);
   const bool exists = FileExists(spelled);
   const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
@@ -193,7 +200,7 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = folder + "\\" + layout.name;
+  const std::string spelled = spelledIn(folder, layout.name);
   EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;

@@ -1,7 +1,9 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -13,9 +15,13 @@
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
+#include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/shell/f_main.h"
 
 namespace prep {
 
@@ -30,8 +36,8 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
-      {"TFormSubst", "Речовини", Grid},
-      {"TFormIstochn", "Джерела викидів", Grid},
+      PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
+      PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
       {"TFormVibr", "Викиди", Grid},
       PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
@@ -48,8 +54,15 @@ const std::vector<PageEntry>& ContentsPages() {
 }
 
 const std::vector<FormEntry>& StartupForms() {
-  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
-                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  static const std::vector<FormEntry> forms = {
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      FormOf<TFormCom, &FormCom>("TFormCom"),
+      // The forms the main window reaches through its hooks.
+      {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
+      {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
+      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
+  };
   return forms;
 }
 

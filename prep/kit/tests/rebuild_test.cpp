@@ -211,7 +211,7 @@ TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
   testing::makeDirs(dir / "prog");
   EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Created);
   const std::string path = dir / "prog/FILL.DB";
-  std::string lines = outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
+  std::string lines = testing::outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
   const auto first = lines.find('\n');
   EXPECT_EQ(lines.substr(0, first), "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
   int rows = 0;

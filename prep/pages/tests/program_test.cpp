@@ -2,13 +2,15 @@
 // build: the open builds their tables, the contents list docks and opens
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
-// that the menu's rules editor shows.
+// that the menu's rules editor shows; the substances page shows the demo's
+// substances, and the menu the exclusion list.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <filesystem>
 #include <memory>
 
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibrfill.h"
@@ -24,6 +26,8 @@
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
@@ -33,6 +37,7 @@
 #include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
+#include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
 #include "prep/kit/testing/fixture.h"
@@ -67,9 +72,6 @@ class DemoProgram : public ::testing::Test {
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
-    CreateFormVibrFill(&MainForm->Services);
-    CreateFormSubstances(&MainForm->Services);
-    CreateCashFlowForms(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -77,9 +79,6 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
-    DestroyCashFlowForms();
-    DestroyFormSubstances();
-    DestroyFormVibrFill();
     DestroyForms();
   }
   bool started = false;
@@ -145,6 +144,34 @@ TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
 
 }
 
+// The substances of the demo enterprise on their page, and the exclusion
+// list of the program folder from the menu.
+using SubstInProgram = DemoProgram;
+
+TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  ASSERT_TRUE(FormSubst->QuerySubst.Active());
+  EXPECT_EQ(FormSubst->QuerySubst.RecordCount(), Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+  // The names for tables 9.x, made from SUB.DB at the open.
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(330)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST").Text(), "Сірки діоксид");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST_GR").Text(),
+            "Діоксид та триоксид сірки у перерахунку на діоксид сірки");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("KAT").Text(), "П");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("BG").AsFloat(), 0.021);
+  dialogs->answerModal("FormSubExcl", [](QWidget& form) {
+    EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
+    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+  });
+  th::press(MainForm, "N3");
+  EXPECT_FALSE(FormSubExcl->TabExcl.Active());
+}
+
 // The fuel, site-plan, district and meteorological pages of the demo
 // enterprise, each picked in the contents list; the city code comes from
 // CITY.DBF through the meteorological page.
@@ -187,6 +214,18 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
   th::screenshot(MainForm, "demo-meteo.png");
+
+  // The emission sources, built from the companion's at the open, with the
+  // filter dialog set up for them.
+  th::pick(MainForm, "ListViewContents", "Джерела викидів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstochn);
+  ASSERT_TRUE(FormIstochn->QueryIstochn.Active());
+  EXPECT_EQ(FormIstochn->QueryIstochn.RecordCount(),
+            Table::open(rt::os::resolvePath(db + "/ISTOCHN.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 0, 1), "Димова труба");
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
+  th::screenshot(MainForm, "demo-sources.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
