@@ -1,7 +1,5 @@
 #include "prep/emissions/f_istvid.h"
 
-#include <filesystem>
-
 #include "common/layouts.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/kit/actions.h"
@@ -19,7 +17,6 @@ namespace prep {
 
 TFormIstVid* FormIstVid = nullptr;
 
-namespace fs = std::filesystem;
 namespace tb = rt::tables;
 using rt::data::DataSet;
 using rt::data::DataSetState;
@@ -43,24 +40,6 @@ bool editing(const DataSet& d) { return d.State() == DataSetState::Edit || d.Sta
 void editRow(DataSet& d) {
   if (!editing(d)) d.Edit();
 }
-
-// A table component over a table file given by its real path.
-void pointAt(rt::data::Table& table, const std::string& path) {
-  if (table.Active()) table.Close();
-  table.SetDatabaseName(fs::path(path).parent_path().string());
-  table.SetTableName(fs::path(path).filename().string());
-}
-
-// The data set is closed at the end of a step, however it ends.
-struct CloseAfter {
-  DataSet& data;
-  ~CloseAfter() {
-    try {
-      if (data.Active()) data.Close();
-    } catch (...) {
-    }
-  }
-};
 
 // A value of the source row copied into the field of the same name: text
 // in its stored form, unchanged (cut to the field's width). A calculated
@@ -186,7 +165,7 @@ void TFormIstVid::fillReleases(const std::string& path, rt::data::ClientDataSet*
   source.SetDatabaseName(Data->DBPath);
   rt::data::Table target;
   target.Name = "TabIstVidAdd";
-  pointAt(target, path);
+  PointAtFile(target, path);
   CloseAfter closeSource{source};
   const bool upgraded = older && older->Active();
   // The rows of the older table come back first, once per key, with the
@@ -219,10 +198,7 @@ void TFormIstVid::fillReleases(const std::string& path, rt::data::ClientDataSet*
   // The rules: the temperature, diameter, volume and speed of every row.
   source.Open();
   target.Open();
-  if (FormVibrFill && FormVibrFill->BeginFill(&source, &target, FillKind::OwnReleases, FillEngine::ModeAll, keys)) {
-    FormVibrFill->ApplyToAll("");
-    FormVibrFill->EndFill();
-  }
+  if (FormVibrFill) FormVibrFill->Fill(&source, &target, FillKind::OwnReleases, FillEngine::ModeAll, keys, "", true);
   target.Close();
 }
 
@@ -279,7 +255,7 @@ void TFormIstVid::RebuildKeepingData(bool Keep) {
       fillReleases(path, nullptr);
       if (!Keep) return;
       rt::data::Table fresh;
-      pointAt(fresh, path);
+      PointAtFile(fresh, path);
       MergeRows(saved, fresh, MergeKeysOf(releasesLayout()));
     });
   } catch (const std::exception& e) {
@@ -409,14 +385,12 @@ void TFormIstVid::ExportToKaldor() {
         }
         // The companion's temperature and volume by the rules, each row
         // matched with its source of release.
-        pointAt(TabIstVid, path);
+        PointAtFile(TabIstVid, path);
         CloseAfter closeTable{TabIstVid};
         TabIstVid.Open();
-        if (FormVibrFill && FormVibrFill->BeginFill(&QueryExport, &TabIstVid, FillKind::CompanionReleases,
-                                                    FillEngine::ModeAll, "ISTOCHN;CODE_PUS;VENT")) {
-          FormVibrFill->ApplyToAll("");
-          FormVibrFill->EndFill();
-        }
+        if (FormVibrFill)
+          FormVibrFill->Fill(&QueryExport, &TabIstVid, FillKind::CompanionReleases, FillEngine::ModeAll,
+                             "ISTOCHN;CODE_PUS;VENT", "", true);
       },
       options);
 }

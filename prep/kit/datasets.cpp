@@ -36,6 +36,20 @@ void prepare(rt::data::Query& q, const std::string& sql, DataSet& dataSet, const
 
 }  // namespace
 
+void PointAtFile(rt::data::Table& table, const std::string& path) {
+  if (table.Active()) table.Close();
+  const auto slash = path.find_last_of('/');
+  table.SetDatabaseName(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+  table.SetTableName(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+CloseAfter::~CloseAfter() {
+  try {
+    if (data_.Active()) data_.Close();
+  } catch (...) {
+  }
+}
+
 int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
   rt::data::Query q;
   prepare(q, sql, dataSet, extra);

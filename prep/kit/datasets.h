@@ -8,8 +8,26 @@
 
 #include "prep/kit/rebuild.h"
 #include "runtime/data/dataset.h"
+#include "runtime/data/table.h"
 
 namespace prep {
+
+// A table component over a table file given by its real path (the fresh
+// table that a ReplaceTable fill writes), closed first when open.
+void PointAtFile(rt::data::Table& table, const std::string& path);
+
+// Closes the data set when it goes out of scope, however the step ends
+// (an error while closing is passed over).
+class CloseAfter {
+ public:
+  explicit CloseAfter(rt::data::DataSet& data) : data_(data) {}
+  ~CloseAfter();
+  CloseAfter(const CloseAfter&) = delete;
+  CloseAfter& operator=(const CloseAfter&) = delete;
+
+ private:
+  rt::data::DataSet& data_;
+};
 
 // Runs one statement in the data set's folder: a parameter named as a field
 // takes the field's current value, OLD_X the value of field X as read, and
