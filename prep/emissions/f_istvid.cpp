@@ -8,6 +8,7 @@
 #include "prep/kit/f_select.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/rebuild.h"
+#include "runtime/text/strings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/format.h"
@@ -27,6 +28,10 @@ using rt::data::Variant;
 
 const std::vector<std::string> kReleaseColumns = {"CODE_PUS", "NAME_PUS", "PROM_PL", "TCODE",  "VENT",  "ISTOCHN",
                                                   "RASHOD",   "T",        "ND",      "NSPEED", "SAMPL", "QUON_PUS"};
+
+const std::vector<std::string> kReleaseFilterLabels = {
+    "№ джерела виділення", "Назва", "Проммайданчик", "Виробництво", "Вентсистема",        "№ джерела викиду",
+    "Об'єм ППГС",          "Температура", "Діаметр", "Швидкість",   "Місце відбору проб", "Кількість"};
 
 namespace {
 
@@ -138,7 +143,7 @@ void TFormIstVid::SaveChanges() {
   OpenPage();
 }
 
-void TFormIstVid::SetupFilterFields() {}
+void TFormIstVid::SetupFilterFields() { Tools->SetupFilterFields(); }
 
 // --- building the table ------------------------------------------------------------------------
 
@@ -354,6 +359,110 @@ void TFormIstVid::DBGrid1DblClick() {
   }
 }
 
+// --- fill by rules --------------------------------------------------------------------------------
+
+namespace {
+
+// The fields a fill of the sources of release copies straight from the
+// source row, which the rules do not give; the key fields no fill writes.
+const std::vector<std::string> kCopiedFields = {"NAME_PUS", "PROM_PL", "TCODE", "SAMPL", "QUON_PUS"};
+
+bool oneOf(const std::string& name, const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (rt::text::equalsNoCase(n, name)) return true;
+  return false;
+}
+
+}  // namespace
+
+void TFormIstVid::renewCopied(DataSet& target, rt::data::Query& source, const std::string& keys,
+                              const std::vector<std::string>& fields, int mode) {
+  std::vector<Variant> values;
+  for (const std::string& k : rt::text::split(keys, ';')) values.push_back(target.FieldByName(k).Value());
+  if (!source.Locate(keys, values)) return;
+  for (const std::string& name : fields) {
+    // The production is copied as its stored code, with the number and
+    // name the grid shows where the target has them.
+    const std::vector<std::string> written =
+        rt::text::equalsNoCase(name, "TCODE") ? std::vector<std::string>{"CODE_PRO", "TCODE", "TNAME"}
+                                              : std::vector<std::string>{name};
+    for (const std::string& f : written) {
+      Field* to = target.FindField(f);
+      const Field* from = source.FindField(f);
+      if (!to || !from || from->IsCalculated()) continue;
+      if (mode != FillEngine::ModeAll && !to->IsNull()) continue;
+      EditRow(target);
+      to->SetValue(from->Value());
+    }
+  }
+}
+
+void TFormIstVid::SpeedButtonRenewClick() {
+  if (!QueryIstVid.Active()) return;
+  const EditScope scope = Tools->Scope();
+  const Field* selected = DBGrid1->SelectedField();
+  const std::string field = selected ? selected->FieldName() : std::string();
+  const bool oneField = scope == EditScope::Cell || scope == EditScope::Column;
+  if (oneField && (field.empty() || oneOf(field, kKey))) return;
+  const int mode = Tools->AskFillMode(scope);
+  if (mode < 0) return;
+  // The source is chosen anew for every run and closed at its end.
+  std::string keys;
+  rt::data::Query& source = chooseSource(false, keys);
+  CloseAfter closeSource{source};
+  const auto openSource = [&] {
+    if (source.Active()) source.Close();
+    source.SetDatabaseName(Data->DBPath);
+    source.Open();
+  };
+  // The rules of the sources of release, for one field or (empty) all.
+  const auto rules = [&](DataSet& target, const std::string& f, int m, bool allRows) {
+    openSource();
+    if (FormVibrFill) FormVibrFill->Fill(&source, &target, FillKind::OwnReleases, m, keys, f, allRows);
+  };
+  const bool copied = oneOf(field, kCopiedFields);
+  switch (scope) {
+    case EditScope::Cell:
+      if (copied) {
+        openSource();
+        renewCopied(QueryIstVid, source, keys, {field}, FillEngine::ModeAll);
+      } else {
+        rules(QueryIstVid, field, FillEngine::ModeAll, false);
+      }
+      break;
+    case EditScope::Column:
+      Tools->RunOnTarget([&](DataSet& target, bool) {
+        if (copied) {
+          openSource();
+          Tools->BulkLoop(target, [&](DataSet& row) { renewCopied(row, source, keys, {field}, mode); });
+        } else {
+          GridToolbar::Progress progress;
+          rules(target, field, mode, true);
+        }
+      });
+      break;
+    case EditScope::Row:
+      openSource();
+      EditRow(QueryIstVid);
+      // A row the copy cannot change ends the run without a message.
+      try {
+        renewCopied(QueryIstVid, source, keys, kCopiedFields, mode);
+      } catch (const std::exception&) {
+        return;
+      }
+      rules(QueryIstVid, "", mode, false);
+      break;
+    case EditScope::Table:
+      Tools->RunOnTarget([&](DataSet& target, bool) {
+        openSource();
+        Tools->BulkLoop(target, [&](DataSet& row) { renewCopied(row, source, keys, kCopiedFields, mode); });
+        GridToolbar::Progress progress;
+        rules(target, "", mode, true);
+      });
+      break;
+  }
+}
+
 // --- export and transfer --------------------------------------------------------------------------
 
 void TFormIstVid::ExportToKaldor() {
@@ -400,7 +509,12 @@ void TFormIstVid::BitBtn1Click() {
                          "Попередні дані Калдор будуть замінені!",
                          "Експортувати дані по джерелам виділення в Калдор?", rt::ui::MB_YESNO) != rt::ui::IDYES)
     return;
-  ExportToKaldor();
+  // The stored table is exported: unsaved edits are saved first or left.
+  if (!Tools->OfferToSave("Ні - продовжити, відмовившись від змін")) return;
+  {
+    GridToolbar::Progress progress;
+    ExportToKaldor();
+  }
   OpenPage();
   rt::ui::MessageBox("Експорт завершено", "Експорт", rt::ui::MB_OK);
 }

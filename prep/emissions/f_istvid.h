@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <string>
 
+#include "prep/emissions/gridtoolbar.h"
 #include "prep/kit/page.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
@@ -26,6 +27,8 @@ namespace prep {
 // The grid's columns, in order; the toolbar's filter labels and the fill
 // address them by these positions.
 extern const std::vector<std::string> kReleaseColumns;
+// The labels of the filter dialog, standing for the columns in that order.
+extern const std::vector<std::string> kReleaseFilterLabels;
 
 class TFormIstVid : public PageForm {
   Q_OBJECT
@@ -70,6 +73,8 @@ class TFormIstVid : public PageForm {
   void QueryFromIstCalcFields() {}
   void DBGrid1DblClick();
   void DBGrid1KeyPress();
+  // Fill by rules in the toolbar's scope ("оновити за правилами").
+  void SpeedButtonRenewClick();
 
   // --- page state
   bool TypingFirstRow = false;  // a key typed into CODE_PUS of the empty grid
@@ -95,6 +100,7 @@ class TFormIstVid : public PageForm {
   rt::data::DataSource DSourceIstPrPl, DSourceIstPro, DSourceIstIst;
 
   // --- components
+  GridToolbar* Tools;  // PanelCtrls, PopupMenuCtrls
   QLabel* LabelTitle;
   QPushButton* BitBtnApply;
   QPushButton* BitBtn2;
@@ -112,6 +118,11 @@ class TFormIstVid : public PageForm {
   // older table first when there are any, refreshed from the source rows
   // they match; else one row per source row. Then the rules.
   void fillReleases(const std::string& path, rt::data::ClientDataSet* older);
+  // The fields a fill copies straight from the source row with the target
+  // row's key, in mode 0 always, in mode 1 into empty ones; a field the
+  // target or the source lacks, or one the source calculates, is left.
+  void renewCopied(rt::data::DataSet& target, rt::data::Query& source, const std::string& keys,
+                      const std::vector<std::string>& fields, int mode);
 };
 
 extern TFormIstVid* FormIstVid;

@@ -48,6 +48,25 @@ void TFormIstVid::buildControls() {
   DBGrid1->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGrid1DblClick(); }); };
   DBGrid1->OnEditButtonClick = [this](rt::ui::DBGrid&, rt::ui::Column&) { RunAction([this] { DBGrid1DblClick(); }); };
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };
+  // The toolbar above the grid; the filter labels stand for the columns by
+  // their positions, and a column paste silences the page's checks too.
+  Tools = new GridToolbar(body, {.page = this,
+                                 .grid = DBGrid1,
+                                 .stored = &TabIstVidAdd,
+                                 .storedFolder = DataFolder::Dozvil,
+                                 .leadingFields = 4,
+                                 .storedLeadingFields = 4,
+                                 .keyFields = {"CODE_PUS", "VENT", "ISTOCHN"},
+                                 .checksOff = &Filling,
+                                 .pasteRaisesFlag = true,
+                                 .filterLabels = kReleaseFilterLabels,
+                                 .filterFields = {},
+                                 .filterRows = {"№ джерела виділення", "Виробництво", "Вентсистема", "№ джерела викиду"},
+                                 .refusedText = "Не вдалося встановити фільтр",
+                                 .refusedTitle = "Помилка у фільтрі",
+                                 .renew = [this] { SpeedButtonRenewClick(); },
+                                 .suffix = {}});
+  v->addWidget(Tools->PanelCtrls);
   v->addWidget(DBGrid1, 1);
 
   auto* bottom = new QHBoxLayout();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
@@ -348,9 +349,55 @@ void TFormPGO::SetupFilterFields() {
     SetupFilterFieldsEfficiency();
 }
 
-void TFormPGO::SetupFilterFieldsUnits() {}
+void TFormPGO::SetupFilterFieldsUnits() { Tools->SetupFilterFields(); }
 
-void TFormPGO::SetupFilterFieldsEfficiency() {}
+void TFormPGO::SetupFilterFieldsEfficiency() { Tools2->SetupFilterFields(); }
+
+// --- fill by rules ------------------------------------------------------------------------------
+
+void TFormPGO::renewCleaning(GridToolbar& tools, rt::ui::DBGrid& grid, rt::data::Query& source, FillRuleKind kind,
+                             const char* keys, int firstServed) {
+  DataSet& data = *grid.DataSet();
+  if (!data.Active()) return;
+  const EditScope scope = tools.Scope();
+  const Field* selected = grid.SelectedField();
+  const bool oneField = scope == EditScope::Cell || scope == EditScope::Column;
+  // The first served column is a position of the grid.
+  if (oneField && (!selected || grid.SelectedIndex() < firstServed)) return;
+  const std::string field = oneField ? selected->FieldName() : std::string();
+  const int mode = tools.AskFillMode(scope);
+  if (mode < 0) return;
+  CloseAfter closeSource{source};
+  const auto rules = [&](DataSet& target, bool allRows) {
+    if (source.Active()) source.Close();
+    source.SetDatabaseName(Data->DBPath);
+    source.Open();
+    if (FormVibrFill) FormVibrFill->Fill(&source, &target, kind, mode, keys, field, allRows);
+  };
+  if (scope == EditScope::Cell) {
+    rules(data, false);
+  } else if (scope == EditScope::Row) {
+    EditRow(data);
+    rules(data, false);
+  } else {
+    tools.RunOnTarget([&](DataSet& target, bool) {
+      GridToolbar::Progress progress;
+      rules(target, true);
+    });
+  }
+}
+
+// A unit takes its flows from the first emission row of its source and vent
+// system; the sixth column (the chain position) on is served.
+void TFormPGO::SpeedButtonRenewClick() {
+  renewCleaning(*Tools, *DBGrid2, QueryTabIstGo, FillKind::CleaningUnits, "ISTOCHN;VENT", 5);
+}
+
+// An efficiency row takes its concentrations from the emission row of its
+// substance; the seventh column (the substance) on is served.
+void TFormPGO::SpeedButtonRenew2Click() {
+  renewCleaning(*Tools2, *DBGrid3, QueryTabEffGo, FillKind::CleaningEfficiency, "ISTOCHN;VENT;SUBST", 6);
+}
 
 void TFormPGO::PageControl1Change() { SetupFilterFields(); }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "prep/emissions/gridtoolbar.h"
+#include "prep/emissions/fillrules.h"
 #include "prep/kit/page.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
@@ -67,6 +69,9 @@ class TFormPGO : public PageForm {
   void DBGrid2DblClick();
   void DBGrid3DblClick();
   void PageControl1Change();
+  // Fill by rules in the scope of the units' and of the efficiency's toolbar.
+  void SpeedButtonRenewClick();
+  void SpeedButtonRenew2Click();
 
   // --- page state
   bool TypingFirstRow = false;  // a key typed into CLASS_GOU or NAME_GOU of the empty unit types
@@ -88,6 +93,8 @@ class TFormPGO : public PageForm {
   rt::data::Query QueryTabIstGo, QueryTabEffGo;
 
   // --- components
+  GridToolbar* Tools;   // units: PanelCtrls, PopupMenuCtrls
+  GridToolbar* Tools2;  // efficiency: PanelCtrls2, PopupMenuCtrls2
   QLabel* LabelTitle;
   QPushButton* BitBtnApply;
   QTabWidget* PageControl1;
@@ -115,6 +122,15 @@ class TFormPGO : public PageForm {
   // The table made the empty template anew (keeping its rows by the keys
   // when asked); a table that cannot be replaced stays as it was, with a box.
   void rebuildCompanion(const char* table, bool keep, const std::vector<std::string>& keys);
+  // The setup of a toolbar of the units or the efficiency.
+  GridToolbarSetup toolbarSetup(rt::ui::DBGrid* grid, rt::data::Table* stored, int leading, int storedLeading,
+                                std::vector<std::string> keys, const std::vector<std::string>& labels,
+                                std::vector<std::string> rows, std::function<void()> renew, const char* suffix);
+  // A fill of a gas-cleaning grid: the rules of its kind from the emissions
+  // with their flows, the row found by the key fields; the cell and column
+  // scope serve the columns from the first served one on.
+  void renewCleaning(GridToolbar& tools, rt::ui::DBGrid& grid, rt::data::Query& source, FillRuleKind kind,
+                     const char* keys, int firstServed);
 };
 
 extern TFormPGO* FormPGO;

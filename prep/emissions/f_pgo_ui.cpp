@@ -52,6 +52,13 @@ rt::ui::DBGrid* lentGrid(QWidget* parent, const char* name, rt::data::DataSource
   return g;
 }
 
+// The labels of the filter dialog, standing for the grids' columns in order.
+const std::vector<std::string> kUnitLabels = {"№ джерела", "Вентсистема",    "Клас ГОУ",       "Код ГОУ",
+                                              "Назва ГОУ", "№ в тех. ланц.", "Вх. об'єм ПГПС", "Вих. об'єм ПГПС"};
+const std::vector<std::string> kEfficiencyLabels = {
+    "№ джерела",    "Вентсистема", "№ в тех. ланц.",   "Клас ГОУ",             "Код ГОУ",          "Назва ГОУ",
+    "Код речовини", "№ ступ.",     "Вх. концентрація", "Ефективність очистки", "Вих. концентрація"};
+
 }  // namespace
 
 TFormPGO::TFormPGO() : PageForm("FormPGO") {
@@ -59,6 +66,28 @@ TFormPGO::TFormPGO() : PageForm("FormPGO") {
   setBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   buildControls();
+}
+
+GridToolbarSetup TFormPGO::toolbarSetup(rt::ui::DBGrid* grid, rt::data::Table* stored, int leading, int storedLeading,
+                                        std::vector<std::string> keys, const std::vector<std::string>& labels,
+                                        std::vector<std::string> rows, std::function<void()> renew,
+                                        const char* suffix) {
+  return {.page = this,
+          .grid = grid,
+          .stored = stored,
+          .storedFolder = DataFolder::Database,
+          .leadingFields = leading,
+          .storedLeadingFields = storedLeading,
+          .keyFields = std::move(keys),
+          .checksOff = &Filling,
+          .pasteRaisesFlag = true,
+          .filterLabels = labels,
+          .filterFields = {},
+          .filterRows = std::move(rows),
+          .refusedText = "Не вдалося встановити фільтр",
+          .refusedTitle = "Помилка у фільтрі",
+          .renew = std::move(renew),
+          .suffix = suffix};
 }
 
 void TFormPGO::buildControls() {
@@ -95,8 +124,6 @@ void TFormPGO::buildControls() {
   TabSheet2 = makeSheet(PageControl1, "TabSheet2", "Джерела пилогазочистки", Label2, "Label2",
                         "Відомості щодо очистки на джерелах", row);
   BitBtn1 = MakeButton(TabSheet2, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
-  row->addStretch(1);
-  row->addWidget(BitBtn1);
   DBGrid2 = MakeGrid(TabSheet2, "DBGrid2", &DSourceIstGo,
                      {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"CLASS_GOU", "Клас ГОУ", 70},
                       {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200}, {"N_GOU", "№ в тех.ланц.", 90},
@@ -105,13 +132,16 @@ void TFormPGO::buildControls() {
   rt::ui::fitColumnsToTitles(DBGrid2);
   DBGrid2->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGrid2DblClick(); }); };
   DBGrid2->OnEditButtonClick = [this](rt::ui::DBGrid&, rt::ui::Column&) { RunAction([this] { DBGrid2DblClick(); }); };
+  Tools = new GridToolbar(TabSheet2, toolbarSetup(DBGrid2, &TabIstGo, 7, 8, {"ISTOCHN", "VENT", "N_GOU", "CLASS_GOU", "CODE_GOU"},
+                                                  kUnitLabels, {"№ джерела", "Клас ГОУ", "Код ГОУ"},
+                                                  [this] { SpeedButtonRenewClick(); }, ""));
+  row->addWidget(Tools->PanelCtrls, 1);
+  row->addWidget(BitBtn1);
   TabSheet2->layout()->addWidget(DBGrid2);
 
   TabSheet3 = makeSheet(PageControl1, "TabSheet3", "Ефективність очистки", Label3, "Label3",
                         "Відомості щодо ефективності очистки", row);
   BitBtn3 = MakeButton(TabSheet3, "BitBtn3", "Сформувати заново", [this] { BitBtn3Click(); });
-  row->addStretch(1);
-  row->addWidget(BitBtn3);
   DBGrid3 = MakeGrid(TabSheet3, "DBGrid3", &DSourceEffGo,
                      {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"N_GOU", "№ в тех.ланц.", 90},
                       {"CLASS_GOU", "Клас ГОУ", 70}, {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200},
@@ -121,6 +151,19 @@ void TFormPGO::buildControls() {
   rt::ui::fitColumnsToTitles(DBGrid3);
   DBGrid3->OnDblClick = [this](rt::ui::DBGrid&) { RunAction([this] { DBGrid3DblClick(); }); };
   DBGrid3->OnEditButtonClick = [this](rt::ui::DBGrid&, rt::ui::Column&) { RunAction([this] { DBGrid3DblClick(); }); };
+  Tools2 = new GridToolbar(TabSheet3,
+                           toolbarSetup(DBGrid3, &TabEffGo, 8, 8, {"ISTOCHN", "VENT", "N_GOU", "SUBST", "CLASS_GOU", "CODE_GOU"},
+                                        kEfficiencyLabels, {"№ джерела", "Клас ГОУ", "Код ГОУ", "Код речовини"},
+                                        [this] { SpeedButtonRenew2Click(); }, "2"));
+  // The efficiency's row items carry names of their own.
+  const std::pair<QAction*, const char*> rowItems[] = {{Tools2->PPRowOpInsert, "MenuItem13"},
+                                                        {Tools2->PPRowOpAppend, "MenuItem14"},
+                                                        {Tools2->PPRowOpDelete, "MenuItem15"},
+                                                        {Tools2->PPRowOpFirst, "MenuItem17"},
+                                                        {Tools2->PPRowOpLast, "MenuItem18"}};
+  for (const auto& [item, name] : rowItems) item->setObjectName(qs(name));
+  row->addWidget(Tools2->PanelCtrls, 1);
+  row->addWidget(BitBtn3);
   TabSheet3->layout()->addWidget(DBGrid3);
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { RunAction([this] { PageControl1Change(); }); });

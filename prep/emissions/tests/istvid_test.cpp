@@ -14,6 +14,8 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/f_select.h"
 #include "prep/kit/testing/fixture.h"
+#include "prep/shell/f_progress.h"
+#include "prep/shell/f_small.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/testing/harness.h"
@@ -45,7 +47,7 @@ class ReleasesPage : public ::testing::Test {
   testing::TempDir dir;
   testing::Installation installation{dir};
   testing::DatabaseFolder folder{dir, 7};
-  std::unique_ptr<TFormSelect> select;
+  std::unique_ptr<TFormSelect> selectForm;
   std::unique_ptr<TFormVibrFill> rules;
   std::unique_ptr<TFormIstVid> page;
 
@@ -55,10 +57,12 @@ class ReleasesPage : public ::testing::Test {
     testing::makeDirs(installation.program + "EmptyDbf");
     testing::makeLayoutTable(installation.program + "EmptyDbf/IST_VID.DBF", "IST_VID.DBF");
     EnsureRulesTable(installation.program);
-    select = std::make_unique<TFormSelect>();
-    FormSelect = select.get();
+    selectForm = std::make_unique<TFormSelect>();
+    FormSelect = selectForm.get();
     rules = std::make_unique<TFormVibrFill>();
     FormVibrFill = rules.get();
+    FormProgress = CreateFormProgress();
+    FormFilterAdv = new TFormFilterAdv();
     // Two emission sources; productions; sites.
     testing::makeTable(folder.dozvil("IST.DB"),
                        {{"ISTOCHN", tb::FieldType::Float},
@@ -83,6 +87,10 @@ class ReleasesPage : public ::testing::Test {
     page.reset();
     FormSelect = nullptr;
     FormVibrFill = nullptr;
+    delete FormFilterAdv;
+    delete FormProgress;
+    FormFilterAdv = nullptr;
+    FormProgress = nullptr;
   }
   std::string istv() const { return folder.dozvil("ISTV.DB"); }
   std::string istVid() const { return folder.path("IST_VID.DBF"); }
@@ -92,7 +100,31 @@ class ReleasesPage : public ::testing::Test {
     ASSERT_TRUE(page->BuildTables());
     ASSERT_TRUE(page->OpenPage());
   }
+  Query& grid() { return page->QueryIstVid; }
+  rt::data::Field& field(const char* name) { return grid().FieldByName(name); }
+  // Makes the grid's cell of the field current.
+  void select(int row, const std::string& name) {
+    const auto& cols = page->DBGrid1->Columns();
+    int shown = 0;
+    while (shown < static_cast<int>(cols.size()) && cols[static_cast<std::size_t>(shown)].FieldName != name) ++shown;
+    grid().SetRecNo(row + 1);
+    page->DBGrid1->setSelectedIndex(shown);
+  }
+  // Every value of one field in the grid's rows as shown now.
+  std::vector<Value> column(const char* name) {
+    std::vector<Value> out;
+    for (int r = 0; r < grid().RecordCount(); ++r) out.push_back(grid().RowValue(r, field(name)));
+    return out;
+  }
+  void renew(const char* scopeButton) {
+    th::press(page.get(), scopeButton);
+    th::press(page.get(), "SpeedButtonRenew");
+  }
 };
+
+const char* const kColumnQuestion =
+    "Ви впевнені, що хочете оновити всі значення цього стовпчика?\r\nТак - оновити всі значення,\r\nНі - оновити тільки "
+    "порожні клітинки";
 
 TEST_F(ReleasesPage, TheCompanionSourcesOfReleaseAreCopiedAndFilledByTheRules) {
   companions({companion(1, num(1), "002", "Котел №2", 2.1, num(135)),
@@ -362,7 +394,7 @@ TEST_F(ReleasesPage, ThePickersCopyTheSiteTheProductionAndTheEmptyValuesOfTheEmi
   Query& q = page->QueryIstVid;
   const auto pick = [&](int column, Query& lookup, std::function<bool(Query&)> move) {
     boxes->answerModal("FormSelect", [this, move, &lookup](QWidget&) {
-      select->setModalResult(move(lookup) ? rt::ui::mrOk : rt::ui::mrCancel);
+      selectForm->setModalResult(move(lookup) ? rt::ui::mrOk : rt::ui::mrCancel);
     });
     page->DBGrid1->setSelectedIndex(column);
     page->DBGrid1DblClick();
@@ -374,7 +406,7 @@ TEST_F(ReleasesPage, ThePickersCopyTheSiteTheProductionAndTheEmptyValuesOfTheEmi
   EXPECT_EQ(q.FieldByName("NSPEED").AsFloat(), 7.4);
   EXPECT_EQ(q.FieldByName("RASHOD").AsFloat(), 2.1);
   EXPECT_EQ(q.FieldByName("SAMPL").Text(), "Газохід");
-  EXPECT_EQ(select->DBGridSelect->Columns()[0].Title, "Код");
+  EXPECT_EQ(selectForm->DBGridSelect->Columns()[0].Title, "Код");
   std::string shownFirst;
   pick(3, page->QueryIstPro, [&](Query& l) {
     shownFirst = l.FieldByName("NAME").Text();
@@ -474,6 +506,257 @@ TEST_F(ReleasesPage, TheNamesTransferGivesEachEmissionSourceTheNameOfItsFirstSou
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::None);
   EXPECT_EQ(rowsOf(folder.dozvil("IST.DB")),
             (std::vector<Record>{{num(1), str("Труба")}, {num(2), Value()}, {num(5), str("Ўнша")}}));
+}
+
+// --- fill by rules ------------------------------------------------------------------
+
+// The companion sources of release as the source: matched by ISTOCHN,
+// CODE_PUS and VENT; the five descriptive fields copied, the four flow
+// fields by the rules; the key fields never written.
+TEST_F(ReleasesPage, TheFillTakesTheCompanionRowInEveryScope) {
+  th::ScriptedDialogs boxes;
+  companions({companion(1, num(1), "1", "Котел №1", 2.1, num(135)), companion(1, num(1), "2", "Котел №2", 2.2, num(136))});
+  buildAndOpen();
+  page->SetupFilterFields();
+  page->show();
+  // Values entered since the build, saved; a third row without a companion
+  // row.
+  for (int r = 0; r < 2; ++r) {
+    select(r, "T");
+    grid().Edit();
+    field("T").SetValue(r == 0 ? num(999) : Value());
+    field("NAME_PUS").SetText("Змінено");
+    field("QUON_PUS").SetAsInteger(5);
+    grid().Post();
+  }
+  grid().Append();
+  field("CODE_PUS").SetAsString("3");
+  field("ISTOCHN").SetAsInteger(1);
+  field("NAME_PUS").SetText("Без пари");
+  grid().Post();
+  page->SaveChanges();
+
+  // The key columns are never filled, and nothing is asked.
+  for (const char* key : {"CODE_PUS", "VENT", "ISTOCHN"})
+    for (const char* scope : {"SpeedButtonCell", "SpeedButtonCol"}) {
+      select(0, key);
+      renew(scope);
+    }
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_FALSE(grid().UpdatesPending());
+
+  // The cell: a copied field from the companion row, a field of the rules.
+  select(0, "NAME_PUS");
+  renew("SpeedButtonCell");
+  EXPECT_EQ(field("NAME_PUS").Text(), "Котел №1");
+  EXPECT_EQ(grid().State(), DataSetState::Edit);
+  grid().Post();
+  select(0, "T");
+  renew("SpeedButtonCell");
+  EXPECT_EQ(field("T").AsFloat(), 135);
+  select(2, "NAME_PUS");
+  renew("SpeedButtonCell");
+  EXPECT_EQ(field("NAME_PUS").Text(), "Без пари");
+  page->SaveChanges();
+
+  // The column of the temperature on the stored table: Cancel, then No
+  // (only the empty cells), then Yes.
+  select(0, "T");
+  boxes->answer(rt::ui::mrCancel);
+  renew("SpeedButtonCol");
+  EXPECT_EQ(boxes.boxes().back().text, kColumnQuestion);
+  EXPECT_EQ(boxes.boxes().back().title, "Увага!");
+  EXPECT_EQ(at(1, "T"), Value());
+  select(0, "T");
+  grid().Edit();
+  field("T").SetAsFloat(700);
+  grid().Post();
+  page->SaveChanges();
+  boxes->answer(rt::ui::mrNo);
+  select(0, "T");
+  renew("SpeedButtonCol");
+  EXPECT_EQ(at(0, "T"), num(700));
+  EXPECT_EQ(at(1, "T"), num(136));
+  boxes->answer(rt::ui::mrYes);
+  select(0, "T");
+  renew("SpeedButtonCol");
+  EXPECT_EQ(at(0, "T"), num(135));
+  EXPECT_TRUE(grid().Active());
+  EXPECT_FALSE(FormProgress->Visible());
+
+  // The row: the copied fields, then the rules.
+  select(1, "SAMPL");
+  boxes->answer(rt::ui::mrYes);
+  renew("SpeedButtonRow");
+  EXPECT_EQ(boxes.boxes().back().text.substr(0, boxes.boxes().back().text.find('\r')),
+            "Ви впевнені, що хочете оновити всі значення цього рядка?");
+  EXPECT_EQ(field("NAME_PUS").Text(), "Котел №2");
+  EXPECT_EQ(field("QUON_PUS").AsInteger(), 1);
+  EXPECT_EQ(field("TCODE").Text(), "11");
+  EXPECT_EQ(field("RASHOD").AsFloat(), 2.2);
+  grid().Post();
+  page->SaveChanges();
+
+  // The table, filtered: only the rows shown, and the filter stays.
+  for (int r = 0; r < 2; ++r) {
+    select(r, "QUON_PUS");
+    grid().Edit();
+    field("QUON_PUS").SetAsInteger(5);
+    grid().Post();
+  }
+  grid().SetFilter("CODE_PUS = '1'");
+  grid().SetFiltered(true);
+  boxes->answer(rt::ui::mrYes);
+  renew("SpeedButtonTab");
+  EXPECT_TRUE(grid().Filtered());
+  EXPECT_EQ(grid().RecordCount(), 1);
+  EXPECT_FALSE(page->Filling);
+  grid().SetFiltered(false);
+  EXPECT_EQ(column("QUON_PUS"), (std::vector<Value>{num(1), num(5), Value()}));
+  page->SaveChanges();
+  // Unfiltered, on the stored table: every row; the keys as they were.
+  boxes->answer(rt::ui::mrYes);
+  renew("SpeedButtonTab");
+  EXPECT_EQ(at(0, "NAME_PUS"), str("Котел №1"));
+  EXPECT_EQ(at(0, "QUON_PUS"), num(1));
+  EXPECT_EQ(at(1, "QUON_PUS"), num(1));
+  EXPECT_EQ(at(2, "NAME_PUS"), str("Без пари"));  // no companion row
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(at(r, "CODE_PUS"), str(std::to_string(r + 1)));
+    EXPECT_EQ(at(r, "VENT"), r < 2 ? num(1) : num(0));
+  }
+}
+
+// With an empty companion table the emission sources are the source,
+// matched by ISTOCHN alone: the name, production and count they lack are
+// left as they are, the site and sampling place copied.
+TEST_F(ReleasesPage, TheEmissionSourcesAsTheSourceLeaveWhatTheyLack) {
+  th::ScriptedDialogs boxes;
+  testing::makeLayoutTable(istv(), "ISTV.DB",
+                           {{{"CODE_PUS", str("7")}, {"NAME_PUS", str("Котел")}, {"VENT", num(3)}, {"ISTOCHN", num(1)},
+                             {"CODE_PRO", str("1")}, {"QUON_PUS", num(2)}, {"PROM_PL", num(9)}}});
+  buildAndOpen();
+  boxes->answer(rt::ui::mrYes);
+  renew("SpeedButtonTab");
+  EXPECT_EQ(rowsOf(istv()).size(), 1u);
+  EXPECT_EQ(at(0, "CODE_PUS"), str("7"));
+  EXPECT_EQ(at(0, "VENT"), num(3));
+  EXPECT_EQ(at(0, "NAME_PUS"), str("Котел"));
+  EXPECT_EQ(at(0, "CODE_PRO"), str("1"));
+  EXPECT_EQ(at(0, "QUON_PUS"), num(2));
+  EXPECT_EQ(at(0, "PROM_PL"), num(1));
+  EXPECT_EQ(at(0, "SAMPL"), str("Газохўд"));
+  EXPECT_EQ(at(0, "ND"), num(0.6));
+  EXPECT_EQ(at(0, "RASHOD"), num(2.1));
+}
+
+// The toolbar of the sources of release: the dialog's labels stand for the
+// columns by position, a row paste keeps the four leading fields, the
+// clears keep the key fields, a refused filter says so.
+TEST_F(ReleasesPage, TheToolbarOfTheSourcesOfRelease) {
+  th::ScriptedDialogs boxes;
+  companions({companion(1, num(1), "1", "Котел №1", 2.1, num(135), "1", 3),
+              companion(2, num(2), "5", "Пост", 0.7, num(20), "2", 1)});
+  buildAndOpen();
+  page->SetupFilterFields();
+  page->show();
+  EXPECT_EQ(FormFilterAdv->fieldCaptions(), kReleaseFilterLabels);
+  std::vector<std::string> rows;
+  auto& ds = FormFilterAdv->DS;
+  for (ds.First(); !ds.Eof(); ds.Next()) rows.push_back(ds.FieldByName("FieldName").AsString());
+  EXPECT_EQ(rows, (std::vector<std::string>{"№ джерела виділення", "Виробництво", "Вентсистема", "№ джерела викиду"}));
+  ds.First();
+  ds.Edit();
+  ds.FieldByName("Constraint").SetAsString("<5");
+  ds.Post();
+  ds.Append();
+  ds.FieldByName("FieldName").SetAsString("температура");
+  ds.FieldByName("Constraint").SetAsString("($>100) | ($<0)");
+  ds.Post();
+  boxes->answerModal("FormFilterAdv", rt::ui::mrOk);
+  th::press(page.get(), "SpeedButtonFilter");
+  EXPECT_EQ(grid().Filter(), "(CODE_PUS<5) AND ((T>100)OR(T<0))");
+  EXPECT_EQ(grid().RecordCount(), 1);
+  th::press(page.get(), "SpeedButtonFilter");
+  EXPECT_FALSE(grid().Filtered());
+
+  // Row 1 copied, pasted onto row 2: its code, name, site and production
+  // stay, everything else (the vent system and the source too) is taken.
+  select(1, "PROM_PL");
+  grid().Edit();
+  field("PROM_PL").SetAsInteger(2);
+  grid().Post();
+  select(0, "T");
+  th::press(page.get(), "SpeedButtonRow");
+  th::press(page.get(), "SpeedButtonCopy");
+  select(1, "T");
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonPaste");
+  EXPECT_EQ(field("CODE_PUS").AsString(), "5");
+  EXPECT_EQ(field("NAME_PUS").Text(), "Пост");
+  EXPECT_EQ(field("PROM_PL").AsInteger(), 2);
+  EXPECT_EQ(field("TCODE").AsInteger(), 12);
+  EXPECT_EQ(field("VENT").AsInteger(), 1);
+  EXPECT_EQ(field("ISTOCHN").AsInteger(), 1);
+  EXPECT_EQ(field("T").AsFloat(), 135);
+  EXPECT_EQ(field("QUON_PUS").AsInteger(), 3);
+  grid().Cancel();
+  // A row clear keeps the leading and key fields.
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonClear");
+  EXPECT_EQ(field("VENT").AsInteger(), 2);
+  EXPECT_EQ(field("ISTOCHN").AsInteger(), 2);
+  EXPECT_EQ(field("NAME_PUS").Text(), "Пост");
+  EXPECT_TRUE(field("T").IsNull());
+  EXPECT_TRUE(field("CODE_PRO").IsNull());
+  EXPECT_TRUE(field("SAMPL").IsNull());
+  // The table clear on the stored table keeps them in every row.
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+  th::press(page.get(), "SpeedButtonTab");
+  th::press(page.get(), "SpeedButtonClear");
+  EXPECT_EQ(boxes.boxes().back().text.substr(0, boxes.boxes().back().text.find('\n')),
+            "Зміни в таблиці ще не збережено. Зберегти їх перед цією дією?");
+  for (int r = 0; r < 2; ++r) {
+    EXPECT_EQ(at(r, "VENT"), num(r + 1));
+    EXPECT_EQ(at(r, "ISTOCHN"), num(r + 1));
+    EXPECT_NE(at(r, "NAME_PUS"), Value());
+    EXPECT_EQ(at(r, "T"), Value());
+    EXPECT_EQ(at(r, "QUON_PUS"), Value());
+  }
+  // A filter the data set refuses.
+  ds.Append();
+  ds.FieldByName("FieldName").SetAsString("Назва");
+  ds.FieldByName("Constraint").SetAsString("(");
+  ds.Post();
+  boxes->answerModal("FormFilterAdv", rt::ui::mrOk).answer(rt::ui::mrOk);
+  th::press(page.get(), "SpeedButtonFilter");
+  EXPECT_EQ(boxes.boxes().back().text, "Не вдалося встановити фільтр");
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка у фільтрі");
+  EXPECT_FALSE(grid().Filtered());
+  EXPECT_FALSE(page->Tools->FilterDown());
+}
+
+// The export saves or leaves the grid's edits first, and shows the
+// progress window while it writes.
+TEST_F(ReleasesPage, TheExportOffersToSaveTheEditsFirst) {
+  th::ScriptedDialogs boxes;
+  companions({companion(1, num(1), "1", "Котел №1", 2.1, num(135))});
+  buildAndOpen();
+  grid().Edit();
+  field("T").SetAsFloat(150);
+  grid().Post();
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrCancel);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_TRUE(grid().UpdatesPending());
+  EXPECT_EQ(testing::pythonDbfColumn(istVid(), "T"), "135.0\n");
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_EQ(boxes.boxes().back().title, "Експорт");
+  EXPECT_EQ(boxes.boxes().back().text, "Експорт завершено");
+  EXPECT_EQ(at(0, "T"), num(150));
+  EXPECT_EQ(testing::pythonDbfColumn(istVid(), "T"), "150.0\n");
+  EXPECT_FALSE(FormProgress->Visible());
+  EXPECT_TRUE(grid().Active());
 }
 
 }  // namespace
