@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/filltable.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/f_select.h"
 #include "prep/kit/testing/fixture.h"
+#include "prep/shell/f_progress.h"
+#include "prep/shell/f_small.h"
+#include "runtime/text/format.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -39,12 +44,42 @@ class GasCleaningPage : public ::testing::Test {
       testing::makeLayoutTable(installation.program + "EmptyDbf/" + t, t);
     select = std::make_unique<TFormSelect>();
     FormSelect = select.get();
+    rt::text::setFormatSettings({});
+    EnsureRulesTable(installation.program);
+    CreateFormVibrFill(nullptr);
+    FormProgress = CreateFormProgress();
+    FormFilterAdv = new TFormFilterAdv();
     page = std::make_unique<TFormPGO>();
     page->resize(1000, 480);
   }
   void TearDown() override {
     page.reset();
     FormSelect = nullptr;
+    delete FormFilterAdv;
+    delete FormProgress;
+    FormFilterAdv = nullptr;
+    FormProgress = nullptr;
+    DestroyFormVibrFill();
+  }
+  // Every value of one field in the grid's rows as shown now.
+  static std::vector<Value> column(Query& q, const char* name) {
+    std::vector<Value> out;
+    for (int r = 0; r < q.RecordCount(); ++r) out.push_back(q.RowValue(r, q.FieldByName(name)));
+    return out;
+  }
+  // The emissions with the flows of their sources that the fills read.
+  void emissions() {
+    testing::makeTable(folder.dozvil("VIBR.DB"),
+                       {{"ISTOCHN", tb::FieldType::Float}, {"VENT", tb::FieldType::Float}, {"CODE_PUS", tb::FieldType::String, 6},
+                        {"SUBST", tb::FieldType::Float}, {"MAX_FC", tb::FieldType::Float}, {"MIN_FC", tb::FieldType::Float},
+                        {"PC", tb::FieldType::Float}, {"TR_C", tb::FieldType::Float}, {"FC", tb::FieldType::Float},
+                        {"FC_", tb::FieldType::Float}},
+                       {{num(4), num(4), str("5"), num(2936), num(57.87), Value(), Value(), Value(), num(57.87), Value()},
+                        {num(4), num(4), str("5"), num(2902), num(10), Value(), Value(), Value(), num(12), Value()}});
+    testing::makeTable(folder.dozvil("IST.DB"), {{"ISTOCHN", tb::FieldType::Float}, {"NRASHOD", tb::FieldType::Float}},
+                       {{num(4), num(1.2)}, {num(7), num(3)}});
+    testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
+                             {{{"CODE_PUS", str("5")}, {"VENT", num(4)}, {"ISTOCHN", num(4)}, {"RASHOD", num(1.1)}}});
   }
   std::string db(const char* table) const { return folder.path(table); }
   void buildAndOpen() {
@@ -423,6 +458,162 @@ TEST_F(GasCleaningPage, RebuildsKeepTheRowsByTheirWholeKeysOrStartEmpty) {
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   EXPECT_EQ(rowsOf(db("SPIS_PG.DBF")).size(), 1u);
   EXPECT_TRUE(page->QuerySpis.Active());
+}
+
+// --- the toolbars and the fills by rules -----------------------------------------------
+
+// Each sheet's toolbar sets up the filter dialog with its own labels, which
+// stand for the grid's columns by position; the efficiency's second toolbar
+// has its own names.
+TEST_F(GasCleaningPage, TheToolbarsOfTheUnitsAndTheEfficiency) {
+  th::ScriptedDialogs boxes;
+  testing::makeLayoutTable(db("IST_V_GO.DBF"), "IST_V_GO.DBF",
+                           {unit(4, 4, 1, "10201", "015", "Циклон"), unit(4, 4, 2, "10301", "002", "Фўльтр")});
+  std::vector<NamedValues> efficiencies = {unit(4, 4, 1, "10201", "015"), unit(4, 4, 2, "10301", "002")};
+  for (auto& u : efficiencies) {
+    u.push_back({"SUBST", num(2936)});
+    u.push_back({"NUM_STUP", num(1)});
+    u.push_back({"C_GOU_IN", num(385.8)});
+  }
+  testing::makeLayoutTable(db("EFF_GOU.DBF"), "EFF_GOU.DBF", efficiencies);
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  th::pick(page.get(), "PageControl1", "Джерела пилогазочистки");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions(),
+            (std::vector<std::string>{"№ джерела", "Вентсистема", "Клас ГОУ", "Код ГОУ", "Назва ГОУ", "№ в тех. ланц.",
+                                      "Вх. об'єм ПГПС", "Вих. об'єм ПГПС"}));
+  auto& ds = FormFilterAdv->DS;
+  std::vector<std::string> rows;
+  for (ds.First(); !ds.Eof(); ds.Next()) rows.push_back(ds.FieldByName("FieldName").AsString());
+  EXPECT_EQ(rows, (std::vector<std::string>{"№ джерела", "Клас ГОУ", "Код ГОУ"}));
+  th::pick(page.get(), "PageControl1", "Ефективність очистки");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 11u);
+  EXPECT_EQ(FormFilterAdv->fieldCaptions()[6], "Код речовини");
+  rows.clear();
+  for (ds.First(); !ds.Eof(); ds.Next()) rows.push_back(ds.FieldByName("FieldName").AsString());
+  EXPECT_EQ(rows, (std::vector<std::string>{"№ джерела", "Клас ГОУ", "Код ГОУ", "Код речовини"}));
+  for (const char* name : {"PanelCtrls2", "SpeedButtonCell2", "SpeedButtonRenew2", "PopupMenuCtrls2", "MenuItem13",
+                           "MenuItem14", "MenuItem15", "MenuItem17", "MenuItem18"})
+    EXPECT_NE(th::findObject(page.get(), name), nullptr) << name;
+
+  // On the efficiency grid "Клас ГОУ" is the class, "№ в тех. ланц." the
+  // chain position.
+  ds.First();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName("Constraint").SetAsString("='10301'");
+  ds.Post();
+  ds.Append();
+  ds.FieldByName("FieldName").SetAsString("№ в тех. ланц.");
+  ds.FieldByName("Constraint").SetAsString(">1");
+  ds.Post();
+  boxes->answerModal("FormFilterAdv", rt::ui::mrOk);
+  th::press(page.get(), "SpeedButtonFilter2");
+  EXPECT_EQ(page->QueryEffGo.Filter(), "(CLASS_GOU='10301') AND (N_GOU>1)");
+  EXPECT_EQ(page->QueryEffGo.RecordCount(), 1);
+  // A table clear on the filtered grid: the shown row only, its keys kept;
+  // the filter stays.
+  th::press(page.get(), "SpeedButtonTab2");
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonClear2");
+  EXPECT_TRUE(page->QueryEffGo.Filtered());
+  EXPECT_FALSE(page->Filling);
+  page->QueryEffGo.SetFiltered(false);
+  EXPECT_EQ(column(page->QueryEffGo, "C_GOU_IN"), (std::vector<Value>{num(385.8), Value()}));
+  EXPECT_EQ(column(page->QueryEffGo, "NUM_STUP"), (std::vector<Value>{num(1), Value()}));
+  EXPECT_EQ(column(page->QueryEffGo, "SUBST"), (std::vector<Value>{num(2936), num(2936)}));
+  // The unit's name shown from the units goes too (it is never stored).
+  EXPECT_EQ(page->QueryEffGo.RowValue(1, page->QueryEffGo.FieldByName("NAME_GOU")), Value());
+  EXPECT_EQ(page->QueryEffGo.RowValue(1, page->QueryEffGo.FieldByName("CLASS_GOU")), str("10301"));
+
+  // The units' row clear keeps the chain position and the type.
+  th::pick(page.get(), "PageControl1", "Джерела пилогазочистки");
+  page->QueryIstGo.First();
+  page->QueryIstGo.Edit();
+  page->QueryIstGo.FieldByName("RASH_IN").SetAsFloat(2);
+  page->QueryIstGo.FieldByName("MR_PERIOD").SetAsString("щорічно");
+  page->QueryIstGo.Post();
+  th::press(page.get(), "SpeedButtonRow");
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonClear");
+  EXPECT_EQ(page->QueryIstGo.FieldByName("N_GOU").AsInteger(), 1);
+  EXPECT_EQ(page->QueryIstGo.FieldByName("NAME_GOU").Text(), "Циклон");
+  EXPECT_EQ(page->QueryIstGo.FieldByName("CLASS_GOU").AsString(), "10201");
+  EXPECT_TRUE(page->QueryIstGo.FieldByName("RASH_IN").IsNull());
+  EXPECT_TRUE(page->QueryIstGo.FieldByName("MR_PERIOD").IsNull());
+  th::screenshot(page.get(), "pgo-units-toolbar.png");
+}
+
+TEST_F(GasCleaningPage, TheUnitsTakeTheirFlowsFromTheFirstEmissionOfTheirSource) {
+  th::ScriptedDialogs boxes;
+  emissions();
+  testing::makeLayoutTable(db("IST_V_GO.DBF"), "IST_V_GO.DBF",
+                           {unit(4, 4, 1, "10201", "015"), unit(4, 4, 2, "10301", "002"), unit(7, 1, 1, "10201", "015")});
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  th::pick(page.get(), "PageControl1", "Джерела пилогазочистки");
+  Query& q = page->QueryIstGo;
+  // The first five columns are not served: nothing, and nothing asked.
+  for (int c = 0; c < 5; ++c)
+    for (const char* scope : {"SpeedButtonCell", "SpeedButtonCol"}) {
+      page->DBGrid2->setSelectedIndex(c);
+      th::press(page.get(), scope);
+      th::press(page.get(), "SpeedButtonRenew");
+    }
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_FALSE(q.UpdatesPending());
+  // The cell: the outlet volume of the source.
+  th::press(page.get(), "SpeedButtonCell");
+  page->DBGrid2->setSelectedIndex(7);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(q.FieldByName("RASH_OUT").AsFloat(), 1.2);
+  page->SaveChanges();
+  // The table on the stored table: the units of source 4; the one of a
+  // source without emissions is left.
+  th::press(page.get(), "SpeedButtonTab");
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(boxes.boxes().back().text.substr(0, boxes.boxes().back().text.find('\r')),
+            "Ви впевнені, що хочете оновити всі значення цієї таблиці?");
+  EXPECT_EQ(testing::pythonDbfColumn(db("IST_V_GO.DBF"), "RASH_OUT"), "1.2\n1.2\nNone\n");
+  EXPECT_EQ(testing::pythonDbfColumn(db("IST_V_GO.DBF"), "N_GOU"), "1\n2\n1\n");
+  EXPECT_TRUE(q.Active());
+  EXPECT_FALSE(FormProgress->Visible());
+}
+
+TEST_F(GasCleaningPage, TheEfficiencyTakesTheConcentrationOfItsSubstance) {
+  th::ScriptedDialogs boxes;
+  emissions();
+  testing::makeLayoutTable(db("EFF_GOU.DBF"), "EFF_GOU.DBF",
+                           {{{"ISTOCHN", num(4)}, {"VENT", num(4)}, {"N_GOU", num(1)}, {"SUBST", num(2902)},
+                             {"CLASS_GOU", str("10201")}, {"CODE_GOU", str("015")}, {"C_GOU_OUT", num(3)}},
+                            {{"ISTOCHN", num(4)}, {"VENT", num(4)}, {"N_GOU", num(1)}, {"SUBST", num(2936)},
+                             {"CLASS_GOU", str("10201")}, {"CODE_GOU", str("015")}, {"EFFECT", num(85)}}});
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  th::pick(page.get(), "PageControl1", "Ефективність очистки");
+  Query& q = page->QueryEffGo;
+  // The sixth column is not served; the seventh is.
+  th::press(page.get(), "SpeedButtonCol2");
+  page->DBGrid3->setSelectedIndex(5);
+  th::press(page.get(), "SpeedButtonRenew2");
+  EXPECT_TRUE(boxes.boxes().empty());
+  // The outlet column, only the empty cells: the substance's concentration.
+  page->DBGrid3->setSelectedIndex(10);
+  boxes->answer(rt::ui::mrNo);
+  th::press(page.get(), "SpeedButtonRenew2");
+  EXPECT_EQ(testing::pythonDbfColumn(db("EFF_GOU.DBF"), "C_GOU_OUT"), "3.0\n57.87\n");
+  // The row of 2936: its inlet from the outlet and the efficiency.
+  q.Last();
+  th::press(page.get(), "SpeedButtonRow2");
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonRenew2");
+  EXPECT_EQ(q.FieldByName("C_GOU_OUT").AsFloat(), 57.87);
+  EXPECT_NEAR(q.FieldByName("C_GOU_IN").AsFloat(), 385.8, 1e-9);
+  EXPECT_EQ(q.FieldByName("SUBST").AsInteger(), 2936);
 }
 
 }  // namespace
