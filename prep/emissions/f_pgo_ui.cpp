@@ -119,7 +119,7 @@ void TFormPGO::buildControls() {
   DBGrid1->columnsChanged();
   rt::ui::stretchLastColumn(DBGrid1);
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };
-  TabSheet1->layout()->addWidget(DBGrid1);
+  static_cast<QVBoxLayout*>(TabSheet1->layout())->addWidget(DBGrid1, 1);
 
   TabSheet2 = makeSheet(PageControl1, "TabSheet2", "Джерела пилогазочистки", Label2, "Label2",
                         "Відомості щодо очистки на джерелах", row);
@@ -137,7 +137,7 @@ void TFormPGO::buildControls() {
                                                   [this] { SpeedButtonRenewClick(); }, ""));
   row->addWidget(Tools->PanelCtrls, 1);
   row->addWidget(BitBtn1);
-  TabSheet2->layout()->addWidget(DBGrid2);
+  static_cast<QVBoxLayout*>(TabSheet2->layout())->addWidget(DBGrid2, 1);
 
   TabSheet3 = makeSheet(PageControl1, "TabSheet3", "Ефективність очистки", Label3, "Label3",
                         "Відомості щодо ефективності очистки", row);
@@ -164,7 +164,7 @@ void TFormPGO::buildControls() {
   for (const auto& [item, name] : rowItems) item->setObjectName(qs(name));
   row->addWidget(Tools2->PanelCtrls, 1);
   row->addWidget(BitBtn3);
-  TabSheet3->layout()->addWidget(DBGrid3);
+  static_cast<QVBoxLayout*>(TabSheet3->layout())->addWidget(DBGrid3, 1);
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { RunAction([this] { PageControl1Change(); }); });
 
