@@ -15,19 +15,23 @@ using rt::ui::qs;
 
 namespace {
 
-// A sheet: its heading, a row of controls, the grid.
-QWidget* makeSheet(QTabWidget* tabs, const char* name, const char* caption, QLabel*& heading, const char* headingName,
-                   const char* headingText, QHBoxLayout*& row) {
-  QWidget* sheet = rt::ui::make<QWidget>(nullptr, name);
+// A sheet: its heading with its "Сформувати заново" at the right; the
+// grid's controls and the grid go below.
+QVBoxLayout* makeSheet(QTabWidget* tabs, QWidget*& sheet, const char* name, const char* caption, QLabel*& heading,
+                       const char* headingName, const char* headingText, QPushButton* rebuild) {
+  sheet = rt::ui::make<QWidget>(nullptr, name);
   tabs->addTab(sheet, qs(caption));
   auto* v = new QVBoxLayout(sheet);
   v->setContentsMargins(2, 2, 2, 2);
   v->setSpacing(2);
   heading = MakeHeading(sheet, headingName, headingText);
-  v->addWidget(heading);
-  row = new QHBoxLayout();
-  v->addLayout(row);
-  return sheet;
+  rebuild->setParent(sheet);
+  rebuild->setMinimumWidth(rebuild->sizeHint().width() + 16);
+  auto* top = new QHBoxLayout();
+  top->addWidget(heading, 1);
+  top->addWidget(rebuild);
+  v->addLayout(top);
+  return v;
 }
 
 // Pick buttons on the columns, and the key columns' background.
@@ -105,13 +109,10 @@ void TFormPGO::buildControls() {
   PageControl1 = rt::ui::make<QTabWidget>(body, "PageControl1");
   v->addWidget(PageControl1, 1);
 
-  QHBoxLayout* row;
-  TabSheet1 = makeSheet(PageControl1, "TabSheet1", "ГОУ", Label1, "Label1", "Список типів ГОУ", row);
+  BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
+  QVBoxLayout* sheet = makeSheet(PageControl1, TabSheet1, "TabSheet1", "ГОУ", Label1, "Label1", "Список типів ГОУ", BitBtn2);
   DBNavigatorFirstPGO = MakeNavigator(TabSheet1, "DBNavigatorFirstPGO", &DSourceSpis);
-  BitBtn2 = MakeButton(TabSheet1, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  row->addWidget(DBNavigatorFirstPGO);
-  row->addStretch(1);
-  row->addWidget(BitBtn2);
+  sheet->addWidget(DBNavigatorFirstPGO, 0, Qt::AlignLeft);
   DBGrid1 = MakeGrid(TabSheet1, "DBGrid1", &DSourceSpis,
                      {{"CLASS_GOU", "Клас ГОУ", 80}, {"CODE_GOU", "Код ГОУ", 70}, {"NAME_GOU", "Назва ГОУ", 220},
                       {"SP_OCHIST", "Спосіб очистки", 100}});
@@ -119,11 +120,11 @@ void TFormPGO::buildControls() {
   DBGrid1->columnsChanged();
   rt::ui::stretchLastColumn(DBGrid1);
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid1KeyPress(); };
-  static_cast<QVBoxLayout*>(TabSheet1->layout())->addWidget(DBGrid1, 1);
+  sheet->addWidget(DBGrid1, 1);
 
-  TabSheet2 = makeSheet(PageControl1, "TabSheet2", "Джерела пилогазочистки", Label2, "Label2",
-                        "Відомості щодо очистки на джерелах", row);
-  BitBtn1 = MakeButton(TabSheet2, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
+  BitBtn1 = MakeButton(body, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
+  sheet = makeSheet(PageControl1, TabSheet2, "TabSheet2", "Джерела пилогазочистки", Label2, "Label2",
+                    "Відомості щодо очистки на джерелах", BitBtn1);
   DBGrid2 = MakeGrid(TabSheet2, "DBGrid2", &DSourceIstGo,
                      {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"CLASS_GOU", "Клас ГОУ", 70},
                       {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200}, {"N_GOU", "№ в тех.ланц.", 90},
@@ -135,13 +136,12 @@ void TFormPGO::buildControls() {
   Tools = new GridToolbar(TabSheet2, toolbarSetup(DBGrid2, &TabIstGo, 7, 8, {"ISTOCHN", "VENT", "N_GOU", "CLASS_GOU", "CODE_GOU"},
                                                   kUnitLabels, {"№ джерела", "Клас ГОУ", "Код ГОУ"},
                                                   [this] { SpeedButtonRenewClick(); }, ""));
-  row->addWidget(Tools->PanelCtrls, 1);
-  row->addWidget(BitBtn1);
-  static_cast<QVBoxLayout*>(TabSheet2->layout())->addWidget(DBGrid2, 1);
+  sheet->addWidget(Tools->PanelCtrls);
+  sheet->addWidget(DBGrid2, 1);
 
-  TabSheet3 = makeSheet(PageControl1, "TabSheet3", "Ефективність очистки", Label3, "Label3",
-                        "Відомості щодо ефективності очистки", row);
-  BitBtn3 = MakeButton(TabSheet3, "BitBtn3", "Сформувати заново", [this] { BitBtn3Click(); });
+  BitBtn3 = MakeButton(body, "BitBtn3", "Сформувати заново", [this] { BitBtn3Click(); });
+  sheet = makeSheet(PageControl1, TabSheet3, "TabSheet3", "Ефективність очистки", Label3, "Label3",
+                    "Відомості щодо ефективності очистки", BitBtn3);
   DBGrid3 = MakeGrid(TabSheet3, "DBGrid3", &DSourceEffGo,
                      {{"ISTOCHN", "Код дж.", 60}, {"VENT", "Код в/с", 60}, {"N_GOU", "№ в тех.ланц.", 90},
                       {"CLASS_GOU", "Клас ГОУ", 70}, {"CODE_GOU", "Код ГОУ", 60}, {"NAME_GOU", "Назва ГОУ", 200},
@@ -162,9 +162,8 @@ void TFormPGO::buildControls() {
                                                         {Tools2->PPRowOpFirst, "MenuItem17"},
                                                         {Tools2->PPRowOpLast, "MenuItem18"}};
   for (const auto& [item, name] : rowItems) item->setObjectName(qs(name));
-  row->addWidget(Tools2->PanelCtrls, 1);
-  row->addWidget(BitBtn3);
-  static_cast<QVBoxLayout*>(TabSheet3->layout())->addWidget(DBGrid3, 1);
+  sheet->addWidget(Tools2->PanelCtrls);
+  sheet->addWidget(DBGrid3, 1);
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { RunAction([this] { PageControl1Change(); }); });
 
