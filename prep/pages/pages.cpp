@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
@@ -58,6 +59,7 @@ const std::vector<FormEntry>& StartupForms() {
       FormOf<TFormTitle, &FormTitle>("TFormTitle"),
       {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
       FormOf<TFormCom, &FormCom>("TFormCom"),
+      {"TFormCheck", [] { CreateFormCheck(&MainForm->Services); }, DestroyFormCheck},
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
       {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
       {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
