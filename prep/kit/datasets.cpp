@@ -1,5 +1,7 @@
 #include "prep/kit/datasets.h"
 
+#include <filesystem>
+
 #include "common/values.h"
 #include "prep/kit/actions.h"
 #include "runtime/data/query.h"
@@ -81,6 +83,28 @@ void CheckDuplicate(DataSet& dataSet, const std::vector<std::string>& keys, cons
   if (count > 1) {
     ErrorBox(message);
     dataSet.RevertRecord();
+  }
+}
+
+bool Editing(const DataSet& dataSet) {
+  return dataSet.State() == rt::data::DataSetState::Edit || dataSet.State() == rt::data::DataSetState::Insert;
+}
+
+void EditRow(DataSet& dataSet) {
+  if (!Editing(dataSet)) dataSet.Edit();
+}
+
+void PointAtFile(rt::data::Table& table, const std::string& path) {
+  if (table.Active()) table.Close();
+  const std::filesystem::path p(path);
+  table.SetDatabaseName(p.parent_path().string());
+  table.SetTableName(p.filename().string());
+}
+
+CloseAfter::~CloseAfter() {
+  try {
+    if (data.Active()) data.Close();
+  } catch (...) {
   }
 }
 

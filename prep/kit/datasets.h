@@ -7,6 +7,7 @@
 
 #include "prep/kit/rebuild.h"
 #include "runtime/data/dataset.h"
+#include "runtime/data/table.h"
 
 namespace prep {
 
@@ -28,5 +29,21 @@ void RequireText(rt::data::DataSet& dataSet, const std::string& field, const std
 // a second such row shows the error box with the message and reverts the
 // posted row's change.
 void CheckDuplicate(rt::data::DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message);
+
+// Whether the current row is being edited or inserted.
+bool Editing(const rt::data::DataSet& dataSet);
+// Puts the current row into editing unless it is being edited or inserted.
+void EditRow(rt::data::DataSet& dataSet);
+
+// A table component (closed first) pointed at a table file by its real
+// path: the tables a page writes beside the old ones (ReplaceTable).
+void PointAtFile(rt::data::Table& table, const std::string& path);
+
+// Closes the data set when the scope ends, however it ends; a failure of
+// the closing is passed over.
+struct CloseAfter {
+  rt::data::DataSet& data;
+  ~CloseAfter();
+};
 
 }  // namespace prep
