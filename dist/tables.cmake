@@ -23,7 +23,10 @@ function(tarsa_generate_tables)
   set(outputs "")
   foreach(t IN LISTS ARG_TABLES)
     set(out "${ARG_DESTINATION}/${t}")
-    set(staged "${stage}/${t}")
+    # Each table is made in a folder of its own, so that its whole family
+    # (a Paradox table's memo file .MB with it) is copied into place.
+    set(staged_dir "${stage}/${t}.d")
+    set(staged "${staged_dir}/${t}")
     set(csv_args "")
     set(depends dbtool ${TARSA_LAYOUT_FILES})
     if(ARG_CSV_DIR)
@@ -40,10 +43,10 @@ function(tarsa_generate_tables)
     endif()
     file(RELATIVE_PATH shown "${PROJECT_BINARY_DIR}" "${out}")
     add_custom_command(OUTPUT "${out}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${stage}" "${ARG_DESTINATION}"
-      COMMAND ${CMAKE_COMMAND} -E rm -f "${staged}"
+      COMMAND ${CMAKE_COMMAND} -E rm -rf "${staged_dir}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${staged_dir}" "${ARG_DESTINATION}"
       COMMAND $<TARGET_FILE:dbtool> make ${csv_args} "${staged}" ${TARSA_LAYOUT_FILES}
-      COMMAND ${CMAKE_COMMAND} -E copy "${staged}" "${out}"
+      COMMAND ${CMAKE_COMMAND} -E copy_directory "${staged_dir}" "${ARG_DESTINATION}"
       DEPENDS ${depends}
       COMMENT "Generating ${shown}"
       VERBATIM)

@@ -164,6 +164,7 @@ void expectValue(const std::string& cell, const LayoutField& f, const Value& v) 
   switch (f.type) {
     case 'C':
     case 'A':
+    case 'M':
       ASSERT_EQ(v.kind(), ValueKind::String);
       EXPECT_EQ(trim(v.asString()), stored(cell));
       break;
@@ -225,6 +226,7 @@ std::vector<std::string> checkFolder(const fs::path& folder, Rows rows, const fs
   if (!fs::is_directory(folder)) return names;
   for (const auto& file : tableFiles(folder)) {
     if (fs::is_directory(file)) continue;  // DOZVIL and FILES are checked on their own
+    if (upper(file.extension().string()) == ".MB") continue;  // a Paradox table's memo file
     const auto layout = layouts.find(upper(file.filename().string()));
     if (layout == layouts.end()) {
       if (rows != Rows::Any) ADD_FAILURE() << file << " is not a table of the layout file";
@@ -257,9 +259,11 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
                                              "TECHNOL.DB"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
-    // The pages filled in already: the fuel, the site plan and the district.
+    // The pages filled in already: the fuel, the site plan, the district and
+    // the production.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
-    for (const char* filled : {"FILES.DB", "GEO.DB", "VikPal.DB"})
+    for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
+                               "PRO.DB", "VikPal.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
 }

@@ -13,8 +13,12 @@ using rt::data::DataSet;
 using rt::data::Field;
 using rt::data::Variant;
 
-int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
-  rt::data::Query q;
+namespace {
+
+// The statement in the data set's folder with its parameters: a field's
+// current value, OLD_X the value of field X as read, or the value given in
+// `extra`.
+void prepare(rt::data::Query& q, const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
   q.SetDatabaseName(dataSet.DatabaseFolder());
   q.SQL.SetText(sql);
   for (int i = 0; i < q.ParamCount(); ++i) {
@@ -30,8 +34,24 @@ int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues
     Field& f = dataSet.FieldByName(old ? p.Name.substr(4) : p.Name);
     p.SetValue(old ? f.OldValue() : f.Value());
   }
+}
+
+}  // namespace
+
+int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
+  rt::data::Query q;
+  prepare(q, sql, dataSet, extra);
   q.ExecSQL();
   return q.RowsAffected();
+}
+
+int64_t CountRows(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
+  rt::data::Query q;
+  prepare(q, sql, dataSet, extra);
+  q.Open();
+  const int64_t n = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
+  q.Close();
+  return n;
 }
 
 void RequireNumber(DataSet& dataSet, const std::string& field, const std::string& message) {

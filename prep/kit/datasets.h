@@ -16,6 +16,9 @@ namespace prep {
 // a parameter of `extra` the value given there. Gives the number of rows
 // the statement changed.
 int64_t RunStatement(const std::string& sql, rt::data::DataSet& dataSet, const NamedValues& extra = {});
+// The number a counting query ("SELECT COUNT(*) ...") gives, its parameters
+// bound as RunStatement binds them.
+int64_t CountRows(const std::string& sql, rt::data::DataSet& dataSet, const NamedValues& extra = {});
 
 // The checks before a post: an empty (or 0) number, or an empty text, shows
 // the error box with the message and abandons the post (rt::data::Abort);

@@ -142,6 +142,12 @@ void PageForm::DefineTable(rt::data::Table& table, const char* name, const std::
   AddDataSet(table, folder);
 }
 
+void PageForm::OpenDataSet(DataSet& dataSet) {
+  for (const auto& r : dataSets_)
+    if (r.dataSet == &dataSet) pointAt(dataSet, FolderPath(r.folder));
+  dataSet.Open();
+}
+
 const PageForm::LayoutQuery& PageForm::layoutQuery(const rt::data::Query& query) const {
   for (const auto& q : layoutQueries_)
     if (q.query == &query) return q;
@@ -192,6 +198,16 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
   update.ModifySQL.SetText("UPDATE " + table + " SET " + set + "\nWHERE " + where);
   update.DeleteSQL.SetText("DELETE FROM " + table + " WHERE " + where);
   query.SetUpdateObject(&update);
+  // A change or delete is written only where its old key names exactly one
+  // row: rows that share a key (a table written by another program) are
+  // never changed together by a save that then fails.
+  const std::string count = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
+  query.OnUpdateRecord = [&update, count](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    if (kind != rt::data::UpdateKind::Insert && CountRows(count, ds) != 1)
+      throw rt::data::DatabaseError("Update failed");
+    update.Apply(kind);
+    action = rt::data::UpdateAction::Applied;
+  };
 }
 
 void PageForm::BindSave(QAbstractButton* button) {

@@ -93,6 +93,9 @@ class PageForm : public rt::ui::Form {
   // the stored fields, registered (AddDataSet) on its folder.
   void DefineTable(rt::data::Table& table, const char* name, const std::string& fileName,
                    DataFolder folder = DataFolder::Dozvil);
+  // Points a registered data set at its folder and opens it, for a page that
+  // opens its data sets step by step.
+  void OpenDataSet(rt::data::DataSet& dataSet);
   // A persistent field of a query, typed from the field `column` of the
   // declared table (its file name, "DEV.DB") and named `field` (the column
   // when empty), with the stored-text handlers when the layout keeps the
@@ -107,7 +110,9 @@ class PageForm : public rt::ui::Form {
   // update object: insert of the fields it reads, update of them and delete
   // where the key fields equal their values as read. A field given a
   // constant is written by the insert with it and never updated; as a key
-  // it is compared with the constant.
+  // it is compared with the constant. A change or delete whose old key names
+  // other than exactly one row fails ("Update failed") before anything is
+  // written.
   void UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
                       const std::vector<std::pair<std::string, std::string>>& constants = {});
 

@@ -134,10 +134,23 @@ void takePlace(const BuildFolder& build, const std::string& realFolder, const st
 
 }  // namespace
 
+void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
+                  const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
+  const std::string realFolder = RealPath(folder);
+  // An existing table keeps its name as the folder spells it.
+  const std::string spelled = folder + "\\" + name;
+  const bool exists = FileExists(spelled);
+  const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
+  BuildFolder build(realFolder);
+  const std::string fresh = build.path() + "/" + fileName;
+  tb::Table::create(fresh, fields, options);
+  if (fill) fill(fresh);
+  takePlace(build, realFolder, spelled, exists);
+}
+
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  const std::string spelled = folder + (separated ? "" : "\\") + layout.name;
+  const std::string spelled = folder + "\\" + layout.name;
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -148,22 +161,19 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     old.SetTableName(layout.name);
     SaveRows(old, saved);
   }
-  const std::string realFolder = RealPath(folder);
-  BuildFolder build(realFolder);
-  const std::string fresh = build.path() + "/" + layout.name;
-  tb::Table::create(fresh, layout.fieldDefs());
-  {
-    auto t = tb::Table::open(fresh, tb::OpenMode::ReadWrite);
-    for (const auto& r : layout.seedRecords()) t->append(r);
-  }
-  if (fill) fill(fresh);
-  if (exists) {
-    rt::data::Table table;
-    table.SetDatabaseName(build.path());
-    table.SetTableName(layout.name);
-    MergeRows(saved, table, MergeKeysOf(layout));
-  }
-  takePlace(build, realFolder, spelled, exists);
+  ReplaceTable(folder, layout.name, layout.fieldDefs(), [&](const std::string& fresh) {
+    {
+      auto t = tb::Table::open(fresh, tb::OpenMode::ReadWrite);
+      for (const auto& r : layout.seedRecords()) t->append(r);
+    }
+    if (fill) fill(fresh);
+    if (exists) {
+      rt::data::Table table;
+      table.SetDatabaseName(fs::path(fresh).parent_path().string());
+      table.SetTableName(fs::path(fresh).filename().string());
+      MergeRows(saved, table, MergeKeysOf(layout));
+    }
+  });
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
 }
 

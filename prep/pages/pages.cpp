@@ -5,6 +5,7 @@
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_meteo.h"
+#include "prep/pages/f_pro.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 
@@ -14,7 +15,7 @@ const std::vector<PageEntry>& ContentsPages() {
   using enum ContentsIcon;
   static const std::vector<PageEntry> pages = {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
-      {"TFormPro", "Виробництво", Grid},
+      PageOf<TFormPro, &FormPro>("TFormPro", "Виробництво", Grid),
       {"TFormMat", "Матеріали", Grid},
       PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
       PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),

@@ -118,6 +118,20 @@ void DataSet::calcLookup(Field& f, Record& values) {
   values[static_cast<size_t>(f.index_)] = other->Lookup(f.LookupKeyFields, kv, f.LookupResultField);
 }
 
+void DataSet::setLookupKeys(Field& f, const Variant& v) {
+  DataSet* other = f.LookupDataSet;
+  const std::vector<std::string> lookupKeys = splitNames(f.LookupKeyFields);
+  std::vector<Field*> keys = fieldList(f.KeyFields);
+  if (f.ReadOnly || !other || keys.empty() || keys.size() != lookupKeys.size())
+    throw DatabaseError(named(Name, "Field '" + f.FieldName() + "' cannot be modified"));
+  // The key fields take the key of the lookup row whose result is the value
+  // (the first such row); a value that no row gives, or none, clears them.
+  std::vector<Variant> values(keys.size());
+  if (!v.isNull())
+    for (std::size_t i = 0; i < keys.size(); ++i) values[i] = other->Lookup(f.LookupResultField, {v}, lookupKeys[i]);
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i]->SetValue(values[i]);
+}
+
 void DataSet::ensureCalc(Row& row) {
   if (row.calcGen == calcGen_) return;
   computeCalc(row.values);

@@ -346,6 +346,7 @@ class DataSet {
   bool sortLess(const Row* a, const Row* b) const;
   void revertRow(Row* r);
   void calcLookup(Field& f, Record& values);
+  void setLookupKeys(Field& f, const Variant& v);
   Record newRecordValues() const;
   Row* newRow();
 

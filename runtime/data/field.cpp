@@ -156,6 +156,10 @@ Variant coerce(const Field& f, const Variant& v) {
 }  // namespace
 
 void Field::SetValue(const Variant& v) {
+  if (kind_ == FieldKind::Lookup && !(ds_->calcBuf_ && !ds_->tempBuf_)) {
+    ds_->setLookupKeys(*this, v);
+    return;
+  }
   Record* b = ds_->writableBuffer(*this);
   (*b)[static_cast<size_t>(index_)] = coerce(*this, v);
   ds_->fieldChanged(*this);

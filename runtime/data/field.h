@@ -98,7 +98,9 @@ class Field {
   int DisplayWidth = 0;
 
   // Lookup fields: KeyFields of this data set (";" list of one to four),
-  // the lookup data set, its key fields and its result field.
+  // the lookup data set, its key fields and its result field. Setting a
+  // lookup field's value sets the key fields to the key of the lookup row
+  // that gives it (cleared when no row does).
   std::string KeyFields;
   rt::data::DataSet* LookupDataSet = nullptr;
   std::string LookupKeyFields;

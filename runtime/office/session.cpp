@@ -227,6 +227,10 @@ bool Session::ensureStarted() {
 
 bool Session::start() {
   startError_.clear();
+  // A server that dies mid-call closes its pipe; the next write to it must
+  // fail the step (an error from the bridge), not end this program with
+  // SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
   ServerOptions opt = serverOptions();
   try {
     if (!localCtx_.is()) {
@@ -303,6 +307,7 @@ bool Session::start() {
     pid_t office = ::fork();
     if (office == 0) {
       ::signal(SIGTERM, SIG_DFL);
+      ::signal(SIGPIPE, SIG_DFL);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }

@@ -139,6 +139,7 @@ void DBEdit::refresh() {
     std::string text;
     if (f) guardedCall([&] { text = hasFocus() ? f->Text() : f->DisplayText(); });
     setText(qs(text));
+    if (!hasFocus()) setCursorPosition(0);  // a long value shows its beginning
   }
   setReadOnly(ReadOnly || !link_.canModify());
   setEnabled(f != nullptr);

@@ -132,6 +132,18 @@ class DBGridDelegate final : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
     const int c = index.column();
     const Column& col = g_->column(c);
+    Field* field = g_->columnField(c);
+    if (col.PickList.empty() && field && field->Kind() == rt::data::FieldKind::Lookup) {
+      // A lookup column picks one of the values its lookup data set gives.
+      auto* combo = new QComboBox(parent);
+      combo->setObjectName(QStringLiteral("InplaceEditor"));
+      combo->addItem(QString());
+      if (rt::data::DataSet* list = field->LookupDataSet; list && list->Active()) {
+        Field& result = list->FieldByName(field->LookupResultField);
+        for (int i = 0; i < list->RecordCount(); ++i) combo->addItem(qs(list->RowDisplayText(i, result)));
+      }
+      return combo;
+    }
     if (!col.PickList.empty() && col.ButtonStyle != ColumnButton::Ellipsis) {
       auto* combo = new QComboBox(parent);
       combo->setEditable(true);
@@ -155,7 +167,12 @@ class DBGridDelegate final : public QStyledItemDelegate {
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     QString text = index.data(Qt::EditRole).toString();
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setEditText(text);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      if (combo->isEditable())
+        combo->setEditText(text);
+      else
+        combo->setCurrentIndex(std::max(0, combo->findText(text)));
+    }
     else if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->setText(text);
   }
 
@@ -411,7 +428,9 @@ bool DBGrid::canEditColumn(int shownIndex) const {
   if (!(options_ & dgEditing) || ReadOnly || (options_ & dgRowSelect)) return false;
   rt::data::DataSet* ds = DataSet();
   Field* f = columnField(shownIndex);
-  if (!ds || !f || !ds->CanModify() || f->ReadOnly || f->IsCalculated()) return false;
+  if (!ds || !f || !ds->CanModify() || f->ReadOnly) return false;
+  if (f->Kind() == rt::data::FieldKind::Calculated || (f->Kind() == rt::data::FieldKind::Lookup && !f->LookupDataSet))
+    return false;
   const std::vector<Column>& list = columns_.empty() ? autoCols_ : columns_;
   return !list[static_cast<std::size_t>(shown_[static_cast<std::size_t>(shownIndex)])].ReadOnly;
 }

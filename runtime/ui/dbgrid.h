@@ -1,7 +1,8 @@
 // The data-aware grid: a table view over a data source whose current row
 // follows the data set and back. Columns carry caption, width, field,
 // read-only, colour, visibility, pick list, ellipsis button and alignment;
-// cell edits go through the field's text (OnSetText); moving to another row
+// cell edits go through the field's text (OnSetText), a lookup field's cell
+// picks from the values of its lookup data set; moving to another row
 // posts the edited one, and a post of the data set takes the open editor's
 // text first; Down on the last row appends, Insert inserts,
 // Ctrl+Delete deletes (asking when dgConfirmDelete is set); a character

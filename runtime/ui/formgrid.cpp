@@ -92,14 +92,21 @@ class StretchLastColumn : public QObject {
   }
 
  private:
+  // The last shown column takes what the other shown columns leave.
   void fit() {
     auto& columns = grid_->Columns();
-    if (columns.empty()) return;
-    int others = 0;
-    for (std::size_t i = 0; i + 1 < columns.size(); ++i) others += columns[i].Width;
-    const int width = std::max({grid_->viewport()->width() - others, 60, titleWidth(grid_, columns.back())});
-    columns.back().Width = width;
-    grid_->setColumnWidth(static_cast<int>(columns.size()) - 1, width);
+    Column* last = nullptr;
+    int shown = 0, others = 0;
+    for (auto& c : columns) {
+      if (!c.Visible) continue;
+      if (last) others += last->Width;
+      last = &c;
+      ++shown;
+    }
+    if (!last) return;
+    const int width = std::max({grid_->viewport()->width() - others, 60, titleWidth(grid_, *last)});
+    last->Width = width;
+    grid_->setColumnWidth(shown - 1, width);
   }
   DBGrid* grid_;
 };

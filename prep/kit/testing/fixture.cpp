@@ -77,6 +77,25 @@ Installation::~Installation() {
   rt::tables::setDriverCodePages({});
 }
 
+DemoProgram::DemoProgram(const TempDir& dir, const std::string& demoRun) {
+  namespace fs = std::filesystem;
+  if (!fs::exists(fs::path(demoRun) / "KALDOR.INI")) return;
+  program = dir / "prog/";
+  db = program + "DATA/DEMO";
+  fs::copy(demoRun, dir / "prog", fs::copy_options::recursive);
+  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
+  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  rt::os::setProgramFolder(program);
+  rt::os::setSettingsFile(dir / "settings.ini");
+  present = true;
+}
+
+DemoProgram::~DemoProgram() {
+  if (!present) return;
+  rt::os::setProgramFolder({});
+  rt::os::setSettingsFile({});
+}
+
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }
 
 bool settingsStoreWritable() {
@@ -145,3 +164,25 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field) {
 }
 
 }  // namespace prep::testing
+
+namespace rt::tables {
+
+void PrintTo(const Value& value, std::ostream* out) {
+  switch (value.kind()) {
+    case ValueKind::Null: *out << "null"; return;
+    case ValueKind::String: *out << '"' << value.asString() << '"'; return;
+    case ValueKind::Float: *out << value.asFloat(); return;
+    case ValueKind::Integer: *out << value.asInteger() << "i"; return;
+    case ValueKind::Logical: *out << (value.asLogical() ? "true" : "false"); return;
+    case ValueKind::Date: *out << "date " << value.asDate(); return;
+    case ValueKind::Time: *out << "time " << value.asTime(); return;
+    case ValueKind::DateTime: *out << "timestamp " << value.asDateTime(); return;
+    case ValueKind::Bytes: *out << "bytes(" << value.asBytes().size() << ")"; return;
+  }
+}
+
+void PrintTo(const FieldDef& field, std::ostream* out) {
+  *out << field.name << ":" << static_cast<int>(field.type) << ":" << field.size << ":" << field.decimals;
+}
+
+}  // namespace rt::tables

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ class Installation {
   void writeKaldor(const std::string& body) const;
 };
 
+// A copy of the build's demo program folder (demoRun, "<build>/demo-run")
+// in the temp folder, as the program folder while the object lives: its
+// KALDOR.INI names the copy's reference and database folders, and a settings
+// store of its own has the language drivers right. `present` is false, and
+// nothing is copied or set, when the build has no demo program folder.
+class DemoProgram {
+ public:
+  DemoProgram(const TempDir& dir, const std::string& demoRun);
+  ~DemoProgram();
+  DemoProgram(const DemoProgram&) = delete;
+  DemoProgram& operator=(const DemoProgram&) = delete;
+  bool present = false;
+  std::string program;  // "<dir>/prog/"
+  std::string db;       // program + "DATA/DEMO"
+};
+
 // Whether the settings store can be written in this build (the store is
 // filled by the os layer).
 bool settingsStoreWritable();
@@ -94,3 +111,10 @@ std::string outputOf(const std::string& command);
 std::string pythonDbfColumn(const std::string& path, const std::string& field);
 
 }  // namespace prep::testing
+
+namespace rt::tables {
+// Values and field definitions as failed expectations print them: null,
+// "text", numbers, dates as serial days ("date 45000").
+void PrintTo(const Value& value, std::ostream* out);
+void PrintTo(const FieldDef& field, std::ostream* out);
+}  // namespace rt::tables

@@ -134,6 +134,29 @@ TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
   EXPECT_FALSE(page->QueryDev.Active());
 }
 
+// Two rows of a table share the key the page saves by: a change of one
+// fails before it is written, and nothing of either row changes.
+TEST_F(PageKit, AChangeWhoseKeyNamesSeveralRowsIsNotWritten) {
+  ASSERT_TRUE(page->BuildTables());
+  for (double zip : {1.0, 2.0}) AppendRow(oth(), {{"NAME", str("Котельня")}, {"ZIP", num(zip)}, {"TYPE", str("O")}});
+  ASSERT_TRUE(page->OpenPage());
+  page->QueryOth.Edit();
+  page->QueryOth.FieldByName("ZIP").SetAsInteger(3);
+  page->QueryOth.Post();
+  try {
+    page->SaveChanges();
+    ADD_FAILURE() << "the save went through";
+  } catch (const rt::data::DatabaseError& e) {
+    EXPECT_STREQ(e.what(), "Update failed");
+  }
+  EXPECT_TRUE(page->QueryOth.UpdatesPending());
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(1));
+  EXPECT_EQ(fieldOf(oth(), 1, "ZIP"), num(2));
+  page->QueryOth.Delete();
+  EXPECT_THROW(page->SaveChanges(), rt::data::DatabaseError);
+  EXPECT_EQ(rowsOf(oth()).size(), 2u);
+}
+
 TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->BuildTables());
@@ -293,6 +316,36 @@ TEST(PageActions, OneErrorPolicy) {
   RunAction([] { throw std::runtime_error("no folder"); });
   EXPECT_EQ(handled, "no folder");
   rt::ui::Application::setOnException({});
+}
+
+// A page that opens its data sets step by step points each one at its own
+// folder; a table of a layout shows and takes stored text and writes each
+// post at once.
+TEST_F(PageKit, ADataSetOpensOnItsOwnFolder) {
+  struct StepPage : PageForm {
+    StepPage() : PageForm("FormSteps") {
+      DefineTable(TabDev, "TabDev", "DEV.DB");
+      DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB");
+    }
+    using PageForm::OpenDataSet;
+    rt::data::Table TabDev;
+    rt::data::Query QueryOth;
+  } p;
+  ASSERT_TRUE(page->BuildTables());
+  p.OpenDataSet(p.TabDev);
+  EXPECT_EQ(p.TabDev.DatabaseName(), folder.data.DozvilPath);
+  EXPECT_FALSE(p.QueryOth.Active());
+  p.TabDev.Edit();
+  p.TabDev.FieldByName("TOWN").SetText("Київ");
+  p.TabDev.FieldByName("PERNUM").SetText("№ 12'");  // plain: as typed
+  p.TabDev.Post();
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "TOWN"), str("Ки#в"));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "PERNUM"), str("№ 12'"));
+  p.OpenDataSet(p.QueryOth);
+  EXPECT_EQ(p.QueryOth.DatabaseName(), folder.data.DBPath);
+  p.ClosePage();
+  EXPECT_FALSE(p.TabDev.Active());
+  EXPECT_FALSE(p.QueryOth.Active());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
@@ -13,6 +14,7 @@
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_meteo.h"
+#include "prep/pages/f_pro.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
@@ -41,21 +43,16 @@ using testing::TempDir;
 class DemoProgram : public ::testing::Test {
  protected:
   TempDir dir;
+  std::unique_ptr<testing::DemoProgram> demo;
   std::string program, db;
   // Before the start: a chance to change the copied database.
   virtual void prepare() {}
   void SetUp() override {
     th::app();
-    const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-    if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
-    fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-    program = dir / "prog/";
-    db = program + "DATA/DEMO";
-    testing::writeFile(program + "KALDOR.INI",
-                       "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-    rt::os::setProgramFolder(program);
-    rt::os::setSettingsFile(dir / "settings.ini");
-    testing::writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+    demo = std::make_unique<testing::DemoProgram>(dir, std::string(TARSA_BINARY_DIR) + "/demo-run");
+    if (!demo->present) GTEST_SKIP() << "no demo program folder in the build";
+    program = demo->program;
+    db = demo->db;
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
@@ -69,8 +66,6 @@ class DemoProgram : public ::testing::Test {
     MainForm->Close();
     DestroyFormVibrFill();
     DestroyForms();
-    rt::os::setProgramFolder({});
-    rt::os::setSettingsFile({});
   }
   bool started = false;
 };
@@ -177,6 +172,36 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
   th::screenshot(MainForm, "demo-meteo.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using ProductionInProgram = DemoProgram;
+
+// The production page shows the demo enterprise's branches, productions with
+// their balances, equipment groups, products and technological links.
+TEST_F(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Виробництво");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPro);
+  ASSERT_TRUE(FormPro->QueryPro.Active());
+  EXPECT_EQ(FormPro->QueryPro.RecordCount(), 2);
+  EXPECT_EQ(FormPro->QueryPro.FieldByName("_IND").Text(), "Постачання пари, гарячої води та кондиційованого повітря");
+  EXPECT_EQ(FormPro->QueryBalance.FieldByName("MATIN").Text(), "Газ природний");
+  EXPECT_EQ(FormPro->QueryInd.RecordCount(), 2);
+  EXPECT_EQ(FormPro->QueryIndEq.FieldByName("EGP").Text(), "Котли водогрійні КСВа-2.0");
+  EXPECT_EQ(FormPro->QueryTlink.RecordCount(), 2);
+  EXPECT_EQ(FormPro->TabProduct.RecordCount(), 2);
+  EXPECT_TRUE(FormPro->Memo1->toPlainText().startsWith(QString::fromUtf8("Котельня з двома водогрійними котлами")));
+  // The demo reference folder holds the classifier: its pickers are offered.
+  EXPECT_FALSE(FormPro->ButtonTechnol->isHidden());
+  EXPECT_FALSE(FormPro->ButtonInd->isHidden());
+  MainForm->resize(1400, 860);
+  th::pick(FormPro, "PageControl1", "Виробництва та матеріальні баланси");
+  th::screenshot(MainForm, "production-in-program.png");
+  th::pick(FormPro, "PageControl1", "Опис груп обладнання");
+  EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
+  th::screenshot(MainForm, "production-equipment-in-program.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 

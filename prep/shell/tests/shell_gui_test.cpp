@@ -818,17 +818,11 @@ TEST_F(ShellTest, StartEndsOnFailedCheckOrCancel) {
 // the open of the demo database, its vent-share tables.
 TEST(DemoStart, OpensTheDemoDatabase) {
   th::app();
-  namespace fs = std::filesystem;
-  const fs::path demo = fs::path(TARSA_BINARY_DIR) / "demo-run";
-  if (!fs::exists(demo / "KALDOR.INI")) GTEST_SKIP() << "no demo program folder in the build";
   TempDir dir;
-  fs::copy(demo, dir / "prog", fs::copy_options::recursive);
-  const std::string program = dir / "prog/";
-  const std::string db = program + "DATA/DEMO";
-  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  testing::DemoProgram demo(dir, std::string(TARSA_BINARY_DIR) + "/demo-run");
+  if (!demo.present) GTEST_SKIP() << "no demo program folder in the build";
+  const std::string program = demo.program;
+  const std::string db = demo.db;
   TFormStart::PauseMs = 0;
   CreateForms(contentsWithoutForms());
   {
@@ -848,8 +842,6 @@ TEST(DemoStart, OpensTheDemoDatabase) {
   EXPECT_TRUE(MainForm->MenuPdkSave->isEnabled());
   MainForm->Close();
   DestroyForms();
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/data/clientdataset.h"
@@ -390,6 +391,49 @@ TEST(MemoryFields, CalculatedAndThreeKeyLookupFields) {
   EXPECT_EQ(ds.FieldByName("TITLE").AsString(), "другий");
   EXPECT_GT(calls, 2);
   EXPECT_EQ(ds.RowValue(1, ds.FieldByName("DOUBLE")), Variant::real(0));
+}
+
+// Setting a lookup field picks the lookup row that gives the value and
+// takes its key into the key fields.
+TEST(MemoryFields, SettingALookupFieldSetsItsKeyFields) {
+  ClientDataSet look;
+  look.FieldDefs().Add("CODE", FieldType::String, 5);
+  look.FieldDefs().Add("PART", FieldType::Integer);
+  look.FieldDefs().Add("NAME", FieldType::String, 20);
+  look.CreateDataSet();
+  for (auto [c, p, n] : {std::tuple{"A", 1, "перший"}, std::tuple{"B", 2, "другий"}, std::tuple{"C", 3, "другий"}}) {
+    look.Append();
+    look.FieldByName("CODE").SetAsString(c);
+    look.FieldByName("PART").SetAsInteger(p);
+    look.FieldByName("NAME").SetAsString(n);
+    look.Post();
+  }
+  ClientDataSet ds;
+  ds.FieldDefs().Add("K1", FieldType::String, 5);
+  ds.FieldDefs().Add("K2", FieldType::Integer);
+  Field& lk = ds.AddField("TITLE", FieldType::String, 20, FieldKind::Lookup);
+  lk.KeyFields = "K1;K2";
+  lk.LookupDataSet = &look;
+  lk.LookupKeyFields = "CODE;PART";
+  lk.LookupResultField = "NAME";
+  ds.CreateDataSet();
+  ds.Append();
+  ds.FieldByName("TITLE").SetAsString("другий");  // the first row that gives it
+  EXPECT_EQ(ds.FieldByName("K1").AsString(), "B");
+  EXPECT_EQ(ds.FieldByName("K2").AsInteger(), 2);
+  EXPECT_EQ(ds.FieldByName("TITLE").AsString(), "другий");
+  ds.FieldByName("TITLE").SetText("немає");  // no row gives it: the keys are cleared
+  EXPECT_TRUE(ds.FieldByName("K1").IsNull());
+  EXPECT_TRUE(ds.FieldByName("K2").IsNull());
+  EXPECT_TRUE(ds.FieldByName("TITLE").IsNull());
+  ds.FieldByName("TITLE").SetAsString("перший");
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("K1").AsString(), "A");
+  EXPECT_THROW(ds.FieldByName("TITLE").SetAsString("другий"), DatabaseError);  // not editing
+  ds.Edit();
+  lk.ReadOnly = true;
+  EXPECT_THROW(ds.FieldByName("TITLE").SetAsString("другий"), DatabaseError);
+  EXPECT_EQ(ds.FieldByName("K1").AsString(), "A");
 }
 
 TEST_F(Memory, EventsAndAbort) {

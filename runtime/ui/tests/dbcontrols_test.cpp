@@ -118,6 +118,19 @@ TEST_F(DBControlsTest, ControlsShowTheCurrentRowAndFollowIt) {
   EXPECT_EQ(th::shownText(page.get(), "DBTextNAM"), "");
 }
 
+// An edit too narrow for its value shows the value's beginning.
+TEST_F(DBControlsTest, AnEditShowsTheBeginningOfALongValue) {
+  auto* edit = new DBEdit(page.get(), "DBEditNAM");
+  edit->setFixedWidth(40);
+  edit->setDataSource(&source);
+  edit->setDataField("NAM");
+  th::processEvents();
+  EXPECT_EQ(th::shownText(page.get(), "DBEditNAM"), "Перевірка джерел");
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  ds.Next();
+  EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
 TEST_F(DBControlsTest, UserChangesGoIntoTheFields) {
   th::press(page.get(), "DBCheckBoxCHK");
   EXPECT_EQ(ds.State(), DataSetState::Edit);

@@ -168,6 +168,67 @@ TEST_F(GridTest, TitleClickEllipsisAndPickList) {
   grid->commitEditor();
 }
 
+// A lookup column (the group of a substance, by the group code) offers the
+// groups its lookup data set lists and writes the picked group's code.
+TEST_F(GridTest, ALookupColumnPicksFromItsLookupDataSet) {
+  ClientDataSet groups;
+  groups.FieldDefs().Add("GR", FieldType::Integer);
+  groups.FieldDefs().Add("GNAME", FieldType::String, 30);
+  groups.CreateDataSet();
+  for (auto [code, name] : {std::pair{1, "Неорганічні"}, {2, "Органічні"}}) {
+    groups.Append();
+    groups.FieldByName("GR").SetAsInteger(code);
+    groups.FieldByName("GNAME").SetAsString(name);
+    groups.Post();
+  }
+  ClientDataSet subst;
+  subst.FieldDefs().Add("NAME", FieldType::String, 30);
+  subst.FieldDefs().Add("GR", FieldType::Integer);
+  Field& group = subst.AddField("_GR", FieldType::String, 30, FieldKind::Lookup);
+  group.KeyFields = "GR";
+  group.LookupDataSet = &groups;
+  group.LookupKeyFields = "GR";
+  group.LookupResultField = "GNAME";
+  subst.CreateDataSet();
+  subst.Append();
+  subst.FieldByName("NAME").SetAsString("Аміак");
+  subst.FieldByName("GR").SetAsInteger(1);
+  subst.Post();
+  DataSource src;
+  src.SetDataSet(&subst);
+  grid->setDataSource(&src);
+  grid->setColumns({});
+  grid->addColumn("NAME", "Назва", 120);
+  grid->addColumn("_GR", "Група", 120);
+  grid->columnsChanged();
+  EXPECT_EQ(grid->cellText(0, 1), "Неорганічні");
+  th::clickCell(page.get(), "DBGrid1", 0, 1);
+  grid->setEditorMode(true);
+  auto* combo = grid->findChild<QComboBox*>("InplaceEditor");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(combo->isEditable());
+  ASSERT_EQ(combo->count(), 3);  // an empty choice clears the key
+  EXPECT_EQ(combo->currentText().toStdString(), "Неорганічні");
+  combo->setCurrentIndex(2);
+  grid->commitEditor();
+  EXPECT_EQ(subst.FieldByName("GR").AsInteger(), 2);
+  EXPECT_EQ(grid->cellText(0, 1), "Органічні");
+  grid->setDataSource(&source);
+}
+
+// The last shown column takes the room the other shown columns leave; a
+// hidden column takes none.
+TEST_F(GridTest, TheLastShownColumnTakesTheRoomLeft) {
+  grid->Columns()[1].Visible = false;
+  grid->columnsChanged();
+  stretchLastColumn(grid);
+  page->resize(500, 200);
+  th::processEvents();
+  EXPECT_EQ(grid->columnCount(), 2);
+  EXPECT_EQ(grid->columnWidth(1), grid->viewport()->width() - 60);
+  EXPECT_EQ(grid->columnWidth(0), 60);
+}
+
 TEST_F(GridTest, InsertCancelAndDeleteKeys) {
   th::clickCell(page.get(), "DBGrid1", 1, 1);
   th::pressKey(page.get(), "DBGrid1", Qt::Key_Insert);
