@@ -1,6 +1,8 @@
 // A LEFT JOIN of 10,000 x 1,000 x 5,000 rows with GROUP BY over dBase files
 // without indexes, through the SQL session, against the same query on native
-// SQLite tables with indexes on the join keys.
+// SQLite tables with indexes on the join keys; a WHERE with an IN list of
+// 2,000 and 20,000 texts (its cost per item stays the same); an UPDATE of a
+// tenth of 100,000 rows, written whole, against native SQLite in memory.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -128,6 +130,78 @@ void BM_NativeIndexed(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_NativeIndexed)->Unit(benchmark::kMillisecond);
+
+std::string inList(int n, bool dialect) {
+  std::string q = std::string("select KEY from ") + (dialect ? "\"SMALL.DBF\"" : "small_t") + " where NAME in (";
+  for (int i = 0; i < n; ++i) q += (i ? ", 'Назва " : "'Назва ") + std::to_string(i * 3) + "'";
+  return q + ")";
+}
+
+void BM_SessionInList(benchmark::State& state) {
+  const std::string q = inList(static_cast<int>(state.range(0)), true);
+  rt::sql::Session s;
+  s.execute(q, folder());  // loads the copy
+  for (auto _ : state) {
+    auto r = s.execute(q, folder());
+    benchmark::DoNotOptimize(r.rows.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SessionInList)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_NativeInList(benchmark::State& state) {
+  const std::string q = inList(static_cast<int>(state.range(0)), false);
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "create table small_t(KEY REAL, NAME TEXT, VAL REAL)", nullptr, nullptr, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NativeInList)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+constexpr int kUpdateRows = 100000;
+
+void BM_SessionUpdateTenth(benchmark::State& state) {
+  const std::string p = folder() + "/UPD.DBF";
+  Table::create(p, {{"ID", FieldType::Float, 8, 0}, {"V", FieldType::Float, 10, 0}, {"NAME", FieldType::String, 20, 0}});
+  {
+    auto t = Table::open(p, rt::tables::OpenMode::ReadWrite);
+    auto w = t->beginWrites();
+    for (int i = 0; i < kUpdateRows; ++i) w->append({Value::real(i), Value::real(0), Value::string("Назва")});
+    w->commit();
+  }
+  for (auto _ : state) {
+    rt::sql::Session s;
+    auto r = s.execute("update \"UPD.DBF\" set V = V + 1 where ID < 10000", folder());
+    if (r.rowsAffected != kUpdateRows / 10) state.SkipWithError("wrong row count");
+  }
+}
+BENCHMARK(BM_SessionUpdateTenth)->Unit(benchmark::kMillisecond);
+
+void BM_NativeUpdateTenth(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "create table upd(ID REAL, V REAL, NAME TEXT); begin", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "insert into upd values (?, 0, 'Назва')", -1, &st, nullptr);
+  for (int i = 0; i < kUpdateRows; ++i) {
+    sqlite3_bind_double(st, 1, i);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+  for (auto _ : state) sqlite3_exec(db, "update upd set V = V + 1 where ID < 10000", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_NativeUpdateTenth)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

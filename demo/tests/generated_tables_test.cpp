@@ -125,6 +125,7 @@ FieldType typeOf(char t) {
     case 'D': return FieldType::Date;
     case 'L': return FieldType::Logical;
     case 'M': return FieldType::Memo;
+    case 'I': return FieldType::Integer;
   }
   ADD_FAILURE() << "unknown layout type " << t;
   return FieldType::String;
@@ -167,6 +168,10 @@ void expectValue(const std::string& cell, const LayoutField& f, const Value& v) 
     case 'M':
       ASSERT_EQ(v.kind(), ValueKind::String);
       EXPECT_EQ(trim(v.asString()), stored(cell));
+      break;
+    case 'I':
+      ASSERT_EQ(v.kind(), ValueKind::Integer);
+      EXPECT_EQ(v.asInteger(), std::strtoll(cell.c_str(), nullptr, 10));
       break;
     case 'N':
     case 'F':
@@ -259,11 +264,14 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
                                              "TECHNOL.DB"}));
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
-    // The pages filled in already: the fuel, the site plan, the district and
-    // the production.
+    // The pages filled in already: the fuel, the site plan, the district,
+    // the production, the substances, the materials, the sanitary zone, the
+    // dispersion results, the summary, the information sources and the range
+    // of the cash-flow analysis.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
     for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
-                               "PRO.DB", "VikPal.DB"})
+                               "PRO.DB", "SUB.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
+                               "REF.DB", "Kvart.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
 }
@@ -321,6 +329,18 @@ TEST(GeneratedTables, NamesAreInStoredTextForm) {
     return true;
   });
   EXPECT_TRUE(found);
+}
+
+TEST(GeneratedTables, TheProgramFolderHoldsTheExclusionListWithItsDefaultRows) {
+  for (const auto& folder : {kBin / "dist", kBin / "demo-run"}) {
+    auto t = Table::open((folder / "EXCL.DB").string());
+    EXPECT_EQ(t->format(), rt::tables::Format::Paradox);
+    // demo-run is the copy users change through the dialog.
+    if (folder == kBin / "demo-run") continue;
+    ASSERT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->read(2)[0], Value::real(410));
+    EXPECT_EQ(t->read(2)[1], Value::string("6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2"));
+  }
 }
 
 TEST(GeneratedTables, KaldorIniNamesTheDemoFolders) {

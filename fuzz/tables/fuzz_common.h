@@ -1,6 +1,8 @@
 // Shared by the table readers' fuzz targets: the input becomes a table file
 // (and, after a separator, its memo or blob file) in a private folder, which
-// is opened, scanned and read row by row. Every failure must be a TableError.
+// is opened, scanned and read row by row, then written: a statement that
+// updates its first row with its own values, appends a copy and removes the
+// last row. Every failure must be a TableError.
 #pragma once
 
 #include <stdlib.h>
@@ -49,6 +51,15 @@ inline int run(const uint8_t* data, size_t size, const char* mainName, const cha
     int64_t n = t->recordCount();
     t->scan([](int64_t, const rt::tables::Record&) { return true; });
     for (int64_t i = 0; i < n && i < 64; ++i) t->read(i);
+    if (n > 0) {
+      const rt::tables::Record first = t->read(0);
+      auto w = rt::tables::Table::open(m, rt::tables::OpenMode::ReadWrite);
+      auto writes = w->beginWrites();
+      writes->update(0, first);
+      writes->append(first);
+      writes->removeRow(writes->startCount() - 1);
+      writes->commit();
+    }
   } catch (const rt::tables::TableError&) {
   }
   return 0;

@@ -16,12 +16,20 @@ void RunAction(const std::function<void()>& action);
 // The button's clicks run the action through RunAction.
 void OnClick(QAbstractButton* button, std::function<void()> action);
 
-// An error box: the text, the caption, the error icon, OK.
+// An error box: the text (ErrorText of it), the caption, the error icon, OK.
 void ErrorBox(const std::string& text, const std::string& caption = "Помилка");
+// The text a box shows for an error's message: a write that a table's
+// folder does not allow is told in Ukrainian with the table and its folder;
+// other messages as they are.
+std::string ErrorText(const std::string& message);
 
 // The question of a "Сформувати заново" button (Yes/No/Cancel with the
 // caption and text): Yes rebuilds keeping the entered data, No builds the
 // tables afresh, Cancel does nothing.
 void AskRebuild(const std::string& caption, const std::string& text, const std::function<void(bool keepData)>& rebuild);
+// The same question for one table of a page, in the words most pages ask it:
+// "Таблиця буде переформована!", "Переформувати цю таблицю та зберегти
+// введені дані?" with what Yes and No do.
+void AskRebuildTable(const std::function<void(bool keepData)>& rebuild);
 
 }  // namespace prep

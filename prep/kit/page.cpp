@@ -9,12 +9,14 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
 #include "prep/kit/fileops.h"
+#include "prep/kit/rebuild.h"
 #include "prep/kit/widgets.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dialogs.h"
 
 namespace prep {
 
@@ -222,11 +224,14 @@ QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
   return new QVBoxLayout(body);
 }
 
-QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent) {
+QPushButton* PageForm::AddSaveRow(QBoxLayout* layout, QWidget* parent, std::initializer_list<QWidget*> left,
+                                  std::initializer_list<QWidget*> right) {
   QPushButton* save = MakeButton(parent, "BitBtnApply", "Зберегти");
   BindSave(save);
   auto* row = new QHBoxLayout();
+  for (QWidget* w : left) row->addWidget(w);
   row->addStretch(1);
+  for (QWidget* w : right) row->addWidget(w);
   row->addWidget(save);
   layout->addLayout(row);
   return save;
@@ -267,10 +272,21 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     rt::data::ClientDataSet saved;
     if (keepData) SaveRows(table, saved);
     ClosePage();
-    rt::tables::Table::remove(RealPath(Data->DozvilPath + "\\" + layout.name));
+    rt::tables::Table::removeFiles(RealPath(Data->DozvilPath + "\\" + layout.name));
     if (!(build ? build() : BuildTables())) throw rt::data::Abort();
     if (keepData) MergeRows(saved, table, MergeKeysOf(layout));
   }
+  OpenPage();
+}
+
+void PageForm::CopyTableFromObject(const std::string& folder, const std::string& table) {
+  const std::string source = folder + "\\DOZVIL\\" + table;
+  if (!FileExists(source)) {
+    rt::ui::MessageBox("Таблиця не знайдена", "Помилка", rt::ui::MB_OK);
+    return;
+  }
+  ClosePage();
+  ReplaceRows(Data->DozvilPath + "\\" + table, ReadRows(RealPath(source)));
   OpenPage();
 }
 

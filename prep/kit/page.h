@@ -12,6 +12,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,8 +123,10 @@ class PageForm : public rt::ui::Form {
   // The page's body, a panel "PanelBody" filling the page, and its layout.
   QVBoxLayout* MakeBody(QWidget*& body);
   // "Зберегти" (BitBtnApply, bound by BindSave) at the right of a row of its
-  // own at the end of the layout.
-  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent);
+  // own at the end of the layout, after the widgets `right` ("Сформувати
+  // заново" ...); the widgets `left` (a navigator ...) start the row.
+  QPushButton* AddSaveRow(QBoxLayout* layout, QWidget* parent, std::initializer_list<QWidget*> left = {},
+                          std::initializer_list<QWidget*> right = {});
 
   // Runs a step of the page; a failure shows an error box with its message
   // as text and the caption, closes the page and gives false. Abort gives
@@ -141,6 +144,15 @@ class PageForm : public rt::ui::Form {
   // (it reports itself) ends the rebuild.
   void RebuildTables(const std::vector<std::string>& tables, bool keepData,
                      const std::function<bool()>& build = {});
+
+  // "Копіювати з іншого об'єкта": the rows of DOZVIL\<table> in another
+  // object's database folder replace this database's rows of that table,
+  // field by field of the same name. The other table is read whole first,
+  // so choosing this database itself changes nothing; the rows are written
+  // whole or not at all. With no such table there, the box "Таблиця не
+  // знайдена" and nothing else. The page is closed meanwhile and opened
+  // again.
+  void CopyTableFromObject(const std::string& folder, const std::string& table);
 
  private:
   struct Registered {
@@ -192,7 +204,8 @@ constexpr PageEntry PageOf(const char* className, const char* caption, ContentsI
 }
 
 // A form of the pages' library that the program creates at start-up besides
-// the pages (one that is never shown), found by its class name.
+// the pages (one that is never shown, or a dialog whose create sets the
+// main window's hooks that reach it), found by its class name.
 struct FormEntry {
   const char* className;  // "TFormTitle"
   void (*create)();

@@ -94,7 +94,7 @@ void TFormVib_Vir2::deleteMatching(std::unique_ptr<Table>& table, const std::str
   for (int64_t k = 0; k < n; ++k) {
     const bool equal = FieldText(*table, index, row) == value;
     if (equal == deleteEqual)
-      table->remove(row);
+      table->removeRow(row);
     else
       ++row;
   }
@@ -151,7 +151,7 @@ void TFormVib_Vir2::Sos3() {
     Sos10(FieldText(*TableAll, source, row));
     Sos11(FieldText(*TableAll, source, row));
     Sos12(FieldText(*TableAll, source, row));
-    TableAll->remove(row);
+    TableAll->removeRow(row);
   }
 }
 
@@ -196,7 +196,7 @@ void TFormVib_Vir2::Sos12(const std::string& source) {
     }
     const std::string type = FieldText(*TableDel, unitType, row);
     if (!usedUnitTypes_.count(type)) Sos13(type);
-    TableDel->remove(row);
+    TableDel->removeRow(row);
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "common/layouts.h"
@@ -104,13 +107,21 @@ MergeKeys MergeKeysOf(const common::Layout& layout) { return {layout.mergeKeys, 
 
 namespace {
 
+constexpr const char* kBuildPrefix = ".tarsa-build-";
+// The file a build folder gets once the new table in it is whole.
+constexpr const char* kWholeMark = ".whole";
+
 // A folder made beside the table for its new version, removed with what is
 // left in it.
 class BuildFolder {
  public:
-  explicit BuildFolder(const std::string& realFolder) {
-    std::string pattern = realFolder + "/.tarsa-build-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw tb::TableError(realFolder + ": cannot make a folder for the new table");
+  BuildFolder(const std::string& realFolder, const std::string& table) {
+    std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      const int err = errno;
+      if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
+      throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
+    }
     path_ = pattern;
   }
   ~BuildFolder() {
@@ -125,11 +136,49 @@ class BuildFolder {
   std::string path_;
 };
 
-// The new table, whole in its build folder, takes the old one's place.
-void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& spelledOld, bool exists) {
-  if (exists) tb::Table::remove(RealPath(spelledOld));
-  for (const auto& entry : fs::directory_iterator(build.path()))
-    fs::rename(entry.path(), fs::path(realFolder) / entry.path().filename());
+// The new table `table`, whole in its build folder, takes the old one's
+// place: the old table's files go, the new companions are renamed in, then
+// the main file, the folder last. A kill in between leaves the build folder
+// with its mark and the main file, and the next build of the table ends the
+// move.
+void MoveIn(const fs::path& build, const std::string& realFolder, const std::string& table, const std::string& oldTable) {
+  if (tb::Table::exists(oldTable)) tb::Table::removeFiles(oldTable);
+  for (const auto& entry : fs::directory_iterator(build)) {
+    const fs::path name = entry.path().filename();
+    if (name != kWholeMark && name != table) fs::rename(entry.path(), fs::path(realFolder) / name);
+  }
+  fs::rename(build / table, fs::path(realFolder) / table);
+  fs::remove(build / kWholeMark);
+  fs::remove(build);
+}
+
+void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& table,
+               const std::string& spelledOld) {
+  std::ofstream(fs::path(build.path()) / kWholeMark).put('1');
+  MoveIn(build.path(), realFolder, table, RealPath(spelledOld));
+}
+
+// Ends the move of a whole build of the table (`name` in any letter case)
+// that a kill interrupted.
+void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& spelledOld) {
+  std::error_code ec;
+  std::vector<std::pair<fs::path, std::string>> whole;
+  for (const auto& entry : fs::directory_iterator(realFolder, ec)) {
+    if (!entry.path().filename().string().starts_with(kBuildPrefix) || !entry.is_directory(ec) ||
+        !fs::exists(entry.path() / kWholeMark, ec))
+      continue;
+    for (const auto& file : fs::directory_iterator(entry.path(), ec))
+      if (rt::text::equalsNoCase(file.path().filename().string(), name))
+        whole.emplace_back(entry.path(), file.path().filename().string());
+  }
+  for (const auto& [build, table] : whole) MoveIn(build, realFolder, table, RealPath(spelledOld));
+}
+
+// The spelled path of a table of a folder spelled with or without its
+// trailing separator.
+std::string spelledIn(const std::string& folder, const std::string& name) {
+  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  return folder + (separated ? "" : "\\") + name;
 }
 
 }  // namespace
@@ -138,19 +187,21 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
                   const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
   const std::string realFolder = RealPath(folder);
   // An existing table keeps its name as the folder spells it.
-  const std::string spelled = folder + "\\" + name;
+  const std::string spelled = spelledIn(folder, name);
+  EndInterruptedBuild(realFolder, name, spelled);
   const bool exists = FileExists(spelled);
   const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
-  BuildFolder build(realFolder);
+  BuildFolder build(realFolder, RealPath(spelled));
   const std::string fresh = build.path() + "/" + fileName;
   tb::Table::create(fresh, fields, options);
   if (fill) fill(fresh);
-  takePlace(build, realFolder, spelled, exists);
+  takePlace(build, realFolder, fileName, spelled);
 }
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = folder + "\\" + layout.name;
+  const std::string spelled = spelledIn(folder, layout.name);
+  EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -190,7 +241,7 @@ bool RebuildFromTemplate(const std::string& folder, const std::string& table, co
   const std::string realFolder = RealPath(folder);
   std::optional<BuildFolder> build;
   try {
-    build.emplace(realFolder);
+    build.emplace(realFolder, RealPath(spelled));
   } catch (const tb::TableError&) {
     return false;  // the folder takes no new file: the old table stays
   }
@@ -200,11 +251,11 @@ bool RebuildFromTemplate(const std::string& folder, const std::string& table, co
   fresh.SetTableName(table);
   MergeRows(saved, fresh, keys);
   try {
-    tb::Table::remove(RealPath(spelled));
+    tb::Table::removeFiles(RealPath(spelled));
   } catch (const tb::TableError&) {
     return false;
   }
-  takePlace(*build, realFolder, spelled, false);
+  takePlace(*build, realFolder, table, spelled);
   return true;
 }
 
@@ -226,6 +277,28 @@ void AppendRow(const std::string& path, const NamedValues& values) {
     r[static_cast<std::size_t>(i)] = v;
   }
   t->append(r);
+}
+
+std::vector<NamedValues> ReadRows(const std::string& path) {
+  std::vector<NamedValues> rows;
+  auto t = tb::Table::open(path);
+  const auto& fields = t->fields();
+  t->scan([&](int64_t, const tb::Record& r) {
+    NamedValues values;
+    for (std::size_t i = 0; i < fields.size() && i < r.size(); ++i) values.emplace_back(fields[i].name, r[i]);
+    rows.push_back(std::move(values));
+    return true;
+  });
+  return rows;
+}
+
+void ReplaceRows(const std::string& spelledPath, const std::vector<NamedValues>& rows) {
+  const std::size_t cut = spelledPath.find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? std::string(".") : spelledPath.substr(0, cut);
+  const std::string name = cut == std::string::npos ? spelledPath : spelledPath.substr(cut + 1);
+  ReplaceTable(folder, name, tb::Table::readFields(RealPath(spelledPath)), [&](const std::string& fresh) {
+    for (const auto& r : rows) AppendRow(fresh, r);
+  });
 }
 
 }  // namespace prep

@@ -77,4 +77,13 @@ using NamedValues = std::vector<std::pair<std::string, rt::tables::Value>>;
 // field's width.
 void AppendRow(const std::string& path, const NamedValues& values);
 
+// The rows of a table file (a real path), each by field name.
+std::vector<NamedValues> ReadRows(const std::string& path);
+
+// Replaces every row of a table file (spelled as the programs spell paths)
+// by these rows, under AppendRow's rules: they are written into a new table
+// with the old one's fields, made beside it, which takes the old one's place
+// only when whole, so a failure (thrown to the caller) leaves the old rows.
+void ReplaceRows(const std::string& spelledPath, const std::vector<NamedValues>& rows);
+
 }  // namespace prep

@@ -1,6 +1,7 @@
 #include "prep/kit/widgets.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 
 #include "prep/kit/actions.h"
 #include "runtime/ui/controls.h"

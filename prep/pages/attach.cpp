@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "prep/kit/actions.h"
+#include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
+#include "runtime/ui/dialogs.h"
 
 namespace prep::pages {
 
@@ -29,6 +32,23 @@ std::string AttachFile(const std::string& filesPath, const std::string& chosenPa
   std::error_code ec;
   if (FileExists(target) && std::filesystem::equivalent(RealPath(chosenPath), RealPath(target), ec)) return name;
   return CopyFileTo(chosenPath, target, true) ? name : std::string();
+}
+
+bool ChooseAttachment(rt::data::DataSet& dataSet, const std::string& field, const std::string& filter) {
+  rt::ui::FileDialogOptions options;
+  options.title = "Оберіть файл";
+  options.filter = filter;
+  options.initialDir = Data->DBPath;
+  const auto chosen = rt::ui::OpenFileDialog(options);
+  if (!chosen) return false;
+  const std::string name = AttachFile(Data->FilesPath, *chosen);
+  if (name.empty()) {
+    ErrorBox("Не вдалося скопіювати файл \"" + *chosen + "\" до каталогу FILES бази даних.");
+    return false;
+  }
+  dataSet.Edit();
+  dataSet.FieldByName(field).SetText(name);
+  return true;
 }
 
 }  // namespace prep::pages

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/data/dataset.h"
+
 namespace prep::pages {
 
 // The last part of a chosen file's path ('/' and '\\' both separate).
@@ -20,5 +22,14 @@ std::string AttachmentPath(const std::string& filesPath, std::string_view name);
 // replacing a file of that name, and returns the name to store; empty when
 // the copy failed. A file chosen inside FILES itself is not copied.
 std::string AttachFile(const std::string& filesPath, const std::string& chosenPath);
+
+// The "..." button of an attached document: the file dialog "Оберіть файл"
+// with the filter, starting in the database folder; the chosen file copied
+// into FILES (AttachFile); the data set's current row put into editing and
+// the field given the file's name through its text, so that a field in the
+// stored text form holds the name in that form, as its readers decode it.
+// A copy that fails is reported and the field keeps its name. True when a
+// name was set.
+bool ChooseAttachment(rt::data::DataSet& dataSet, const std::string& field, const std::string& filter);
 
 }  // namespace prep::pages

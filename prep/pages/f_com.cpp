@@ -16,13 +16,7 @@ const std::array<const char*, 5> kPublicInfoParts = {
     "перелік заходів щодо скорочення викидів (1,2 група)", "пропозиції щодо дозволених обсягів викидів"};
 
 TFormCom::TFormCom() : PageForm("FormCom") {
-  TabCom.Name = "TabCom";
-  TabCom.SetTableName("COM.DB");
-  rt::data::Field& text = TabCom.AddField("TextRes", rt::data::FieldType::String, 255);
-  text.OnGetText = [this](rt::data::Field& s, std::string& t, bool d) { GetText(s, t, d); };
-  text.OnSetText = [this](rt::data::Field& s, const std::string& t) { SetText(s, t); };
-  for (int i = 1; i <= 5; ++i) TabCom.AddField("Inc" + std::to_string(i), rt::data::FieldType::Float);
-  AddDataSet(TabCom, DataFolder::Dozvil);
+  DefineTable(TabCom, "TabCom", "COM.DB");
   DataSourceCom.SetDataSet(&TabCom);
 
   QWidget* body = nullptr;

@@ -248,10 +248,7 @@ void TFormIntro::BitBtn2Click() {
 }
 
 void TFormIntro::BitBtn3Click() {
-  AskRebuild("Таблиця буде переформована!",
-             "Переформувати цю таблицю та зберегти введені дані?\n\nТак - переформувати таблицю, зберігаючи дані,\nНі "
-             "- заново сформувати таблицю",
-             [this](bool keep) { RebuildDeveloperTables(keep); });
+  AskRebuildTable([this](bool keep) { RebuildDeveloperTables(keep); });
 }
 
 void TFormIntro::BitBtnAddrCpyClick() {
@@ -288,31 +285,7 @@ void TFormIntro::Button1Click() {
   CopyDeveloperFrom(FormOpen->Folder());
 }
 
-void TFormIntro::CopyDeveloperFrom(const std::string& Folder) {
-  const std::string source = Folder + "\\DOZVIL\\DEV.DB";
-  if (!FileExists(source)) {
-    rt::ui::MessageBox("Таблиця не знайдена", "Помилка", rt::ui::MB_OK);
-    return;
-  }
-  ClosePage();
-  // The other table is read whole before this one is emptied: it may be
-  // this database's own table.
-  std::vector<NamedValues> rows;
-  {
-    auto other = tb::Table::open(RealPath(source));
-    other->scan([&](int64_t, const tb::Record& r) {
-      NamedValues values;
-      for (std::size_t i = 0; i < other->fields().size() && i < r.size(); ++i)
-        values.emplace_back(other->fields()[i].name, r[i]);
-      rows.push_back(std::move(values));
-      return true;
-    });
-  }
-  const std::string own = RealPath(Data->DozvilPath + "\\DEV.DB");
-  tb::Table::open(own, tb::OpenMode::ReadWrite)->empty();
-  for (const auto& r : rows) AppendRow(own, r);
-  OpenPage();
-}
+void TFormIntro::CopyDeveloperFrom(const std::string& Folder) { CopyTableFromObject(Folder, "DEV.DB"); }
 
 void TFormIntro::BitBtn1PrPlClick() { KeepSelectedSite(); }
 

@@ -1,13 +1,24 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
+#include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_kvart.h"
+#include "prep/pages/f_mat.h"
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_pro.h"
+#include "prep/pages/f_ref.h"
+#include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
+#include "prep/pages/f_substances.h"
+#include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/shell/f_main.h"
 
 namespace prep {
 
@@ -16,32 +27,39 @@ const std::vector<PageEntry>& ContentsPages() {
   static const std::vector<PageEntry> pages = {
       PageOf<TFormIntro, &FormIntro>("TFormIntro", "Вступна частина", Document),
       PageOf<TFormPro, &FormPro>("TFormPro", "Виробництво", Grid),
-      {"TFormMat", "Матеріали", Grid},
+      PageOf<TFormMat, &FormMat>("TFormMat", "Матеріали", Grid),
       PageOf<TFormVikPal, &FormVikPal>("TFormVikPal", "Паливо", Grid),
       PageOf<TFormGenPlan, &FormGenPlan>("TFormGenPlan", "Генеральний план", Document),
       PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
-      {"TFormSzz", "СЗЗ", Document},
-      {"TFormSubst", "Речовини", Grid},
+      PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
+      PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       {"TFormIstochn", "Джерела викидів", Grid},
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
       {"TFormPGO", "ГОУ", Grid},
       {"TFormZalp", "Залпові викиди", Grid},
-      {"TFormEstimate", "Розрахунки розсіювання", Document},
-      {"TFormKvart", "Потоки коштів", Grid},
+      PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
+      PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       {"TFormZachNS", "Заходи", Grid},
       {"TFormCtrl", "Пропозиції, контроль", Grid},
       {"TFormundozvik", "Умови дозволу", Document},
-      {"TFormResume", "Резюме", Document},
-      {"TFormRef", "Інформація", Grid},
+      PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),
+      PageOf<TFormRef, &FormRef>("TFormRef", "Інформація", Grid),
   };
   return pages;
 }
 
 const std::vector<FormEntry>& StartupForms() {
-  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
-                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  static const std::vector<FormEntry> forms = {
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      FormOf<TFormCom, &FormCom>("TFormCom"),
+      // The forms the main window reaches through its hooks.
+      {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
+      {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
+      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
+  };
   return forms;
 }
 

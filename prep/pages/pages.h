@@ -11,7 +11,7 @@ namespace prep {
 
 const std::vector<PageEntry>& ContentsPages();
 // The forms of the pages' library that are created at start-up besides the
-// pages and never shown.
+// pages: those never shown, and the dialogs the main window's hooks reach.
 const std::vector<FormEntry>& StartupForms();
 
 }  // namespace prep

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/version.h"
+#include "prep/kit/actions.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
 #include "prep/shell/f_open.h"
@@ -390,7 +391,7 @@ void TMainForm::AppException(const std::exception& e) {
   setScreenCursor(Cursor::Default);
   // An operation abandoned on purpose says nothing.
   if (dynamic_cast<const rt::data::Abort*>(&e)) return;
-  MessageBox(e.what(), "Помилка", MB_OK | MB_ICONERROR);
+  ErrorBox(e.what());
 }
 
 void TMainForm::FormClose() { CloseAllPages(); }

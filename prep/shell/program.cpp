@@ -1,5 +1,7 @@
 #include "prep/shell/program.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "prep/kit/application.h"
@@ -20,6 +22,13 @@ namespace prep {
 namespace {
 
 std::vector<FormEntry> gForms;
+// The forms that the start-up order places itself; the others come last.
+constexpr std::string_view kPlacedForms[] = {"TFormTitle", "TFormCom"};
+
+bool placed(const FormEntry& f) {
+  return std::find(std::begin(kPlacedForms), std::end(kPlacedForms), std::string_view(f.className)) !=
+         std::end(kPlacedForms);
+}
 
 void createForm(const char* className) {
   for (const FormEntry& f : gForms)
@@ -60,11 +69,16 @@ void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms) {
   FormFilter = new TFormFilter();
   FormFilterAdv = new TFormFilterAdv();
   FormZgdvFill = new TFormZgdvFill();
+  for (const FormEntry& f : gForms)
+    if (!placed(f)) f.create();
 }
 
 void DestroyForms() {
   setExceptionHandler({});
   if (MainForm) MainForm->ShowPage(nullptr);
+  for (auto f = gForms.rbegin(); f != gForms.rend(); ++f)
+    if (!placed(*f)) f->destroy();
+  if (MainForm) MainForm->Services = {};
   delete FormZgdvFill;
   delete FormFilterAdv;
   delete FormFilter;

@@ -13,8 +13,10 @@ namespace prep {
 // main window first (its contents list from the pages' registration table),
 // the data module, then the page forms of the table that are built (each
 // registered with the main window by its class name), the shared dialogs.
-// `forms` are the pages' other forms created at start-up (TFormTitle,
-// TFormCom), each made at its place in that order.
+// `forms` are the pages' other forms created at start-up: TFormTitle and
+// TFormCom each at its place in that order, the others (the forms that set
+// the main window's hooks) after the shared dialogs, in their order; those
+// are freed first.
 void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms = {});
 // Frees them again (tests); the docked page is undocked first.
 void DestroyForms();

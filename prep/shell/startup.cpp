@@ -1,8 +1,11 @@
 #include "prep/shell/startup.h"
 
+#include <filesystem>
+
 #include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/inifiles.h"
+#include "runtime/ini/ini.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
@@ -11,6 +14,11 @@
 namespace prep {
 
 using namespace rt::ui;
+
+namespace {
+// The largest KALDOR.INI read: the file holds a few folders.
+constexpr std::uintmax_t kMaxKaldorBytes = 1 << 20;
+}  // namespace
 
 bool CheckBdeDrivers() {
   if (rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, "") != kParadoxLangDriver) return false;
@@ -55,8 +63,19 @@ bool Initialize(TData& data, const StartupSteps& steps) {
         "Помилка", MB_OK | MB_ICONERROR);
     return false;
   }
-  data.NSIPath = ini::ReadString(kaldor, "FOLDERS", "NSI", "");
-  data.DBPath = ini::ReadString(kaldor, "FOLDERS", "Database", "");
+  // Read once; a file of megabytes is no KALDOR.INI of an installation.
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(rt::os::resolvePath(kaldor), sizeError);
+  if (!sizeError && size > kMaxKaldorBytes) {
+    MessageBox(
+        "Файл KALDOR.INI завеликий (більше 1 МБ). \n"
+        "Переконайтеся у правильності установки програми. ",
+        "Помилка", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const rt::ini::IniFile folders(kaldor);
+  data.NSIPath = folders.ReadString("FOLDERS", "NSI", "");
+  data.DBPath = folders.ReadString("FOLDERS", "Database", "");
   if (!DirectoryExists(data.NSIPath)) {
     MessageBox("Помилка в файлі KALDOR.INI. Довідкові бази не знайдені", "Помилка", MB_OK | MB_ICONERROR);
     return false;

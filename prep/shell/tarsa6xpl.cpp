@@ -1,5 +1,4 @@
 // The data-preparation program. It reads no command-line arguments.
-#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/pages.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/program.h"
@@ -10,10 +9,8 @@ int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
   prep::CreateForms(prep::ContentsPages(), prep::StartupForms());
-  prep::CreateFormVibrFill(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
-  prep::DestroyFormVibrFill();
   prep::DestroyForms();
   return code;
 }

@@ -155,7 +155,7 @@ void Table::CreateTable() {
 void Table::DeleteTable() {
   checkInactive();
   try {
-    tables::Table::remove(FilePath());
+    tables::Table::removeFiles(FilePath());
   } catch (const tables::TableError& e) {
     rethrowAs(e);
   }
@@ -165,13 +165,13 @@ void Table::EmptyTable() {
   try {
     if (Active()) {
       Cancel();
-      file_->empty();
+      file_->removeAllRows();
       stamp_ = file_->changeStamp();
       reload();
       dataSetChanged();
     } else {
       auto t = tables::Table::open(FilePath(), tables::OpenMode::ReadWrite);
-      t->empty();
+      t->removeAllRows();
     }
   } catch (const tables::TableError& e) {
     rethrowAs(e);
@@ -314,7 +314,7 @@ void Table::InternalDelete(Row& row) {
   try {
     bool stale = file_->changeStamp() != stamp_;
     int64_t at = stale ? remap(columnValues(row), row.fileIndex) : row.fileIndex;
-    file_->remove(at);
+    file_->removeRow(at);
     shiftFrom(at + 1, -1, &row);
     stamp_ = file_->changeStamp();
   } catch (const tables::TableError& e) {
@@ -338,7 +338,7 @@ void Table::InternalApply(Row& row, UpdateKind kind) {
         break;
       case UpdateKind::Delete: {
         int64_t at = stale ? remap(columnValues(row, true), row.fileIndex) : row.fileIndex;
-        file_->remove(at);
+        file_->removeRow(at);
         shiftFrom(at + 1, -1, &row);
         break;
       }

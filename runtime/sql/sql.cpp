@@ -196,8 +196,11 @@ struct Session::Impl : Resolver {
   std::string folder;
   Entry* writeEntry = nullptr;
   std::unique_ptr<Table> writer;
+  // The statement's writes: its lock is held from the first read of the
+  // table to the last write, and they land whole or not at all.
+  std::unique_ptr<tables::TableWrites> writes;
   int64_t changed = 0;
-  std::vector<int64_t> deleted;  // row ids removed by this statement, sorted
+  int64_t appended = 0;
 
   Impl() {
     // A session is used from one thread only (the programs run their sessions
@@ -325,10 +328,14 @@ struct Session::Impl : Resolver {
 
   // ---- the cached copies ----
 
-  void refresh(Entry& e) {
+  // Loads the copy of a table unless it is current; `via` reads it instead
+  // of the entry's own handle (the handle of a statement's writes, whose
+  // lock another handle of the process would wait for).
+  void refresh(Entry& e, Table* via = nullptr) {
+    Table& source = via ? *via : *e.reader;
     uint64_t stamp = 0;
     try {
-      stamp = e.reader->changeStamp();
+      stamp = source.changeStamp();
     } catch (const tables::TableError& ex) {
       throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
     }
@@ -349,7 +356,7 @@ struct Session::Impl : Resolver {
       throw SqlError(errorText(statement, 0, std::string("SQL engine: ") + sqlite3_errmsg(db)));
     exec("BEGIN");
     try {
-      e.reader->scan([&](int64_t, const Record& r) {
+      source.scan([&](int64_t, const Record& r) {
         for (size_t i = 0; i < r.size() && i < e.fields.size(); ++i) bindValue(ins, static_cast<int>(i + 1), r[i]);
         sqlite3_step(ins);
         sqlite3_reset(ins);
@@ -379,10 +386,9 @@ struct Session::Impl : Resolver {
     folder = dir;
     ++serial;
     Translation tr = translate(stmt, *this);
-    for (int id : tr.readTables) refresh(*byId.at(id));
-    for (auto& [id, field] : tr.indexHints) index(*byId.at(id), field);
     Result result;
     if (tr.kind == Translation::Kind::Select) {
+      loadCopies(tr);
       select(tr, tr.sql, params, result);
       if (result.rows.empty() && !tr.emptyGroupSql.empty()) select(tr, tr.emptyGroupSql, params, result);
       return result;
@@ -592,39 +598,54 @@ struct Session::Impl : Resolver {
     return v;
   }
 
+  // The copies of the tables a statement reads, with their indexes; the
+  // table it writes is read through `writer`.
+  void loadCopies(const Translation& tr) {
+    for (int id : tr.readTables)
+      refresh(*byId.at(id), writeEntry && writeEntry->id == id ? writer.get() : nullptr);
+    for (auto& [id, field] : tr.indexHints) index(*byId.at(id), field);
+  }
+
   void write(const Translation& tr, const Params& params, Result& result) {
     Entry& e = *byId.at(tr.writeTable);
     try {
       writer = provider.open(e.path, tables::OpenMode::ReadWrite);
+      writes = writer->beginWrites();
     } catch (const tables::TableError& ex) {
+      writer.reset();
       throw SqlError(errorText(statement, 0, std::string("Cannot open table for writing: ") + ex.what()));
-    }
-    if (!e.vtab) {
-      exec("CREATE VIRTUAL TABLE " + quoteIdent(vtabName(e.id)) + " USING rtfile(" + std::to_string(e.id) + ")");
-      e.vtab = true;
     }
     writeEntry = &e;
     changed = 0;
-    deleted.clear();
+    appended = 0;
     sqlite3_stmt* st = nullptr;
     std::string failure;
     try {
+      if (!e.vtab) {
+        exec("CREATE VIRTUAL TABLE " + quoteIdent(vtabName(e.id)) + " USING rtfile(" + std::to_string(e.id) + ")");
+        e.vtab = true;
+      }
+      loadCopies(tr);
       st = prepare(tr, tr.sql, params);
       if (sqlite3_step(st) != SQLITE_DONE) failure = sqlite3_errmsg(db);
+      sqlite3_finalize(st);
+      st = nullptr;
+      if (failure.empty()) writes->commit();
+    } catch (const tables::TableError& ex) {
+      failure = ex.what();
     } catch (...) {
       sqlite3_finalize(st);
       finishWrite(e);
       throw;
     }
     sqlite3_finalize(st);
-    result.rowsAffected = changed;
+    result.rowsAffected = failure.empty() ? changed : 0;
     finishWrite(e);
-    if (!failure.empty())
-      throw SqlError(errorText(statement, 0,
-                               failure + " (rows changed before the error: " + std::to_string(result.rowsAffected) + ")"));
+    if (!failure.empty()) throw SqlError(errorText(statement, 0, failure + " (no row was changed)"));
   }
 
   void finishWrite(Entry& e) {
+    writes.reset();  // uncommitted: nothing was written
     writer.reset();
     writeEntry = nullptr;
     // The copy is reloaded before the next read.
@@ -727,24 +748,18 @@ struct Session::Impl : Resolver {
     return SQLITE_OK;
   }
 
-  // Row ids are the row numbers when the statement read the table; rows
-  // removed before shift the later ones.
-  int64_t currentIndex(int64_t rowid) const {
-    auto it = std::lower_bound(deleted.begin(), deleted.end(), rowid);
-    return rowid - static_cast<int64_t>(it - deleted.begin());
-  }
-
+  // Row ids are the row numbers when the statement read the table (its
+  // writes name rows so); appended rows follow them.
   static int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     auto* vt = reinterpret_cast<VTab*>(base);
     Impl* impl = vt->impl;
     Table* t = impl->writeEntry == vt->entry ? impl->writer.get() : nullptr;
-    if (!t) return setError(base, "the table is not open for writing");
+    tables::TableWrites* w = t ? impl->writes.get() : nullptr;
+    if (!w) return setError(base, "the table is not open for writing");
     const auto& fields = vt->entry->fields;
     try {
       if (argc == 1) {
-        int64_t id = sqlite3_value_int64(argv[0]);
-        t->remove(impl->currentIndex(id));
-        impl->deleted.insert(std::lower_bound(impl->deleted.begin(), impl->deleted.end(), id), id);
+        w->removeRow(sqlite3_value_int64(argv[0]));
         ++impl->changed;
         return SQLITE_OK;
       }
@@ -759,12 +774,12 @@ struct Session::Impl : Resolver {
       }
       if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL) return setError(base, "row ids cannot be set");
-        t->append(r);
-        *rowid = t->recordCount() - 1;
+        w->append(r);
+        *rowid = w->startCount() + impl->appended++;
       } else {
         int64_t id = sqlite3_value_int64(argv[0]);
         if (sqlite3_value_int64(argv[1]) != id) return setError(base, "row ids cannot be changed");
-        t->update(impl->currentIndex(id), r);
+        w->update(id, r);
       }
       ++impl->changed;
     } catch (const tables::TableError& ex) {

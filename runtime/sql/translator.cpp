@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "runtime/text/codepage.h"
 #include "runtime/text/strings.h"
@@ -574,11 +575,18 @@ class Translator {
       }
     }
     if (i == b && e == b + 1 && b > 0) {
-      // Back over the earlier items of the list to its parenthesis.
+      // Back over the earlier items of the list to its parenthesis; where
+      // an earlier item went is kept, so a list of n items costs n steps.
       size_t j = b - 1;
       while (j > 0 && op(j, ",") && (tk(j - 1).kind == TokKind::SQuoted || tk(j - 1).kind == TokKind::DQuoted ||
-                                     tk(j - 1).kind == TokKind::Param))
+                                     tk(j - 1).kind == TokKind::Param)) {
+        if (auto known = listStart_.find(j - 1); known != listStart_.end()) {
+          j = known->second;
+          break;
+        }
         j -= 2;
+      }
+      listStart_[b] = j;
       if (op(j, "(") && j > 0 && kw(j - 1, "IN")) return dateBefore(j - 1);
     }
     return false;
@@ -1193,6 +1201,9 @@ class Translator {
 
   const std::string& stmt_;
   std::vector<Token> toks_;
+  // Of a literal item of a list: the token where the walk back over the
+  // items before it ended (the list's parenthesis).
+  std::unordered_map<size_t, size_t> listStart_;
   Resolver& res_;
   Translation out_;
   int aliasCounter_ = 0;

@@ -205,6 +205,7 @@ class DBaseTable final : public TableBase {
   void append(const Record& r) override {
     checkWritable();
     checkRecord(r);
+    refresh();
     auto lock = writeLock();
     reloadCount();
     std::vector<unsigned char> rec;
@@ -250,21 +251,19 @@ class DBaseTable final : public TableBase {
     reloadCount();
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
-    encode(r, rec, true);
+    const std::vector<unsigned char> old = readRecord(p);
+    encode(r, rec, true, old.data());
     dbf_.write(recordOffset(p), rec.data(), rec.size());
     touchDate();
     noteOwnWrite();
   }
 
-  void remove(int64_t index) override {
+  void removeRow(int64_t index) override {
     checkWritable();
     refresh();
     auto lock = writeLock();
     reloadCount();
-    int64_t p = physical(index);
-    const unsigned char star = '*';
-    dbf_.write(recordOffset(p), &star, 1);
-    touchDate();
+    markDeleted(physical(index));
     if (allLive_) {
       live_.clear();
       live_.reserve(static_cast<std::size_t>(headerCount_));
@@ -276,7 +275,16 @@ class DBaseTable final : public TableBase {
     noteOwnWrite();
   }
 
-  void empty() override {
+  std::unique_ptr<TableWrites> beginWrites() override {
+    checkWritable();
+    refresh();
+    auto lock = writeLock();
+    reloadCount();
+    buildMap();
+    return std::make_unique<Writes>(*this, std::move(lock));
+  }
+
+  void removeAllRows() override {
     checkWritable();
     rewrite(false);
   }
@@ -322,6 +330,7 @@ class DBaseTable final : public TableBase {
   int64_t cacheFirst_ = 0;
   int64_t cacheCount_ = 0;
   std::vector<unsigned char> cache_;
+  bool writesUnderWay_ = false;  // a TableWrites holds the lock
 
 
   void checkMemoFile() const {
@@ -329,6 +338,124 @@ class DBaseTable final : public TableBase {
   }
 
   int64_t recordOffset(int64_t physicalIndex) const { return headerLen_ + physicalIndex * recordLen_; }
+
+  // The writes of one statement; they end before the table is closed.
+  class Writes final : public StagedWrites {
+   public:
+    Writes(DBaseTable& t, std::unique_ptr<FileLock> lock)
+        : StagedWrites(t.path_, std::move(lock), t.liveCount_), t_(t) {
+      t_.writesUnderWay_ = true;
+    }
+    ~Writes() override { t_.writesUnderWay_ = false; }
+    void update(int64_t index, const Record& r) override {
+      checkIndex(index);
+      t_.checkRecord(r);
+      StagedOp op{StagedOp::Update, t_.physical(index), {}};
+      const std::vector<unsigned char> old = t_.readRecord(op.index);
+      t_.encode(r, op.rec, true, old.data());
+      ops_.push_back(std::move(op));
+    }
+    void removeRow(int64_t index) override {
+      checkIndex(index);
+      ops_.push_back({StagedOp::Remove, t_.physical(index), {}});
+      markRemoved(index);
+    }
+    void append(const Record& r) override {
+      checkOpen();
+      t_.checkRecord(r);
+      StagedOp op{StagedOp::Append, 0, {}};
+      t_.encode(r, op.rec, true);
+      ops_.push_back(std::move(op));
+    }
+    void commit() override {
+      checkOpen();
+      const bool replaced = t_.commitStaged(commitOrder(), onlyAppends());
+      finish();  // the lock on the old file ends before it is closed
+      t_.writesUnderWay_ = false;
+      if (replaced) t_.openFiles();
+    }
+
+   private:
+    DBaseTable& t_;
+  };
+
+  // With the write lock held: writes the changes of a TableWrites. Appends
+  // go past the last row and the row count is written last; one other
+  // change is written in place; several go into a new file renamed over
+  // the table (true then).
+  bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends) {
+    if (order.empty()) return false;
+    if (onlyAppends) {
+      const uint32_t n = headerCount_;
+      std::vector<unsigned char> buf;
+      buf.reserve(order.size() * static_cast<std::size_t>(recordLen_) + 1);
+      for (const StagedOp* op : order) buf.insert(buf.end(), op->rec.begin(), op->rec.end());
+      buf.push_back(0x1A);
+      if (static_cast<uint64_t>(n) + order.size() > 0xFFFFFFFFull) fail("the table is full");
+      dbf_.write(recordOffset(n), buf.data(), buf.size());
+      writeCount(static_cast<uint32_t>(n + order.size()));
+      mapValid_ = false;
+      noteOwnWrite();
+      return false;
+    }
+    if (order.size() == 1) {
+      const StagedOp& op = *order.front();
+      if (op.kind == StagedOp::Update) {
+        dbf_.write(recordOffset(op.index), op.rec.data(), op.rec.size());
+        touchDate();
+      } else {
+        markDeleted(op.index);
+      }
+      mapValid_ = false;
+      noteOwnWrite();
+      return false;
+    }
+    Replacement out(path_);
+    const int64_t end = recordOffset(headerCount_);
+    std::vector<unsigned char> buf(kScanChunk);
+    for (int64_t off = 0; off < end;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), end - off));
+      dbf_.readExact(off, buf.data(), n, "record");
+      out.file().write(off, buf.data(), n);
+      off += static_cast<int64_t>(n);
+    }
+    uint32_t count = headerCount_;
+    const unsigned char star = '*';
+    for (const StagedOp* op : order) {
+      switch (op->kind) {
+        case StagedOp::Update: out.file().write(recordOffset(op->index), op->rec.data(), op->rec.size()); break;
+        case StagedOp::Remove: out.file().write(recordOffset(op->index), &star, 1); break;
+        case StagedOp::Append:
+          if (count == 0xFFFFFFFFu) fail("the table is full");
+          out.file().write(recordOffset(count++), op->rec.data(), op->rec.size());
+          break;
+      }
+    }
+    const unsigned char eof = 0x1A;
+    out.file().write(recordOffset(count), &eof, 1);
+    if (!dbase2_) {
+      text::YMD t = text::decodeDate(text::today());
+      unsigned char h[7] = {static_cast<unsigned char>((t.year - 1900) & 0xFF), static_cast<unsigned char>(t.month),
+                            static_cast<unsigned char>(t.day)};
+      putLe32(h + 3, count);
+      out.file().write(1, h, 7);
+    }
+    out.commit(true);
+    dbf_.bump();
+    return true;
+  }
+
+  std::vector<unsigned char> readRecord(int64_t physicalIndex) const {
+    std::vector<unsigned char> rec(static_cast<std::size_t>(recordLen_));
+    dbf_.readExact(recordOffset(physicalIndex), rec.data(), rec.size(), "record");
+    return rec;
+  }
+
+  void markDeleted(int64_t physicalIndex) {
+    const unsigned char star = '*';
+    dbf_.write(recordOffset(physicalIndex), &star, 1);
+    touchDate();
+  }
 
   void checkWritable() const {
     if (mode_ != OpenMode::ReadWrite) fail("the table is open read-only");
@@ -338,7 +465,12 @@ class DBaseTable final : public TableBase {
 
   void openFiles() {
     dbf_ = File::open(path_, mode_ == OpenMode::ReadWrite);
-    load();
+    {
+      // The header, the row count and the file's size as one writer left
+      // them.
+      FileLock lock(dbf_, false);
+      load();
+    }
     memo_.close();
     missingMemo_.clear();
     std::string mp;
@@ -383,8 +515,7 @@ class DBaseTable final : public TableBase {
     dbf_.readExact(0, h, std::min<int64_t>(32, fileSize) == 32 ? 32 : static_cast<std::size_t>(fileSize), "header");
     version_ = h[0];
     if (!knownVersion(version_))
-      fail("not a dBase file (unknown version byte 0x" + std::string(1, "0123456789ABCDEF"[version_ >> 4]) +
-           std::string(1, "0123456789ABCDEF"[version_ & 15]) + ")");
+      fail("not a dBase file (unknown version byte 0x" + hex2(version_) + ")");
     if (fileSize < 32 && version_ != 0x02) fail("the file is truncated (header past its end)");
     cols_.clear();
     fields_.clear();
@@ -409,8 +540,12 @@ class DBaseTable final : public TableBase {
     if (v7) cpNumber = codePageOfDriverName(std::string_view(reinterpret_cast<const char*>(hdr.data() + 32),
                                                              strnlen(reinterpret_cast<const char*>(hdr.data() + 32), 32)));
     if (cpNumber == 0) cpNumber = codePageOfDriverByte(h[29]);
+    // A code page that cannot be read, or a driver byte of no code page
+    // known, is no guess: ASCII text reads, other text is refused.
     std::optional<TextCodec> named = cpNumber ? TextCodec::ofNumber(cpNumber) : std::nullopt;
-    codec_ = named ? *named : TextCodec(driverCodePage(Format::DBase));
+    if (cpNumber && !named) codec_ = TextCodec::unknown("code page " + std::to_string(cpNumber));
+    else if (!cpNumber && !v7 && h[29] != 0 && h[29] != 0x57) codec_ = TextCodec::unknown("the code page of language driver 0x" + hex2(h[29]));
+    else codec_ = named ? *named : TextCodec(driverCodePage(Format::DBase));
     memoKind_ = (version_ == 0x83 || version_ == 0x03 || version_ == 0xE5) ? MemoKind::Dbt3
                 : (isFoxVersion(version_) || version_ == 0xF5 || version_ == 0xFB) ? MemoKind::Fpt
                                                                                   : MemoKind::Dbt4;
@@ -610,6 +745,7 @@ class DBaseTable final : public TableBase {
   }
 
   std::unique_ptr<FileLock> writeLock() {
+    if (writesUnderWay_) fail("the table has writes under way");
     return lockForWrite(dbf_, path_, [this] { refresh(true); });
   }
 
@@ -696,6 +832,7 @@ class DBaseTable final : public TableBase {
       unsigned char h[8];
       memo_.readExact(start, h, 8, "memo");
       uint32_t len = be32(h + 4);
+      if (len > kMaxMemoBytes) fail(memoTooLarge(fieldName(c), len));
       if (start + 8 + static_cast<int64_t>(len) > memoSize)
         fail("field " + fieldName(c) + ": memo of " + std::to_string(len) + " bytes runs past the end of the memo file");
       out.resize(len);
@@ -705,13 +842,14 @@ class DBaseTable final : public TableBase {
       std::size_t got = memo_.readSome(start, h, 8);
       if (got == 8 && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
         uint32_t len = le32(h + 4);
+        if (len > kMaxMemoBytes) fail(memoTooLarge(fieldName(c), len));
         if (len < 8 || start + static_cast<int64_t>(len) > memoSize)
           fail("field " + fieldName(c) + ": memo of " + std::to_string(len) + " bytes runs past the end of the memo file");
         out.resize(len - 8);
         memo_.readExact(start + 8, out.data(), len - 8, "memo");
       } else {
         // dBase III: text up to the end-of-text mark.
-        char buf[512];
+        char buf[4096];
         for (int64_t off = start; off < memoSize;) {
           std::size_t n = memo_.readSome(off, buf, sizeof buf);
           if (n == 0) break;
@@ -722,6 +860,7 @@ class DBaseTable final : public TableBase {
           }
           out.append(buf, n);
           off += static_cast<int64_t>(n);
+          if (static_cast<int64_t>(out.size()) > kMaxMemoBytes) fail(memoTooLarge(fieldName(c), static_cast<int64_t>(out.size())));
         }
       }
     }
@@ -767,7 +906,7 @@ class DBaseTable final : public TableBase {
           s = s.substr(0, std::min(s.size(), s.find('\0')));
           s = trimRight(s);
           if (s.empty()) dst = Value::null();
-          else dst = Value::string(decodeText(s));
+          else dst = Value::string(decodeText(s, fields_[index].name));
           break;
         }
         case 'Q': {
@@ -824,7 +963,7 @@ class DBaseTable final : public TableBase {
           bool isNull = true;
           std::string bytes = readMemoBytes(c, p, isNull);
           if (isNull) dst = Value::null();
-          else if (c.type == 'M') dst = Value::string(decodeText(bytes));
+          else if (c.type == 'M') dst = Value::string(decodeText(bytes, fields_[index].name));
           else dst = Value::bytes(std::move(bytes));
           break;
         }
@@ -879,11 +1018,14 @@ class DBaseTable final : public TableBase {
     if (!memo_.isOpen()) fail("the memo file is not open");
     unsigned char h[8] = {};
     memo_.readExact(0, h, 4, "memo header");
-    uint32_t next = memoKind_ == MemoKind::Fpt ? be32(h) : le32(h);
     const int64_t bs = memoBlock_;
-    int64_t size = memo_.size();
-    int64_t minNext = (size + bs - 1) / bs;
-    if (next < 1 || next < minNext) next = static_cast<uint32_t>(std::max<int64_t>(1, minNext));
+    // The new memo goes at the end of the file. The header's next free
+    // block is not followed: one past the end (a damaged or hostile header)
+    // would grow the file to it.
+    const int64_t size = memo_.size();
+    const int64_t endBlock = std::max<int64_t>(1, (size + bs - 1) / bs);
+    if (endBlock > 0xFFFFFFFFLL) fail("the memo file is full");
+    uint32_t next = static_cast<uint32_t>(endBlock);
     std::string block;
     switch (memoKind_) {
       case MemoKind::Dbt3:
@@ -918,8 +1060,9 @@ class DBaseTable final : public TableBase {
   }
 
   // The record's bytes. Memos go to the memo file as they are met, unless
-  // `write` is false (a check that writes nothing).
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool write) {
+  // `write` is false (a check that writes nothing) or the record replaces
+  // `old` and the memo is the one it holds already.
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool write, const unsigned char* old = nullptr) {
     rec.assign(static_cast<std::size_t>(recordLen_), ' ');
     if (nullFlagsOffset_ >= 0) std::memset(rec.data() + 1 + nullFlagsOffset_, 0, static_cast<std::size_t>(nullFlagsLength_));
     std::size_t v = 0;
@@ -950,18 +1093,12 @@ class DBaseTable final : public TableBase {
         case 'N': case 'F': {
           double d = val.asFloat();
           if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
-          // to_chars: the C locale's dot whatever the process's locale.
+          // Rounded to the field's decimals; to_chars: the C locale's dot
+          // whatever the process's locale. A number that does not fit is
+          // refused, never stored with fewer decimals or another magnitude.
           char buf[400];
           auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
           int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
-          if (n > c.length && c.decimals > 0) {
-            // Fewer decimals before giving up: the width is the limit.
-            int room = c.length - (n - c.decimals);
-            if (room >= 0) {
-              res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, std::max(0, room - 1));
-              n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
-            }
-          }
           if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
             std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
             --n;
@@ -991,6 +1128,19 @@ class DBaseTable final : public TableBase {
           if (!write) {
             checkMemoFile();
             break;
+          }
+          if (old) {
+            bool oldNull = true, same = false;
+            const unsigned char* oldPointer = old + 1 + c.offset;
+            try {
+              same = readMemoBytes(c, oldPointer, oldNull) == bytes && !oldNull;
+            } catch (const TableError&) {
+              // A damaged old memo is simply replaced.
+            }
+            if (same) {
+              std::memcpy(p, oldPointer, len);
+              break;
+            }
           }
           uint32_t block = writeMemo(bytes);
           if (c.length == 4) {

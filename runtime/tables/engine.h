@@ -15,6 +15,11 @@ namespace rt::tables::detail {
 // 0001-01-01 as day 1: day 693594 is 1899-12-30, serial day 0.
 inline constexpr int32_t kDaysToSerialZero = 693594;
 
+// The largest memo or blob read: a length beyond it is a damaged file
+// (a sparse memo file may seem to hold gigabytes of zeros).
+inline constexpr int64_t kMaxMemoBytes = int64_t{256} << 20;
+std::string memoTooLarge(const std::string& field, int64_t bytes);
+
 // Code page of the text of a table whose header names none, and of new
 // tables whose creator names none (the language driver of the format).
 text::CodePage driverCodePage(Format f);
@@ -54,8 +59,54 @@ class TableBase : public Table {
   // hold is refused (it would be stored as '?'), as is any text for a code
   // page the system does not write.
   std::string encodeField(const FieldDef& f, std::string_view utf8) const;
-  std::string decodeText(std::string_view bytes) const { return codec_.toUtf8(bytes); }
+  // Text of the file's code page; text that is not ASCII in a code page the
+  // system cannot read is refused, naming the field.
+  std::string decodeText(std::string_view bytes, const std::string& field = {}) const {
+    if (!codec_.readable(bytes))
+      fail((field.empty() ? std::string("a field name") : "field " + field) + ": the text is in " + codec_.description() +
+           ", which the system cannot read");
+    return codec_.toUtf8(bytes);
+  }
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
+};
+
+// A change that TableWrites holds until its commit: the record's bytes are
+// encoded (and its memos written past the end of the memo file, where no
+// row of the table points yet) when the change is made.
+struct StagedOp {
+  enum Kind { Update, Remove, Append } kind = Update;
+  int64_t index = 0;  // the row at the start (Update, Remove)
+  std::vector<unsigned char> rec;
+};
+
+// What the formats' TableWrites share: the write lock, the changes, the
+// checks of row indexes.
+class StagedWrites : public TableWrites {
+ public:
+  int64_t startCount() const override { return start_; }
+
+ protected:
+  StagedWrites(std::string path, std::unique_ptr<FileLock> lock, int64_t startCount)
+      : path_(std::move(path)), lock_(std::move(lock)), start_(startCount), removed_(static_cast<std::size_t>(startCount), 0) {}
+  // Throws unless `index` names a row of the start that is not removed.
+  void checkIndex(int64_t index) const;
+  void markRemoved(int64_t index) { removed_[static_cast<std::size_t>(index)] = 1; }
+  void checkOpen() const;
+  // Updates in order, then removals from the last row to the first (so
+  // that each index still names its row), then appends.
+  std::vector<const StagedOp*> commitOrder() const;
+  bool onlyAppends() const;
+  void finish() {
+    done_ = true;
+    lock_.reset();
+  }
+
+  std::string path_;
+  std::unique_ptr<FileLock> lock_;
+  int64_t start_ = 0;
+  std::vector<char> removed_;
+  std::vector<StagedOp> ops_;
+  bool done_ = false;
 };
 
 // Brings a value to the kind the field holds (numbers from text, dates from

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <cstring>
 #include <map>
@@ -45,6 +46,16 @@ FileId idOf(const struct stat& st) {
 }  // namespace
 
 void fail(const std::string& path, const std::string& what) { throw TableError(path + ": " + what); }
+
+namespace {
+std::atomic<int64_t> gKillAt{0};
+}  // namespace
+
+void killBeforeWriteCall(int64_t n) { gKillAt = n; }
+
+void beforeWriteCall() {
+  if (gKillAt.load(std::memory_order_relaxed) > 0 && gKillAt.fetch_sub(1) == 1) ::kill(::getpid(), SIGKILL);
+}
 
 File::File(File&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
@@ -87,8 +98,7 @@ File File::open(const std::string& path, bool write) {
 File File::createNew(const std::string& path) {
   File f;
   f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (f.fd_ < 0 && errno == EEXIST) return f;
-  if (f.fd_ < 0) fail(path, std::string("cannot create the file (") + errnoText() + ")");
+  if (f.fd_ < 0) return f;
   f.write_ = true;
   f.path_ = path;
   f.gen_ = generationOf(f.fd_);
@@ -154,6 +164,7 @@ void File::write(int64_t off, const void* buf, std::size_t n) {
   if (!write_) fail(path_, "the table is open read-only");
   std::size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
+  beforeWriteCall();
   while (done < n) {
     ssize_t r = ::pwrite(fd_, p + done, n - done, off + static_cast<int64_t>(done));
     if (r < 0) {
@@ -165,10 +176,12 @@ void File::write(int64_t off, const void* buf, std::size_t n) {
 }
 
 void File::truncate(int64_t size) {
+  beforeWriteCall();
   if (::ftruncate(fd_, size) != 0) fail(path_, std::string("cannot truncate (") + errnoText() + ")");
 }
 
 void File::sync() {
+  beforeWriteCall();
   if (::fsync(fd_) != 0) fail(path_, std::string("cannot flush to disk (") + errnoText() + ")");
 }
 
@@ -254,6 +267,11 @@ Replacement::Replacement(std::string target) : target_(std::move(target)) {
     if (tries == 100) fail(target_, "cannot create a new file beside it");
     temp_ = target_ + ".tmp" + std::to_string(rd() % 1000000);
     file_ = File::createNew(temp_);
+    if (file_.isOpen() || errno == EEXIST) continue;
+    // The table's name and the real cause, not the temporary file's.
+    const int err = errno;
+    if (err == EACCES || err == EPERM || err == EROFS) fail(target_, kNoWriteRight);
+    fail(target_, std::string("cannot write the table (") + std::strerror(err) + ")");
   }
 }
 
@@ -284,6 +302,7 @@ void Replacement::commit(bool targetLocked) {
     if (it != gGenerations.end())
       if (auto g = it->second.lock()) g->fetch_add(1);
   }
+  beforeWriteCall();
   const bool renamed = ::rename(temp_.c_str(), target_.c_str()) == 0;
   std::string err = renamed ? std::string() : errnoText();
   if (oldFd >= 0) ::close(oldFd);  // ends the lock

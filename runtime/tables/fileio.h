@@ -18,6 +18,13 @@ namespace rt::tables::detail {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what);
 
+// For the tests of writes under a kill: the process kills itself (SIGKILL)
+// right before the n-th call from now that changes a table file (a write,
+// truncate, flush, rename or unlink of the engine); 0 turns it off.
+void killBeforeWriteCall(int64_t n);
+// Counts one such call (and kills the process when it is the one).
+void beforeWriteCall();
+
 // Shared by every handle of one file in this process: bumped on each write,
 // so that other handles re-read their cached header.
 using Generation = std::shared_ptr<std::atomic<uint64_t>>;
@@ -41,8 +48,8 @@ class File {
 
   // Throws TableError naming the file when it cannot be opened.
   static File open(const std::string& path, bool write);
-  // Creates a new file that must not exist yet; a closed File when one
-  // does.
+  // Creates a new file that must not exist yet; a closed File (errno
+  // telling why) when one does or it cannot be made.
   static File createNew(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
@@ -120,7 +127,10 @@ std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, R
     auto lock = std::make_unique<FileLock>(f, true);
     const FileId now = pathId(path);
     const FileId mine = f.id();
-    if ((now.ino == mine.ino && now.dev == mine.dev) || tries >= 3) return lock;
+    if (now.ino == mine.ino && now.dev == mine.dev) return lock;
+    // A lock on a file no longer at the path would let two writers write
+    // at once, one of them into a file nobody reads.
+    if (tries >= 10000) fail(path, "the table is replaced again and again; cannot lock it");
   }
 }
 
@@ -155,6 +165,12 @@ class Replacement {
   File file_;
   bool done_ = false;
 };
+
+// A byte as two hex digits ("7F").
+inline std::string hex2(unsigned v) {
+  static const char* d = "0123456789ABCDEF";
+  return std::string{d[(v >> 4) & 15], d[v & 15]};
+}
 
 // Little and big endian helpers on raw bytes.
 inline uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

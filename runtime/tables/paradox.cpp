@@ -99,10 +99,6 @@ double decodeBcd(const unsigned char* p) {
   return v;
 }
 
-std::string hex2(unsigned v) {
-  static const char* d = "0123456789ABCDEF";
-  return std::string{d[(v >> 4) & 15], d[v & 15]};
-}
 
 
 class ParadoxTable final : public TableBase {
@@ -213,50 +209,32 @@ class ParadoxTable final : public TableBase {
     auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    auto [blk, slot] = locate(index);
-    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
-    std::vector<unsigned char> rec;
-    encode(r, rec, false, true);
-    if (keyFields_ > 0) {
-      std::vector<unsigned char> old(rec.size());
-      db_.readExact(off, old.data(), old.size(), "record");
-      const int keyBytes = keyBytes_();
-      if (std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes)) != 0)
-        fail("changing the key of a keyed table is not supported");
-    }
-    db_.write(off, rec.data(), rec.size());
+    std::vector<unsigned char> rec = encodeUpdate(index, r);
+    updateAt(index, rec);
     writeHeaderCounts();
     noteOwnWrite();
   }
 
-  void remove(int64_t index) override {
+  void removeRow(int64_t index) override {
     checkWritable(true);
     refresh();
     auto lock = writeLock();
     reloadIfChanged();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    auto [blk, slot] = locate(index);
-    BlockInfo& b = blocks_[blk];
-    std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_));
-    db_.readExact(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count) * recordSize_, "block");
-    if (b.count == 1) {
-      unlinkBlock(blk);
-    } else {
-      unsigned char* data = block.data() + 6;
-      std::memmove(data + slot * recordSize_, data + (slot + 1) * recordSize_,
-                   static_cast<std::size_t>((b.count - slot - 1) * recordSize_));
-      std::memset(data + (b.count - 1) * recordSize_, 0, static_cast<std::size_t>(recordSize_));
-      --b.count;
-      putLe16(block.data() + 4, static_cast<uint32_t>((b.count - 1) * recordSize_));
-      db_.write(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count + 1) * recordSize_);
-      renumber(blk);
-    }
-    --total_;
+    removeAt(index);
     writeHeaderCounts();
     noteOwnWrite();
   }
 
-  void empty() override {
+  std::unique_ptr<TableWrites> beginWrites() override {
+    checkWritable(false);
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    return std::make_unique<Writes>(*this, std::move(lock));
+  }
+
+  void removeAllRows() override {
     checkWritable(true);
     rewrite(false);
   }
@@ -272,6 +250,129 @@ class ParadoxTable final : public TableBase {
   }
 
  private:
+  // The writes of one statement; they end before the table is closed.
+  class Writes final : public StagedWrites {
+   public:
+    Writes(ParadoxTable& t, std::unique_ptr<FileLock> lock) : StagedWrites(t.path_, std::move(lock), t.total_), t_(t) {
+      t_.writesUnderWay_ = true;
+    }
+    ~Writes() override { t_.writesUnderWay_ = false; }
+    void update(int64_t index, const Record& r) override {
+      checkIndex(index);
+      t_.checkRecord(r);
+      ops_.push_back({StagedOp::Update, index, t_.encodeUpdate(index, r)});
+    }
+    void removeRow(int64_t index) override {
+      checkIndex(index);
+      t_.checkWritable(true);
+      ops_.push_back({StagedOp::Remove, index, {}});
+      markRemoved(index);
+    }
+    void append(const Record& r) override {
+      checkOpen();
+      t_.checkWritable(true);
+      t_.checkRecord(r);
+      StagedOp op{StagedOp::Append, 0, {}};
+      t_.encode(r, op.rec, true, true);
+      ops_.push_back(std::move(op));
+    }
+    void commit() override {
+      checkOpen();
+      const bool replaced = t_.commitStaged(commitOrder());
+      finish();  // the lock on the old file ends before it is closed
+      t_.writesUnderWay_ = false;
+      if (replaced) t_.openFiles();
+    }
+
+   private:
+    ParadoxTable& t_;
+  };
+
+  // With the write lock held: writes the changes of a TableWrites. One
+  // change is written in place; several go into a copy of the file, renamed
+  // over the table (true then), with the blocks where they were (the
+  // primary index stays true) and the blob file kept: new blobs went past
+  // its end.
+  bool commitStaged(const std::vector<const StagedOp*>& order) {
+    if (order.empty()) return false;
+    auto apply = [&] {
+      for (const StagedOp* op : order) {
+        switch (op->kind) {
+          case StagedOp::Update: updateAt(op->index, op->rec); break;
+          case StagedOp::Remove: removeAt(op->index); break;
+          case StagedOp::Append: insertAt(total_, op->rec); break;
+        }
+      }
+      writeHeaderCounts();
+    };
+    if (order.size() == 1) {
+      apply();
+      noteOwnWrite();
+      return false;
+    }
+    Replacement copy(path_);
+    const int64_t size = db_.size();
+    std::vector<unsigned char> buf(kScanWindow);
+    for (int64_t off = 0; off < size;) {
+      const std::size_t n = db_.readSome(off, buf.data(), buf.size());
+      if (n == 0) break;
+      copy.file().write(off, buf.data(), n);
+      off += static_cast<int64_t>(n);
+    }
+    target_ = &copy.file();
+    try {
+      apply();
+    } catch (...) {
+      target_ = nullptr;
+      loadBlocks();
+      throw;
+    }
+    target_ = nullptr;
+    copy.commit(true);
+    db_.bump();
+    return true;
+  }
+
+  // The bytes of row `index` replaced by the record; blobs it holds
+  // already are kept.
+  std::vector<unsigned char> encodeUpdate(int64_t index, const Record& r) {
+    if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    auto [blk, slot] = locate(index);
+    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
+    std::vector<unsigned char> old(static_cast<std::size_t>(recordSize_));
+    db_.readExact(off, old.data(), old.size(), "record");
+    std::vector<unsigned char> rec;
+    encode(r, rec, false, true, old.data());
+    if (keyFields_ > 0 && std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
+      fail("changing the key of a keyed table is not supported");
+    return rec;
+  }
+
+  void updateAt(int64_t index, const std::vector<unsigned char>& rec) {
+    auto [blk, slot] = locate(index);
+    out().write(blockOffset(blocks_[blk].number) + 6 + slot * recordSize_, rec.data(), rec.size());
+  }
+
+  void removeAt(int64_t index) {
+    auto [blk, slot] = locate(index);
+    BlockInfo& b = blocks_[blk];
+    std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_));
+    out().readExact(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count) * recordSize_, "block");
+    if (b.count == 1) {
+      unlinkBlock(blk);
+    } else {
+      unsigned char* data = block.data() + 6;
+      std::memmove(data + slot * recordSize_, data + (slot + 1) * recordSize_,
+                   static_cast<std::size_t>((b.count - slot - 1) * recordSize_));
+      std::memset(data + (b.count - 1) * recordSize_, 0, static_cast<std::size_t>(recordSize_));
+      --b.count;
+      putLe16(block.data() + 4, static_cast<uint32_t>((b.count - 1) * recordSize_));
+      out().write(blockOffset(b.number), block.data(), 6 + static_cast<std::size_t>(b.count + 1) * recordSize_);
+      renumber(blk);
+    }
+    --total_;
+  }
+
   OpenMode mode_;
   bool fieldsOnly_;
   File db_;
@@ -299,6 +400,9 @@ class ParadoxTable final : public TableBase {
   uint64_t cacheEpoch_ = ~0ULL;
   int cacheBlock_ = 0;
   std::vector<unsigned char> cache_;
+  bool writesUnderWay_ = false;  // a TableWrites holds the lock
+  File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
+  File& out() { return target_ ? *target_ : db_; }
 
   std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
   void checkBlobFile() const {
@@ -369,8 +473,12 @@ class ParadoxTable final : public TableBase {
     const bool extended = version_ >= 5;
     // Tables before level 4 name no code page: theirs is the Paradox
     // language driver's.
-    std::optional<TextCodec> named = extended ? TextCodec::ofNumber(le16(h + 0x6A)) : std::nullopt;
-    codec_ = named ? *named : TextCodec(driverCodePage(Format::Paradox));
+    // A code page that cannot be read is no guess: ASCII text reads, other
+    // text is refused.
+    const int cpNumber = extended ? le16(h + 0x6A) : 0;
+    std::optional<TextCodec> named = cpNumber ? TextCodec::ofNumber(cpNumber) : std::nullopt;
+    if (cpNumber && !named) codec_ = TextCodec::unknown("code page " + std::to_string(cpNumber));
+    else codec_ = named ? *named : TextCodec(driverCodePage(Format::Paradox));
     fileBlocks_ = le16(h + 0x0C);
     firstBlock_ = le16(h + 0x0E);
     lastBlock_ = le16(h + 0x10);
@@ -516,6 +624,7 @@ class ParadoxTable final : public TableBase {
   }
 
   std::unique_ptr<FileLock> writeLock() {
+    if (writesUnderWay_) fail("the table has writes under way");
     return lockForWrite(db_, path_, [this] { refresh(true); });
   }
 
@@ -550,14 +659,17 @@ class ParadoxTable final : public TableBase {
     unsigned char h[4];
     putLe16(h, static_cast<uint32_t>(next));
     putLe16(h + 2, static_cast<uint32_t>(prev));
-    db_.write(blockOffset(block), h, 4);
+    out().write(blockOffset(block), h, 4);
   }
 
   // A new block goes past every block in the file, counted in the header
-  // or not (a writer killed before its header write leaves such blocks).
+  // or not (a writer killed before its header write leaves such blocks). A
+  // header that counts more blocks than the file holds is not followed: the
+  // file would grow to them.
   int newBlockNumber() {
-    const int64_t inFile = (db_.size() - headerSize_ + blockSize_ - 1) / blockSize_;
-    fileBlocks_ = static_cast<int>(std::max<int64_t>(fileBlocks_, inFile));
+    const int64_t inFile = (out().size() - headerSize_ + blockSize_ - 1) / blockSize_;
+    if (inFile >= 65535) fail("the table is full (65535 blocks)");
+    fileBlocks_ = static_cast<int>(std::max<int64_t>(inFile, 0));
     if (fileBlocks_ >= 65535) fail("the table is full (65535 blocks)");
     return fileBlocks_ + 1;
   }
@@ -569,13 +681,13 @@ class ParadoxTable final : public TableBase {
     putLe16(h + 6, static_cast<uint32_t>(fileBlocks_));
     putLe16(h + 8, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.front().number));
     putLe16(h + 10, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.back().number));
-    db_.write(6, h, sizeof h);
+    out().write(6, h, sizeof h);
     firstBlock_ = blocks_.empty() ? 0 : blocks_.front().number;
     lastBlock_ = blocks_.empty() ? 0 : blocks_.back().number;
     if (version_ >= 5) {
       unsigned char t[4];
       putLe32(t, static_cast<uint32_t>(std::time(nullptr)));
-      db_.write(0x60, t, 4);
+      out().write(0x60, t, 4);
     }
   }
 
@@ -586,7 +698,7 @@ class ParadoxTable final : public TableBase {
       std::vector<unsigned char> block(static_cast<std::size_t>(blockSize_), 0);
       putLe16(block.data() + 4, 0);
       std::memcpy(block.data() + 6, rec.data(), rec.size());
-      db_.write(blockOffset(n), block.data(), block.size());
+      out().write(blockOffset(n), block.data(), block.size());
       fileBlocks_ = n;
       blocks_.push_back({static_cast<uint16_t>(n), 1, 0});
       total_ = 1;
@@ -605,23 +717,23 @@ class ParadoxTable final : public TableBase {
     if (b.count < per) {
       if (slot == b.count) {
         // The common append: the record, then the block's count.
-        db_.write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
+        out().write(blockOffset(b.number) + 6 + slot * recordSize_, rec.data(), rec.size());
         ++b.count;
         unsigned char add[2];
         putLe16(add, static_cast<uint32_t>((b.count - 1) * recordSize_));
-        db_.write(blockOffset(b.number) + 4, add, 2);
+        out().write(blockOffset(b.number) + 4, add, 2);
       } else {
         // The block's count and its records in one write: a kill between
         // two writes would leave the moved last record past the count.
         std::vector<unsigned char> data(2 + static_cast<std::size_t>((b.count + 1) * recordSize_));
         unsigned char* recs = data.data() + 2;
-        db_.readExact(blockOffset(b.number) + 6, recs, static_cast<std::size_t>(b.count * recordSize_), "block");
+        out().readExact(blockOffset(b.number) + 6, recs, static_cast<std::size_t>(b.count * recordSize_), "block");
         std::memmove(recs + (slot + 1) * recordSize_, recs + slot * recordSize_,
                      static_cast<std::size_t>((b.count - slot) * recordSize_));
         std::memcpy(recs + slot * recordSize_, rec.data(), rec.size());
         ++b.count;
         putLe16(data.data(), static_cast<uint32_t>((b.count - 1) * recordSize_));
-        db_.write(blockOffset(b.number) + 4, data.data(), data.size());
+        out().write(blockOffset(b.number) + 4, data.data(), data.size());
       }
       renumber(blk);
       ++total_;
@@ -631,7 +743,7 @@ class ParadoxTable final : public TableBase {
     // The block is full: a new block after it takes the records from the
     // insertion point on (an append starts the new block with the record).
     std::vector<unsigned char> data(static_cast<std::size_t>(b.count * recordSize_));
-    db_.readExact(blockOffset(b.number) + 6, data.data(), data.size(), "block");
+    out().readExact(blockOffset(b.number) + 6, data.data(), data.size(), "block");
     std::vector<unsigned char> moved;
     moved.insert(moved.end(), rec.begin(), rec.end());
     moved.insert(moved.end(), data.begin() + slot * recordSize_, data.end());
@@ -652,7 +764,7 @@ class ParadoxTable final : public TableBase {
     putLe16(block.data() + 2, b.number);
     putLe16(block.data() + 4, static_cast<uint32_t>((newCount - 1) * recordSize_));
     std::memcpy(block.data() + 6, moved.data(), moved.size());
-    db_.write(blockOffset(n), block.data(), block.size());
+    out().write(blockOffset(n), block.data(), block.size());
     fileBlocks_ = n;
     if (next) writeLink(next, le16Of(next, 0), n);
     // The old block: its next link, kept records, count.
@@ -669,7 +781,7 @@ class ParadoxTable final : public TableBase {
                      BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
       unlinkBlock(blk);
     } else {
-      db_.write(blockOffset(b.number), oh.data(), oh.size());
+      out().write(blockOffset(b.number), oh.data(), oh.size());
       b.count = static_cast<uint16_t>(keep);
       blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blk) + 1,
                      BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
@@ -681,7 +793,7 @@ class ParadoxTable final : public TableBase {
 
   uint16_t le16Of(int block, int field) {
     unsigned char h[6];
-    db_.readExact(blockOffset(block), h, 6, "block");
+    out().readExact(blockOffset(block), h, 6, "block");
     return le16(h + 2 * field);
   }
 
@@ -697,13 +809,13 @@ class ParadoxTable final : public TableBase {
       // kill in between must not leave a chain that ends at once.
       unsigned char first[2];
       putLe16(first, static_cast<uint32_t>(next));
-      db_.write(0x0E, first, 2);
+      out().write(0x0E, first, 2);
     }
     unsigned char h[6];
     putLe16(h, 0);
     putLe16(h + 2, 0);
     putLe16(h + 4, static_cast<uint32_t>(-recordSize_) & 0xFFFF);
-    db_.write(blockOffset(blocks_[blk].number), h, 6);
+    out().write(blockOffset(blocks_[blk].number), h, 6);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blk));
     renumber(0);
   }
@@ -738,6 +850,7 @@ class ParadoxTable final : public TableBase {
     if (index == 0xFF) {
       if (bh[0] != 2) fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
       uint32_t len = le32(bh + 3);
+      if (len > kMaxMemoBytes) fail(memoTooLarge(fields_[field].name, len));
       if (len != size || block + 9 + static_cast<int64_t>(len) > mbSize) outside();
       out.resize(len);
       mb_.readExact(block + 9, out.data(), len, "blob");
@@ -776,7 +889,7 @@ class ParadoxTable final : public TableBase {
           std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
           while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
           if (n == 0) dst = Value::null();
-          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n)));
+          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n), fields_[i].name));
           break;
         }
         case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
@@ -792,7 +905,7 @@ class ParadoxTable final : public TableBase {
           bool isNull = true;
           std::string data = readBlob(i, p, c.length, isNull);
           if (isNull) dst = Value::null();
-          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data));
+          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data, fields_[i].name));
           else dst = Value::bytes(std::move(data));
           break;
         }
@@ -822,8 +935,10 @@ class ParadoxTable final : public TableBase {
 
   // The record's bytes. A new record's null AutoInc takes the next number,
   // and blobs go to the blob file, unless `write` is false (a check that
-  // writes nothing).
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write) {
+  // writes nothing) or the record replaces `old` and the blob is the one it
+  // holds already.
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write,
+              const unsigned char* old = nullptr) {
     rec.assign(static_cast<std::size_t>(recordSize_), 0);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
@@ -836,7 +951,7 @@ class ParadoxTable final : public TableBase {
           putFlippedInt(p, 4, autoInc_);
           unsigned char h[4];
           putLe32(h, autoInc_);
-          db_.write(0x49, h, 4);
+          out().write(0x49, h, 4);
         }
         continue;
       }
@@ -846,7 +961,10 @@ class ParadoxTable final : public TableBase {
           std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(c.length)));
           break;
         }
-        case kDate: putFlippedInt(p, 4, static_cast<int64_t>(v.asDate()) + kDaysToSerialZero); break;
+        case kDate:
+          checkDate(f, v.asDate());
+          putFlippedInt(p, 4, static_cast<int64_t>(v.asDate()) + kDaysToSerialZero);
+          break;
         case kShort: case kLong: case kAutoInc: {
           int64_t x = v.asInteger();
           const int64_t lim = c.length == 2 ? 32767 : 2147483647;
@@ -856,18 +974,28 @@ class ParadoxTable final : public TableBase {
             autoInc_ = static_cast<uint32_t>(x);
             unsigned char h[4];
             putLe32(h, autoInc_);
-            db_.write(0x49, h, 4);
+            out().write(0x49, h, 4);
           }
           break;
         }
-        case kTime: putFlippedInt(p, 4, v.asTime()); break;
+        case kTime:
+          if (v.asTime() < 0 || v.asTime() >= 86400000)
+            fail("field " + f.name + ": the time " + std::to_string(v.asTime()) + " ms lies outside the day");
+          putFlippedInt(p, 4, v.asTime());
+          break;
         case kNumber: case kCurrency: {
           double d = v.asFloat();
           if (!std::isfinite(d)) fail("field " + f.name + ": not a finite number");
           putFlippedDouble(p, d);
           break;
         }
-        case kTimestamp: putFlippedDouble(p, (v.asDateTime() + kDaysToSerialZero) * 86400000.0); break;
+        case kTimestamp: {
+          const double days = v.asDateTime();
+          if (!std::isfinite(days)) fail("field " + f.name + ": not a finite date-time");
+          checkDate(f, static_cast<int64_t>(std::floor(days)));
+          putFlippedDouble(p, (days + kDaysToSerialZero) * 86400000.0);
+          break;
+        }
         case kLogical: p[0] = v.asLogical() ? 0x81 : 0x80; break;
         case kBytes: {
           const std::string& b = v.asBytes();
@@ -876,6 +1004,18 @@ class ParadoxTable final : public TableBase {
         }
         case kMemo: case kFmtMemo: case kBlob: case kOle: case kGraphic: {
           std::string data = (c.type == kMemo || c.type == kFmtMemo) ? encodeField(f, v.asString()) : v.asBytes();
+          if (old && write) {
+            bool oldNull = true, same = false;
+            try {
+              same = readBlob(i, old + c.offset, c.length, oldNull) == data && !oldNull;
+            } catch (const TableError&) {
+              // A damaged old blob is simply replaced.
+            }
+            if (same) {
+              std::memcpy(p, old + c.offset, static_cast<std::size_t>(c.length));
+              break;
+            }
+          }
           if (c.type == kGraphic) data.insert(0, std::string(8, '\0'));
           const int lead = c.length - 10;
           std::memcpy(p, data.data(), std::min<std::size_t>(data.size(), static_cast<std::size_t>(lead)));
@@ -892,6 +1032,12 @@ class ParadoxTable final : public TableBase {
         default: fail("field " + f.name + ": writing this type is not supported");
       }
     }
+  }
+
+  // Dates from 0001-01-01 to 9999-12-31.
+  void checkDate(const FieldDef& f, int64_t serial) const {
+    static const int64_t first = *text::encodeDate(1, 1, 1), last = *text::encodeDate(9999, 12, 31);
+    if (serial < first || serial > last) fail("field " + f.name + ": the date lies outside the years 1 to 9999");
   }
 
   // Writes the table anew (emptied or compacted) and renames it over the

@@ -126,13 +126,48 @@ void TableBase::noteUnreadable(std::size_t field, const std::string& why) {
 
 std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) const {
   const auto cp = codec_.systemCodePage();
-  if (!cp) fail("field " + f.name + ": text is not written in code page " + codec_.name());
+  if (!cp) fail("field " + f.name + ": text is not written in " + codec_.description());
   std::size_t bad = 0;
   std::string bytes = text::fromUtf8BestFit(utf8, *cp, &bad);
   if (bad > 0)
     fail("field " + f.name + ": the text has characters that code page " + text::codePageName(*cp) +
          " cannot hold");
   return bytes;
+}
+
+std::string memoTooLarge(const std::string& field, int64_t bytes) {
+  return "field " + field + ": a memo of " + std::to_string(bytes) + " bytes is more than a memo may hold (" +
+         std::to_string(kMaxMemoBytes >> 20) + " MB); the memo file is damaged";
+}
+
+void StagedWrites::checkIndex(int64_t index) const {
+  checkOpen();
+  if (index < 0 || index >= start_)
+    fail(path_, "row " + std::to_string(index) + " out of range (" + std::to_string(start_) + " rows)");
+  if (removed_[static_cast<std::size_t>(index)]) fail(path_, "row " + std::to_string(index) + " was removed");
+}
+
+void StagedWrites::checkOpen() const {
+  if (done_) fail(path_, "the writes were committed or abandoned");
+}
+
+std::vector<const StagedOp*> StagedWrites::commitOrder() const {
+  std::vector<const StagedOp*> order;
+  order.reserve(ops_.size());
+  for (const StagedOp& op : ops_)
+    if (op.kind == StagedOp::Update) order.push_back(&op);
+  const std::size_t firstRemoval = order.size();
+  for (const StagedOp& op : ops_)
+    if (op.kind == StagedOp::Remove) order.push_back(&op);
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(firstRemoval), order.end(),
+            [](const StagedOp* a, const StagedOp* b) { return a->index > b->index; });
+  for (const StagedOp& op : ops_)
+    if (op.kind == StagedOp::Append) order.push_back(&op);
+  return order;
+}
+
+bool StagedWrites::onlyAppends() const {
+  return std::all_of(ops_.begin(), ops_.end(), [](const StagedOp& op) { return op.kind == StagedOp::Append; });
 }
 
 std::string shortestNumber(double d) {
@@ -388,7 +423,7 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fields,
 
 bool Table::exists(const std::string& path) { return fileExists(path); }
 
-void Table::remove(const std::string& path) {
+void Table::removeFiles(const std::string& path) {
   Kind k = kindOf(path);
   if (k == Kind::Unknown) k = sniff(path);
   Family fam = familyOf(path, k);
@@ -415,7 +450,7 @@ void Table::copy(const std::string& from, const std::string& to, bool overwrite)
   std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   std::string toExt = dot == std::string::npos ? std::string() : name.substr(dot);
   bool lower = lowerAscii(toExt) == toExt;
-  if (overwrite) remove(to);
+  if (overwrite) removeFiles(to);
   const std::string mainExt = extensionOf(from);
   // Companions first, the main file last: a reader that sees the new main
   // file finds its memo file in place.

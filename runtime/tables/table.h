@@ -67,6 +67,10 @@ class TableError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a TableError says, after "path: ", of a write that the table's
+// folder does not allow (no right to write there, a read-only medium).
+inline constexpr const char* kNoWriteRight = "no right to write in the table's folder";
+
 enum class OpenMode { ReadOnly, ReadWrite };
 
 struct CreateOptions {
@@ -98,6 +102,26 @@ std::optional<text::CodePage> codePageOfDriver(std::string_view driver);
 // null. Empty: every field.
 using FieldSet = std::vector<bool>;
 
+// The writes of one statement, landing whole or not at all. While it lives
+// it holds the table's write lock: other writers wait, and reads through
+// the table that began it see the rows as they stood at its start. Rows are
+// named by their index at the start; appended rows follow them. Each call
+// checks its record at once (and throws what writing it would); nothing
+// reaches the table before commit, and a batch dropped uncommitted leaves
+// the table as it was (a kill at any point as well). One change is written
+// in place; more are written into a new file renamed over the old one, or,
+// for appends to a dBase table, past the end with the row count last.
+class TableWrites {
+ public:
+  virtual ~TableWrites() = default;
+  virtual void update(int64_t index, const Record& r) = 0;
+  virtual void removeRow(int64_t index) = 0;
+  virtual void append(const Record& r) = 0;
+  // Rows of the table at the start.
+  virtual int64_t startCount() const = 0;
+  virtual void commit() = 0;
+};
+
 class Table {
  public:
   virtual ~Table() = default;
@@ -111,7 +135,7 @@ class Table {
   static bool exists(const std::string& path);
   // Deletes the table with its family (.DB .MB .PX .Xnn .Ynn .VAL / .DBF
   // .DBT .MDX .NDX). Missing files are not an error.
-  static void remove(const std::string& path);
+  static void removeFiles(const std::string& path);
   // Copies the family to another name; refuses an existing target unless
   // overwrite is set.
   static void copy(const std::string& from, const std::string& to, bool overwrite);
@@ -155,10 +179,14 @@ class Table {
   virtual void append(const Record& r) = 0;
   virtual void insert(int64_t index, const Record& r) = 0;  // before row index
   virtual void update(int64_t index, const Record& r) = 0;
-  virtual void remove(int64_t index) = 0;
-  virtual void empty() = 0;
+  virtual void removeRow(int64_t index) = 0;
+  // Removes every row.
+  virtual void removeAllRows() = 0;
   // dBase: removes the rows marked deleted. Paradox: compacts blocks.
   virtual void pack() = 0;
+  // Starts the writes of one statement (TableWrites). Throws TableError
+  // when the table takes no writes.
+  virtual std::unique_ptr<TableWrites> beginWrites() = 0;
 
   // Changes when the file changes (in this or another process): a value to
   // compare for caches. Re-reads the header when another handle or process

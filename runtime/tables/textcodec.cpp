@@ -112,8 +112,18 @@ std::optional<TextCodec> TextCodec::ofNumber(int number) {
   return c;
 }
 
+TextCodec TextCodec::unknown(std::string label) {
+  TextCodec c;
+  c.number_ = 0;
+  c.system_.reset();
+  c.unknown_ = true;
+  c.label_ = std::move(label);
+  return c;
+}
+
 std::string TextCodec::name() const {
   if (system_) return text::codePageName(*system_);
+  if (unknown_) return label_;
   if (number_ == 65001) return "utf-8";
   return "cp" + std::to_string(number_);
 }

@@ -89,7 +89,8 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void setOptions(unsigned options);
   bool ReadOnly = false;
 
-  // The selected column (shown index) and its field.
+  // The selected column (shown index) and its field; a grid without rows
+  // keeps the column selected last.
   int SelectedIndex() const;
   void setSelectedIndex(int shownIndex);
   rt::data::Field* SelectedField() const { return columnField(SelectedIndex()); }
@@ -164,6 +165,7 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::set<int64_t> selected_;
   DBGridModel* model_;
   int syncing_ = 0;
+  int column_ = 0;  // the selected column, kept while no row is shown
   bool startingRowFromKey_ = false;
 };
 

@@ -167,9 +167,9 @@ int runCreate(int argc, char** argv) {
 namespace {
 
 // Appends the rows of a CSV text (a header row of field names, then the
-// rows) to the table. Every line is read and checked against the table
-// before the first row is appended: a bad line leaves the table as it was. Text of the fields that `stored`
-// names goes into the stored text form.
+// rows) to the table, all of them or none: a bad line (a text longer than
+// its field too), a failed write or a kill leaves the table as it was. Text
+// of the fields that `stored` names goes into the stored text form.
 void loadCsv(Table& t, const std::string& csvText, const std::string& csvName,
              const std::function<bool(const std::string& field)>& stored = {}) {
   auto rows = parseCsv(csvText);
@@ -181,7 +181,7 @@ void loadCsv(Table& t, const std::string& csvText, const std::string& csvName,
     column.push_back(i);
   }
   const auto& fields = t.fields();
-  std::vector<rt::tables::Record> records;
+  auto writes = t.beginWrites();
   for (std::size_t r = 1; r < rows.size(); ++r) {
     rt::tables::Record rec(fields.size());
     if (rows[r].size() != column.size())
@@ -192,15 +192,19 @@ void loadCsv(Table& t, const std::string& csvText, const std::string& csvName,
         const FieldDef& f = fields[static_cast<std::size_t>(column[c])];
         Value v = parseCell(rows[r][c], f);
         if (stored && v.kind() == ValueKind::String && stored(f.name)) v = Value::string(common::EncodeStoredText(v.asString()));
+        // The engine cuts a text to its field; a load keeps every character or refuses.
+        if (f.type == FieldType::String && v.kind() == ValueKind::String &&
+            rt::text::utf8Length(v.asString()) > static_cast<std::size_t>(f.size))
+          throw std::runtime_error("field " + f.name + ": a text of " + std::to_string(rt::text::utf8Length(v.asString())) +
+                                   " characters does not fit in " + std::to_string(f.size));
         rec[static_cast<std::size_t>(column[c])] = std::move(v);
       }
-      t.verify(rec);
+      writes->append(rec);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(csvName + ": line " + std::to_string(r + 1) + ": " + e.what());
     }
-    records.push_back(std::move(rec));
   }
-  for (const auto& rec : records) t.append(rec);
+  writes->commit();
 }
 
 std::vector<common::Layout> readLayouts(int first, int argc, char** argv) {

@@ -13,6 +13,7 @@
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/codepage.h"
 
 namespace fs = std::filesystem;
 
@@ -161,6 +162,15 @@ std::string outputOf(const std::string& command) {
 std::string pythonDbfColumn(const std::string& path, const std::string& field) {
   return outputOf("/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
                   "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1");
+}
+
+std::string pxlibRows(const std::string& path) {
+  std::string memo = path.substr(0, path.size() - 3) + ".MB";
+  if (!exists(memo)) memo = path.substr(0, path.size() - 3) + ".mb";
+  return rt::text::toUtf8(outputOf("'" + std::string(PXCHECK_EXE) + "' '" + path + "'" +
+                                   (exists(memo) ? " '" + memo + "'" : std::string()) +
+                                   " 2>/dev/null || echo 'pxcheck failed'"),
+                          rt::text::CodePage::CP866);
 }
 
 }  // namespace prep::testing

@@ -110,6 +110,14 @@ std::string outputOf(const std::string& command);
 // it (text decoded from the file's code page), one line a row.
 std::string pythonDbfColumn(const std::string& path, const std::string& field);
 
+// A Paradox table as pxlib reads it (the pxcheck tool, the memo file beside
+// the table read when there is one), its text turned from cp866, the code
+// page of the system's Paradox tables, into UTF-8: the first line lists
+// NAME:TYPE:LEN of the fields, then one line a row, the values separated by
+// '|' (null text as "NULL", a blank number as pxlib reads it, 0); a line
+// "pxcheck failed" ends the text when pxlib reported an error.
+std::string pxlibRows(const std::string& path);
+
 }  // namespace prep::testing
 
 namespace rt::tables {

@@ -49,6 +49,9 @@ TEST(ReplaceInSQL, EveryOccurrenceInEveryLine) {
   EXPECT_EQ(sql[0], "SELECT * FROM \"/nsi\\PDK.DBF\" P");
   EXPECT_EQ(sql[1], "JOIN \"/nsi\\PDK.DBF\" Q ON pdk_base_file");
   EXPECT_EQ(sql[2], "");
+  TData data;
+  data.NSIPath = "/nsi";
+  EXPECT_EQ(data.ReferenceTable("PDKN.DBF"), "\"/nsi\\PDKN.DBF\"");
 }
 
 // The rebuild on a real table file: copy aside, re-create with a changed
@@ -68,7 +71,7 @@ TEST(CopyToTempMergeFromTemp, RebuildKeepsEnteredValuesByKey) {
   ASSERT_TRUE(data.CDSTemp.Active());
   ASSERT_EQ(data.CDSTemp.RecordCount(), 2);
 
-  Table::remove(path);
+  Table::removeFiles(path);
   testing::makeTable(path, {{"SUBST", FieldType::Float, 6, 0}, {"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::String, 20, 0},
                             {"ADDED", FieldType::String, 10, 0}},
                      {{Value::real(301), Value::string("fresh 301"), Value::null(), Value::string("x")},
@@ -91,7 +94,7 @@ TEST(CopyToTempMergeFromTemp, OneRowTableWithoutKey) {
   TempDir dir;
   const std::string path = dir / "OBJECT.DBF";
   auto make = [&](const char* name, const char* addr) {
-    Table::remove(path);
+    Table::removeFiles(path);
     std::vector<Record> rows;
     if (name) rows.push_back({Value::string(name), Value::string(addr)});
     testing::makeTable(path, {{"NAME", FieldType::String, 20, 0}, {"ADDR", FieldType::String, 20, 0}}, rows);

@@ -350,3 +350,26 @@ TEST_F(PageKit, ADataSetOpensOnItsOwnFolder) {
 
 }  // namespace
 }  // namespace prep
+
+namespace prep {
+namespace {
+
+// A write that a table's folder does not allow is told in Ukrainian, with
+// the table and its folder, however the layers wrapped the message.
+TEST(ErrorText, AReadOnlyFolderInUkrainian) {
+  const std::string mark = rt::tables::kNoWriteRight;
+  struct Case {
+    std::string message, shown;
+  };
+  const Case cases[] = {
+      {"/db/DOZVIL/OTH.DB: " + mark, "Не вдалося записати таблицю OTH.DB: папка /db/DOZVIL доступна лише для читання."},
+      {"Cannot open table for writing: /db/V.DBF: " + mark + " (no row was changed) at line 1, column 1 in SQL: x",
+       "Не вдалося записати таблицю V.DBF: папка /db доступна лише для читання."},
+      {"/db/V.DBF: field N: the value 123.45 does not fit in 5 characters",
+       "/db/V.DBF: field N: the value 123.45 does not fit in 5 characters"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.message), c.shown);
+}
+
+}  // namespace
+}  // namespace prep

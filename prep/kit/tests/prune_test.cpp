@@ -112,7 +112,7 @@ TEST(KeepOneSite, ASecondRunAndASingleSiteDatabaseLoseNothing) {
 TEST(KeepOneSite, ATableThatDoesNotExistIsPassedOver) {
   {
     TwoSites f;
-    for (const char* name : {"DOZVIL/VIBR.DB", "DOZVIL/VIBRS.DB", "DOZVIL/CTRL.DB"}) Table::remove(f.p(name));
+    for (const char* name : {"DOZVIL/VIBR.DB", "DOZVIL/VIBRS.DB", "DOZVIL/CTRL.DB"}) Table::removeFiles(f.p(name));
     TFormVib_Vir2 prune;
     prune.KeepOneSite(f.db, "1", "one");
     EXPECT_EQ(column(f.p("DOZVIL/PRPL.DB"), "PROMPL"), V({"1"}));
@@ -126,13 +126,13 @@ TEST(KeepOneSite, ATableThatDoesNotExistIsPassedOver) {
   {
     // No gas cleaning at all; no sources either.
     TwoSites f;
-    Table::remove(f.p("IST_V_GO.DBF"));
-    Table::remove(f.p("SPIS_PG.DBF"));
+    Table::removeFiles(f.p("IST_V_GO.DBF"));
+    Table::removeFiles(f.p("SPIS_PG.DBF"));
     TFormVib_Vir2 prune;
     prune.KeepOneSite(f.db, "2", "two");
     EXPECT_EQ(column(f.p("ISTOCHN.DBF"), "ISTOCHN"), V({"201", "202"}));
     EXPECT_EQ(column(f.p("DOZVIL/CTRL.DB"), "NOTE"), V({"b", "c", "d"}));
-    Table::remove(f.p("ISTOCHN.DBF"));
+    Table::removeFiles(f.p("ISTOCHN.DBF"));
     prune.KeepOneSite(f.db, "1", "one");
     EXPECT_EQ(column(f.p("DOZVIL/PRPL.DB"), "PROMPL"), V({}));
     EXPECT_EQ(column(f.p("DOZVIL/CTRL.DB"), "NOTE"), V({"b", "c", "d"}));

@@ -18,6 +18,7 @@ using rt::tables::FieldType;
 using rt::tables::Record;
 using rt::tables::Table;
 using rt::tables::Value;
+using testing::fieldOf;
 using testing::num;
 using testing::outputOf;
 using testing::rowsOf;
@@ -99,13 +100,35 @@ TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
   EXPECT_EQ(Table::readFields(path)[0].size, 10);
   EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O")}}));
   // A table that could not be made at all is not there afterwards.
-  Table::remove(path);
+  Table::removeFiles(path);
   EXPECT_THROW(EnsureTable(folder, kLayout, [](const std::string&) { throw rt::tables::TableError("no source"); }),
                rt::tables::TableError);
   EXPECT_FALSE(Table::exists(path));
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
   EXPECT_EQ(entries, 0);
+}
+
+// A kill after the new table was whole but before it took the old one's
+// place leaves its build folder with its mark: the next EnsureTable ends
+// the move. A build without its mark (killed while it filled) is not taken.
+TEST_F(EnsureTableTest, AMoveAKillInterruptedEndsAtTheNextStart) {
+  const auto shape = kLayout.fieldDefs();
+  testing::makeTable(path, shape, {{str("старий"), str("O"), Value()}});
+  const std::string unfinished = dir / "DOZVIL/.tarsa-build-aaaaaa";
+  testing::makeDirs(unfinished);
+  testing::makeTable(unfinished + "/T.DB", shape, {{str("недороблений"), str("O"), Value()}});
+  EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Present);
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("старий"), str("O"), Value()}}));
+
+  const std::string whole = dir / "DOZVIL/.tarsa-build-bbbbbb";
+  testing::makeDirs(whole);
+  testing::makeTable(whole + "/T.DB", shape, {{str("новий"), str("O"), Value()}});
+  testing::writeFile(whole + "/.whole", "1");
+  EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Present);
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("новий"), str("O"), Value()}}));
+  EXPECT_FALSE(std::filesystem::exists(whole));
+  EXPECT_TRUE(std::filesystem::exists(unfinished));
 }
 
 // A table written anew takes the old one's place only when it is whole; the
@@ -174,7 +197,7 @@ TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
   testing::makeDirs(dir / "prog");
   EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Created);
   const std::string path = dir / "prog/FILL.DB";
-  std::string lines = outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
+  std::string lines = testing::outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
   const auto first = lines.find('\n');
   EXPECT_EQ(lines.substr(0, first), "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
   int rows = 0;
@@ -183,6 +206,30 @@ TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
   EXPECT_NE(lines.find("\nNI_NSPEED|3|?RECT|x1/KT/KP|NI_NRASHOD|x1/XY\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("\nN_V_PUS_KG|1|NULL|3,6|N_V_PUS_05|NULL\n"), std::string::npos);
   EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Present);
+}
+
+// Replacing the rows of a table: the new rows take the fields' kinds and
+// widths, a memo file comes along, and a row that cannot be written leaves
+// the old rows and nothing else behind.
+TEST(ReplaceRows, TheRowsAreWrittenWholeOrNotAtAll) {
+  TempDir dir;
+  testing::makeDirs(dir / "DOZVIL");
+  const std::string path = dir / "DOZVIL/REF.DB";
+  testing::makeTable(path, {{"ID", FieldType::Float, 0, 0}, {"NAME", FieldType::String, 5, 0},
+                            {"NOTE", FieldType::Memo, 10, 0}},
+                     {{num(1), str("old"), Value()}});
+  ReplaceRows(dir.path() + "/DOZVIL\\ref.db",
+              {{{"NAME", str("довга назва")}, {"ID", Value::integer(2)}, {"OTHER", str("x")}},
+               {{"NOTE", str(std::string(300, 'm'))}}});
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{num(2), str("довга"), Value()}, {Value(), Value(), str(std::string(300, 'm'))}}));
+  EXPECT_EQ(ReadRows(path)[0], (NamedValues{{"ID", num(2)}, {"NAME", str("довга")}, {"NOTE", Value()}}));
+
+  EXPECT_THROW(ReplaceRows(path, {{{"NAME", str("a")}}, {{"NAME", str("☃")}}}), rt::tables::TableError);
+  EXPECT_EQ(rowsOf(path).size(), 2u);
+  EXPECT_EQ(fieldOf(path, 0, "NAME"), str("довга"));
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
+  EXPECT_EQ(entries, 2);  // REF.DB and its memo file
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(IntroPage, BuildTablesSeedsTheEntityAndTheSitesFromTheCompanionTables) {
   EXPECT_TRUE(boxes.boxes().empty());
 
   // Without an object with a name the entity is "Новий об'єкт".
-  Table::remove(dz("OBJ.DB"));
+  Table::removeFiles(dz("OBJ.DB"));
   makeTable(db + "/OBJECT.DBF", {{"NAME_OBJ", FieldType::String, 100, 0}}, {});
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(fieldOf(dz("OBJ.DB"), 0, "NAME_OBJ"), str(TData::EncodeStoredText("Новий об'єкт")));
@@ -107,7 +107,7 @@ TEST_F(IntroPage, BuildTablesSeedsTheEntityAndTheSitesFromTheCompanionTables) {
 
 TEST_F(IntroPage, AFailedBuildShowsItsErrorAndTheOpeningFailureItsCaption) {
   th::ScriptedDialogs boxes;
-  Table::remove(db + "/PROM_PL.DBF");
+  Table::removeFiles(db + "/PROM_PL.DBF");
   boxes->answer(rt::ui::mrOk);
   EXPECT_FALSE(page->BuildTables());
   ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -655,7 +655,7 @@ TEST_F(IntroPage, ASecondOpenKeepsTheSitesValuesAndDropsASiteTheCompanionLost) {
   // Another program removes site 1 from the companion table.
   {
     auto t = Table::open(db + "/PROM_PL.DBF", OpenMode::ReadWrite);
-    t->remove(0);
+    t->removeRow(0);
   }
   buildAndOpen();
   ASSERT_EQ(page->QueryPrPl.RecordCount(), 1);

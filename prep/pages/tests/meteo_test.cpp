@@ -84,8 +84,8 @@ TEST_F(MeteoPage, ACurrentMissingOrTemplatelessCityIsLeftAsItIs) {
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(testing::readFile(city), current);
   // An older one with no template to take: kept whole.
-  Table::remove(city);
-  Table::remove(empty);
+  Table::removeFiles(city);
+  Table::removeFiles(empty);
   makeOldCity();
   const std::string old = testing::readFile(city);
   ASSERT_TRUE(page->BuildTables());
@@ -129,12 +129,12 @@ TEST_F(MeteoPage, TheCityCodeIsTheFirstRowsCity) {
   testing::makeLayoutTable(city, "CITY.DBF", {{{"CITY", num(12)}}, {{"CITY", num(5)}}});
   ASSERT_TRUE(page->OpenPage());
   EXPECT_EQ(page->CityOfFirstRow(), num(12));
-  Table::remove(city);
+  Table::removeFiles(city);
   testing::makeLayoutTable(city, "CITY.DBF", {{{"NAME_CITY", str("Ки#в")}}});
   ASSERT_TRUE(page->OpenPage());
   EXPECT_TRUE(page->CityOfFirstRow().isNull());
   // No CITY.DBF: the page does not open, without a box.
-  Table::remove(city);
+  Table::removeFiles(city);
   th::ScriptedDialogs boxes;
   EXPECT_FALSE(page->OpenPage());
   EXPECT_FALSE(page->QueryMeteo.Active());

@@ -155,7 +155,7 @@ TEST_F(ProPage, BuildTablesMakesTheTablesAndSeedsProductionsAndProducts) {
   EXPECT_EQ(rowsOf(dz("PRO.DB")).size(), 5u);
 
   // Products whose first kind has no output leave the table empty.
-  Table::remove(dz("PDC.DB"));
+  Table::removeFiles(dz("PDC.DB"));
   companionProductions({{"1", "Котельня", "Зола", "т", 0}, {"2", "Склад", "Тара", "шт", 7}});
   ASSERT_TRUE(page->BuildTables());
   EXPECT_TRUE(rowsOf(dz("PDC.DB")).empty());
@@ -622,7 +622,7 @@ TEST_F(ProPage, ABalanceThatCannotBeSavedKeepsTheProductionWhereItIs) {
   page->QueryBalance.FieldByName("QUANIN").SetAsInteger(3);
   page->QueryBalance.Post();
   // The balance's table went away meanwhile: the save fails.
-  Table::remove(dz("BAL.DB"));
+  Table::removeFiles(dz("BAL.DB"));
   boxes->answer(rt::ui::mrOk);
   EXPECT_THROW(page->QueryPro.Next(), rt::data::Abort);
   EXPECT_EQ(boxes.boxes().back().text.rfind("Table file not found: DOZVIL\\BAL.DB", 0), 0u) << boxes.boxes().back().text;
@@ -788,21 +788,21 @@ TEST_F(ProPage, TheClassifierPickersFillTheProductionAndTheBranch) {
 TEST_F(ProPage, AFailedOpenOrBuildShowsItsCaption) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->BuildTables());
-  Table::remove(dz("BAL.DB"));
+  Table::removeFiles(dz("BAL.DB"));
   boxes->answer(rt::ui::mrOk);
   EXPECT_FALSE(page->OpenPage());
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при відкритті \"Виробництво\" BAL");
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   EXPECT_FALSE(page->QueryPro.Active());
-  Table::remove(dz("EQ.DB"));
+  Table::removeFiles(dz("EQ.DB"));
   boxes->answer(rt::ui::mrOk);
   EXPECT_FALSE(page->OpenPage());
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при відкритті \"Виробництво\" EQ");
   EXPECT_FALSE(page->QueryInd.Active());
 
   // A new database without PRO.DBF: the build fails after the branches.
-  for (const char* t : {"PRO.DB", "PDC.DB", "IND.DB"}) Table::remove(dz(t));
-  Table::remove(db + "/PRO.DBF");
+  for (const char* t : {"PRO.DB", "PDC.DB", "IND.DB"}) Table::removeFiles(dz(t));
+  Table::removeFiles(db + "/PRO.DBF");
   boxes->answer(rt::ui::mrOk);
   EXPECT_FALSE(page->BuildTables());
   EXPECT_EQ(boxes.boxes().back().title, "Помилка при створенні \"Виробництво\"");

@@ -2,9 +2,11 @@
 // build: the open builds their tables, the contents list docks and opens
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
-// that the menu's rules editor shows.
+// that the menu's rules editor shows; the substances page shows the demo's
+// substances, and the menu the exclusion list.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <filesystem>
 #include <memory>
 
@@ -12,9 +14,19 @@
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
+#include "prep/pages/f_analizpk.h"
+#include "prep/pages/f_estimate.h"
 #include "prep/pages/f_intro.h"
+#include "prep/pages/f_kvart.h"
+#include "prep/pages/f_mat.h"
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_pro.h"
+#include "prep/pages/f_ref.h"
+#include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
+#include "prep/pages/f_substances.h"
+#include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
@@ -56,7 +68,6 @@ class DemoProgram : public ::testing::Test {
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
-    CreateFormVibrFill(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -64,7 +75,6 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
-    DestroyFormVibrFill();
     DestroyForms();
   }
   bool started = false;
@@ -128,6 +138,34 @@ TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
   }
   EXPECT_EQ(TData::DecodeStoredText(Table::open(prpl)->read(0).at(4).asString()), "вул. Заводська, 1");
 
+}
+
+// The substances of the demo enterprise on their page, and the exclusion
+// list of the program folder from the menu.
+using SubstInProgram = DemoProgram;
+
+TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  ASSERT_TRUE(FormSubst->QuerySubst.Active());
+  EXPECT_EQ(FormSubst->QuerySubst.RecordCount(), Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+  // The names for tables 9.x, made from SUB.DB at the open.
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(330)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST").Text(), "Сірки діоксид");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST_GR").Text(),
+            "Діоксид та триоксид сірки у перерахунку на діоксид сірки");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("KAT").Text(), "П");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("BG").AsFloat(), 0.021);
+  dialogs->answerModal("FormSubExcl", [](QWidget& form) {
+    EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
+    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+  });
+  th::press(MainForm, "N3");
+  EXPECT_FALSE(FormSubExcl->TabExcl.Active());
 }
 
 // The fuel, site-plan, district and meteorological pages of the demo
@@ -202,6 +240,73 @@ TEST_F(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
   th::pick(FormPro, "PageControl1", "Опис груп обладнання");
   EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
   th::screenshot(MainForm, "production-equipment-in-program.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using TextAndListPages = DemoProgram;
+
+TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 800);
+
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormMat);
+  EXPECT_EQ(th::cellText(FormMat, "DBGrid1", 1, 0), "Електроди АНО-4");
+  EXPECT_EQ(th::cellText(FormMat, "DBGrid1", 1, 1), "Метал");
+  th::screenshot(MainForm, "demo-materials.png");
+
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  EXPECT_EQ(th::shownText(FormSzz, "DBComboBox1"), "5");
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "50");
+  EXPECT_EQ(th::shownText(FormSzz, "Memo1").rfind("Розмір санітарно-захисної зони", 0), 0u) << th::shownText(FormSzz, "Memo1");
+  th::screenshot(MainForm, "demo-szz.png");
+
+  th::pick(MainForm, "ListViewContents", "Розрахунки розсіювання");
+  EXPECT_EQ(th::shownText(FormEstimate, "Memo1").rfind("Розрахунок виконано за методикою ОНД-86", 0), 0u) << th::shownText(FormEstimate, "Memo1");
+  th::press(FormEstimate, "RadioButton2");
+  EXPECT_EQ(th::shownText(FormEstimate, "Memo1").rfind("Після", 0), 0u) << th::shownText(FormEstimate, "Memo1");
+  th::screenshot(MainForm, "demo-dispersion.png");
+
+  th::pick(MainForm, "ListViewContents", "Резюме");
+  EXPECT_EQ(th::shownText(FormResume, "Memo1").rfind("ТОВ \"Теплосервіс-Демо\"", 0), 0u) << th::shownText(FormResume, "Memo1");
+  EXPECT_FALSE(th::find<QCheckBox>(FormResume, "DBCheckBox3")->isChecked());
+  EXPECT_TRUE(th::find<QCheckBox>(FormResume, "DBCheckBox4")->isChecked());
+  th::screenshot(MainForm, "demo-summary.png");
+
+  th::pick(MainForm, "ListViewContents", "Інформація");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormRef);
+  EXPECT_EQ(FormRef->QueryRef.RecordCount(), 5);
+  EXPECT_EQ(th::cellText(FormRef, "DBGrid1", 0, 1).rfind("Закон України \"Про", 0), 0u) << th::cellText(FormRef, "DBGrid1", 0, 1);
+  th::screenshot(MainForm, "demo-sources.png");
+
+  // The cash flows: the range first, then the money table made for it.
+  th::pick(MainForm, "ListViewContents", "Потоки коштів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormKvart);
+  EXPECT_EQ(th::shownText(FormKvart, "DBComboBox1"), "Перший");
+  EXPECT_EQ(th::shownText(FormKvart, "DBEdit4"), "2027");
+  th::screenshot(MainForm, "demo-quarters.png");
+  th::press(FormKvart, "ButtonZap");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormAnalizPK);
+  EXPECT_EQ(Table::readFields(rt::os::resolvePath(db + "/DOZVIL/APK.DB")).size(), 10u);
+  EXPECT_EQ(th::cellText(FormAnalizPK, "DBGrid1", 1, 0), "Інвестиції (за рахунок кредиту на 1 рік)");
+  th::press(FormAnalizPK, "Button2");
+  EXPECT_EQ(th::shownText(FormAnalizPK, "Label9"), "2027 рік");
+  th::screenshot(MainForm, "demo-cashflow.png");
+  // Another page and back: the money table is shown at once.
+  th::pick(MainForm, "ListViewContents", "Резюме");
+  th::pick(MainForm, "ListViewContents", "Потоки коштів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormAnalizPK);
+  EXPECT_EQ(FormAnalizPK->YearShown(), 2026);
+
+  // The substance reference book from its tool button.
+  th::press(MainForm, "ToolButton9");
+  ASSERT_TRUE(FormSubstances->Visible());
+  EXPECT_TRUE(FormSubstances->QuerySub.Active());
+  EXPECT_GT(FormSubstances->QuerySub.RecordCount(), 10);
+  th::screenshot(FormSubstances, "demo-substances.png");
+  FormSubstances->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 

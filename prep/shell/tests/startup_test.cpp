@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "prep/kit/dat.h"
@@ -77,18 +78,34 @@ TEST(Startup, MissingKaldorIni) {
   EXPECT_FALSE(exists(inst.program + "backup"));
 }
 
-TEST(Startup, ReferenceFolderMissingOrNotNamed) {
-  for (const std::string& body : {std::string("[FOLDERS]\r\nDatabase=/x\r\n"), std::string("[FOLDERS]\r\nNSI=/no/such/folder\r\n")}) {
+// A KALDOR.INI that names no reference folder, or one of megabytes (not
+// read), refuses the start with its box.
+TEST(Startup, ReferenceFolderMissingOrNotNamedOrKaldorIniOfMegabytes) {
+  const std::string noFolder = "Помилка в файлі KALDOR.INI. Довідкові бази не знайдені";
+  struct Case {
+    std::function<std::string(const Installation&)> body;
+    std::string text;
+  };
+  const Case cases[] = {
+      {[](const Installation&) { return "[FOLDERS]\r\nDatabase=/x\r\n"; }, noFolder},
+      {[](const Installation&) { return "[FOLDERS]\r\nNSI=/no/such/folder\r\n"; }, noFolder},
+      {[](const Installation& inst) { return "[FOLDERS]\r\nNSI=" + inst.nsi + "\r\n;" + std::string(2 << 20, 'x') + "\r\n"; },
+       "Файл KALDOR.INI завеликий (більше 1 МБ). \nПереконайтеся у правильності установки програми. "},
+  };
+  for (const Case& c : cases) {
     TempDir dir;
     Installation inst(dir);
-    inst.writeKaldor(body);
+    inst.writeKaldor(c.body(inst));
     TData data;
     ScriptedDialogs dialogs;
     dialogs->answer(mrOk);
     EXPECT_FALSE(initialize(data).result);
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
-    EXPECT_EQ(dialogs.boxes()[0].text, "Помилка в файлі KALDOR.INI. Довідкові бази не знайдені");
+    EXPECT_EQ(dialogs.boxes()[0].text, c.text);
+    if (c.text != noFolder) {
+      EXPECT_EQ(data.NSIPath, "");  // not read
+    }
   }
 }
 

@@ -42,16 +42,44 @@ class MemTable : public Table {
     d_->rows.at(static_cast<size_t>(i)) = r;
     ++d_->stamp;
   }
-  void remove(int64_t i) override {
+  void removeRow(int64_t i) override {
     d_->rows.erase(d_->rows.begin() + i);
     ++d_->stamp;
   }
-  void empty() override {
+  void removeAllRows() override {
     d_->rows.clear();
     ++d_->stamp;
   }
   void pack() override {}
   uint64_t changeStamp() override { return d_->stamp; }
+
+  // Whole or nothing: the changes go to a copy of the rows, which takes
+  // their place at the commit.
+  class Writes : public TableWrites {
+   public:
+    explicit Writes(MemTable& t) : t_(t), rows_(t.d_->rows), start_(static_cast<int64_t>(rows_.size())), removed_(rows_.size()) {}
+    void update(int64_t i, const Record& r) override {
+      if (i == t_.d_->failUpdateAt) throw TableError(t_.path_ + ": disk full");
+      rows_.at(static_cast<size_t>(i)) = r;
+    }
+    void removeRow(int64_t i) override { removed_.at(static_cast<size_t>(i)) = true; }
+    void append(const Record& r) override { rows_.push_back(r); }
+    int64_t startCount() const override { return start_; }
+    void commit() override {
+      std::vector<Record> kept;
+      for (size_t i = 0; i < rows_.size(); ++i)
+        if (i >= removed_.size() || !removed_[i]) kept.push_back(rows_[i]);
+      t_.d_->rows = std::move(kept);
+      ++t_.d_->stamp;
+    }
+
+   private:
+    MemTable& t_;
+    std::vector<Record> rows_;
+    int64_t start_;
+    std::vector<bool> removed_;
+  };
+  std::unique_ptr<TableWrites> beginWrites() override { return std::make_unique<Writes>(*this); }
 
  private:
   std::string path_;

@@ -283,15 +283,16 @@ TEST_F(SessionTest, ChangesByOthersAreSeen) {
   EXPECT_EQ(run("select COUNT(*) as N from PEOPLE.DB").rows[0][0], I(3));
 }
 
-TEST_F(SessionTest, AFailedUpdateReportsTheRowsChanged) {
+TEST_F(SessionTest, AFailedUpdateChangesNoRow) {
+  const double firstAge = people->rows[0][1].asFloat();
   people->failUpdateAt = 1;
   EXPECT_EQ(error("update PEOPLE.DB set AGE = 1"),
-            "/nonexistent-db/PEOPLE.DB: disk full (rows changed before the error: 1) at line 1, column 1 in SQL: "
+            "/nonexistent-db/PEOPLE.DB: disk full (no row was changed) at line 1, column 1 in SQL: "
             "update PEOPLE.DB set AGE = 1");
-  EXPECT_EQ(people->rows[0][1], N(1));
+  EXPECT_EQ(people->rows[0][1], N(firstAge));
   EXPECT_EQ(people->rows[1][1], N(41));
   EXPECT_EQ(error("insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')"),
-            "Cannot store 'old' in field AGE (Number) (rows changed before the error: 0) at line 1, column 1 in "
+            "Cannot store 'old' in field AGE (Number) (no row was changed) at line 1, column 1 in "
             "SQL: insert into PEOPLE.DB (NAME, AGE) values ('x', 'old')");
   EXPECT_EQ(people->rows.size(), 4u);
 }

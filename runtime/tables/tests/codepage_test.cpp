@@ -96,8 +96,8 @@ void writeParadox(const std::string& path, int number, const std::string& bytes)
 
 }  // namespace
 
-// The dBase language-driver byte: DOS, Windows and multi-byte code pages and the UTF-8 mark; no byte, the "current ANSI" one and one
-// that names no code page give the dBase driver's code page.
+// The dBase language-driver byte: DOS, Windows and multi-byte code pages and the UTF-8 mark; no byte and the "current ANSI" one
+// give the dBase driver's code page.
 TEST(CodePages, DBaseDriverBytes) {
   TempDir dir;
   struct Case {
@@ -119,7 +119,6 @@ TEST(CodePages, DBaseDriverBytes) {
       {0x79, "cp949", "한국어 텍스트", std::nullopt}, {0x78, "cp950", "繁體中文", std::nullopt},
       {0xF0, "utf-8", "Київ, ñandú, 中文", std::nullopt},
       {0x00, "cp1251", "", CodePage::CP1251}, {0x57, "cp1251", "", CodePage::CP1251},
-      {0x7F, "cp1251", "", CodePage::CP1251},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.codec);
@@ -168,6 +167,36 @@ TEST(CodePages, ParadoxCodePageField) {
     const std::string p = dir / "cp.db";
     writeParadox(p, c.number, s.bytes);
     EXPECT_EQ(Table::open(p)->read(0)[0], Value::string(s.utf8));
+  }
+}
+
+// A header that names a code page the system cannot read (a driver byte
+// of no known code page, a number iconv does not know) is no guess: ASCII
+// text reads as it is, other text is refused naming the field, and no text
+// is written.
+TEST(CodePages, AnUnknownCodePageReadsAsciiTextOnly) {
+  TempDir dir;
+  struct Case {
+    std::string path;
+    std::string description;
+  };
+  const Case cases[] = {{dir / "ld.dbf", "the code page of language driver 0x7F"}, {dir / "cp.db", "code page 12345"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const std::string text : {"plain ASCII", "caf\xE9"}) {
+      if (c.path.ends_with(".dbf")) writeDBase(c.path, 0x7F, text);
+      else writeParadox(c.path, 12345, text);
+      auto t = Table::open(c.path, OpenMode::ReadWrite);
+      EXPECT_EQ(t->codePage(), std::nullopt);
+      if (text == "plain ASCII") {
+        EXPECT_EQ(t->read(0)[0], Value::string(text));
+        EXPECT_EQ(errorOf([&] { t->append({Value::string("abc")}); }),
+                  c.path + ": field S: text is not written in " + c.description);
+      } else {
+        EXPECT_EQ(errorOf([&] { t->read(0); }),
+                  c.path + ": field S: the text is in " + c.description + ", which the system cannot read");
+      }
+    }
   }
 }
 

@@ -65,7 +65,7 @@ TEST(TableFamily, ParadoxCopyAndRemove) {
   EXPECT_TRUE(Table::exists(dir / "copy.mb"));
   EXPECT_TRUE(Table::exists(dir / "copy.px"));
   EXPECT_EQ(Table::open(dir / "copy.db")->read(1)[8], Table::open(src)->read(1)[8]);
-  Table::remove(dir / "COPY.DB");
+  Table::removeFiles(dir / "COPY.DB");
   EXPECT_FALSE(Table::exists(dir / "copy.db"));
   EXPECT_FALSE(Table::exists(dir / "copy.mb"));
   EXPECT_FALSE(Table::exists(dir / "copy.px"));

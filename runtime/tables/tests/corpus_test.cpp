@@ -355,7 +355,7 @@ TEST(Corpus, CodePagesOfTheHeaders) {
       {"mbostock__shapefile/test/latin1-property.dbf", rt::text::CodePage::CP1251},              // 0x57
       {"GeospatialPython__pyshp/tests/shapefiles/latin1.dbf", rt::text::CodePage::CP1251},       // none
       {"tmontaigu__dbase-rs/tests/data/cp850.dbf", rt::text::CodePage::CP1252},                  // its header says 0x03
-      {"yellowfeather__DbfDataReader/test/fixtures/FolderRoot.dbf", rt::text::CodePage::CP1251}, // 0x7F names no code page
+      {"yellowfeather__DbfDataReader/test/fixtures/FolderRoot.dbf", std::nullopt}, // 0x7F: no code page known, its text ASCII
       {"albfernandez__javadbf/src/test/resources/gbk.dbf", std::nullopt},
       {"celebithil__Rparadox/inst/extdata/biolife.db", std::nullopt},  // cp437
       {"celebithil__Rparadox/inst/extdata/of_cp866.db", rt::text::CodePage::CP866},

@@ -38,7 +38,7 @@ TEST(DBaseRead, SharedFiles) {
       {"cp1251.dbf", 4, 2},    {"dbase_02.dbf", 9, 14},        {"dbase_03.dbf", 14, 31}, {"dbase_30.dbf", 34, 145},
       {"dbase_31.dbf", 77, 10}, {"dbase_32.dbf", 1, 1},        {"dbase_83.dbf", 67, 15}, {"dbase_8b.dbf", 10, 6},
       {"dbase_f5.dbf", 975, 59}, {"invalid_value.dbf", 2, 2}, {"memotest.dbf", 2, 3},   {"people.dbf", 2, 2},  // one row deleted
-      {"polygon.dbf", 1, 0},    {"mazovia.dbf", 2, 2},         {"dbase_03_cyrillic.dbf", 2, 2},
+      {"polygon.dbf", 1, 0},    {"dbase_03_cyrillic.dbf", 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -53,6 +53,12 @@ TEST(DBaseRead, SharedFiles) {
     });
     EXPECT_EQ(n, c.rows);
   }
+  // Mazovia (code page 620) is no code page the system reads: the table
+  // opens, its text that is not ASCII is refused.
+  const std::string mazovia = testutil::testdata("dbase/mazovia.dbf");
+  EXPECT_EQ(Table::open(mazovia)->recordCount(), 2);
+  EXPECT_EQ(errorOf([&] { Table::open(mazovia)->scan([](int64_t, const Record&) { return true; }); }),
+            mazovia + ": field A2: the text is in code page 620, which the system cannot read");
   // Without their memo files the tables open; a memo that is not blank
   // names the missing file when read.
   const std::string dir = testutil::testdata("dbase/");
@@ -160,7 +166,7 @@ TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
   auto t = Table::open(p, OpenMode::ReadWrite);
   for (int i = 0; i < 5; ++i) t->append({Value::real(i), Value::string("m" + std::to_string(i))});
   t->update(1, {Value::real(10), Value::string("changed")});
-  t->remove(2);  // marks row 2 deleted
+  t->removeRow(2);  // marks row 2 deleted
   EXPECT_EQ(t->recordCount(), 4);
   EXPECT_EQ(t->read(2)[0], Value::real(3));
   EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);  // still in the file
@@ -182,7 +188,7 @@ TEST(DBaseWrite, UpdateDeletePackEmptyInsert) {
   EXPECT_EQ(values(*t), (std::vector<double>{0, 7, 10, 3, 4}));
   EXPECT_EQ(testutil::readAll(p).size(), 32u * 3 + 1 + 5u * 16 + 1);
   EXPECT_EQ(t->read(2)[1], Value::string("changed"));
-  t->empty();
+  t->removeAllRows();
   EXPECT_EQ(t->recordCount(), 0);
   t->append({Value::real(1), Value::string("again")});
   EXPECT_EQ(t->read(0)[1], Value::string("again"));
@@ -269,7 +275,7 @@ TEST(DBaseCoherence, HandlesSeeEachOther) {
   a->append({Value::real(1)});
   EXPECT_NE(b->changeStamp(), stamp);
   EXPECT_EQ(b->recordCount(), 1);
-  a->remove(0);
+  a->removeRow(0);
   EXPECT_EQ(b->recordCount(), 0);
   a->append({Value::real(2)});
   a->pack();  // renames a new file over the old one
@@ -322,7 +328,7 @@ TEST(DBaseCrash, KilledAppendLoop) {
     });
     EXPECT_EQ(k, n);
     auto w = Table::open(p, OpenMode::ReadWrite);
-    w->empty();
+    w->removeAllRows();
   }
 }
 
@@ -365,10 +371,10 @@ TEST(TableFamily, CopyRemoveExists) {
   EXPECT_EQ(Table::open(dir / "DST.DBF")->read(0)[4], Value::string("memo"));
   EXPECT_EQ(errorOf([&] { Table::copy(p, dir / "DST.DBF", false); }), dir / "DST.DBF" + ": the table already exists");
   Table::copy(p, dir / "DST.DBF", true);
-  Table::remove(dir / "dst.dbf");  // letter case of the family does not matter
+  Table::removeFiles(dir / "dst.dbf");  // letter case of the family does not matter
   EXPECT_FALSE(Table::exists(dir / "DST.DBF"));
   EXPECT_FALSE(Table::exists(dir / "DST.DBT"));
-  Table::remove(dir / "missing.dbf");
+  Table::removeFiles(dir / "missing.dbf");
   EXPECT_EQ(errorOf([&] { Table::open(dir / "missing.dbf"); }), dir / "missing.dbf" + ": the table does not exist");
 }
 
@@ -459,7 +465,7 @@ TEST(DBaseRead, UnknownFieldType) {
   const Record blank(10);
   EXPECT_EQ(errorOf([&] { t->append(blank); }), p + ": the table is read-only: " + why);
   EXPECT_EQ(errorOf([&] { t->update(0, blank); }), p + ": the table is read-only: " + why);
-  EXPECT_EQ(errorOf([&] { t->remove(0); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->removeRow(0); }), p + ": the table is read-only: " + why);
   EXPECT_EQ(errorOf([&] { t->pack(); }), p + ": the table is read-only: " + why);
   EXPECT_EQ(t->recordCount(), 9);
 }

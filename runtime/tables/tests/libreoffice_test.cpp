@@ -36,7 +36,7 @@ TEST(DBaseLibreOffice, CalcReadsWrittenTable) {
                Value::logical(true), Value::string("first memo")});
     t->append({Value::string("x"), Value::real(-3), Value::null(), Value::logical(false), Value::null()});
     t->append({Value::string("gone"), Value::null(), Value::null(), Value::null(), Value::null()});
-    t->remove(2);
+    t->removeRow(2);
   }
   int st = -1;
   std::string log =

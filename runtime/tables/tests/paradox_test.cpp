@@ -212,7 +212,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
       model.insert(model.begin() + at, next++);
     } else if (op < 9) {
       auto at = static_cast<int64_t>(rng() % model.size());
-      t->remove(at);
+      t->removeRow(at);
       model.erase(model.begin() + at);
     } else {
       auto at = static_cast<int64_t>(rng() % model.size());
@@ -247,7 +247,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
   check(*fresh);
   EXPECT_EQ(pxcheck(p, dir / "order.MB"), pxlibRows());
   EXPECT_EQ(testutil::readAll(p).size(), 2048u + (model.size() + 8) / 9 * 2048);  // 9 records of 224 bytes a block
-  t->empty();
+  t->removeAllRows();
   model.clear();
   check(*fresh);
   t->append(row(1));
@@ -342,7 +342,7 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
   EXPECT_EQ(b->recordCount(), 1);
   a->insert(0, {Value::integer(0), Value::null()});
   EXPECT_EQ(b->read(0)[0], Value::integer(0));
-  a->empty();
+  a->removeAllRows();
   EXPECT_EQ(b->recordCount(), 0);
 
   int fds[2];
@@ -415,7 +415,7 @@ TEST(ParadoxCrash, KilledInsertAndDeleteLoop) {
       auto t = Table::open(p, OpenMode::ReadWrite);
       for (int i = 1;; ++i) {
         t->insert(i % 3, {Value::integer(-i), Value::string("n")});
-        if (i % 2 == 0 && t->read(0)[0].asInteger() < 0) t->remove(0);
+        if (i % 2 == 0 && t->read(0)[0].asInteger() < 0) t->removeRow(0);
       }
     }
     ::usleep(5000 + round * 7000);
@@ -461,7 +461,7 @@ TEST(ParadoxRead, UnknownFieldType) {
   EXPECT_EQ(errorOf([&] { t->read(0); }), p + ": " + why);
   EXPECT_EQ(t->readSelected(0, {true, false}), (Record{Value::string("first"), Value::null()}));
   EXPECT_EQ(errorOf([&] { t->append({Value::string("x"), Value::null()}); }), p + ": the table is read-only: " + why);
-  EXPECT_EQ(errorOf([&] { t->empty(); }), p + ": the table is read-only: " + why);
+  EXPECT_EQ(errorOf([&] { t->removeAllRows(); }), p + ": the table is read-only: " + why);
   EXPECT_EQ(t->recordCount(), 1);
 }
 

@@ -366,6 +366,24 @@ TEST_F(GridTest, KeyHandlersAndRefusedText) {
 
 // The open cell editor's text goes into the row when the data set posts it
 // (a save key of the page, a move from code), through the field's text.
+// A grid whose rows are all gone keeps the column selected last, and a
+// first row appended takes it.
+TEST_F(GridTest, AnEmptyGridKeepsItsSelectedColumn) {
+  th::clickCell(page.get(), "DBGrid1", 1, 2);
+  EXPECT_EQ(grid->SelectedIndex(), 2);
+  ds.EmptyDataSet();
+  th::processEvents();
+  EXPECT_EQ(grid->rowsShown(), 0);
+  EXPECT_EQ(grid->SelectedIndex(), 2);
+  grid->setSelectedIndex(1);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  ds.Append();
+  th::processEvents();
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(grid->SelectedField()->FieldName(), "NAME");
+  ds.Cancel();
+}
+
 TEST_F(GridTest, PostTakesTheOpenEditorsText) {
   auto typeWithoutCommit = [&](int row, int col, const char* text) {
     th::clickCell(page.get(), "DBGrid1", row, col);
