@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
@@ -36,7 +37,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       {"TFormIstochn", "Джерела викидів", Grid},
       {"TFormIstVid", "Джерела виділення", Grid},
-      {"TFormVibr", "Викиди", Grid},
+      PageOf<TFormVibr, &FormVibr>("TFormVibr", "Викиди", Grid),
       {"TFormPGO", "ГОУ", Grid},
       {"TFormZalp", "Залпові викиди", Grid},
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),

@@ -1,0 +1,179 @@
+// Editing on the emissions page: new rows and key changes through the pick
+// lists of the sources of release and of the substances, the checks before
+// and after a post, the kg/h buttons of the grid, the fields the rules read
+// and the totals strip.
+#include "prep/emissions/f_vibr.h"
+
+#include "prep/emissions/f_vibrfill.h"
+#include "prep/kit/actions.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/datasets.h"
+#include "prep/kit/f_select.h"
+#include "runtime/text/format.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/forms.h"
+
+namespace prep {
+
+using rt::data::DataSet;
+using rt::data::DataSetState;
+using rt::data::Field;
+using rt::data::Variant;
+
+namespace {
+
+constexpr double kKgPerHour = 3.6;
+
+double number(const Field& f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
+
+[[noreturn]] void refuse(const char* message) {
+  ErrorBox(message);
+  throw rt::data::Abort();
+}
+
+}  // namespace
+
+// --- the pick lists ------------------------------------------------------------------------
+
+bool TFormVibr::pickRelease() {
+  if (!FormSelect) return false;
+  if (QueryIstIst.Active()) QueryIstIst.Close();
+  QueryIstIst.SetDatabaseName(Data->DBPath);
+  QueryIstIst.Open();
+  FormSelect->AttachGrid(DBGridCh);
+  struct GiveBack {
+    TFormVibr* page;
+    ~GiveBack() { FormSelect->DetachGrid(page->DBGridCh); }
+  } giveBack{this};
+  if (QueryVibr.State() != DataSetState::Insert) {
+    try {
+      QueryIstIst.Locate("ISTOCHN;VENT;CODE_PUS", {QueryVibr.FieldByName("ISTOCHN").Value(),
+                                                   QueryVibr.FieldByName("VENT").Value(),
+                                                   QueryVibr.FieldByName("CODE_PUS").Value()});
+    } catch (const std::exception&) {
+    }
+  }
+  return FormSelect->ShowModal() == rt::ui::mrOk;
+}
+
+void TFormVibr::takeRelease() {
+  EditRow(QueryVibr);
+  for (const char* f : {"CODE_PUS", "VENT", "ISTOCHN", "NAME_PUS", "NAME_IST"})
+    QueryVibr.FieldByName(f).SetValue(QueryIstIst.FieldByName(f).Value());
+}
+
+void TFormVibr::QueryVibrAfterInsert() {
+  CloseAfter closeList{QueryIstIst};
+  if (pickRelease())
+    takeRelease();
+  else
+    QueryVibr.Cancel();  // nothing is added
+}
+
+void TFormVibr::DBGrid1DblClick() {
+  if (!QueryVibr.Active()) return;
+  Field* f = DBGrid1->SelectedField();
+  const int column = DBGrid1->SelectedIndex();
+  if (column >= 0 && column < ColSubst) {
+    if (QueryVibr.IsEmpty() && QueryVibr.State() != DataSetState::Insert) {
+      QueryVibr.Append();  // the new row's pick
+      return;
+    }
+    CloseAfter closeList{QueryIstIst};
+    if (pickRelease()) takeRelease();
+    return;
+  }
+  if (!f || (f->FieldName() != "SUBST" && f->FieldName() != "NAME_SUBST") || !FormSelect) return;
+  CloseAfter closeSubst{QuerySubst};
+  if (QuerySubst.Active()) QuerySubst.Close();
+  QuerySubst.SetDatabaseName(Data->DBPath);
+  FormSelect->SetDataSource(&DSourceSubst);
+  struct Unbind {
+    ~Unbind() { FormSelect->SetDataSource(nullptr); }
+  } unbind;
+  QuerySubst.Open();
+  try {
+    QuerySubst.Locate("CODE", QueryVibr.FieldByName("SUBST").Value());
+  } catch (const std::exception&) {
+  }
+  if (FormSelect->ShowModal() != rt::ui::mrOk) return;
+  EditRow(QueryVibr);
+  QueryVibr.FieldByName("SUBST").SetValue(QuerySubst.FieldByName("CODE").Value());
+  QueryVibr.FieldByName("NAME_SUBST").SetValue(QuerySubst.FieldByName("NAME").Value());
+  QueryVibr.FieldByName("EXCL").SetValue(QuerySubst.FieldByName("EXCL").Value());
+}
+
+void TFormVibr::DBGrid1KeyDown(int& key, Qt::KeyboardModifiers shift) {
+  // Ctrl+S saves anywhere on the page (BindSave); Enter picks as a double
+  // click does.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(shift & (Qt::ControlModifier | Qt::AltModifier))) {
+    key = 0;
+    DBGrid1DblClick();
+  }
+}
+
+void TFormVibr::DBGrid1EditButtonClick(rt::ui::Column& column) {
+  if (!QueryVibr.Active()) return;
+  const char* kg = nullptr;
+  const char* gs = nullptr;
+  if (column.FieldName == "V_PUS_KG") {
+    kg = "V_PUS_KG";
+    gs = "V_PUS_05";
+  } else if (column.FieldName == "V_05_KG") {
+    kg = "V_05_KG";
+    gs = "VIBR_05";
+  } else {
+    return;
+  }
+  EditRow(QueryVibr);
+  QueryVibr.FieldByName(kg).SetAsFloat(number(QueryVibr.FieldByName(gs)) * kKgPerHour);
+}
+
+// --- the checks around a post ------------------------------------------------------------------
+
+void TFormVibr::QueryVibrBeforePost() {
+  if (ChecksSuspended) return;
+  // A code of a source of release is a number above 0; a text that is no
+  // number is refused with the same message.
+  const auto code = rt::text::tryStrToFloat(QueryVibr.FieldByName("CODE_PUS").AsString());
+  if (!code || *code <= 0) refuse("Недопустимий код джерела виділення");
+  if (QueryVibr.FieldByName("VENT").IsNull()) refuse("Не введено вентсистему");
+  const Field& source = QueryVibr.FieldByName("ISTOCHN");
+  if (source.IsNull() || source.AsFloat() <= 0) refuse("Недопустимий код джерела викиду");
+  if (QueryVibr.FieldByName("SUBST").IsNull()) refuse("Недопустимий код речовини");
+}
+
+void TFormVibr::QueryVibrAfterPost() {
+  if (ChecksSuspended) return;
+  try {
+    CheckDuplicate(QueryVibr, {"CODE_PUS", "VENT", "ISTOCHN", "SUBST"}, "Дублікат по ключовим полям");
+  } catch (const std::exception&) {
+  }
+}
+
+// --- the fields the rules read -----------------------------------------------------------------
+
+void TFormVibr::QueryVibrCalcFields() {
+  const auto value = [this](const char* f) { return QueryVibr.FieldByName(f).Value(); };
+  if (QueryTabVibrNfo.Active() && !value("ISTOCHN").isNull() && !value("SUBST").isNull() &&
+      QueryTabVibrNfo.Locate("ISTOCHN;SUBST", {value("ISTOCHN"), value("SUBST")})) {
+    QueryVibr.FieldByName("_IV_1").SetValue(QueryTabVibrNfo.FieldByName("IV_1").Value());
+    QueryVibr.FieldByName("_IV_C").SetValue(QueryTabVibrNfo.FieldByName("IV_C").Value());
+  }
+  if (QueryTabVibrNfo2.Active() && !value("ISTOCHN").isNull() && !value("CODE_PUS").isNull() &&
+      !value("VENT").isNull() &&
+      QueryTabVibrNfo2.Locate("ISTOCHN;CODE_PUS;VENT", {value("ISTOCHN"), value("CODE_PUS"), value("VENT")})) {
+    for (const char* f : {"NRASHOD", "RASHOD", "KT", "KP", "KO2", "TYPE_IST"})
+      QueryVibr.FieldByName(f).SetValue(QueryTabVibrNfo2.FieldByName(f).Value());
+  }
+}
+
+// --- the totals strip --------------------------------------------------------------------------
+
+void TFormVibr::CheckBoxTotalClick() {
+  // Ticked, the strip follows the grid's source and substance; not ticked,
+  // it keeps what it shows (nothing, at an opening).
+  QueryVibrs.SetDataSource(CheckBoxTotal->isChecked() ? &DSourceVibr : nullptr);
+}
+
+}  // namespace prep
