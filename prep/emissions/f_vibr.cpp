@@ -74,8 +74,8 @@ void openIn(rt::data::Query& q, const std::string& folder) {
   q.Open();
 }
 
-// The table file of a real path read whole into an in-memory table (a
-// plain table component: every field the file has).
+// A table of a folder read whole into an in-memory table, every field the
+// file has.
 void saveTable(const std::string& folder, const char* name, rt::data::ClientDataSet& into) {
   rt::data::Table old;
   old.SetDatabaseName(folder);
