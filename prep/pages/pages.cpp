@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
@@ -35,7 +36,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
-      {"TFormIstochn", "Джерела викидів", Grid},
+      PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       {"TFormIstVid", "Джерела виділення", Grid},
       PageOf<TFormVibr, &FormVibr>("TFormVibr", "Викиди", Grid),
       {"TFormPGO", "ГОУ", Grid},

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -418,5 +419,9 @@ void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> act
 
 std::string clipboardText() { return us(QGuiApplication::clipboard()->text()); }
 void setClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(qs(text)); }
+bool clipboardHasText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasText();
+}
 
 }  // namespace rt::ui

@@ -206,5 +206,7 @@ void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> act
 
 std::string clipboardText();
 void setClipboardText(std::string_view text);
+// Whether the clipboard holds text (an empty text too).
+bool clipboardHasText();
 
 }  // namespace rt::ui

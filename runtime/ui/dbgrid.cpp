@@ -456,8 +456,8 @@ void DBGrid::syncCurrent() {
   ++syncing_;
   if (r < 0 || columnCount() == 0) {
     setCurrentIndex(QModelIndex());
-  } else if (currentIndex().row() != r || !currentIndex().isValid()) {
-    int c = std::clamp(currentIndex().isValid() ? currentIndex().column() : column_, 0, columnCount() - 1);
+  } else if (const int c = std::clamp(column_, 0, columnCount() - 1);
+             currentIndex().row() != r || !currentIndex().isValid() || currentIndex().column() != c) {
     setCurrentIndex(model_->index(r, c));
     scrollTo(model_->index(r, c));
   }
@@ -481,8 +481,8 @@ bool DBGrid::moveToGridRow(int row) {
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (current.isValid()) column_ = current.column();
   if (syncing_) return;
+  if (current.isValid()) column_ = current.column();
   if (current.isValid() && current.row() != previous.row()) {
     if (!moveToGridRow(current.row())) QMetaObject::invokeMethod(this, [this] { syncCurrent(); }, Qt::QueuedConnection);
   }

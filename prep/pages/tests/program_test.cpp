@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -34,6 +35,7 @@
 #include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
+#include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
 #include "prep/kit/testing/fixture.h"
@@ -210,6 +212,18 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
   th::screenshot(MainForm, "demo-meteo.png");
+
+  // The emission sources, built from the companion's at the open, with the
+  // filter dialog set up for them.
+  th::pick(MainForm, "ListViewContents", "Джерела викидів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstochn);
+  ASSERT_TRUE(FormIstochn->QueryIstochn.Active());
+  EXPECT_EQ(FormIstochn->QueryIstochn.RecordCount(),
+            Table::open(rt::os::resolvePath(db + "/ISTOCHN.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 0, 1), "Димова труба");
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
+  th::screenshot(MainForm, "demo-sources.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/ui/controls.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -255,6 +256,12 @@ TEST_F(ControlsTest, CursorKeysAndClipboard) {
 
   setClipboardText("12,5\tПил");
   EXPECT_EQ(clipboardText(), "12,5\tПил");
+  EXPECT_TRUE(clipboardHasText());
+  // An empty text is text all the same; a clipboard without text has none.
+  setClipboardText("");
+  EXPECT_TRUE(clipboardHasText());
+  QGuiApplication::clipboard()->clear();
+  EXPECT_FALSE(clipboardHasText());
 }
 
 }  // namespace

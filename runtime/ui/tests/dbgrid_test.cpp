@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
@@ -322,6 +323,53 @@ TEST_F(GridTest, ACharacterTypedIntoTheEmptyGridStartsItsFirstRow) {
   typeKey(Qt::Key_Insert);
   EXPECT_EQ(fromKey, (std::vector<bool>{true, false}));
   EXPECT_FALSE(grid->StartingRowFromKey());
+}
+
+// The selected column stays when the data set changes under the grid: a
+// new row cancelled, a filter, a post, the data set closed and opened again
+// (also while it has no rows).
+TEST_F(GridTest, TheSelectedColumnStaysWhenTheDataChanges) {
+  ds.Next();
+  grid->setSelectedIndex(2);
+  ASSERT_EQ(grid->SelectedField()->FieldName(), "NOTE");
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"cancelled insert",
+       [&] {
+         ds.Append();
+         ds.Cancel();
+       }},
+      {"filter",
+       [&] {
+         ds.SetFilter("CODE > 301");
+         ds.SetFiltered(true);
+       }},
+      {"post",
+       [&] {
+         ds.Edit();
+         ds.FieldByName("NOTE").SetAsString("так");
+         ds.Post();
+       }},
+      {"filter off", [&] { ds.SetFiltered(false); }},
+      // The in-memory table opens again empty: the column is still the one
+      // chosen, for the first row typed.
+      {"reopened",
+       [&] {
+         ds.Close();
+         ds.Open();
+       }},
+      {"first row",
+       [&] {
+         ds.Append();
+         ds.FieldByName("CODE").SetAsInteger(1);
+         ds.Post();
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    th::processEvents();
+    EXPECT_EQ(grid->SelectedIndex(), 2) << what;
+    EXPECT_EQ(grid->currentGridRow(), ds.RecNo() - 1) << what;
+  }
 }
 
 TEST_F(GridTest, MultiSelectMarksRows) {
