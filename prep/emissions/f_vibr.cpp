@@ -16,7 +16,6 @@
 #include "prep/kit/f_select.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/rebuild.h"
-#include "prep/shell/f_progress.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/strings.h"
@@ -625,14 +624,7 @@ bool TFormVibr::exportStep(const char* name, rt::data::Table& target, const char
                            const std::function<void()>& appendRows) {
   try {
     const CompanionShape shape = companionShape(name);
-    struct Progress {
-      Progress() {
-        if (FormProgress) FormProgress->Show();
-      }
-      ~Progress() {
-        if (FormProgress) FormProgress->Hide();
-      }
-    } progress;
+    GridToolbar::Progress progress;
     ReplaceTable(
         Data->DBPath, name, shape.fields,
         [&](const std::string& path) {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "prep/emissions/gridtoolbar.h"
 #include "prep/kit/page.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
@@ -64,6 +65,8 @@ class TFormVibr : public PageForm {
   // its totals strip. False, without a box, when it failed.
   bool OpenPage() override;
   bool ClosePage() override;
+  // The filter dialog's captions and its three preset rows for this page.
+  void SetupFilterFields() override;
   // "Зберегти": the cached edits applied, the kg/h values completed where
   // they are empty, VIBRS.DB made again and the page opened again. A failed
   // apply stops there with the edits still cached.
@@ -93,6 +96,8 @@ class TFormVibr : public PageForm {
   void DBGrid1KeyDown(int& key, Qt::KeyboardModifiers shift);
   void DBGrid1EditButtonClick(rt::ui::Column& column);
   void CheckBoxTotalClick();
+  // Fill by rules in the toolbar's scope.
+  void SpeedButtonRenewClick();
 
   // --- page state
   bool OpenedOnce = false;       // set by the first successful opening in the run
@@ -124,6 +129,7 @@ class TFormVibr : public PageForm {
   QPushButton* BitBtnApply;
   QPushButton* BitBtn2;
   QPushButton* BitBtn1;
+  GridToolbar* Tools;
   QCheckBox* CheckBoxTotal;
   rt::ui::DBGrid* DBGrid2;
   rt::ui::DBGrid* DBGrid1;

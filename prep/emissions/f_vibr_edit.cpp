@@ -1,7 +1,7 @@
 // Editing on the emissions page: new rows and key changes through the pick
 // lists of the sources of release and of the substances, the checks before
-// and after a post, the kg/h buttons of the grid, the fields the rules read
-// and the totals strip.
+// and after a post, the kg/h buttons of the grid, the fields the rules read,
+// the totals strip and the fill by rules in the toolbar's scope.
 #include "prep/emissions/f_vibr.h"
 
 #include "prep/emissions/f_vibrfill.h"
@@ -30,6 +30,34 @@ double number(const Field& f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
   ErrorBox(message);
   throw rt::data::Abort();
 }
+
+// The calculated fields of the current row computed again, after the data
+// sets they read were opened: a row in editing through a change of its own
+// value, another by going to it again.
+void recalculate(DataSet& data) {
+  if (Editing(data)) {
+    Field& f = data.FieldByName("ISTOCHN");
+    f.SetValue(f.Value());
+  } else if (!data.IsEmpty()) {
+    data.GotoBookmark(data.GetBookmark());
+  }
+}
+
+// The lookups of the rules' fields, closed however the command ends.
+struct RuleLookups {
+  explicit RuleLookups(std::function<void()> close) : close_(std::move(close)) {}
+  ~RuleLookups() {
+    try {
+      close_();
+    } catch (...) {
+    }
+  }
+  RuleLookups(const RuleLookups&) = delete;
+  RuleLookups& operator=(const RuleLookups&) = delete;
+
+ private:
+  std::function<void()> close_;
+};
 
 }  // namespace
 
@@ -174,6 +202,72 @@ void TFormVibr::CheckBoxTotalClick() {
   // Ticked, the strip follows the grid's source and substance; not ticked,
   // it keeps what it shows (nothing, at an opening).
   QueryVibrs.SetDataSource(CheckBoxTotal->isChecked() ? &DSourceVibr : nullptr);
+}
+
+// --- fill by rules -----------------------------------------------------------------------------
+
+void TFormVibr::SpeedButtonRenewClick() {
+  if (!QueryVibr.Active()) return;
+  const EditScope scope = Tools->Scope();
+  const Field* selected = DBGrid1->SelectedField();
+  const int column = DBGrid1->SelectedIndex();
+  const std::string field = selected ? selected->FieldName() : std::string();
+  const bool oneField = scope == EditScope::Cell || scope == EditScope::Column;
+  // The key columns are never filled.
+  if (oneField && (!selected || column <= ColSubst)) return;
+  const bool excl = field == "EXCL";
+  const int mode = Tools->AskFillMode(scope);
+  if (mode < 0) return;
+  const bool onlyEmpty = mode == FillEngine::ModeEmpty;
+  RuleLookups closeLookups([this] {
+    closeRuleLookups();
+    if (QueryExcl.Active()) QueryExcl.Close();
+  });
+  switch (scope) {
+    case EditScope::Cell:
+      if (excl) {
+        openExcl();
+        EditRow(QueryVibr);
+        takeSubstanceExcl(QueryVibr, false);
+        return;
+      }
+      openRuleLookups();
+      recalculate(QueryVibr);
+      applyRules(QueryVibr, field, FillEngine::ModeAll, false);
+      break;
+    case EditScope::Column:
+      if (excl) {
+        openExcl();
+        Tools->BulkLoop(QueryVibr, [&](DataSet& row) { takeSubstanceExcl(row, onlyEmpty); });
+        return;
+      }
+      Tools->RunOnTarget([&](DataSet& target, bool) {
+        openRuleLookups();
+        GridToolbar::Progress progress;
+        applyRules(target, field, mode, true);
+      });
+      break;
+    case EditScope::Row:
+      openExcl();
+      takeSubstanceExcl(QueryVibr, onlyEmpty);
+      EditRow(QueryVibr);
+      openRuleLookups();
+      recalculate(QueryVibr);
+      applyRules(QueryVibr, "", mode, false);
+      break;
+    case EditScope::Table:
+      Tools->RunOnTarget([&](DataSet& target, bool) {
+        openExcl();
+        Tools->BulkLoop(target, [&](DataSet& row) {
+          EditRow(row);
+          takeSubstanceExcl(row, onlyEmpty);
+        });
+        openRuleLookups();
+        GridToolbar::Progress progress;
+        applyRules(target, "", mode, true);
+      });
+      break;
+  }
 }
 
 }  // namespace prep

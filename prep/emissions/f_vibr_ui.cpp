@@ -1,5 +1,5 @@
 // The controls of the emissions page: the heading with its buttons, the
-// totals strip, the grid of twenty columns, the
+// grid-editing toolbar, the totals strip, the grid of twenty columns, the
 // notes below it and the hidden list of the sources of release that the
 // pick dialog borrows.
 #include <QHBoxLayout>
@@ -86,6 +86,7 @@ void TFormVibr::buildControls() {
   }
   v->addLayout(head);
 
+  // The grid before the toolbar that is bound to it.
   DBGrid1 = MakeGrid(body, "DBGrid1", &DSourceVibr, kEmissionColumns);
   auto& cols = DBGrid1->Columns();
   for (int c = ColCodePus; c <= ColSubst; ++c) cols[static_cast<std::size_t>(c)].Color = kKeyColour;
@@ -108,6 +109,28 @@ void TFormVibr::buildControls() {
     RunAction([&] { DBGrid1EditButtonClick(column); });
   };
 
+  std::vector<std::string> labels, fields;
+  for (const auto& [caption, field] : kEmissionFilterFields) {
+    labels.push_back(caption);
+    fields.push_back(field);
+  }
+  Tools = new GridToolbar(body, {.page = this,
+                                 .grid = DBGrid1,
+                                 .stored = &TabVibr,
+                                 .storedFolder = DataFolder::Dozvil,
+                                 .leadingFields = 6,
+                                 .storedLeadingFields = 6,
+                                 .keyFields = {},
+                                 .checksOff = &ChecksSuspended,
+                                 .pasteRaisesFlag = false,
+                                 .filterLabels = labels,
+                                 .filterFields = fields,
+                                 .filterRows = {"№ Джерела виділення", "№ Джерела викиду", "Код речовини"},
+                                 .refusedText = "Помилка у фільтрі",
+                                 .refusedTitle = "Не вдалося встановити фільтр",
+                                 .renew = [this] { SpeedButtonRenewClick(); },
+                                 .suffix = {}});
+  v->addWidget(Tools->PanelCtrls);
 
   // The totals of the current row's source and substance.
   auto* strip = new QHBoxLayout();
@@ -148,5 +171,7 @@ void TFormVibr::buildControls() {
   DBGridCh->ReadOnly = true;
   DBGridCh->hide();
 }
+
+void TFormVibr::SetupFilterFields() { Tools->SetupFilterFields(); }
 
 }  // namespace prep

@@ -1,8 +1,9 @@
 // The emissions page: VIBR.DB built from the companion composition tables
 // by the default rules, its upgrade and rebuilds, the totals VIBRS.DB, the
 // completeness checks and the completion of SOST_VID.DBF at an opening, the
-// checks around a post, the pick lists and kg/h buttons, saving, and the
-// export into SOSTAV.DBF and SOST_VID.DBF read back by Python's dbf module.
+// checks around a post, the pick lists and kg/h buttons, saving, the fill
+// by rules in every scope, and the export into SOSTAV.DBF and SOST_VID.DBF
+// read back by Python's dbf module.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@ namespace th = rt::ui::testing;
 using EmissionsBuild = testing::EmissionsPageTest;
 using EmissionsOpening = testing::EmissionsPageTest;
 using EmissionsEditing = testing::EmissionsPageTest;
+using EmissionsFill = testing::EmissionsPageTest;
 using EmissionsExport = testing::EmissionsPageTest;
 
 double number(const Value& v) { return v.isNull() ? NAN : v.asFloat(); }
@@ -607,6 +609,262 @@ TEST_F(EmissionsEditing, AFailedSaveKeepsTheEdits) {
   EXPECT_TRUE(grid().UpdatesPending());
   EXPECT_EQ(field("MAX_FC").AsFloat(), 5);
   EXPECT_EQ(rowsOf(vibrs()).size(), 2u);
+}
+
+// --- fill by rules -------------------------------------------------------------------------
+
+constexpr const char* kColumnQuestion = "Ви впевнені, що хочете оновити всі значення цього стовпчика?";
+
+// The key columns are never filled: nothing happens, and nothing is asked.
+TEST_F(EmissionsFill, TheKeyColumnsAreLeftAlone) {
+  threePlusOne();
+  open();
+  th::ScriptedDialogs boxes;
+  for (const char* scope : {"SpeedButtonCell", "SpeedButtonCol"}) {
+    th::press(page.get(), scope);
+    for (const char* key : {"CODE_PUS", "VENT", "ISTOCHN", "SUBST"}) {
+      select(0, key);
+      th::press(page.get(), "SpeedButtonRenew");
+      EXPECT_EQ(grid().State(), rt::data::DataSetState::Browse) << key;
+    }
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_FALSE(grid().UpdatesPending());
+}
+
+// A cell: EXCL takes its substance's marks and the row stays in editing;
+// another field is filled by its rules for the row.
+TEST_F(EmissionsFill, ACellTakesTheSubstancesMarksOrItsRule) {
+  threePlusOne();
+  open();
+  th::press(page.get(), "SpeedButtonCell");
+  select(0, "EXCL");
+  grid().Edit();
+  field("SUBST").SetAsFloat(328);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(field("EXCL").AsString(), "8.1");
+  EXPECT_EQ(grid().State(), rt::data::DataSetState::Edit);
+  grid().Cancel();
+
+  grid().Edit();
+  field("V_PUS_05").Clear();
+  grid().Post();
+  select(0, "V_PUS_05");
+  th::press(page.get(), "SpeedButtonRenew");
+  // A common source: MAX_FC × RASHOD / 1000 of the release.
+  EXPECT_NEAR(field("V_PUS_05").AsFloat(), 0.1, 1e-12);
+}
+
+// A column without a filter: Cancel changes nothing; answered No, the
+// unsaved edits are given up when not saved first, only the empty cells of
+// VIBR.DB are filled, at once, and the grid shows the result.
+TEST_F(EmissionsFill, AColumnWithoutAFilterFillsTheEmptyCellsOfTheTable) {
+  threePlusOne();
+  open();
+  editSaved([](rt::data::Table& t) {
+    t.Last();
+    t.Edit();
+    t.FieldByName("VIBR_05").Clear();
+    t.Post();
+    t.First();
+    t.Edit();
+    t.FieldByName("VIBR_05").SetAsFloat(9);
+    t.Post();
+  });
+  page->ClosePage();
+  ASSERT_TRUE(page->OpenPage());
+  grid().SetRecNo(2);
+  grid().Edit();
+  field("MAX_FC").SetAsFloat(1);
+  grid().Post();
+  th::press(page.get(), "SpeedButtonCol");
+  select(0, "VIBR_05");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrCancel);
+  th::press(page.get(), "SpeedButtonRenew");
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Увага!");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            std::string(kColumnQuestion) + "\r\nТак - оновити всі значення,\r\nНі - оновити тільки порожні клітинки");
+  EXPECT_TRUE(grid().UpdatesPending());
+
+  boxes->answer(rt::ui::mrNo).answer(rt::ui::mrNo);
+  th::press(page.get(), "SpeedButtonRenew");
+  ASSERT_EQ(boxes.boxes().size(), 3u);
+  EXPECT_EQ(boxes.boxes()[2].text,
+            "Зміни в таблиці ще не збережено. Зберегти їх перед цією дією?\n\nТак - зберегти зміни,\nНі - продовжити, "
+            "відмовившись від змін");
+  EXPECT_EQ(saved(0, "VIBR_05"), num(9));  // not empty: kept
+  EXPECT_EQ(saved(3, "VIBR_05"), num(0.2));
+  EXPECT_EQ(saved(1, "MAX_FC"), num(50));
+  EXPECT_FALSE(grid().UpdatesPending());
+  grid().Last();
+  EXPECT_EQ(field("VIBR_05").AsFloat(), 0.2);
+  EXPECT_FALSE(page->QueryTabVibrNfo.Active());
+}
+
+// The same with the filter on: only the filtered rows change, in the
+// cache, without the checks around their posts (a code the checks would
+// refuse passes).
+TEST_F(EmissionsFill, AColumnWithAFilterChangesTheFilteredRowsInTheCache) {
+  threePlusOne();
+  ASSERT_TRUE(page->BuildTables());
+  editSaved([](rt::data::Table& t) {
+    for (t.First(); !t.Eof(); t.Next()) {
+      t.Edit();
+      t.FieldByName("V_05_KG").Clear();
+      if (t.FieldByName("CODE_PUS").AsString() == "2") t.FieldByName("CODE_PUS").SetAsString("A2");
+      t.Post();
+    }
+  });
+  ASSERT_TRUE(page->OpenPage());
+  grid().SetFilter("ISTOCHN=1");
+  grid().SetFiltered(true);
+  th::press(page.get(), "SpeedButtonCol");
+  select(0, "V_05_KG");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_FALSE(page->ChecksSuspended);
+  EXPECT_EQ(grid().RecordCount(), 3);
+  EXPECT_EQ(grid().RecNo(), 1);
+  EXPECT_NEAR(field("V_05_KG").AsFloat(), 2.16, 1e-12);
+  EXPECT_TRUE(grid().UpdatesPending());
+  for (int r = 0; r < 4; ++r) EXPECT_TRUE(saved(r, "V_05_KG").isNull()) << r;
+  grid().SetFiltered(false);
+  grid().Last();
+  EXPECT_TRUE(field("V_05_KG").IsNull());
+}
+
+// The whole table answered Yes: every row's marks from SUB.DB first, then
+// every field with rules from the companion rows; a row without one gets
+// only what its own fields give. Answered No, marks and values already
+// there stay.
+TEST_F(EmissionsFill, TheWholeTableTakesTheMarksThenEveryRule) {
+  threePlusOne();
+  open();
+  editSaved([](rt::data::Table& t) {
+    t.First();
+    t.Edit();
+    t.FieldByName("EXCL").SetAsString("13.1");
+    t.FieldByName("VIBR_05").SetAsFloat(5);
+    t.Post();
+    // A row the companion does not have.
+    t.Append();
+    t.FieldByName("ISTOCHN").SetAsFloat(2);
+    t.FieldByName("VENT").SetAsFloat(0);
+    t.FieldByName("CODE_PUS").SetAsString("9");
+    t.FieldByName("SUBST").SetAsFloat(328);
+    t.FieldByName("MAX_FC").SetAsFloat(30);
+    t.Post();
+  });
+  page->ClosePage();
+  ASSERT_TRUE(page->OpenPage());
+  th::press(page.get(), "SpeedButtonTab");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrNo);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Ви впевнені, що хочете оновити всі значення цієї таблиці?\r\nТак - оновити всі значення,\r\nНі - оновити "
+            "тільки порожні клітинки");
+  EXPECT_EQ(saved(0, "EXCL"), str("13.1"));
+  EXPECT_EQ(saved(0, "VIBR_05"), num(5));
+  EXPECT_EQ(saved(4, "EXCL"), str("8.1"));
+
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(saved(0, "EXCL"), str("6.2"));
+  EXPECT_EQ(saved(0, "VIBR_05"), num(0.6));
+  // The row of no companion row: its share from its own concentration.
+  EXPECT_EQ(saved(4, "MAX_FC"), num(30));
+  EXPECT_EQ(saved(4, "FC_"), num(30));
+  EXPECT_EQ(saved(4, "FC"), num(30));
+  EXPECT_EQ(saved(4, "VIBR_05"), num(0));  // FC × NRASHOD of no companion FC
+  EXPECT_TRUE(saved(4, "V_05_TG").isNull());
+  EXPECT_EQ(page->QueryVibr.RecordCount(), 5);
+}
+
+// A row: every field with rules, those depending on others (V_PUS_KG on
+// V_PUS_05, FC on FC_) from the values computed in the same run.
+TEST_F(EmissionsFill, ARowIsFilledWithTheValuesOfTheSameRun) {
+  threePlusOne();
+  open();
+  grid().Edit();
+  for (const char* f : {"V_PUS_05", "V_PUS_KG", "FC_", "FC", "EXCL"}) field(f).Clear();
+  grid().Post();
+  th::press(page.get(), "SpeedButtonRow");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrNo);
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(field("EXCL").AsString(), "6.2");
+  EXPECT_NEAR(field("V_PUS_05").AsFloat(), 0.1, 1e-12);
+  EXPECT_NEAR(field("V_PUS_KG").AsFloat(), 0.36, 1e-12);
+  EXPECT_NEAR(field("FC_").AsFloat(), 300, 1e-9);
+  EXPECT_NEAR(field("FC").AsFloat(), 450, 1e-9);
+}
+
+// The toolbar on this page: entering it gives the filter dialog the 17
+// captions with three preset rows, a caption's field filters the grid; a
+// pasted row and a cleared row or table keep the six leading identity
+// fields (CITY, PROM_PL, ISTOCHN, VENT, CODE_PUS, SUBST).
+TEST_F(EmissionsFill, TheToolbarFiltersByCaptionAndKeepsTheIdentityFields) {
+  threePlusOne();
+  open();
+  page->SetupFilterFields();
+  ASSERT_EQ(FormFilterAdv->fieldCaptions().size(), 17u);
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().front(), "№ Джерела виділення");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions()[8], "мг/м3, перераховані на кисень");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().back(), "Виключення речовин");
+  auto& ds = FormFilterAdv->DS;
+  std::vector<std::string> preset;
+  for (ds.First(); !ds.Eof(); ds.Next()) preset.push_back(ds.FieldByName("FieldName").AsString());
+  EXPECT_EQ(preset, (std::vector<std::string>{"№ Джерела виділення", "№ Джерела викиду", "Код речовини"}));
+  ds.First();
+  ds.Next();
+  ds.Edit();
+  ds.FieldByName("Constraint").SetAsString("=1");
+  ds.Post();
+  th::ScriptedDialogs boxes;
+  boxes->answerModal("FormFilterAdv", rt::ui::mrOk);
+  th::press(page.get(), "SpeedButtonFilter");
+  EXPECT_EQ(grid().Filter(), "(ISTOCHN=1)");
+  EXPECT_EQ(grid().RecordCount(), 3);
+  th::press(page.get(), "SpeedButtonFilter");
+  EXPECT_EQ(grid().RecordCount(), 4);
+
+  // The row of source 2 copied onto the first row.
+  select(3, "MAX_FC");
+  th::press(page.get(), "SpeedButtonRow");
+  th::press(page.get(), "SpeedButtonCopy");
+  select(0, "MAX_FC");
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonPaste");
+  EXPECT_EQ(boxes.boxes().back().text, "Ви впевнені, що хочете заповнити цей рядок значеннями з іншого рядка?");
+  EXPECT_EQ(field("CODE_PUS").AsString(), "1");
+  EXPECT_EQ(field("ISTOCHN").AsFloat(), 1);
+  EXPECT_EQ(field("VENT").AsFloat(), 1);
+  EXPECT_EQ(field("MAX_FC").AsFloat(), 80);
+  EXPECT_EQ(field("VIBR_05").AsFloat(), 0.2);
+  grid().Post();
+
+  boxes->answer(rt::ui::mrYes);
+  th::press(page.get(), "SpeedButtonClear");
+  EXPECT_EQ(field("CODE_PUS").AsString(), "1");
+  EXPECT_EQ(field("VENT").AsFloat(), 1);
+  EXPECT_EQ(field("SUBST").AsFloat(), 301);
+  EXPECT_TRUE(field("MAX_FC").IsNull());
+  EXPECT_TRUE(field("EXCL").IsNull());
+
+  th::press(page.get(), "SpeedButtonTab");
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+  th::press(page.get(), "SpeedButtonClear");
+  ASSERT_EQ(rowsOf(vibr()).size(), 4u);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_FALSE(saved(r, "CODE_PUS").isNull()) << r;
+    EXPECT_FALSE(saved(r, "SUBST").isNull()) << r;
+    for (const char* f : {"MAX_FC", "VIBR_05", "V_PUS_05", "EXCL", "K"}) EXPECT_TRUE(saved(r, f).isNull()) << r << f;
+  }
 }
 
 // --- the export ----------------------------------------------------------------------------
