@@ -1,7 +1,7 @@
 // A database folder for the emissions page: the program folder with the
 // default fill rules and the empty SOSTAV.DBF, the companion composition
 // tables, the sources, sources of release and substances the page reads,
-// the shared forms it uses, and the page.
+// the shared forms it uses (pageforms.h), and the page.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,14 +12,9 @@
 #include <vector>
 
 #include "prep/emissions/f_vibr.h"
-#include "prep/emissions/f_vibrfill.h"
-#include "prep/emissions/filltable.h"
-#include "prep/kit/f_select.h"
+#include "prep/emissions/tests/pageforms.h"
 #include "prep/kit/testing/fixture.h"
-#include "prep/shell/f_progress.h"
-#include "prep/shell/f_small.h"
 #include "runtime/tables/table.h"
-#include "runtime/text/format.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep::testing {
@@ -37,28 +32,13 @@ class EmissionsPageTest : public ::testing::Test {
   static constexpr int kCity = 48;
 
   void SetUp() override {
-    th::app();
-    rt::text::setFormatSettings({});
-    EnsureRulesTable(inst.program);
-    makeDirs(inst.program + "EmptyDbf");
     makeLayoutTable(inst.program + "EmptyDbf/SOSTAV.DBF", "SOSTAV.DBF");
-    CreateFormVibrFill(nullptr);
-    FormProgress = CreateFormProgress();
-    FormFilterAdv = new TFormFilterAdv();
-    FormSelect = new TFormSelect();
     page = std::make_unique<TFormVibr>();
     FormVibr = page.get();
   }
   void TearDown() override {
     FormVibr = nullptr;
     page.reset();
-    delete FormSelect;
-    delete FormFilterAdv;
-    delete FormProgress;
-    FormSelect = nullptr;
-    FormFilterAdv = nullptr;
-    FormProgress = nullptr;
-    DestroyFormVibrFill();
   }
 
   std::string vibr() const { return folder.dozvil("VIBR.DB"); }
@@ -153,6 +133,7 @@ class EmissionsPageTest : public ::testing::Test {
   TempDir dir;
   Installation inst{dir};
   DatabaseFolder folder{dir, kCity};
+  EmissionForms forms{inst};
   std::unique_ptr<TFormVibr> page;
 };
 
