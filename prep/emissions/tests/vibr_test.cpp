@@ -563,8 +563,8 @@ TEST_F(EmissionsEditing, TheKgButtonsComputeFromTheGramsPerSecond) {
   EXPECT_EQ(grid().State(), rt::data::DataSetState::Edit);
 }
 
-// "Зберегти": the edits applied, the empty kg/h completed from the g/s (an
-// empty g/s giving 0), the totals made again and shown in the strip.
+// "Зберегти" (Ctrl+S): the edits applied, the empty kg/h completed from the
+// g/s (an empty g/s giving 0), the totals made again and shown in the strip.
 TEST_F(EmissionsEditing, SavingCompletesTheKgAndRebuildsTheTotals) {
   threePlusOne();
   open();
@@ -574,12 +574,13 @@ TEST_F(EmissionsEditing, SavingCompletesTheKgAndRebuildsTheTotals) {
   field("V_PUS_KG").Clear();
   field("VIBR_05").SetAsFloat(0.4);
   grid().Post();
+  // The row still in editing is posted first; Ctrl+S in the grid saves.
   grid().SetRecNo(3);
   grid().Edit();
   field("V_PUS_05").Clear();
   field("V_PUS_KG").Clear();
-  grid().Post();
-  th::press(page.get(), "BitBtnApply");
+  page->show();
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_S, Qt::ControlModifier);
   EXPECT_NEAR(number(saved(1, "V_PUS_KG")), 7.2, 1e-12);
   EXPECT_NEAR(number(saved(1, "V_05_KG")), 0.4 * 3.6, 1e-12);
   EXPECT_EQ(saved(2, "V_PUS_KG"), num(0));
