@@ -162,7 +162,8 @@ void TFormVibr::setupDataSets() {
   for (const char* name : {"NRASHOD", "RASHOD", "KT", "KP", "KO2"})
     QueryVibr.AddField(name, FieldType::Float, 0, FieldKind::Calculated);
   QueryVibr.AddField("TYPE_IST", FieldType::String, 1, FieldKind::Calculated);
-  for (const char* name : {"MAX_FC", "FC_", "FC", "V_05_KG", "V_PUS_KG"}) QueryVibr.FieldByName(name).DisplayFormat = "#0.###";
+  for (const char* name : {"MAX_FC", "FC_", "FC", "V_05_KG", "V_PUS_KG"})
+    QueryVibr.FieldByName(name).DisplayFormat = "#0.###";
   QueryVibr.AfterInsert = [this](DataSet&) { QueryVibrAfterInsert(); };
   QueryVibr.BeforePost = [this](DataSet&) { QueryVibrBeforePost(); };
   QueryVibr.AfterPost = [this](DataSet&) { QueryVibrAfterPost(); };
@@ -182,8 +183,8 @@ void TFormVibr::setupDataSets() {
     GetText(s, t, d);
   };
   for (const char* name : {"FC_", "FC", "V_05_KG"}) QueryVibrs.FieldByName(name).DisplayFormat = "#0.###";
-  for (const char* name : {"VIBR_05", "V_05_TG", "V_F_GS", "VIBR_GOD", "V_P_GS", "V_P_TG", "V_R_GS", "V_R_TG",
-                           "V_PT_GS", "V_PT_TG"})
+  for (const char* name :
+       {"VIBR_05", "V_05_TG", "V_F_GS", "VIBR_GOD", "V_P_GS", "V_P_TG", "V_R_GS", "V_R_TG", "V_PT_GS", "V_PT_TG"})
     QueryVibrs.FieldByName(name).DisplayFormat = "#0.####";
   QueryVibrs.ReadOnly = true;
   AddDataSet(QueryVibrs);
@@ -214,7 +215,8 @@ void TFormVibr::setupDataSets() {
 
   // The companion rows a build appends, one per row of SOST_VID.DBF.
   QueryTabVibr.Name = "QueryTabVibr";
-  QueryTabVibr.SQL.SetText("SELECT ISTOCHN, VENT, CODE_PUS, SUBST\nFROM \"SOST_VID.DBF\"\nORDER BY CODE_PUS, ISTOCHN, SUBST");
+  QueryTabVibr.SQL.SetText(
+      "SELECT ISTOCHN, VENT, CODE_PUS, SUBST\nFROM \"SOST_VID.DBF\"\nORDER BY CODE_PUS, ISTOCHN, SUBST");
 
   // Per source and substance of VIBR.DB (in the folder it is pointed at):
   // the number of its sources of release and the first of them.
@@ -257,7 +259,8 @@ void TFormVibr::setupDataSets() {
   DSourceIstIst.SetDataSet(&QueryIstIst);
 
   QuerySubst.Name = "QuerySubst";
-  QuerySubst.SQL.SetText("SELECT SUBST AS CODE, NAME_SUBST AS NAME, EXCL FROM \"DOZVIL\\SUB.DB\" ORDER BY SUBST, NAME_SUBST");
+  QuerySubst.SQL.SetText(
+      "SELECT SUBST AS CODE, NAME_SUBST AS NAME, EXCL FROM \"DOZVIL\\SUB.DB\" ORDER BY SUBST, NAME_SUBST");
   QuerySubst.AddField("CODE", FieldType::Float);
   QuerySubst.AddField("NAME", FieldType::String, 120).OnGetText = [this](Field& s, std::string& t, bool d) {
     GetText(s, t, d);
@@ -339,7 +342,8 @@ void TFormVibr::buildEmissions(const std::string& path) {
   // One row per companion row, with the substance's exclusion marks.
   for (QueryTabVibr.First(); !QueryTabVibr.Eof(); QueryTabVibr.Next()) {
     fresh.Append();
-    for (const char* f : {"ISTOCHN", "VENT", "SUBST"}) fresh.FieldByName(f).SetValue(QueryTabVibr.FieldByName(f).Value());
+    for (const char* f : {"ISTOCHN", "VENT", "SUBST"})
+      fresh.FieldByName(f).SetValue(QueryTabVibr.FieldByName(f).Value());
     fresh.FieldByName("CODE_PUS").SetAsString(QueryTabVibr.FieldByName("CODE_PUS").AsString());
     takeSubstanceExcl(fresh, false);
     fresh.Post();
@@ -500,14 +504,15 @@ bool TFormVibr::offerCompletion(int emissionRows) {
   const int64_t totals = rowCount(sostav), shares = rowCount(sostVid);
   if (totals == 0 || shares >= totals) return false;
   const int answer =
-      shares == 0
-          ? rt::ui::MessageBox("Таблиця складу викидів від джерел виділення Калдор порожня. Дозаповнити її відповідно до "
-                               "існуючих таблиць по викидам, джерелам викидів та джерелам виділення?",
-                               "Недостатні дані", rt::ui::MB_YESNO)
-          : rt::ui::MessageBox("Таблиця складу викидів від джерел виділення Калдор не повністю відповідає даним по "
-                               "викидам від джерел викидів. Спробувати дозаповнити її відповідно до таблиць по викидам, "
-                               "джерелам викидів та джерелам виділення?",
-                               "Можливо, некоректні дані", rt::ui::MB_YESNO);
+      shares == 0 ? rt::ui::MessageBox(
+                        "Таблиця складу викидів від джерел виділення Калдор порожня. Дозаповнити її відповідно до "
+                        "існуючих таблиць по викидам, джерелам викидів та джерелам виділення?",
+                        "Недостатні дані", rt::ui::MB_YESNO)
+                  : rt::ui::MessageBox(
+                        "Таблиця складу викидів від джерел виділення Калдор не повністю відповідає даним по "
+                        "викидам від джерел викидів. Спробувати дозаповнити її відповідно до таблиць по викидам, "
+                        "джерелам викидів та джерелам виділення?",
+                        "Можливо, некоректні дані", rt::ui::MB_YESNO);
   if (answer != rt::ui::IDYES) return false;
   completeSostVid();
   return true;
@@ -528,8 +533,7 @@ void TFormVibr::completeSostVid() {
     t.SetTableName("SOST_VID.DBF");
     CloseAfter close{t};
     t.Open();
-    for (t.First(); !t.Eof(); t.Next())
-      ++shares[{number(t.FieldByName("ISTOCHN")), number(t.FieldByName("SUBST"))}];
+    for (t.First(); !t.Eof(); t.Next()) ++shares[{number(t.FieldByName("ISTOCHN")), number(t.FieldByName("SUBST"))}];
   }
   {
     rt::data::Table t;
@@ -542,7 +546,8 @@ void TFormVibr::completeSostVid() {
       const std::pair key{number(t.FieldByName("ISTOCHN")), number(t.FieldByName("SUBST"))};
       if (seen[key]) continue;
       seen[key] = true;
-      if (!shares.count(key)) missing.push_back({key, {t.FieldByName("CITY").Value(), t.FieldByName("PROM_PL").Value()}});
+      if (!shares.count(key))
+        missing.push_back({key, {t.FieldByName("CITY").Value(), t.FieldByName("PROM_PL").Value()}});
     }
   }
   std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -683,7 +688,8 @@ bool TFormVibr::ExportSostVid() {
       // The row's own site, else that of its source of release.
       Variant site = from("PROM_PL");
       if (site.isNull() && !from("ISTOCHN").isNull() && !from("VENT").isNull() && !from("CODE_PUS").isNull())
-        site = QueryIstIst.Lookup("ISTOCHN;VENT;CODE_PUS", {from("ISTOCHN"), from("VENT"), from("CODE_PUS")}, "PROM_PL");
+        site =
+            QueryIstIst.Lookup("ISTOCHN;VENT;CODE_PUS", {from("ISTOCHN"), from("VENT"), from("CODE_PUS")}, "PROM_PL");
       TabSostVid.FieldByName("PROM_PL").SetValue(site);
       TabSostVid.FieldByName("SUBST").SetValue(from("SUBST"));
       TabSostVid.FieldByName("CITY").SetAsFloat(Data->CityCode);
@@ -698,13 +704,15 @@ void TFormVibr::ButtonExportKaldorClick() {
   // The saved tables are written: edits still cached in the grid are not.
   if (rt::ui::MessageBox("Ви впевнені, що хочете експортувати дані по викидам джерел викидів у відповідну таблицю "
                          "Калдор? Попередні дані Калдор будуть замінені!",
-                         "1.Експортувати дані по викидам джерел викидів в Калдор?", rt::ui::MB_YESNO) == rt::ui::IDYES) {
+                         "1.Експортувати дані по викидам джерел викидів в Калдор?",
+                         rt::ui::MB_YESNO) == rt::ui::IDYES) {
     if (!ExportSostav()) return;
     rt::ui::MessageBox("Експорт завершено", "Експорт", rt::ui::MB_OK);
   }
   if (rt::ui::MessageBox("Ви впевнені, що хочете експортувати дані по викидам джерел виділення у відповідну таблицю "
                          "Калдор? Попередні дані Калдор будуть замінені!",
-                         "2.Експортувати дані по викидам джерел виділення в Калдор?", rt::ui::MB_YESNO) != rt::ui::IDYES)
+                         "2.Експортувати дані по викидам джерел виділення в Калдор?",
+                         rt::ui::MB_YESNO) != rt::ui::IDYES)
     return;
   if (!ExportSostVid()) return;
   rt::ui::MessageBox("Експорт завершено", "Експорт", rt::ui::MB_OK);

@@ -109,20 +109,20 @@ class TFormVibr : public PageForm {
   rt::data::DataSource DSourceVibr;
   rt::data::Query QueryVibrs;  // the strip: the VIBRS.DB row of the grid's source and substance
   rt::data::DataSource DSourceVibrs;
-  rt::data::Table TabVibr;            // VIBR.DB with the fields the rules read, looked up
-  rt::data::Query QueryTabVibr;       // the rows of SOST_VID.DBF a build appends
-  rt::data::Query QueryTabVibrNfo;    // per source and substance: IV_C rows, IV_1 the first CODE_PUS
-  rt::data::Query QueryTabVibrNfo2;   // the sources of release with their source's values
-  rt::data::Query QueryTabVibrs;      // the sums of VIBR.DB per source and substance
-  rt::data::Query QueryExcl;          // SUBST and EXCL of SUB.DB
-  rt::data::Query QueryIstIst;        // the sources of release with their source's name
+  rt::data::Table TabVibr;           // VIBR.DB with the fields the rules read, looked up
+  rt::data::Query QueryTabVibr;      // the rows of SOST_VID.DBF a build appends
+  rt::data::Query QueryTabVibrNfo;   // per source and substance: IV_C rows, IV_1 the first CODE_PUS
+  rt::data::Query QueryTabVibrNfo2;  // the sources of release with their source's values
+  rt::data::Query QueryTabVibrs;     // the sums of VIBR.DB per source and substance
+  rt::data::Query QueryExcl;         // SUBST and EXCL of SUB.DB
+  rt::data::Query QueryIstIst;       // the sources of release with their source's name
   rt::data::DataSource DSourceIstIst;
-  rt::data::Query QuerySubst;         // the substances: CODE, NAME, EXCL
+  rt::data::Query QuerySubst;  // the substances: CODE, NAME, EXCL
   rt::data::DataSource DSourceSubst;
-  rt::data::Query QuerySostav;        // the export's totals with their site
-  rt::data::Query QuerySostVid;       // the export's rows with the site of their source of release
-  rt::data::Table TabSostav;          // SOSTAV.DBF being written by the export
-  rt::data::Table TabSostVid;         // SOST_VID.DBF being written by the export
+  rt::data::Query QuerySostav;   // the export's totals with their site
+  rt::data::Query QuerySostVid;  // the export's rows with the site of their source of release
+  rt::data::Table TabSostav;     // SOSTAV.DBF being written by the export
+  rt::data::Table TabSostVid;    // SOST_VID.DBF being written by the export
 
   // --- components
   QLabel* LabelTitle;

@@ -3,7 +3,6 @@
 // and after a post, the kg/h buttons of the grid, the fields the rules read,
 // the totals strip and the fill by rules in the toolbar's scope.
 #include "prep/emissions/f_vibr.h"
-
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
@@ -75,9 +74,9 @@ bool TFormVibr::pickRelease() {
   } giveBack{this};
   if (QueryVibr.State() != DataSetState::Insert) {
     try {
-      QueryIstIst.Locate("ISTOCHN;VENT;CODE_PUS", {QueryVibr.FieldByName("ISTOCHN").Value(),
-                                                   QueryVibr.FieldByName("VENT").Value(),
-                                                   QueryVibr.FieldByName("CODE_PUS").Value()});
+      QueryIstIst.Locate("ISTOCHN;VENT;CODE_PUS",
+                         {QueryVibr.FieldByName("ISTOCHN").Value(), QueryVibr.FieldByName("VENT").Value(),
+                          QueryVibr.FieldByName("CODE_PUS").Value()});
     } catch (const std::exception&) {
     }
   }

@@ -20,22 +20,43 @@ namespace {
 
 // The main grid's columns, by index.
 const std::vector<GridColumn> kEmissionColumns = {
-    {"CODE_PUS", "Дж.вид.", 52},          {"VENT", "В/с-ма", 48},           {"ISTOCHN", "Дж.вик.", 52},
-    {"SUBST", "Речовина", 60},            {"MAX_FC", "Конц.д.вд", 68},      {"V_PUS_05", "г/с д.вид.", 72},
-    {"V_PUS_KG", "кг/год вд.", 76},       {"FC_", "Конц.", 60},             {"FC", "Конц.О2", 64},
-    {"VIBR_05", "Визн.г/с", 68},          {"V_05_KG", "В.кг/год", 72},      {"V_05_TG", "Визн.т/р", 68},
-    {"V_F_GS", "Факт.г/с", 68},           {"VIBR_GOD", "Факт.т/р", 68},     {"V_PT_GS", "Пот.г/с", 64},
-    {"V_PT_TG", "Пот.т/р", 64},           {"EXCL", "Виключити з табл.", 120}, {"NAME_PUS", "Джерело виділення", 160},
-    {"NAME_IST", "Джерело викиду", 160},  {"NAME_SUBST", "Речовина", 160},
+    {"CODE_PUS", "Дж.вид.", 52},
+    {"VENT", "В/с-ма", 48},
+    {"ISTOCHN", "Дж.вик.", 52},
+    {"SUBST", "Речовина", 60},
+    {"MAX_FC", "Конц.д.вд", 68},
+    {"V_PUS_05", "г/с д.вид.", 72},
+    {"V_PUS_KG", "кг/год вд.", 76},
+    {"FC_", "Конц.", 60},
+    {"FC", "Конц.О2", 64},
+    {"VIBR_05", "Визн.г/с", 68},
+    {"V_05_KG", "В.кг/год", 72},
+    {"V_05_TG", "Визн.т/р", 68},
+    {"V_F_GS", "Факт.г/с", 68},
+    {"VIBR_GOD", "Факт.т/р", 68},
+    {"V_PT_GS", "Пот.г/с", 64},
+    {"V_PT_TG", "Пот.т/р", 64},
+    {"EXCL", "Виключити з табл.", 120},
+    {"NAME_PUS", "Джерело виділення", 160},
+    {"NAME_IST", "Джерело викиду", 160},
+    {"NAME_SUBST", "Речовина", 160},
 };
 constexpr int kHiddenFrom = 17;
 
 // The strip's columns.
 const std::vector<GridColumn> kTotalColumns = {
-    {"ISTOCHN", "Дж.вик.", 52},   {"SUBST", "Речовина", 60},    {"NAME_SUBST", "Назва речовини", 200},
-    {"FC_", "Конц.", 60},         {"FC", "Конц.О2", 64},        {"VIBR_05", "Визн.г/с", 68},
-    {"V_05_KG", "В.кг/год", 72},  {"V_05_TG", "Визн.т/р", 68},  {"V_F_GS", "Факт.г/с", 68},
-    {"VIBR_GOD", "Факт.т/р", 68}, {"V_PT_GS", "Пот.г/с", 64},   {"V_PT_TG", "Пот.т/р", 64},
+    {"ISTOCHN", "Дж.вик.", 52},
+    {"SUBST", "Речовина", 60},
+    {"NAME_SUBST", "Назва речовини", 200},
+    {"FC_", "Конц.", 60},
+    {"FC", "Конц.О2", 64},
+    {"VIBR_05", "Визн.г/с", 68},
+    {"V_05_KG", "В.кг/год", 72},
+    {"V_05_TG", "Визн.т/р", 68},
+    {"V_F_GS", "Факт.г/с", 68},
+    {"VIBR_GOD", "Факт.т/р", 68},
+    {"V_PT_GS", "Пот.г/с", 64},
+    {"V_PT_TG", "Пот.т/р", 64},
     {"EXCL", "Виключити з табл.", 120},
 };
 
@@ -148,8 +169,8 @@ void TFormVibr::buildControls() {
   DBGrid2->columnsChanged();
   rt::ui::fitColumnsToTitles(DBGrid2);
   DBGrid2->ReadOnly = true;
-  DBGrid2->setFixedHeight(DBGrid2->horizontalHeader()->sizeHint().height() + DBGrid2->verticalHeader()->defaultSectionSize() +
-                          6);
+  DBGrid2->setFixedHeight(DBGrid2->horizontalHeader()->sizeHint().height() +
+                          DBGrid2->verticalHeader()->defaultSectionSize() + 6);
   strip->addWidget(DBGrid2, 1);
   v->addLayout(strip);
 

@@ -102,11 +102,23 @@ TEST_F(EmissionsBuild, ThreeSourcesOfReleaseAndOneGiveFourRowsAndTwoTotals) {
 // except FC, which stays empty when no row of the group has one; the
 // greatest EXCL; an empty VIBR.DB gives no row at all.
 TEST_F(EmissionsBuild, TotalsSumTheGroupsAndAnEmptyConcentrationStaysEmpty) {
-  emissions({{{"ISTOCHN", num(5)}, {"VENT", num(1)}, {"CODE_PUS", str("1")}, {"SUBST", num(337)}, {"VIBR_05", num(0.25)},
+  emissions({{{"ISTOCHN", num(5)},
+              {"VENT", num(1)},
+              {"CODE_PUS", str("1")},
+              {"SUBST", num(337)},
+              {"VIBR_05", num(0.25)},
               {"EXCL", str("8.1")}},
-             {{"ISTOCHN", num(5)}, {"VENT", num(1)}, {"CODE_PUS", str("2")}, {"SUBST", num(337)}, {"VIBR_05", num(0.5)},
+             {{"ISTOCHN", num(5)},
+              {"VENT", num(1)},
+              {"CODE_PUS", str("2")},
+              {"SUBST", num(337)},
+              {"VIBR_05", num(0.5)},
               {"EXCL", str("9.1")}},
-             {{"ISTOCHN", num(5)}, {"VENT", num(1)}, {"CODE_PUS", str("1")}, {"SUBST", num(301)}, {"FC", num(3)},
+             {{"ISTOCHN", num(5)},
+              {"VENT", num(1)},
+              {"CODE_PUS", str("1")},
+              {"SUBST", num(301)},
+              {"FC", num(3)},
               {"FC_", num(2)}}});
   ASSERT_TRUE(page->BuildTables());
   ASSERT_EQ(rowsOf(vibrs()).size(), 2u);
@@ -137,8 +149,13 @@ TEST_F(EmissionsBuild, AnOlderLayoutKeepsItsRowsAndDerivesTheNewFields) {
   for (const auto& f : common::GetLayout("VIBR.DB").fields)
     if (f.name != "V_05_KG" && f.name != "EXCL" && f.name != "FC_") old.push_back(f.def());
   testing::makeTable(vibr(), old);
-  AppendRow(vibr(), {{"ISTOCHN", num(1)}, {"VENT", num(1)}, {"CODE_PUS", str("1")}, {"SUBST", num(301)},
-                     {"VIBR_05", num(0.5)}, {"V_PUS_05", num(0.1)}, {"FC", num(40)}});
+  AppendRow(vibr(), {{"ISTOCHN", num(1)},
+                     {"VENT", num(1)},
+                     {"CODE_PUS", str("1")},
+                     {"SUBST", num(301)},
+                     {"VIBR_05", num(0.5)},
+                     {"V_PUS_05", num(0.1)},
+                     {"FC", num(40)}});
   // A row without a vent system, and one of a substance SUB.DB lacks.
   AppendRow(vibr(), {{"ISTOCHN", num(1)}, {"CODE_PUS", str("2")}, {"SUBST", num(330)}, {"VIBR_05", num(0.25)}});
   testing::makeLayoutTable(vibrs(), "VIBRS.DB", {{{"ISTOCHN", num(9)}, {"SUBST", num(9)}}});
@@ -284,9 +301,10 @@ TEST_F(EmissionsOpening, AnEmptySostVidIsCompletedFromTheSourcesOfRelease) {
   ASSERT_TRUE(page->OpenPage());
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].title, "Недостатні дані");
-  EXPECT_EQ(boxes.boxes()[0].text,
-            "Таблиця складу викидів від джерел виділення Калдор порожня. Дозаповнити її відповідно до існуючих таблиць по "
-            "викидам, джерелам викидів та джерелам виділення?");
+  EXPECT_EQ(
+      boxes.boxes()[0].text,
+      "Таблиця складу викидів від джерел виділення Калдор порожня. Дозаповнити її відповідно до існуючих таблиць по "
+      "викидам, джерелам викидів та джерелам виділення?");
   EXPECT_EQ(boxes.boxes()[0].buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo}));
   EXPECT_EQ(testing::pythonDbfColumn(sostVid(), "CODE_PUS"), "1\n2\n3\n4\n");
   EXPECT_EQ(testing::pythonDbfColumn(sostVid(), "ISTOCHN"), "1\n1\n1\n2\n");
@@ -584,7 +602,7 @@ TEST_F(EmissionsEditing, SavingCompletesTheKgAndRebuildsTheTotals) {
   EXPECT_NEAR(number(saved(1, "V_PUS_KG")), 7.2, 1e-12);
   EXPECT_NEAR(number(saved(1, "V_05_KG")), 0.4 * 3.6, 1e-12);
   EXPECT_EQ(saved(2, "V_PUS_KG"), num(0));
-  EXPECT_EQ(saved(2, "V_05_KG"), num(0));  // no g/s of the source
+  EXPECT_EQ(saved(2, "V_05_KG"), num(0));     // no g/s of the source
   EXPECT_EQ(saved(0, "V_05_KG"), num(2.16));  // kept
   EXPECT_NEAR(number(total(0, "VIBR_05")), 1.0, 1e-12);
   EXPECT_TRUE(grid().Active());
@@ -930,8 +948,9 @@ TEST_F(EmissionsExport, BothStepsReplaceTheCompanionRows) {
 TEST_F(EmissionsExport, OnlyTheSavedRowsOfTheAnsweredStepAreWritten) {
   threePlusOne();
   sources({{{"ISTOCHN", num(1)}, {"NRASHOD", num(2)}}, {{"ISTOCHN", num(2)}, {"NRASHOD", num(4)}}});
-  releases({release(1, 2, "7", "Котел 7", 1, 5), release(1, 1, "1", "Котел 1", 1, 3), release(1, 1, "2", "Котел 2", 2, 4),
-            release(1, 1, "3", "Котел 3", 0.5, 4), release(2, 0, "4", "Барабан", 4, 2)});
+  releases({release(1, 2, "7", "Котел 7", 1, 5), release(1, 1, "1", "Котел 1", 1, 3),
+            release(1, 1, "2", "Котел 2", 2, 4), release(1, 1, "3", "Котел 3", 0.5, 4),
+            release(2, 0, "4", "Барабан", 4, 2)});
   open();
   grid().Edit();
   field("MAX_FC").SetAsFloat(11);

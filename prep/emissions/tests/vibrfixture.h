@@ -65,34 +65,54 @@ class EmissionsPageTest : public ::testing::Test {
     makeLayoutTable(sostav(), "SOSTAV.DBF", totals);
     makeLayoutTable(sostVid(), "SOST_VID.DBF", shares);
   }
-  static NamedValues share(double source, double vent, const char* release, double subst, const NamedValues& more = {}) {
-    NamedValues row = {{"CITY", num(kCity)}, {"PROM_PL", num(1)},      {"ISTOCHN", num(source)},
+  static NamedValues share(double source, double vent, const char* release, double subst,
+                           const NamedValues& more = {}) {
+    NamedValues row = {{"CITY", num(kCity)}, {"PROM_PL", num(1)},        {"ISTOCHN", num(source)},
                        {"VENT", num(vent)},  {"CODE_PUS", str(release)}, {"SUBST", num(subst)}};
     row.insert(row.end(), more.begin(), more.end());
     return row;
   }
   static NamedValues release(double source, double vent, const char* code, const char* name, double flow,
                              double site = 1) {
-    return {{"PROM_PL", num(site)},   {"CODE_PUS", str(code)},  {"NAME_PUS", str(name)},
-            {"VENT", num(vent)},      {"ISTOCHN", num(source)}, {"RASHOD", num(flow)}};
+    return {{"PROM_PL", num(site)}, {"CODE_PUS", str(code)},  {"NAME_PUS", str(name)},
+            {"VENT", num(vent)},    {"ISTOCHN", num(source)}, {"RASHOD", num(flow)}};
   }
 
   // Two sources of substance 301: source 1 emits through three sources of
   // release of one vent system, source 2 through one; soot (328) is left
   // out of table 8.1.
   void threePlusOne() {
-    sources({{{"ISTOCHN", num(1)}, {"PROM_PL", num(1)}, {"NAME_IST", str("Котельня")}, {"TYPE_IST", str("О")},
-              {"NRASHOD", num(2)}, {"KO2", num(1.5)}},
-             {{"ISTOCHN", num(2)}, {"PROM_PL", num(2)}, {"NAME_IST", str("Сушарка")}, {"TYPE_IST", str("О")},
-              {"NRASHOD", num(4)}, {"KO2", num(1)}}});
+    sources({{{"ISTOCHN", num(1)},
+              {"PROM_PL", num(1)},
+              {"NAME_IST", str("Котельня")},
+              {"TYPE_IST", str("О")},
+              {"NRASHOD", num(2)},
+              {"KO2", num(1.5)}},
+             {{"ISTOCHN", num(2)},
+              {"PROM_PL", num(2)},
+              {"NAME_IST", str("Сушарка")},
+              {"TYPE_IST", str("О")},
+              {"NRASHOD", num(4)},
+              {"KO2", num(1)}}});
     releases({release(1, 1, "1", "Котел 1", 1), release(1, 1, "2", "Котел 2", 2), release(1, 1, "3", "Котел 3", 0.5),
               release(2, 0, "4", "Барабан", 4, 2)});
     substances({{{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"EXCL", str("6.2")}},
                 {{"SUBST", num(328)}, {"NAME_SUBST", str("Сажа")}, {"EXCL", str("8.1")}}});
-    companion({{{"CITY", num(kCity)}, {"PROM_PL", num(1)}, {"ISTOCHN", num(1)}, {"SUBST", num(301)}, {"VIBR_05", num(0.6)},
-                {"V_05_TG", num(2.4)}, {"V_F_GS", num(0.5)}, {"VIBR_GOD", num(2)}, {"V_P_GS", num(0.7)},
+    companion({{{"CITY", num(kCity)},
+                {"PROM_PL", num(1)},
+                {"ISTOCHN", num(1)},
+                {"SUBST", num(301)},
+                {"VIBR_05", num(0.6)},
+                {"V_05_TG", num(2.4)},
+                {"V_F_GS", num(0.5)},
+                {"VIBR_GOD", num(2)},
+                {"V_P_GS", num(0.7)},
                 {"V_P_TG", num(2.8)}},
-               {{"CITY", num(kCity)}, {"PROM_PL", num(2)}, {"ISTOCHN", num(2)}, {"SUBST", num(301)}, {"VIBR_05", num(0.2)},
+               {{"CITY", num(kCity)},
+                {"PROM_PL", num(2)},
+                {"ISTOCHN", num(2)},
+                {"SUBST", num(301)},
+                {"VIBR_05", num(0.2)},
                 {"V_05_TG", num(1.2)}}},
               {share(1, 1, "1", 301, {{"MAX_FC", num(100)}}), share(1, 1, "2", 301, {{"MAX_FC", num(50)}}),
                share(1, 1, "3", 301, {{"TR_C", num(20)}}), share(2, 0, "4", 301, {{"MAX_FC", num(80)}})});
