@@ -113,17 +113,19 @@ constexpr const char* kWholeMark = ".whole";
 
 // A folder made beside the table for its new version, removed with what is
 // left in it.
+std::string makeBuildFolder(const std::string& realFolder, const std::string& table) {
+  std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    const int err = errno;
+    if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
+    throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
+  }
+  return pattern;
+}
+
 class BuildFolder {
  public:
-  BuildFolder(const std::string& realFolder, const std::string& table) {
-    std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-      const int err = errno;
-      if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
-      throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
-    }
-    path_ = pattern;
-  }
+  BuildFolder(const std::string& realFolder, const std::string& table) : path_(makeBuildFolder(realFolder, table)) {}
   ~BuildFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
@@ -226,6 +228,47 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     }
   });
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+TableSetAside::TableSetAside(const std::string& folder, const std::string& table)
+    : table_(RealPath(spelledIn(folder, table))) {
+  const fs::path real(table_);
+  folder_ = makeBuildFolder(real.parent_path().string(), table_);
+  copy_ = folder_ + "/" + real.filename().string();
+  try {
+    tb::Table::copy(table_, copy_, false);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    throw;
+  }
+  try {
+    tb::Table::removeFiles(table_);
+  } catch (...) {
+    PutBack();
+    throw;
+  }
+}
+
+TableSetAside::~TableSetAside() {
+  if (!pending_) return;
+  try {
+    PutBack();
+  } catch (...) {
+  }
+}
+
+void TableSetAside::PutBack() {
+  if (!pending_) return;
+  if (tb::Table::exists(table_)) tb::Table::removeFiles(table_);
+  tb::Table::copy(copy_, table_, false);
+  Drop();
+}
+
+void TableSetAside::Drop() {
+  pending_ = false;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,

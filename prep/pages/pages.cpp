@@ -55,12 +55,11 @@ const std::vector<PageEntry>& ContentsPages() {
 const std::vector<FormEntry>& StartupForms() {
   static const std::vector<FormEntry> forms = {
       FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
       FormOf<TFormCom, &FormCom>("TFormCom"),
-      // The forms the main window reaches through its hooks.
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
       {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
       {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
-      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
   };
   return forms;
 }

@@ -1,6 +1,5 @@
 // The data-preparation program. It reads no command-line arguments.
 #include "prep/pages/pages.h"
-#include "prep/shell/f_main.h"
 #include "prep/shell/program.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"

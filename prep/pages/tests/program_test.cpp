@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QScrollBar>
 #include <filesystem>
 #include <memory>
 
@@ -84,11 +86,18 @@ class DemoProgram : public ::testing::Test {
 
 using IntroInProgram = DemoProgram;
 
-// The forms created at start-up besides the pages, over the open database.
-TEST_F(IntroInProgram, TheTitleAndPublicInformationFormsAreThere) {
+// The forms created at start-up besides the pages, over the open database,
+// with the main window's hooks connected.
+TEST_F(IntroInProgram, TheFormsBesideThePagesAreThere) {
   ASSERT_TRUE(started);
   ASSERT_NE(FormTitle, nullptr);
   ASSERT_NE(FormCom, nullptr);
+  EXPECT_NE(FormAnalizPK, nullptr);
+  EXPECT_NE(FormVibrFill, nullptr);
+  EXPECT_NE(FormSubstances, nullptr);
+  const ShellServices& hooks = MainForm->Services;
+  EXPECT_TRUE(hooks.EnsureRules && hooks.RulesEditor && hooks.ShowSubstances && hooks.AnalizPKCloseTables &&
+              hooks.KvartReopen && hooks.KvartFillQuarters);
   th::ScriptedDialogs dialogs;
   ASSERT_TRUE(FormTitle->OpenPage());
   EXPECT_EQ(th::shownText(FormTitle, "DBEditTitleNAME_OBJ"), "ТОВ \"Теплосервіс-Демо\"");
@@ -308,6 +317,13 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   th::press(FormAnalizPK, "Button2");
   EXPECT_EQ(th::shownText(FormAnalizPK, "Label9"), "2027 рік");
   th::screenshot(MainForm, "demo-cashflow.png");
+  // At the program's width the year's columns fit, every title whole.
+  EXPECT_EQ(FormAnalizPK->DBGrid1->horizontalScrollBar()->maximum(), 0);
+  for (int i = 1; i <= 12; ++i) {
+    const QLabel* title = FormAnalizPK->findChild<QLabel*>("Label" + QString::number(i));
+    EXPECT_TRUE(title->parentWidget()->rect().contains(title->geometry())) << i;
+    EXPECT_GE(title->width(), title->sizeHint().width()) << i;
+  }
   // Another page and back: the money table is shown at once.
   th::pick(MainForm, "ListViewContents", "Резюме");
   th::pick(MainForm, "ListViewContents", "Потоки коштів");
