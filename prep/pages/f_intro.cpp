@@ -27,10 +27,6 @@ using rt::data::Field;
 using rt::data::UpdateAction;
 using rt::data::UpdateKind;
 
-const std::vector<std::string> kDozvilTargets = {"отримання дозволу на викиди для новоствореного об’єкта",
-                                                 "отримання дозволу на викиди для існуючого об’єкта",
-                                                 "внесення змін до існуючого дозволу на викиди"};
-
 TFormIntro::~TFormIntro() { ClosePage(); }
 
 std::string TFormIntro::t6Ini() const {

@@ -1,5 +1,6 @@
 #include "prep/pages/pages.h"
 
+#include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
@@ -57,6 +58,7 @@ const std::vector<FormEntry>& StartupForms() {
       FormOf<TFormTitle, &FormTitle>("TFormTitle"),
       {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
       FormOf<TFormCom, &FormCom>("TFormCom"),
+      {"TFormCheck", [] { CreateFormCheck(&MainForm->Services); }, DestroyFormCheck},
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
       {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
       {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},

@@ -3,7 +3,8 @@
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
 // that the menu's rules editor shows; the substances page shows the demo's
-// substances, and the menu the exclusion list.
+// substances, and the menu the exclusion list; the validation window runs
+// from its tool button.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
@@ -44,6 +46,7 @@
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/codepage.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep {
@@ -337,6 +340,61 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_GT(FormSubstances->QuerySub.RecordCount(), 10);
   th::screenshot(FormSubstances, "demo-substances.png");
   FormSubstances->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The validation window: "Контроль" in the menu shows it without a run, the
+// tool button shows it and runs the validation of the open database, whose
+// log becomes DOZVIL\CHECK.TXT line for line.
+class CheckInProgram : public DemoProgram {
+ protected:
+  void prepare() override {
+    // TEMPORARY: the tables of the pages not built yet, which their pages
+    // will make at the open; empty, with the fields the checks read.
+    using rt::tables::FieldType;
+    const std::string dozvil = db + "/DOZVIL/";
+    Table::create(dozvil + "ISTV.DB", {{"PROM_PL", FieldType::Float},
+                                       {"CODE_PUS", FieldType::String, 6},
+                                       {"NAME_PUS", FieldType::String, 255},
+                                       {"CODE_PRO", FieldType::String, 6}});
+    Table::create(dozvil + "CTRL.DB",
+                  {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
+    Table::create(dozvil + "ZachNS.DB", {{"NRName", FieldType::String, 255}, {"NRMasa", FieldType::Float}});
+    Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},
+                                         {"Code2", FieldType::Float},
+                                         {"Code3", FieldType::Float},
+                                         {"Code4", FieldType::String, 1},
+                                         {"TextMemo", FieldType::Memo, 240}});
+  }
+};
+
+TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  const std::string file = db + "/DOZVIL/CHECK.TXT";
+
+  th::press(MainForm, "N21");
+  ASSERT_NE(FormCheck, nullptr);
+  EXPECT_TRUE(FormCheck->Visible());
+  EXPECT_EQ(th::shownText(FormCheck, "FormCheck"), "Перевірка даних");
+  EXPECT_TRUE(FormCheck->RichInfo->lines().empty());
+  EXPECT_FALSE(testing::exists(file));
+  th::press(FormCheck, "BitBtnClose");
+  EXPECT_FALSE(FormCheck->Visible());
+
+  th::press(MainForm, "ToolButton7");
+  EXPECT_TRUE(FormCheck->Visible());
+  const std::vector<std::string> lines = FormCheck->RichInfo->lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.end()[-4], "*** ПЕРЕВІРКУ ЗАКІНЧЕНО ***");
+  EXPECT_EQ(lines.end()[-3], "Всього зауважень: " + std::to_string(FormCheck->RemarkCount));
+  EXPECT_EQ(lines.end()[-2], "Всього помилок сумісності: " + std::to_string(FormCheck->ErrorCount));
+  std::string text;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
+  EXPECT_EQ(rt::text::toUtf8(testing::readFile(file), rt::text::CodePage::CP1251), text + "\r\n");
+  th::screenshot(FormCheck, "check-in-program.png");
+  FormCheck->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
