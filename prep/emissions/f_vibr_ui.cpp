@@ -4,6 +4,7 @@
 // pick dialog borrows.
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "prep/emissions/f_vibr.h"
@@ -91,12 +92,13 @@ void TFormVibr::buildControls() {
   v->setContentsMargins(2, 2, 2, 2);
   v->setSpacing(2);
 
-  // The heading and the page's buttons.
-  auto* head = new QHBoxLayout();
+  // The heading on a row of its own, the page's buttons below it: side by
+  // side they do not fit the page's width at the main window's usual size.
   LabelTitle = rt::ui::makeLabel(body, "LabelTitle", "Розподіл викидів по джерелах");
   rt::ui::setFontStyle(LabelTitle, true);
   rt::ui::setFontColor(LabelTitle, QColor(0, 0, 128));
-  head->addWidget(LabelTitle, 1);
+  v->addWidget(LabelTitle);
+  auto* head = new QHBoxLayout();
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
   BindSave(BitBtnApply);
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
@@ -105,6 +107,7 @@ void TFormVibr::buildControls() {
     b->setMinimumWidth(b->sizeHint().width() + 16);
     head->addWidget(b);
   }
+  head->addStretch(1);
   v->addLayout(head);
 
   // The grid before the toolbar that is bound to it.
@@ -169,8 +172,10 @@ void TFormVibr::buildControls() {
   DBGrid2->columnsChanged();
   rt::ui::fitColumnsToTitles(DBGrid2);
   DBGrid2->ReadOnly = true;
+  // The titles, one row and the scroll bar of the columns beyond the width.
   DBGrid2->setFixedHeight(DBGrid2->horizontalHeader()->sizeHint().height() +
-                          DBGrid2->verticalHeader()->defaultSectionSize() + 6);
+                          DBGrid2->verticalHeader()->defaultSectionSize() +
+                          DBGrid2->horizontalScrollBar()->sizeHint().height() + 2 * DBGrid2->frameWidth() + 2);
   strip->addWidget(DBGrid2, 1);
   v->addLayout(strip);
 
