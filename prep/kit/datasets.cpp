@@ -54,6 +54,17 @@ int64_t CountRows(const std::string& sql, DataSet& dataSet, const NamedValues& e
   return n;
 }
 
+Field& AddLookupField(DataSet& dataSet, const std::string& name, rt::data::FieldType type, int size,
+                      const std::string& keyFields, DataSet& list, const std::string& listKeyFields,
+                      const std::string& resultField) {
+  Field& f = dataSet.AddField(name, type, size, rt::data::FieldKind::Lookup);
+  f.KeyFields = keyFields;
+  f.LookupDataSet = &list;
+  f.LookupKeyFields = listKeyFields;
+  f.LookupResultField = resultField;
+  return f;
+}
+
 void RequireNumber(DataSet& dataSet, const std::string& field, const std::string& message) {
   const Field& f = dataSet.FieldByName(field);
   if (!f.IsNull() && f.AsFloat() != 0) return;

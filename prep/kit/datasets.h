@@ -20,6 +20,14 @@ int64_t RunStatement(const std::string& sql, rt::data::DataSet& dataSet, const N
 // bound as RunStatement binds them.
 int64_t CountRows(const std::string& sql, rt::data::DataSet& dataSet, const NamedValues& extra = {});
 
+// A lookup field of a closed data set, shown and set through its value in
+// the list: the result field of the list's row whose key fields
+// (`listKeyFields`) hold the values of this data set's key fields
+// (`keyFields`; ";" lists, paired in order).
+rt::data::Field& AddLookupField(rt::data::DataSet& dataSet, const std::string& name, rt::data::FieldType type,
+                                int size, const std::string& keyFields, rt::data::DataSet& list,
+                                const std::string& listKeyFields, const std::string& resultField);
+
 // The checks before a post: an empty (or 0) number, or an empty text, shows
 // the error box with the message and abandons the post (rt::data::Abort);
 // the row stays in editing.

@@ -103,7 +103,9 @@ void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const M
   saved.Close();
 }
 
-MergeKeys MergeKeysOf(const common::Layout& layout) { return {layout.mergeKeys, layout.keepFields}; }
+MergeKeys MergeKeysOf(const common::Layout& layout) {
+  return {layout.mergeKeys, layout.keepFields, layout.mergeAll};
+}
 
 namespace {
 

@@ -27,8 +27,9 @@ void SaveRows(rt::data::DataSet& from, rt::data::ClientDataSet& into);
 // rows back once per key value, rows with an empty key field dropped;
 // without key fields a one-row table takes the last saved row whole, a table
 // of several rows stays as built, and an empty one gets every saved row.
-// Fields that only one side has are passed over. Nothing happens when
-// `saved` is closed; both are closed afterwards.
+// With MergeKeys::all no saved row is lost (see there). Fields that only
+// one side has are passed over. Nothing happens when `saved` is closed;
+// both are closed afterwards.
 void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const MergeKeys& keys);
 
 // The merge keys of a layout.

@@ -21,6 +21,7 @@
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/pages/f_zachns.h"
 #include "prep/shell/f_main.h"
 
 namespace prep {
@@ -44,7 +45,7 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormZalp", "Залпові викиди", Grid},
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
-      {"TFormZachNS", "Заходи", Grid},
+      PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),
       {"TFormCtrl", "Пропозиції, контроль", Grid},
       {"TFormundozvik", "Умови дозволу", Document},
       PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),

@@ -45,9 +45,6 @@ table CTRL.DB
   ISTOCHN:N
   SUBST:N
   PERIOD:A:20
-table ZachNS.DB
-  NRName:A:255
-  NRMasa:N
 table UmDozV.DB
   Code1:N
   Code2:N
