@@ -63,24 +63,11 @@ struct RuleLookups {
 // --- the pick lists ------------------------------------------------------------------------
 
 bool TFormVibr::pickRelease() {
-  if (!FormSelect) return false;
-  if (QueryIstIst.Active()) QueryIstIst.Close();
-  QueryIstIst.SetDatabaseName(Data->DBPath);
-  QueryIstIst.Open();
-  FormSelect->AttachGrid(DBGridCh);
-  struct GiveBack {
-    TFormVibr* page;
-    ~GiveBack() { FormSelect->DetachGrid(page->DBGridCh); }
-  } giveBack{this};
-  if (QueryVibr.State() != DataSetState::Insert) {
-    try {
-      QueryIstIst.Locate("ISTOCHN;VENT;CODE_PUS",
-                         {QueryVibr.FieldByName("ISTOCHN").Value(), QueryVibr.FieldByName("VENT").Value(),
-                          QueryVibr.FieldByName("CODE_PUS").Value()});
-    } catch (const std::exception&) {
-    }
-  }
-  return FormSelect->ShowModal() == rt::ui::mrOk;
+  // A new row's list starts on its first row; an existing row's on its own.
+  std::vector<Variant> own;
+  if (QueryVibr.State() != DataSetState::Insert)
+    for (const char* f : {"ISTOCHN", "VENT", "CODE_PUS"}) own.push_back(QueryVibr.FieldByName(f).Value());
+  return PickFromList(QueryIstIst, Data->DBPath, "ISTOCHN;VENT;CODE_PUS", own, nullptr, DBGridCh);
 }
 
 void TFormVibr::takeRelease() {
@@ -110,20 +97,10 @@ void TFormVibr::DBGrid1DblClick() {
     if (pickRelease()) takeRelease();
     return;
   }
-  if (!f || (f->FieldName() != "SUBST" && f->FieldName() != "NAME_SUBST") || !FormSelect) return;
+  if (!f || (f->FieldName() != "SUBST" && f->FieldName() != "NAME_SUBST")) return;
   CloseAfter closeSubst{QuerySubst};
-  if (QuerySubst.Active()) QuerySubst.Close();
-  QuerySubst.SetDatabaseName(Data->DBPath);
-  FormSelect->SetDataSource(&DSourceSubst);
-  struct Unbind {
-    ~Unbind() { FormSelect->SetDataSource(nullptr); }
-  } unbind;
-  QuerySubst.Open();
-  try {
-    QuerySubst.Locate("CODE", QueryVibr.FieldByName("SUBST").Value());
-  } catch (const std::exception&) {
-  }
-  if (FormSelect->ShowModal() != rt::ui::mrOk) return;
+  if (!PickFromList(QuerySubst, Data->DBPath, "CODE", {QueryVibr.FieldByName("SUBST").Value()}, &DSourceSubst))
+    return;
   EditRow(QueryVibr);
   QueryVibr.FieldByName("SUBST").SetValue(QuerySubst.FieldByName("CODE").Value());
   QueryVibr.FieldByName("NAME_SUBST").SetValue(QuerySubst.FieldByName("NAME").Value());
