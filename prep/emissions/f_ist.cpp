@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "common/layouts.h"
 #include "prep/emissions/f_vibrfill.h"
@@ -21,7 +20,6 @@ namespace prep {
 
 TFormIstochn* FormIstochn = nullptr;
 
-namespace fs = std::filesystem;
 namespace tb = rt::tables;
 using rt::data::DataSet;
 using rt::data::DataSetState;
@@ -187,11 +185,8 @@ void TFormIstochn::fillSources(const std::string& path, rt::data::ClientDataSet*
   QueryTabIstochn.Close();
   openCompanion();
   TabIstochn.Open();
-  if (FormVibrFill &&
-      FormVibrFill->BeginFill(&QueryTabIstochn, &TabIstochn, FillKind::OwnSources, FillEngine::ModeAll, "ISTOCHN")) {
-    FormVibrFill->ApplyToAll("");
-    FormVibrFill->EndFill();
-  }
+  if (FormVibrFill)
+    FormVibrFill->Fill(&QueryTabIstochn, &TabIstochn, FillKind::OwnSources, FillEngine::ModeAll, "ISTOCHN", "", true);
 }
 
 bool TFormIstochn::BuildTables() {
@@ -402,15 +397,7 @@ void TFormIstochn::renewCopied(DataSet& target, const std::string& field, int mo
 }
 
 void TFormIstochn::applyRules(DataSet& target, const std::string& field, int mode, bool allRows) {
-  if (!FormVibrFill) return;
-  if (!FormVibrFill->BeginFill(&QueryTabIstochn, &target, FillKind::OwnSources, mode, "ISTOCHN")) return;
-  try {
-    allRows ? FormVibrFill->ApplyToAll(field) : FormVibrFill->ApplyToRow(field);
-  } catch (...) {
-    FormVibrFill->EndFill();
-    throw;
-  }
-  FormVibrFill->EndFill();
+  if (FormVibrFill) FormVibrFill->Fill(&QueryTabIstochn, &target, FillKind::OwnSources, mode, "ISTOCHN", field, allRows);
 }
 
 void TFormIstochn::SpeedButtonRenewClick() {
@@ -519,16 +506,9 @@ void TFormIstochn::ExportToKaldor() {
         }
         TabIstKaldor.First();
         TabIstochn.First();
-        if (FormVibrFill && FormVibrFill->BeginFill(&TabIstochn, &TabIstKaldor, FillKind::CompanionSources,
-                                                    FillEngine::ModeAll, "ISTOCHN")) {
-          try {
-            FormVibrFill->ApplyToAll("");
-          } catch (...) {
-            FormVibrFill->EndFill();
-            throw;
-          }
-          FormVibrFill->EndFill();
-        }
+        if (FormVibrFill)
+          FormVibrFill->Fill(&TabIstochn, &TabIstKaldor, FillKind::CompanionSources, FillEngine::ModeAll, "ISTOCHN",
+                             "", true);
         TabIstKaldor.Close();
       },
       options);
