@@ -24,9 +24,6 @@ using rt::tables::FieldDef;
 using rt::tables::FieldType;
 using rt::tables::Value;
 
-inline FieldDef number(const char* name) { return {name, FieldType::Float, 0, 0}; }
-inline FieldDef text(const char* name, int size) { return {name, FieldType::String, size, 0}; }
-
 class EmissionsPageTest : public ::testing::Test {
  protected:
   static constexpr int kCity = 48;
@@ -48,18 +45,9 @@ class EmissionsPageTest : public ::testing::Test {
   Value saved(int row, const char* field) const { return fieldOf(vibr(), row, field); }
   Value total(int row, const char* field) const { return fieldOf(vibrs(), row, field); }
 
-  // The tables of the other pages, with the fields the emissions page reads.
-  void sources(const std::vector<NamedValues>& rows) {
-    makeTable(folder.dozvil("IST.DB"),
-              {number("ISTOCHN"), number("PROM_PL"), text("NAME_IST", 255), text("TYPE_IST", 20), number("NRASHOD"),
-               number("KO2"), number("KT"), number("KP")});
-    for (const auto& r : rows) AppendRow(folder.dozvil("IST.DB"), r);
-  }
-  void releases(const std::vector<NamedValues>& rows) {
-    makeTable(folder.dozvil("ISTV.DB"), {number("PROM_PL"), text("CODE_PUS", 6), text("NAME_PUS", 255), number("VENT"),
-                                         number("ISTOCHN"), number("RASHOD")});
-    for (const auto& r : rows) AppendRow(folder.dozvil("ISTV.DB"), r);
-  }
+  // The tables of the other pages, in their declared layouts.
+  void sources(const std::vector<NamedValues>& rows) { makeLayoutTable(folder.dozvil("IST.DB"), "IST.DB", rows); }
+  void releases(const std::vector<NamedValues>& rows) { makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB", rows); }
   void substances(const std::vector<NamedValues>& rows) { makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", rows); }
   void companion(const std::vector<NamedValues>& totals, const std::vector<NamedValues>& shares) {
     makeLayoutTable(sostav(), "SOSTAV.DBF", totals);
