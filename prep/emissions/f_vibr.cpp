@@ -55,16 +55,12 @@ const std::vector<std::pair<std::string, std::string>> kEmissionFilterFields = {
 namespace {
 
 constexpr const char* kEmissionKeys = "ISTOCHN;VENT;CODE_PUS;SUBST";
-constexpr double kKgPerHour = 3.6;  // kg/h = g/s × 3.6
 
 const common::Layout& emissionsLayout() { return common::GetLayout("VIBR.DB"); }
 const common::Layout& totalsLayout() { return common::GetLayout("VIBRS.DB"); }
 
 std::string dozvilFile(const char* name) { return Data->DozvilPath + "\\" + name; }
 std::string databaseFile(const char* name) { return Data->DBPath + "\\" + name; }
-
-// The field's number; an empty field reads as 0.
-double number(const Field& f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
 
 // A query, closed first, opened in the folder.
 void openIn(rt::data::Query& q, const std::string& folder) {
@@ -319,6 +315,8 @@ void TFormVibr::applyRules(DataSet& target, const std::string& field, int mode, 
            [&](FillEngine& e) { allRows ? e.ApplyToAll(field) : e.ApplyToRow(field); });
 }
 
+double EmissionNumber(const Field& f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
+
 // --- building the tables -----------------------------------------------------------------------
 
 void TFormVibr::upgradeSostav() {
@@ -375,7 +373,7 @@ void TFormVibr::upgradeEmissions(const std::string& path, rt::data::ClientDataSe
   fresh.Open();
   for (fresh.First(); !fresh.Eof(); fresh.Next()) {
     fresh.Edit();
-    const double gs = number(fresh.FieldByName("VIBR_05"));
+    const double gs = EmissionNumber(fresh.FieldByName("VIBR_05"));
     if (lacks[0]) {
       fresh.FieldByName("V_05_KG").SetAsFloat(gs * kKgPerHour);
       fresh.FieldByName("V_PUS_KG").SetAsFloat(gs * kKgPerHour);
@@ -394,7 +392,7 @@ void TFormVibr::buildTotals(const std::string& path) {
   fresh.Open();
   openIn(QueryTabVibrs, Data->DBPath);
   // An empty VIBR.DB gives one row of empty sums.
-  const auto zero = [](const Field& f) { return number(f) == 0; };
+  const auto zero = [](const Field& f) { return EmissionNumber(f) == 0; };
   if (QueryTabVibrs.RecordCount() == 1 && zero(QueryTabVibrs.FieldByName("ISTOCHN")) &&
       zero(QueryTabVibrs.FieldByName("SUBST")))
     return;
@@ -403,8 +401,8 @@ void TFormVibr::buildTotals(const std::string& path) {
     fresh.Append();
     for (const char* f : {"ISTOCHN", "SUBST"}) fresh.FieldByName(f).SetValue(sum(f).Value());
     for (const char* f : {"V_F_GS", "VIBR_GOD", "VIBR_05", "V_05_TG", "V_PT_GS", "V_PT_TG", "FC_", "V_05_KG"})
-      fresh.FieldByName(f).SetAsFloat(number(sum(f)));
-    if (number(sum("CNT")) > 0) fresh.FieldByName("FC").SetAsFloat(number(sum("FC")));
+      fresh.FieldByName(f).SetAsFloat(EmissionNumber(sum(f)));
+    if (EmissionNumber(sum("CNT")) > 0) fresh.FieldByName("FC").SetAsFloat(EmissionNumber(sum("FC")));
     fresh.FieldByName("EXCL").SetValue(sum("EXCL").Value());
     fresh.Post();
   }
@@ -533,7 +531,8 @@ void TFormVibr::completeSostVid() {
     t.SetTableName("SOST_VID.DBF");
     CloseAfter close{t};
     t.Open();
-    for (t.First(); !t.Eof(); t.Next()) ++shares[{number(t.FieldByName("ISTOCHN")), number(t.FieldByName("SUBST"))}];
+    for (t.First(); !t.Eof(); t.Next())
+      ++shares[{EmissionNumber(t.FieldByName("ISTOCHN")), EmissionNumber(t.FieldByName("SUBST"))}];
   }
   {
     rt::data::Table t;
@@ -543,7 +542,7 @@ void TFormVibr::completeSostVid() {
     t.Open();
     std::map<std::pair<double, double>, bool> seen;
     for (t.First(); !t.Eof(); t.Next()) {
-      const std::pair key{number(t.FieldByName("ISTOCHN")), number(t.FieldByName("SUBST"))};
+      const std::pair key{EmissionNumber(t.FieldByName("ISTOCHN")), EmissionNumber(t.FieldByName("SUBST"))};
       if (seen[key]) continue;
       seen[key] = true;
       if (!shares.count(key))
@@ -554,7 +553,7 @@ void TFormVibr::completeSostVid() {
   const std::string sostVid = RealPath(databaseFile("SOST_VID.DBF"));
   for (const auto& [key, totals] : missing) {
     for (QueryIstIst.First(); !QueryIstIst.Eof(); QueryIstIst.Next()) {
-      if (number(QueryIstIst.FieldByName("ISTOCHN")) != key.first) continue;
+      if (EmissionNumber(QueryIstIst.FieldByName("ISTOCHN")) != key.first) continue;
       AppendRow(sostVid, {{"ISTOCHN", tb::Value::real(key.first)},
                           {"SUBST", tb::Value::real(key.second)},
                           {"CODE_PUS", QueryIstIst.FieldByName("CODE_PUS").Value()},
@@ -613,7 +612,7 @@ void TFormVibr::SaveChanges() {
       for (const auto& [kg, gs] : {std::pair{"V_PUS_KG", "V_PUS_05"}, {"V_05_KG", "VIBR_05"}}) {
         if (!t.FieldByName(kg).IsNull()) continue;
         t.Edit();
-        t.FieldByName(kg).SetAsFloat(number(t.FieldByName(gs)) * kKgPerHour);
+        t.FieldByName(kg).SetAsFloat(EmissionNumber(t.FieldByName(gs)) * kKgPerHour);
         t.Post();
       }
     }

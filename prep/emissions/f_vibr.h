@@ -44,6 +44,11 @@ enum VibrColumn {
   ColV05Kg = 10,
   ColExcl = 16,
 };
+// kg/h = g/s × 3.6.
+constexpr double kKgPerHour = 3.6;
+// A number of a row of the page's tables; an empty field reads as 0.
+double EmissionNumber(const rt::data::Field& f);
+
 // The captions of the filter dialog and the fields they filter, in order.
 extern const std::vector<std::pair<std::string, std::string>> kEmissionFilterFields;
 

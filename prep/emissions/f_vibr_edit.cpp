@@ -21,10 +21,6 @@ using rt::data::Variant;
 
 namespace {
 
-constexpr double kKgPerHour = 3.6;
-
-double number(const Field& f) { return f.IsNull() ? 0.0 : f.AsFloat(); }
-
 [[noreturn]] void refuse(const char* message) {
   ErrorBox(message);
   throw rt::data::Abort();
@@ -130,7 +126,7 @@ void TFormVibr::DBGrid1EditButtonClick(rt::ui::Column& column) {
     return;
   }
   EditRow(QueryVibr);
-  QueryVibr.FieldByName(kg).SetAsFloat(number(QueryVibr.FieldByName(gs)) * kKgPerHour);
+  QueryVibr.FieldByName(kg).SetAsFloat(EmissionNumber(QueryVibr.FieldByName(gs)) * kKgPerHour);
 }
 
 // --- the checks around a post ------------------------------------------------------------------
