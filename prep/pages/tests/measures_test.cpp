@@ -34,14 +34,6 @@ using testing::str;
 // The rows of a pxlib listing, without its line of fields.
 std::string rowsText(const std::string& listing) { return listing.substr(listing.find('\n') + 1); }
 
-// Temporary: the emission table is declared with its page, which lands
-// beside this one; until then the fixtures make it from the fields the
-// measures page reads.
-const std::vector<tb::FieldDef> kVibrFields = {{"ISTOCHN", FieldType::Float, 0, 0},
-                                               {"VENT", FieldType::Float, 0, 0},
-                                               {"CODE_PUS", FieldType::String, 6, 0},
-                                               {"SUBST", FieldType::Float, 0, 0}};
-
 class MeasuresPage : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -346,11 +338,11 @@ TEST_F(MeasuresPage, TheProductionAndSourcePickersSetTheRow) {
                   {{{"ISTOCHN", num(1)}, {"NAME_IST", str("Димова труба")}},
                    {{"ISTOCHN", num(2)}, {"NAME_IST", str("Витяжка")}},
                    {{"ISTOCHN", num(3)}, {"NAME_IST", str("Ворота")}}});
-  makeTable(folder.dozvil("VIBR.DB"), kVibrFields,
-            {{num(1), num(1), str("001"), num(301)},
-             {num(1), num(1), str("002"), num(301)},
-             {num(2), num(2), str("001"), num(123)},
-             {num(2), num(2), str("004"), num(123)}});
+  makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
+                  {{{"ISTOCHN", num(1)}, {"VENT", num(1)}, {"CODE_PUS", str("001")}, {"SUBST", num(301)}},
+                   {{"ISTOCHN", num(1)}, {"VENT", num(1)}, {"CODE_PUS", str("002")}, {"SUBST", num(301)}},
+                   {{"ISTOCHN", num(2)}, {"VENT", num(2)}, {"CODE_PUS", str("001")}, {"SUBST", num(123)}},
+                   {{"ISTOCHN", num(2)}, {"VENT", num(2)}, {"CODE_PUS", str("004")}, {"SUBST", num(123)}}});
   // Source 2's first source of release has the code of one of source 1's.
   makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
                   {{{"CODE_PUS", str("001")}, {"VENT", num(1)}, {"ISTOCHN", num(1)}, {"CODE_PRO", str("1")}},
