@@ -168,25 +168,18 @@ class DBaseTable final : public TableBase {
   void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
     checkWanted(wanted);
     refresh();
-    const int64_t total = headerCount_;
-    const std::size_t perChunk = std::max<std::size_t>(1, kScanChunk / static_cast<std::size_t>(recordLen_));
-    std::vector<unsigned char> buf(perChunk * static_cast<std::size_t>(recordLen_));
+    Windows w(*this);
     Record r;
-    int64_t live = 0;
-    for (int64_t first = 0; first < total;) {
-      int64_t n = std::min<int64_t>(static_cast<int64_t>(perChunk), total - first);
-      {
-        FileLock lock(dbf_, false);
-        dbf_.readExact(recordOffset(first), buf.data(), static_cast<std::size_t>(n * recordLen_), "record");
-      }
-      for (int64_t k = 0; k < n; ++k) {
-        const unsigned char* rec = buf.data() + k * recordLen_;
-        if (rec[0] == '*') continue;
-        decode(rec, r, wanted);
-        if (!fn(live++, r)) return;
-      }
-      first += n;
+    while (const unsigned char* rec = w.next()) {
+      decode(rec, r, wanted);
+      if (!fn(w.index(), r)) return;
     }
+  }
+
+  std::unique_ptr<RowCursor> rows(const FieldSet& wanted) override {
+    checkWanted(wanted);
+    refresh();
+    return std::make_unique<Cursor>(*this, wanted);
   }
 
   std::string storedType(int field) const override {
@@ -331,6 +324,64 @@ class DBaseTable final : public TableBase {
   int64_t cacheCount_ = 0;
   std::vector<unsigned char> cache_;
   bool writesUnderWay_ = false;  // a TableWrites holds the lock
+  std::vector<std::size_t> fieldCol_;  // of each field, its column in cols_
+
+  // The live records of the file in windows of it, up to the row count of
+  // the moment it was made; each window is read under a shared lock.
+  class Windows {
+   public:
+    explicit Windows(const DBaseTable& t)
+        : t_(t),
+          total_(t.headerCount_),
+          per_(std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / t.recordLen_)),
+          buf_(static_cast<std::size_t>(per_ * t.recordLen_)) {}
+    // The next live record's bytes; null after the last.
+    const unsigned char* next() {
+      for (;;) {
+        if (k_ == n_) {
+          first_ += n_;
+          if (first_ >= total_) return nullptr;
+          n_ = std::min(per_, total_ - first_);
+          k_ = 0;
+          FileLock lock(t_.dbf_, false);
+          t_.dbf_.readExact(t_.recordOffset(first_), buf_.data(), static_cast<std::size_t>(n_ * t_.recordLen_), "record");
+        }
+        const unsigned char* rec = buf_.data() + k_++ * t_.recordLen_;
+        if (rec[0] != '*') {
+          ++live_;
+          return rec;
+        }
+      }
+    }
+    // The index of the record next() gave last.
+    int64_t index() const { return live_; }
+
+   private:
+    const DBaseTable& t_;
+    int64_t total_, per_;
+    std::vector<unsigned char> buf_;
+    int64_t first_ = 0, n_ = 0, k_ = 0, live_ = -1;
+  };
+
+  class Cursor final : public RowCursor {
+   public:
+    Cursor(DBaseTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
+    bool next() override {
+      rec_ = windows_.next();
+      values_.nextRow();
+      return rec_ != nullptr;
+    }
+    int64_t index() const override { return windows_.index(); }
+    const Value& value(std::size_t field) override {
+      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
+    }
+
+   private:
+    DBaseTable& t_;
+    Windows windows_;
+    LazyRow values_;
+    const unsigned char* rec_ = nullptr;
+  };
 
 
   void checkMemoFile() const {
@@ -518,6 +569,7 @@ class DBaseTable final : public TableBase {
       fail("not a dBase file (unknown version byte 0x" + hex2(version_) + ")");
     if (fileSize < 32 && version_ != 0x02) fail("the file is truncated (header past its end)");
     cols_.clear();
+    fieldCol_.clear();
     fields_.clear();
     unreadable_.clear();
     hasMemoFields_ = false;
@@ -690,6 +742,7 @@ class DBaseTable final : public TableBase {
     }
     if (!c.readable) noteUnreadable(fields_.size(), "field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
     f.type = c.ft;
+    fieldCol_.push_back(cols_.size());
     cols_.push_back(c);
     fields_.push_back(f);
   }
@@ -885,129 +938,131 @@ class DBaseTable final : public TableBase {
   void decode(const unsigned char* rec, Record& out, const FieldSet& wanted) {
     out.resize(fields_.size());
     const bool all = wanted.empty();
-    std::size_t v = 0;
-    for (const Column& c : cols_) {
-      if (c.hidden) continue;
-      const unsigned char* p = rec + 1 + c.offset;
-      std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
-      const std::size_t index = v++;
-      Value& dst = out[index];
-      if (c.length == 0 || (!all && !isWanted(wanted, index)) || flagBit(rec, c.nullBit)) {
-        dst = Value::null();
-        continue;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (!all && !isWanted(wanted, i)) out[i] = Value::null();
+      else decodeField(rec, i, out[i]);
+    }
+  }
+
+  void decodeField(const unsigned char* rec, std::size_t index, Value& dst) {
+    const Column& c = cols_[fieldCol_[index]];
+    const unsigned char* p = rec + 1 + c.offset;
+    std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+    if (c.length == 0 || flagBit(rec, c.nullBit)) {
+      dst = Value::null();
+      return;
+    }
+    switch (c.type) {
+      case 'C': case 'V': {
+        std::string_view s = raw;
+        // A varchar shorter than its field keeps its length in the
+        // field's last byte.
+        if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+        // The value ends at its first NUL (some writers pad with them).
+        s = s.substr(0, std::min(s.size(), s.find('\0')));
+        s = trimRight(s);
+        if (s.empty()) dst = Value::null();
+        else dst = Value::string(decodeText(s, fields_[index].name));
+        break;
       }
-      switch (c.type) {
-        case 'C': case 'V': {
-          std::string_view s = raw;
-          // A varchar shorter than its field keeps its length in the
-          // field's last byte.
-          if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
-          // The value ends at its first NUL (some writers pad with them).
-          s = s.substr(0, std::min(s.size(), s.find('\0')));
-          s = trimRight(s);
-          if (s.empty()) dst = Value::null();
-          else dst = Value::string(decodeText(s, fields_[index].name));
-          break;
+      case 'Q': {
+        std::string_view s = raw;
+        if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+        dst = s.empty() ? Value::null() : Value::bytes(std::string(s));
+        break;
+      }
+      case 'N': case 'F': {
+        std::string_view s = trimBoth(raw);
+        double d = 0;
+        if (s.empty()) { dst = Value::null(); break; }
+        const char* b = s.data();
+        const char* e = s.data() + s.size();
+        if (*b == '+') ++b;
+        auto res = std::from_chars(b, e, d);
+        if (res.ec != std::errc() || res.ptr != e) {
+          std::string t(s);
+          for (char& ch : t) if (ch == ',') ch = '.';
+          res = std::from_chars(t.data(), t.data() + t.size(), d);
+          if (res.ec != std::errc() || res.ptr != t.data() + t.size()) { dst = Value::null(); break; }
         }
-        case 'Q': {
-          std::string_view s = raw;
-          if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
-          dst = s.empty() ? Value::null() : Value::bytes(std::string(s));
-          break;
+        dst = Value::real(d);
+        break;
+      }
+      case 'D': {
+        // YYYYMMDD; anything else (blanks, a damaged date) is blank.
+        int digits[8];
+        bool ok = c.length >= 8;
+        for (int i = 0; ok && i < 8; ++i) {
+          digits[i] = p[i] - '0';
+          ok = digits[i] >= 0 && digits[i] <= 9;
         }
-        case 'N': case 'F': {
-          std::string_view s = trimBoth(raw);
-          double d = 0;
-          if (s.empty()) { dst = Value::null(); break; }
-          const char* b = s.data();
-          const char* e = s.data() + s.size();
-          if (*b == '+') ++b;
-          auto res = std::from_chars(b, e, d);
-          if (res.ec != std::errc() || res.ptr != e) {
-            std::string t(s);
-            for (char& ch : t) if (ch == ',') ch = '.';
-            res = std::from_chars(t.data(), t.data() + t.size(), d);
-            if (res.ec != std::errc() || res.ptr != t.data() + t.size()) { dst = Value::null(); break; }
-          }
+        auto serial = ok ? text::encodeDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                                            digits[4] * 10 + digits[5], digits[6] * 10 + digits[7])
+                         : std::nullopt;
+        dst = serial ? Value::date(*serial) : Value::null();
+        break;
+      }
+      case 'L': {
+        char ch = raw[0];
+        if (ch == 'T' || ch == 't' || ch == 'Y' || ch == 'y') dst = Value::logical(true);
+        else if (ch == 'F' || ch == 'f' || ch == 'N' || ch == 'n') dst = Value::logical(false);
+        else dst = Value::null();
+        break;
+      }
+      case 'M': case 'G': case 'P': case 'B': case 'W': {
+        if (c.type == 'B' && c.ft == FieldType::Float) {
+          double d;
+          std::memcpy(&d, p, 8);
           dst = Value::real(d);
           break;
         }
-        case 'D': {
-          // YYYYMMDD; anything else (blanks, a damaged date) is blank.
-          int digits[8];
-          bool ok = c.length >= 8;
-          for (int i = 0; ok && i < 8; ++i) {
-            digits[i] = p[i] - '0';
-            ok = digits[i] >= 0 && digits[i] <= 9;
-          }
-          auto serial = ok ? text::encodeDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
-                                              digits[4] * 10 + digits[5], digits[6] * 10 + digits[7])
-                           : std::nullopt;
-          dst = serial ? Value::date(*serial) : Value::null();
-          break;
-        }
-        case 'L': {
-          char ch = raw[0];
-          if (ch == 'T' || ch == 't' || ch == 'Y' || ch == 'y') dst = Value::logical(true);
-          else if (ch == 'F' || ch == 'f' || ch == 'N' || ch == 'n') dst = Value::logical(false);
-          else dst = Value::null();
-          break;
-        }
-        case 'M': case 'G': case 'P': case 'B': case 'W': {
-          if (c.type == 'B' && c.ft == FieldType::Float) {
-            double d;
-            std::memcpy(&d, p, 8);
-            dst = Value::real(d);
-            break;
-          }
-          bool isNull = true;
-          std::string bytes = readMemoBytes(c, p, isNull);
-          if (isNull) dst = Value::null();
-          else if (c.type == 'M') dst = Value::string(decodeText(bytes, fields_[index].name));
-          else dst = Value::bytes(std::move(bytes));
-          break;
-        }
-        case 'I': case '+': {
-          if (isDBase7(version_)) {
-            uint32_t u = be32(p);
-            dst = u == 0 ? Value::null() : Value::integer(static_cast<int32_t>(u ^ 0x80000000u));
-          } else {
-            dst = Value::integer(static_cast<int32_t>(le32(p)));
-          }
-          break;
-        }
-        case 'Y': {
-          uint64_t u = static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-          dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
-          break;
-        }
-        case 'T': {
-          // Visual FoxPro: the Julian day and the milliseconds of the day,
-          // little-endian.
-          const uint32_t day = le32(p), ms = le32(p + 4);
-          if (day == 0 && ms == 0) dst = Value::null();
-          else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
-          break;
-        }
-        case '@': {
-          // dBase 7: one big-endian double of milliseconds, the days
-          // counted as Paradox counts them (0001-01-01 is day 1).
-          uint64_t u = 0;
-          for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-          double ms;
-          std::memcpy(&ms, &u, 8);
-          if (u == 0) dst = Value::null();
-          else dst = Value::dateTime(ms / 86400000.0 - kDaysToSerialZero);
-          break;
-        }
-        case 'O': {
-          bool zero = true;
-          for (int i = 0; i < 8; ++i) zero = zero && p[i] == 0;
-          dst = zero ? Value::null() : Value::real(flippedDouble(p));
-          break;
-        }
-        default: dst = Value::null();
+        bool isNull = true;
+        std::string bytes = readMemoBytes(c, p, isNull);
+        if (isNull) dst = Value::null();
+        else if (c.type == 'M') dst = Value::string(decodeText(bytes, fields_[index].name));
+        else dst = Value::bytes(std::move(bytes));
+        break;
       }
+      case 'I': case '+': {
+        if (isDBase7(version_)) {
+          uint32_t u = be32(p);
+          dst = u == 0 ? Value::null() : Value::integer(static_cast<int32_t>(u ^ 0x80000000u));
+        } else {
+          dst = Value::integer(static_cast<int32_t>(le32(p)));
+        }
+        break;
+      }
+      case 'Y': {
+        uint64_t u = static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+        dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
+        break;
+      }
+      case 'T': {
+        // Visual FoxPro: the Julian day and the milliseconds of the day,
+        // little-endian.
+        const uint32_t day = le32(p), ms = le32(p + 4);
+        if (day == 0 && ms == 0) dst = Value::null();
+        else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
+        break;
+      }
+      case '@': {
+        // dBase 7: one big-endian double of milliseconds, the days
+        // counted as Paradox counts them (0001-01-01 is day 1).
+        uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+        double ms;
+        std::memcpy(&ms, &u, 8);
+        if (u == 0) dst = Value::null();
+        else dst = Value::dateTime(ms / 86400000.0 - kDaysToSerialZero);
+        break;
+      }
+      case 'O': {
+        bool zero = true;
+        for (int i = 0; i < 8; ++i) zero = zero && p[i] == 0;
+        dst = zero ? Value::null() : Value::real(flippedDouble(p));
+        break;
+      }
+      default: dst = Value::null();
     }
   }
 

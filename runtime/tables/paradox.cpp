@@ -140,34 +140,18 @@ class ParadoxTable final : public TableBase {
   void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
     checkWanted(wanted);
     refresh();
-    std::vector<unsigned char> buf;
+    Windows w(*this);
     Record r;
-    int64_t row = 0;
-    std::size_t i = 0;
-    while (i < blocks_.size()) {
-      // Read a run of blocks that lie one after another in the file.
-      std::size_t j = i + 1;
-      const std::size_t maxRun = std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(blockSize_));
-      while (j < blocks_.size() && j - i < maxRun && blocks_[j].number == blocks_[j - 1].number + 1) ++j;
-      buf.resize((j - i) * static_cast<std::size_t>(blockSize_));
-      {
-        FileLock lock(db_, false);
-        std::size_t got = db_.readSome(blockOffset(blocks_[i].number), buf.data(), buf.size());
-        // The last block of a file may be cut short after its records.
-        const BlockInfo& last = blocks_[j - 1];
-        std::size_t need = (j - 1 - i) * static_cast<std::size_t>(blockSize_) + 6 +
-                           static_cast<std::size_t>(last.count) * static_cast<std::size_t>(recordSize_);
-        if (got < need) fail("the file is truncated (block " + std::to_string(last.number) + " past its end)");
-      }
-      for (std::size_t k = i; k < j; ++k) {
-        const unsigned char* base = buf.data() + (k - i) * static_cast<std::size_t>(blockSize_) + 6;
-        for (int s = 0; s < blocks_[k].count; ++s) {
-          decode(base + s * recordSize_, r, wanted);
-          if (!fn(row++, r)) return;
-        }
-      }
-      i = j;
+    while (const unsigned char* rec = w.next()) {
+      decode(rec, r, wanted);
+      if (!fn(w.index(), r)) return;
     }
+  }
+
+  std::unique_ptr<RowCursor> rows(const FieldSet& wanted) override {
+    checkWanted(wanted);
+    refresh();
+    return std::make_unique<Cursor>(*this, wanted);
   }
 
   void verify(const Record& r) override {
@@ -403,6 +387,78 @@ class ParadoxTable final : public TableBase {
   bool writesUnderWay_ = false;  // a TableWrites holds the lock
   File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
   File& out() { return target_ ? *target_ : db_; }
+
+  // The records in chain order, read in runs of blocks that lie one after
+  // another in the file, each run under a shared lock.
+  class Windows {
+   public:
+    explicit Windows(const ParadoxTable& t)
+        : t_(t), maxRun_(std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(t.blockSize_))) {}
+    // The next record's bytes; null after the last.
+    const unsigned char* next() {
+      const auto& blocks = t_.blocks_;
+      while (k_ >= j_ || slot_ >= blocks[k_].count) {
+        if (k_ < j_ && ++k_ < j_) {
+          slot_ = 0;
+          continue;
+        }
+        if (j_ >= blocks.size()) return nullptr;
+        readRun(j_);
+      }
+      const unsigned char* rec = buf_.data() + (k_ - i_) * static_cast<std::size_t>(t_.blockSize_) + 6 +
+                                 static_cast<std::size_t>(slot_) * static_cast<std::size_t>(t_.recordSize_);
+      ++slot_;
+      ++row_;
+      return rec;
+    }
+    // The index of the record next() gave last.
+    int64_t index() const { return row_; }
+
+   private:
+    void readRun(std::size_t from) {
+      const auto& blocks = t_.blocks_;
+      std::size_t to = from + 1;
+      while (to < blocks.size() && to - from < maxRun_ && blocks[to].number == blocks[to - 1].number + 1) ++to;
+      buf_.resize((to - from) * static_cast<std::size_t>(t_.blockSize_));
+      FileLock lock(t_.db_, false);
+      std::size_t got = t_.db_.readSome(t_.blockOffset(blocks[from].number), buf_.data(), buf_.size());
+      // The last block of a file may be cut short after its records.
+      const BlockInfo& last = blocks[to - 1];
+      std::size_t need = (to - 1 - from) * static_cast<std::size_t>(t_.blockSize_) + 6 +
+                         static_cast<std::size_t>(last.count) * static_cast<std::size_t>(t_.recordSize_);
+      if (got < need) t_.fail("the file is truncated (block " + std::to_string(last.number) + " past its end)");
+      i_ = k_ = from;
+      j_ = to;
+      slot_ = 0;
+    }
+
+    const ParadoxTable& t_;
+    std::size_t maxRun_;
+    std::vector<unsigned char> buf_;
+    std::size_t i_ = 0, j_ = 0, k_ = 0;  // the run read [i_, j_) and the block k_ in it
+    int slot_ = 0;
+    int64_t row_ = -1;
+  };
+
+  class Cursor final : public RowCursor {
+   public:
+    Cursor(ParadoxTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
+    bool next() override {
+      rec_ = windows_.next();
+      values_.nextRow();
+      return rec_ != nullptr;
+    }
+    int64_t index() const override { return windows_.index(); }
+    const Value& value(std::size_t field) override {
+      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
+    }
+
+   private:
+    ParadoxTable& t_;
+    Windows windows_;
+    LazyRow values_;
+    const unsigned char* rec_ = nullptr;
+  };
 
   std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
   void checkBlobFile() const {
@@ -877,40 +933,44 @@ class ParadoxTable final : public TableBase {
     out.resize(fields_.size());
     const bool all = wanted.empty();
     for (std::size_t i = 0; i < cols_.size(); ++i) {
-      const Column& c = cols_[i];
-      const unsigned char* p = rec + c.offset;
-      Value& dst = out[i];
-      if ((!all && !isWanted(wanted, i)) || (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length))) {
-        dst = Value::null();
-        continue;
+      if (!all && !isWanted(wanted, i)) out[i] = Value::null();
+      else decodeField(rec, i, out[i]);
+    }
+  }
+
+  void decodeField(const unsigned char* rec, std::size_t i, Value& dst) {
+    const Column& c = cols_[i];
+    const unsigned char* p = rec + c.offset;
+    if (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length)) {
+      dst = Value::null();
+      return;
+    }
+    switch (c.type) {
+      case kAlpha: {
+        std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+        while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
+        if (n == 0) dst = Value::null();
+        else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n), fields_[i].name));
+        break;
       }
-      switch (c.type) {
-        case kAlpha: {
-          std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
-          while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
-          if (n == 0) dst = Value::null();
-          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n), fields_[i].name));
-          break;
-        }
-        case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
-        case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
-        case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
-        case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
-        case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
-        case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
-        // A BCD value is null while bit 6 of its first byte is clear.
-        case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;
-        case kBytes: dst = Value::bytes(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length))); break;
-        case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: {
-          bool isNull = true;
-          std::string data = readBlob(i, p, c.length, isNull);
-          if (isNull) dst = Value::null();
-          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data, fields_[i].name));
-          else dst = Value::bytes(std::move(data));
-          break;
-        }
-        default: dst = Value::null();  // a type the engine does not know: never asked for
+      case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
+      case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
+      case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
+      case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
+      case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
+      case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
+      // A BCD value is null while bit 6 of its first byte is clear.
+      case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;
+      case kBytes: dst = Value::bytes(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length))); break;
+      case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: {
+        bool isNull = true;
+        std::string data = readBlob(i, p, c.length, isNull);
+        if (isNull) dst = Value::null();
+        else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data, fields_[i].name));
+        else dst = Value::bytes(std::move(data));
+        break;
       }
+      default: dst = Value::null();  // a type the engine does not know: never asked for
     }
   }
 
