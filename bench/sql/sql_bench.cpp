@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -46,8 +47,15 @@ constexpr int kBigRows = 1000000;
 constexpr int kUpdateRows = 100000;
 constexpr int kSource = 1234;
 
+// $TARSA_BENCH_FOLDER keeps the fixture between runs (for profiles of one
+// benchmark); else a temporary folder is made and removed.
+const char* keptFolder() {
+  const char* d = std::getenv("TARSA_BENCH_FOLDER");
+  return d && *d ? d : nullptr;
+}
 const std::string& folder() {
   static const std::string dir = [] {
+    if (keptFolder()) return std::string(keptFolder());
     char tmpl[] = "/tmp/bench_sql_XXXXXX";
     return std::string(mkdtemp(tmpl));
   }();
@@ -138,6 +146,10 @@ void exec(sqlite3* db, const std::string& sql) {
 
 // The table files and the native database file with the same rows.
 void makeFixture() {
+  const std::string made = folder() + "/.made";
+  if (keptFolder() && std::filesystem::exists(made)) return;
+  std::filesystem::create_directories(folder());
+  std::filesystem::remove(nativeFile());
   sqlite3* db = nullptr;
   sqlite3_open(nativeFile().c_str(), &db);
   exec(db, "begin");
@@ -166,6 +178,7 @@ void makeFixture() {
   exec(db, "create index vibr_src on vibr(ISTOCHN); create index small_k on small_t(KEY); "
            "create index mid_k on mid_t(KEY); commit; analyze");
   sqlite3_close(db);
+  std::ofstream{made};
 }
 
 // ---- the statements ------------------------------------------------------------
@@ -514,15 +527,19 @@ void printProcesses(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run of some benchmarks only (--benchmark_filter) leaves out the whole
+  // processes.
+  bool some = false;
+  for (int i = 1; i < argc; ++i) some = some || std::string(argv[i]).rfind("--benchmark_filter", 0) == 0;
   benchmark::Initialize(&argc, argv);
   starter.start();
   makeFixture();
   Ratios reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print();
-  printProcesses(7);
+  if (!some) printProcesses(7);
   starter.stop();
   benchmark::Shutdown();
-  std::filesystem::remove_all(folder());
+  if (!keptFolder()) std::filesystem::remove_all(folder());
   return 0;
 }

@@ -389,7 +389,7 @@ class Translator {
       if (!e) fail(at, "Unknown table or alias " + qualifier);
       int f = fieldOf(e->id, name);
       if (f < 0) fail(at + 2, "Unknown column " + qualifier + "." + name);
-      return {e->id, f, res_.fields(e->id)[static_cast<size_t>(f)].name};
+      return used(e->id, f);
     }
     for (const Scope* s = scope; s; s = s->outer) {
       if (s->outputsVisible)
@@ -397,10 +397,19 @@ class Translator {
           if (equalsNoCase(o, name)) return {-1, -1, o};
       for (const ScopeEntry& e : s->tables) {
         int f = fieldOf(e.id, name);
-        if (f >= 0) return {e.id, f, res_.fields(e.id)[static_cast<size_t>(f)].name};
+        if (f >= 0) return used(e.id, f);
       }
     }
     fail(at, "Unknown column " + name);
+  }
+
+  // A field the statement names.
+  ColumnRef used(int id, int field) {
+    const auto& fields = res_.fields(id);
+    tables::FieldSet& set = out_.fieldsUsed[id];
+    set.resize(fields.size(), false);
+    set[static_cast<size_t>(field)] = true;
+    return {id, field, fields[static_cast<size_t>(field)].name};
   }
 
   // ---- expressions ------------------------------------------------------
@@ -994,7 +1003,7 @@ class Translator {
   void star(const ScopeEntry& t, std::vector<OutputColumn>& items, std::vector<std::string>& itemSql) {
     const auto& fields = res_.fields(t.id);
     for (size_t f = 0; f < fields.size(); ++f) {
-      OutputColumn c = fromField({t.id, static_cast<int>(f), fields[f].name});
+      OutputColumn c = fromField(used(t.id, static_cast<int>(f)));
       c.name = fields[f].name;
       items.push_back(c);
       itemSql.push_back(quoteIdent(t.alias) + "." + quoteIdent(fields[f].name));
@@ -1079,26 +1088,33 @@ class Translator {
       join = " " + (join.empty() ? std::string() : join + " ") + "JOIN ";
     }
     std::string out;
+    bool leftJoinsOnly = true;
+    for (size_t k = 1; k < parts.size(); ++k) leftJoinsOnly = leftJoinsOnly && parts[k].joinSql == " LEFT JOIN ";
     for (const Part& p : parts) {
+      const bool left = p.joinSql == " LEFT JOIN ";
       out += p.joinSql + quoteIdent(cacheName(p.id)) + " AS " + quoteIdent(p.alias);
       if (p.onEnd > p.onBegin) {
         out += " ON " + expr(p.onBegin, p.onEnd, scope);
-        hints(p.onBegin, p.onEnd, scope);
+        hints(p.onBegin, p.onEnd, scope, left ? &p.alias : nullptr);
       } else if (p.onBegin) {
         fail(p.onBegin, "Expected a condition after ON");
       }
       out_.readTables.push_back(p.id);
     }
+    // The first table is read in one pass when nothing is joined to it but
+    // by LEFT JOIN (the plan keeps it outermost), in the statement itself.
+    if (!scope.outer && leftJoinsOnly) out_.readOnce.push_back(parts.front().id);
     return out;
   }
 
-  // Join keys worth an index: qualified columns beside "=".
-  void hints(size_t b, size_t e, const Scope& scope) {
+  // Join keys worth an index: qualified columns beside "=", of the table
+  // of the alias `only` where given (the inner table of a LEFT JOIN).
+  void hints(size_t b, size_t e, const Scope& scope, const std::string* only) {
     for (size_t x = b; x + 2 < e; ++x) {
       if (tk(x).kind != TokKind::Ident || !op(x + 1, ".") || tk(x + 2).kind == TokKind::Op) continue;
       if (!(op(x + 3, "=") || (x > b && op(x - 1, "=")))) continue;
       const ScopeEntry* en = findAlias(&scope, tk(x).text);
-      if (!en) continue;
+      if (!en || (only && !equalsNoCase(en->alias, *only))) continue;
       int f = fieldOf(en->id, tk(x + 2).text);
       if (f >= 0) out_.indexHints.emplace_back(en->id, res_.fields(en->id)[static_cast<size_t>(f)].name);
     }
@@ -1150,7 +1166,6 @@ class Translator {
     out_.writeTable = id;
     std::string alias = addToScope(scope, r, id);
     next = r.next;
-    out_.readTables.push_back(id);  // sub-queries over the same table read its copy
     return quoteIdent(vtabName(id)) + " AS " + quoteIdent(alias);
   }
 

@@ -1,4 +1,5 @@
 // dBase files: .DBF with .DBT (dBase III and IV layouts) or .FPT memo files.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -148,20 +149,8 @@ class DBaseTable final : public TableBase {
   Record readSelected(int64_t index, const FieldSet& wanted) override {
     checkWanted(wanted);
     refresh(false);
-    int64_t p = physical(index);
-    if (cacheEpoch_ != epoch_ || p < cacheFirst_ || p >= cacheFirst_ + cacheCount_) {
-      // Rows go through a window of the file, so that reading row by row
-      // costs one read per window.
-      const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
-      cacheFirst_ = p - p % per;
-      cacheCount_ = std::min<int64_t>(per, static_cast<int64_t>(headerCount_) - cacheFirst_);
-      cache_.resize(static_cast<std::size_t>(cacheCount_ * recordLen_));
-      FileLock lock(dbf_, false);
-      dbf_.readExact(recordOffset(cacheFirst_), cache_.data(), cache_.size(), "record");
-      cacheEpoch_ = epoch_;
-    }
     Record r;
-    decode(cache_.data() + (p - cacheFirst_) * recordLen_, r, wanted);
+    decode(cachedRecord(physical(index)), r, wanted);
     return r;
   }
 
@@ -398,12 +387,12 @@ class DBaseTable final : public TableBase {
       t_.writesUnderWay_ = true;
     }
     ~Writes() override { t_.writesUnderWay_ = false; }
-    void update(int64_t index, const Record& r) override {
+    void update(int64_t index, const Record& r) override { updateKeeping(index, r, {}); }
+    void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) override {
       checkIndex(index);
       t_.checkRecord(r);
       StagedOp op{StagedOp::Update, t_.physical(index), {}};
-      const std::vector<unsigned char> old = t_.readRecord(op.index);
-      t_.encode(r, op.rec, true, old.data());
+      t_.encode(r, op.rec, true, t_.cachedRecord(op.index), &keep);
       ops_.push_back(std::move(op));
     }
     void removeRow(int64_t index) override {
@@ -418,9 +407,15 @@ class DBaseTable final : public TableBase {
       t_.encode(r, op.rec, true);
       ops_.push_back(std::move(op));
     }
+    std::optional<Record> stored(const FieldSet& wanted) override {
+      if (ops_.empty() || ops_.back().kind == StagedOp::Remove) return std::nullopt;
+      Record r;
+      t_.decode(ops_.back().rec.data(), r, wanted);
+      return r;
+    }
     void commit() override {
       checkOpen();
-      const bool replaced = t_.commitStaged(commitOrder(), onlyAppends());
+      const bool replaced = t_.commitStaged(commitOrder(), onlyAppends(), stamp_);
       finish();  // the lock on the old file ends before it is closed
       t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
@@ -434,8 +429,13 @@ class DBaseTable final : public TableBase {
   // go past the last row and the row count is written last; one other
   // change is written in place; several go into a new file renamed over
   // the table (true then).
-  bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends) {
-    if (order.empty()) return false;
+  // `stamp` is the table's change stamp after the writes, taken while no
+  // other writer can write.
+  bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends, std::optional<uint64_t>& stamp) {
+    if (order.empty()) {
+      stamp = changeStampOf(dbf_);
+      return false;
+    }
     if (onlyAppends) {
       const uint32_t n = headerCount_;
       std::vector<unsigned char> buf;
@@ -447,6 +447,7 @@ class DBaseTable final : public TableBase {
       writeCount(static_cast<uint32_t>(n + order.size()));
       mapValid_ = false;
       noteOwnWrite();
+      stamp = changeStampOf(dbf_);
       return false;
     }
     if (order.size() == 1) {
@@ -459,28 +460,48 @@ class DBaseTable final : public TableBase {
       }
       mapValid_ = false;
       noteOwnWrite();
+      stamp = changeStampOf(dbf_);
       return false;
     }
     Replacement out(path_);
-    const int64_t end = recordOffset(headerCount_);
-    std::vector<unsigned char> buf(kScanChunk);
-    for (int64_t off = 0; off < end;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), end - off));
-      dbf_.readExact(off, buf.data(), n, "record");
-      out.file().write(off, buf.data(), n);
-      off += static_cast<int64_t>(n);
-    }
-    uint32_t count = headerCount_;
-    const unsigned char star = '*';
-    for (const StagedOp* op : order) {
-      switch (op->kind) {
-        case StagedOp::Update: out.file().write(recordOffset(op->index), op->rec.data(), op->rec.size()); break;
-        case StagedOp::Remove: out.file().write(recordOffset(op->index), &star, 1); break;
-        case StagedOp::Append:
-          if (count == 0xFFFFFFFFu) fail("the table is full");
-          out.file().write(recordOffset(count++), op->rec.data(), op->rec.size());
-          break;
+    // The header, then the rows window by window with the updates and
+    // removals that fall in each window put in: one write a window.
+    std::vector<const StagedOp*> inPlace;
+    std::vector<const StagedOp*> appends;
+    for (const StagedOp* op : order) (op->kind == StagedOp::Append ? appends : inPlace).push_back(op);
+    std::stable_sort(inPlace.begin(), inPlace.end(), [](const StagedOp* a, const StagedOp* b) { return a->index < b->index; });
+    const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
+    std::vector<unsigned char> buf(std::max<std::size_t>(static_cast<std::size_t>(headerLen_),
+                                                         static_cast<std::size_t>(per * recordLen_)));
+    dbf_.readExact(0, buf.data(), static_cast<std::size_t>(headerLen_), "header");
+    out.file().write(0, buf.data(), static_cast<std::size_t>(headerLen_));
+    // Windows without a change are copied in the kernel, in runs.
+    std::size_t next = 0;
+    int64_t unchanged = 0;  // rows from here on not yet copied
+    const int64_t total = headerCount_;
+    auto copyUnchanged = [&](int64_t upTo) {
+      if (upTo > unchanged) out.file().copyFrom(dbf_, recordOffset(unchanged), (upTo - unchanged) * recordLen_);
+    };
+    for (int64_t first = 0; first < total; first += per) {
+      const int64_t rows = std::min<int64_t>(per, total - first);
+      if (next >= inPlace.size() || inPlace[next]->index >= first + rows) continue;
+      copyUnchanged(first);
+      const std::size_t n = static_cast<std::size_t>(rows * recordLen_);
+      dbf_.readExact(recordOffset(first), buf.data(), n, "record");
+      for (; next < inPlace.size() && inPlace[next]->index < first + rows; ++next) {
+        const StagedOp& op = *inPlace[next];
+        unsigned char* at = buf.data() + (op.index - first) * recordLen_;
+        if (op.kind == StagedOp::Update) std::memcpy(at, op.rec.data(), op.rec.size());
+        else *at = '*';
       }
+      out.file().write(recordOffset(first), buf.data(), n);
+      unchanged = first + rows;
+    }
+    copyUnchanged(total);
+    uint32_t count = headerCount_;
+    for (const StagedOp* op : appends) {
+      if (count == 0xFFFFFFFFu) fail("the table is full");
+      out.file().write(recordOffset(count++), op->rec.data(), op->rec.size());
     }
     const unsigned char eof = 0x1A;
     out.file().write(recordOffset(count), &eof, 1);
@@ -491,9 +512,27 @@ class DBaseTable final : public TableBase {
       putLe32(h + 3, count);
       out.file().write(1, h, 7);
     }
+    // The new file's stamp before it takes the table's place: a write
+    // after that changes it.
+    stamp = changeStampOf(out.file());
     out.commit(true);
     dbf_.bump();
     return true;
+  }
+
+  // A record through a window of the file, so that reading row by row
+  // costs one read per window; valid until the next call.
+  const unsigned char* cachedRecord(int64_t p) {
+    if (cacheEpoch_ != epoch_ || p < cacheFirst_ || p >= cacheFirst_ + cacheCount_) {
+      const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
+      cacheFirst_ = p - p % per;
+      cacheCount_ = std::min<int64_t>(per, static_cast<int64_t>(headerCount_) - cacheFirst_);
+      cache_.resize(static_cast<std::size_t>(cacheCount_ * recordLen_));
+      FileLock lock(dbf_, false);
+      dbf_.readExact(recordOffset(cacheFirst_), cache_.data(), cache_.size(), "record");
+      cacheEpoch_ = epoch_;
+    }
+    return cache_.data() + (p - cacheFirst_) * recordLen_;
   }
 
   std::vector<unsigned char> readRecord(int64_t physicalIndex) const {
@@ -799,7 +838,10 @@ class DBaseTable final : public TableBase {
 
   std::unique_ptr<FileLock> writeLock() {
     if (writesUnderWay_) fail("the table has writes under way");
-    return lockForWrite(dbf_, path_, [this] { refresh(true); });
+    auto lock = lockForWrite(dbf_, path_, [this] { refresh(true); });
+    // Records read for the write are read under its lock.
+    cacheEpoch_ = ~0ULL;
+    return lock;
   }
 
   void noteOwnWrite() {
@@ -1117,7 +1159,9 @@ class DBaseTable final : public TableBase {
   // The record's bytes. Memos go to the memo file as they are met, unless
   // `write` is false (a check that writes nothing) or the record replaces
   // `old` and the memo is the one it holds already.
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool write, const unsigned char* old = nullptr) {
+  // `old` is the record replaced; the fields of `keep` keep its bytes.
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool write, const unsigned char* old = nullptr,
+              const FieldSet* keep = nullptr) {
     rec.assign(static_cast<std::size_t>(recordLen_), ' ');
     if (nullFlagsOffset_ >= 0) std::memset(rec.data() + 1 + nullFlagsOffset_, 0, static_cast<std::size_t>(nullFlagsLength_));
     std::size_t v = 0;
@@ -1127,10 +1171,21 @@ class DBaseTable final : public TableBase {
         continue;
       }
       const FieldDef& f = fields_[v];
-      Value val = coerce(path_, f, r[v]);
-      ++v;
       char* p = reinterpret_cast<char*>(rec.data() + 1 + c.offset);
       const std::size_t len = static_cast<std::size_t>(c.length);
+      if (old && keep && v < keep->size() && (*keep)[v]) {
+        ++v;
+        std::memcpy(p, old + 1 + c.offset, len);
+        for (int bit : {c.nullBit, c.varBit}) {
+          if (bit < 0) continue;
+          const std::size_t at = static_cast<std::size_t>(1 + nullFlagsOffset_ + bit / 8);
+          const auto mask = static_cast<unsigned char>(1 << (bit % 8));
+          rec[at] = static_cast<unsigned char>((rec[at] & ~mask) | (old[at] & mask));
+        }
+        continue;
+      }
+      Value val = coerce(path_, f, r[v]);
+      ++v;
       if (val.isNull()) {
         if (c.type == 'I' || c.type == 'Y' || c.type == 'T' || c.type == 'O' || c.type == '@' || c.type == '+' ||
             (c.type == 'B' && c.ft == FieldType::Float) || (c.length == 4 && c.ft != FieldType::String))

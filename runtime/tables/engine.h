@@ -111,6 +111,7 @@ struct StagedOp {
 class StagedWrites : public TableWrites {
  public:
   int64_t startCount() const override { return start_; }
+  std::optional<uint64_t> committedStamp() const override { return stamp_; }
 
  protected:
   StagedWrites(std::string path, std::unique_ptr<FileLock> lock, int64_t startCount)
@@ -134,6 +135,7 @@ class StagedWrites : public TableWrites {
   std::vector<char> removed_;
   std::vector<StagedOp> ops_;
   bool done_ = false;
+  std::optional<uint64_t> stamp_;  // set by the commit
 };
 
 // Brings a value to the kind the field holds (numbers from text, dates from

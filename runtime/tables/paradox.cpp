@@ -121,20 +121,24 @@ class ParadoxTable final : public TableBase {
     refresh(false);
     if (index < 0 || index >= total_)
       fail("row " + std::to_string(index) + " out of range (" + std::to_string(total_) + " rows)");
+    Record r;
+    decode(cachedRecord(index), r, wanted);
+    return r;
+  }
+
+  // A record through a cache of its block, so that reading row by row
+  // costs one read per block; valid until the next call.
+  const unsigned char* cachedRecord(int64_t index) {
     auto [blk, slot] = locate(index);
     const BlockInfo& b = blocks_[blk];
     if (cacheEpoch_ != epoch_ || cacheBlock_ != b.number) {
-      // The block goes into a cache, so that reading row by row costs one
-      // read per block.
       cache_.resize(6 + static_cast<std::size_t>(b.count) * recordSize_);
       FileLock lock(db_, false);
       db_.readExact(blockOffset(b.number), cache_.data(), cache_.size(), "block");
       cacheBlock_ = b.number;
       cacheEpoch_ = epoch_;
     }
-    Record r;
-    decode(cache_.data() + 6 + slot * recordSize_, r, wanted);
-    return r;
+    return cache_.data() + 6 + slot * recordSize_;
   }
 
   void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
@@ -241,10 +245,11 @@ class ParadoxTable final : public TableBase {
       t_.writesUnderWay_ = true;
     }
     ~Writes() override { t_.writesUnderWay_ = false; }
-    void update(int64_t index, const Record& r) override {
+    void update(int64_t index, const Record& r) override { updateKeeping(index, r, {}); }
+    void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) override {
       checkIndex(index);
       t_.checkRecord(r);
-      ops_.push_back({StagedOp::Update, index, t_.encodeUpdate(index, r)});
+      ops_.push_back({StagedOp::Update, index, t_.encodeUpdate(index, r, &keep)});
     }
     void removeRow(int64_t index) override {
       checkIndex(index);
@@ -260,9 +265,15 @@ class ParadoxTable final : public TableBase {
       t_.encode(r, op.rec, true, true);
       ops_.push_back(std::move(op));
     }
+    std::optional<Record> stored(const FieldSet& wanted) override {
+      if (ops_.empty() || ops_.back().kind == StagedOp::Remove) return std::nullopt;
+      Record r;
+      t_.decode(ops_.back().rec.data(), r, wanted);
+      return r;
+    }
     void commit() override {
       checkOpen();
-      const bool replaced = t_.commitStaged(commitOrder());
+      const bool replaced = t_.commitStaged(commitOrder(), stamp_);
       finish();  // the lock on the old file ends before it is closed
       t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
@@ -277,12 +288,20 @@ class ParadoxTable final : public TableBase {
   // over the table (true then), with the blocks where they were (the
   // primary index stays true) and the blob file kept: new blobs went past
   // its end.
-  bool commitStaged(const std::vector<const StagedOp*>& order) {
-    if (order.empty()) return false;
+  // `stamp` is the table's change stamp after the writes, taken while no
+  // other writer can write.
+  bool commitStaged(const std::vector<const StagedOp*>& order, std::optional<uint64_t>& stamp) {
+    if (order.empty()) {
+      stamp = changeStampOf(db_);
+      return false;
+    }
+    bool updatesWritten = false;  // put into the copy as it was made
     auto apply = [&] {
       for (const StagedOp* op : order) {
         switch (op->kind) {
-          case StagedOp::Update: updateAt(op->index, op->rec); break;
+          case StagedOp::Update:
+            if (!updatesWritten) updateAt(op->index, op->rec);
+            break;
           case StagedOp::Remove: removeAt(op->index); break;
           case StagedOp::Append: insertAt(total_, op->rec); break;
         }
@@ -292,17 +311,45 @@ class ParadoxTable final : public TableBase {
     if (order.size() == 1) {
       apply();
       noteOwnWrite();
+      stamp = changeStampOf(db_);
       return false;
     }
     Replacement copy(path_);
-    const int64_t size = db_.size();
-    std::vector<unsigned char> buf(kScanWindow);
-    for (int64_t off = 0; off < size;) {
-      const std::size_t n = db_.readSome(off, buf.data(), buf.size());
-      if (n == 0) break;
-      copy.file().write(off, buf.data(), n);
-      off += static_cast<int64_t>(n);
+    // The updates go into the windows of the copy as it is made (one write
+    // a window; a record across a window's end is written on its own), the
+    // other changes after it.
+    std::vector<std::pair<int64_t, const StagedOp*>> updates;
+    for (const StagedOp* op : order) {
+      if (op->kind != StagedOp::Update) continue;
+      auto [blk, slot] = locate(op->index);
+      updates.emplace_back(blockOffset(blocks_[blk].number) + 6 + slot * recordSize_, op);
     }
+    std::stable_sort(updates.begin(), updates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const std::pair<int64_t, const StagedOp*>*> across;
+    // Windows without a change are copied in the kernel, in runs.
+    const int64_t size = db_.size();
+    const int64_t window = static_cast<int64_t>(kScanWindow);
+    std::vector<unsigned char> buf(kScanWindow);
+    std::size_t next = 0;
+    int64_t unchanged = 0;  // bytes from here on not yet copied
+    for (int64_t off = 0; off < size; off += window) {
+      const int64_t end = std::min(size, off + window);
+      if (next >= updates.size() || updates[next].first >= end) continue;
+      if (off > unchanged) copy.file().copyFrom(db_, unchanged, off - unchanged);
+      const std::size_t n = static_cast<std::size_t>(end - off);
+      db_.readExact(off, buf.data(), n, "block");
+      for (; next < updates.size() && updates[next].first < end; ++next) {
+        const auto& [at, op] = updates[next];
+        if (at + static_cast<int64_t>(op->rec.size()) <= end) std::memcpy(buf.data() + (at - off), op->rec.data(), op->rec.size());
+        else across.push_back(&updates[next]);
+      }
+      copy.file().write(off, buf.data(), n);
+      unchanged = end;
+    }
+    if (size > unchanged) copy.file().copyFrom(db_, unchanged, size - unchanged);
+    for (; next < updates.size(); ++next) across.push_back(&updates[next]);
+    for (const auto* u : across) copy.file().write(u->first, u->second->rec.data(), u->second->rec.size());
+    updatesWritten = true;
     target_ = &copy.file();
     try {
       apply();
@@ -312,22 +359,22 @@ class ParadoxTable final : public TableBase {
       throw;
     }
     target_ = nullptr;
+    // The new file's stamp before it takes the table's place: a write
+    // after that changes it.
+    stamp = changeStampOf(copy.file());
     copy.commit(true);
     db_.bump();
     return true;
   }
 
   // The bytes of row `index` replaced by the record; blobs it holds
-  // already are kept.
-  std::vector<unsigned char> encodeUpdate(int64_t index, const Record& r) {
+  // already are kept, and so are the fields of `keep`.
+  std::vector<unsigned char> encodeUpdate(int64_t index, const Record& r, const FieldSet* keep = nullptr) {
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    auto [blk, slot] = locate(index);
-    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
-    std::vector<unsigned char> old(static_cast<std::size_t>(recordSize_));
-    db_.readExact(off, old.data(), old.size(), "record");
+    const unsigned char* old = cachedRecord(index);
     std::vector<unsigned char> rec;
-    encode(r, rec, false, true, old.data());
-    if (keyFields_ > 0 && std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
+    encode(r, rec, false, true, old, keep);
+    if (keyFields_ > 0 && std::memcmp(old, rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
       fail("changing the key of a keyed table is not supported");
     return rec;
   }
@@ -681,7 +728,10 @@ class ParadoxTable final : public TableBase {
 
   std::unique_ptr<FileLock> writeLock() {
     if (writesUnderWay_) fail("the table has writes under way");
-    return lockForWrite(db_, path_, [this] { refresh(true); });
+    auto lock = lockForWrite(db_, path_, [this] { refresh(true); });
+    // Records read for the write are read under its lock.
+    cacheEpoch_ = ~0ULL;
+    return lock;
   }
 
   void noteOwnWrite() {
@@ -997,14 +1047,19 @@ class ParadoxTable final : public TableBase {
   // and blobs go to the blob file, unless `write` is false (a check that
   // writes nothing) or the record replaces `old` and the blob is the one it
   // holds already.
+  // `old` is the record replaced; the fields of `keep` keep its bytes.
   void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write,
-              const unsigned char* old = nullptr) {
+              const unsigned char* old = nullptr, const FieldSet* keep = nullptr) {
     rec.assign(static_cast<std::size_t>(recordSize_), 0);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
       const FieldDef& f = fields_[i];
-      Value v = coerce(path_, f, r[i]);
       unsigned char* p = rec.data() + c.offset;
+      if (old && keep && i < keep->size() && (*keep)[i]) {
+        std::memcpy(p, old + c.offset, static_cast<std::size_t>(c.length));
+        continue;
+      }
+      Value v = coerce(path_, f, r[i]);
       if (v.isNull()) {
         if (c.type == kAutoInc && isNew && write) {
           ++autoInc_;

@@ -133,11 +133,23 @@ class TableWrites {
  public:
   virtual ~TableWrites() = default;
   virtual void update(int64_t index, const Record& r) = 0;
+  // As update(), with the fields of `keep` left as the row holds them
+  // (their values in r are not looked at).
+  virtual void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) = 0;
   virtual void removeRow(int64_t index) = 0;
   virtual void append(const Record& r) = 0;
   // Rows of the table at the start.
   virtual int64_t startCount() const = 0;
   virtual void commit() = 0;
+  // The record of the last update() or append() as reads will give it once
+  // committed (text cut to its field, numbers rounded to its decimals ...),
+  // the fields of `wanted` only (all when it is empty); nullopt when the
+  // table cannot tell.
+  virtual std::optional<Record> stored(const FieldSet& /*wanted*/) { return std::nullopt; }
+  // After commit(): the change stamp of the table as the commit left it,
+  // taken before another writer could write (what changeStamp() gives
+  // until the table changes again); nullopt when it cannot be told.
+  virtual std::optional<uint64_t> committedStamp() const { return std::nullopt; }
 };
 
 class Table {
