@@ -12,4 +12,8 @@ void ReplaceInSQL(std::string& sql, std::string_view oldText, std::string_view n
   rt::text::replaceAllInPlace(sql, oldText, newText);
 }
 
+std::string TableReference(std::string_view path) {
+  return "\"" + rt::text::replaceAll(path, "\"", "\"\"") + "\"";
+}
+
 }  // namespace common

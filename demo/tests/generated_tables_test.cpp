@@ -265,12 +265,12 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     const auto db = checkFolder(root / "DEMO", rows, kDemo / "DEMO");
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
     // The pages filled in already: the fuel, the site plan, the district,
-    // the production, the materials, the sanitary zone, the dispersion
-    // results, the summary, the information sources and the range of the
-    // cash-flow analysis.
+    // the production, the substances, the materials, the sanitary zone, the
+    // dispersion results, the summary, the information sources and the range
+    // of the cash-flow analysis.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
     for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
-                               "PRO.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
+                               "PRO.DB", "SUB.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
                                "REF.DB", "Kvart.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
@@ -329,6 +329,18 @@ TEST(GeneratedTables, NamesAreInStoredTextForm) {
     return true;
   });
   EXPECT_TRUE(found);
+}
+
+TEST(GeneratedTables, TheProgramFolderHoldsTheExclusionListWithItsDefaultRows) {
+  for (const auto& folder : {kBin / "dist", kBin / "demo-run"}) {
+    auto t = Table::open((folder / "EXCL.DB").string());
+    EXPECT_EQ(t->format(), rt::tables::Format::Paradox);
+    // demo-run is the copy users change through the dialog.
+    if (folder == kBin / "demo-run") continue;
+    ASSERT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->read(2)[0], Value::real(410));
+    EXPECT_EQ(t->read(2)[1], Value::string("6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2"));
+  }
 }
 
 TEST(GeneratedTables, KaldorIniNamesTheDemoFolders) {

@@ -190,14 +190,25 @@ void TFormVibrFill::PrepareEditor() {
   DBGridFill->columnsChanged();
 }
 
+void TFormVibrFill::postPendingEdit() {
+  if (DBGridFill->EditorMode()) DBGridFill->commitEditor();
+  if (TabFill.Active()) TabFill.CheckBrowseMode();
+}
+
+bool TFormVibrFill::FormCloseQuery() {
+  bool posted = false;
+  RunAction([&] {
+    postPendingEdit();
+    posted = true;
+  });
+  return posted;
+}
+
 void TFormVibrFill::CloseEditor() {
-  try {
-    // What the grid still holds is kept: the rules are written as they are
-    // posted, and the editor has no other save.
-    if (DBGridFill->EditorMode()) DBGridFill->commitEditor();
-    if (TabFill.Active()) TabFill.CheckBrowseMode();
-  } catch (...) {
-  }
+  // What the grid still holds is kept: the rules are written as they are
+  // posted, and the editor has no other save. A post the table refuses is
+  // shown (the form's closing has kept the editor open for it already).
+  RunAction([this] { postPendingEdit(); });
   try {
     TabFill.Close();
   } catch (...) {

@@ -79,9 +79,17 @@ class TFormVibrFill : public rt::ui::Form, public FillEngine {
   rt::ui::DBNavigator* DBNavigator1;
   rt::ui::DBGrid* DBGridFill;
 
+ protected:
+  // The editor closes only once its pending edit is posted: an edit the
+  // table refuses (text its code page cannot hold) shows "Помилка" with the
+  // message and keeps the editor open with the edit.
+  bool FormCloseQuery() override;
+
  private:
   void selectGroup(int group);
   void pointTable();
+  // What the grid still holds written into the table.
+  void postPendingEdit();
 };
 
 extern TFormVibrFill* FormVibrFill;

@@ -21,6 +21,10 @@ void TData::ReplaceInSQL(std::vector<std::string>& lines, std::string_view oldTe
   common::ReplaceInSQL(lines, oldText, newText);
 }
 
+std::string TData::ReferenceTable(std::string_view fileName) const {
+  return common::TableReference(NSIPath + "\\" + std::string(fileName));
+}
+
 std::string TData::DecodeStoredText(std::string_view s) { return common::DecodeStoredText(s); }
 
 std::string TData::EncodeStoredText(std::string_view s) { return common::EncodeStoredText(s); }

@@ -48,6 +48,9 @@ class TData {
 
   // In every line, every occurrence of oldText becomes newText.
   static void ReplaceInSQL(std::vector<std::string>& lines, std::string_view oldText, std::string_view newText);
+  // What a placeholder of a reference base (PDK_BASE_FILE ...) is replaced
+  // by: the table reference of NSIPath + "\" + fileName.
+  std::string ReferenceTable(std::string_view fileName) const;
   static std::string DecodeStoredText(std::string_view s);
   static std::string EncodeStoredText(std::string_view s);
   // The text handlers of string fields in the stored text form (bound to

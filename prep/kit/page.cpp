@@ -160,9 +160,17 @@ void PageForm::UseOneRowUpdate(rt::data::Query& query) {
   const LayoutQuery& info = layoutQuery(query);
   std::string set;
   for (const auto& [field, column] : info.columns) set += (set.empty() ? "" : ", ") + column + " = :" + field;
-  const std::string sql = "UPDATE \"" + info.table + "\" SET " + set;
-  query.OnUpdateRecord = [sql](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
-    if (kind == rt::data::UpdateKind::Modify) RunStatement(sql, ds);
+  std::string columns, values;
+  for (const auto& [field, column] : info.columns) {
+    columns += (columns.empty() ? "" : ", ") + column;
+    values += (values.empty() ? ":" : ", :") + field;
+  }
+  const std::string update = "UPDATE \"" + info.table + "\" SET " + set;
+  const std::string insert = "INSERT INTO \"" + info.table + "\" (" + columns + ")\nVALUES (" + values + ")";
+  // An edit of a table that has lost its row (an empty query's edit is an
+  // insert) writes that row, so the edit is never dropped.
+  query.OnUpdateRecord = [update, insert](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    if (kind != rt::data::UpdateKind::Delete && RunStatement(update, ds) == 0) RunStatement(insert, ds);
     action = rt::data::UpdateAction::Applied;
   };
 }
@@ -272,9 +280,24 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     rt::data::ClientDataSet saved;
     if (keepData) SaveRows(table, saved);
     ClosePage();
-    rt::tables::Table::removeFiles(RealPath(Data->DozvilPath + "\\" + layout.name));
-    if (!(build ? build() : BuildTables())) throw rt::data::Abort();
-    if (keepData) MergeRows(saved, table, MergeKeysOf(layout));
+    // The old table waits beside until the new one holds its rows; a build
+    // or merge that fails puts it back, and the page opens on it again.
+    TableSetAside aside(Data->DozvilPath, layout.name);
+    bool built = false;
+    try {
+      built = build ? build() : BuildTables();
+      if (built && keepData) MergeRows(saved, table, MergeKeysOf(layout));
+    } catch (...) {
+      aside.PutBack();
+      OpenPage();
+      throw;
+    }
+    if (!built) {  // reported by the build
+      aside.PutBack();
+      OpenPage();
+      throw rt::data::Abort();
+    }
+    aside.Drop();
   }
   OpenPage();
 }

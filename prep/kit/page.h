@@ -104,8 +104,9 @@ class PageForm : public rt::ui::Form {
   rt::data::Field& AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,
                                   const std::string& field = {});
   // The cached changes of a query over a one-row table (DefineQuery): a
-  // change sets every field the query reads in every row of the table; an
-  // insert or delete of the query writes nothing.
+  // change (or an insert, which an edit of an empty query is) sets every
+  // field the query reads in every row of the table, and a table without a
+  // row gets one with them; a delete of the query writes nothing.
   void UseOneRowUpdate(rt::data::Query& query);
   // The statements of a query over a keyed table (DefineQuery), in the
   // update object: insert of the fields it reads, update of them and delete
@@ -137,11 +138,13 @@ class PageForm : public rt::ui::Form {
   bool AttemptQuietly(const std::function<void()>& step);
 
   // "Сформувати заново" of DOZVIL tables of the page: for each table in
-  // turn, its rows are saved when keepData, the page is closed, the file is
-  // deleted, BuildTables makes it again and the saved rows come back by the
-  // layout's merge keys; then the page opens again. `build` stands for
-  // BuildTables where another page builds the table. A build that fails
-  // (it reports itself) ends the rebuild.
+  // turn, its rows are saved when keepData, the page is closed, the table is
+  // set aside (TableSetAside), BuildTables makes it again as a missing table
+  // and the saved rows come back by the layout's merge keys; then the page
+  // opens again. `build` stands for BuildTables where another page builds
+  // the table. A build that fails (it reports itself, or throws) or a merge
+  // that fails ends the rebuild with the old table and its rows put back,
+  // and the page opens again on it.
   void RebuildTables(const std::vector<std::string>& tables, bool keepData,
                      const std::function<bool()>& build = {});
 
@@ -204,7 +207,8 @@ constexpr PageEntry PageOf(const char* className, const char* caption, ContentsI
 }
 
 // A form of the pages' library that the program creates at start-up besides
-// the pages (one that is never shown), found by its class name.
+// the pages (one that is never shown, or a dialog whose create sets the
+// main window's hooks that reach it), found by its class name.
 struct FormEntry {
   const char* className;  // "TFormTitle"
   void (*create)();

@@ -113,17 +113,19 @@ constexpr const char* kWholeMark = ".whole";
 
 // A folder made beside the table for its new version, removed with what is
 // left in it.
+std::string makeBuildFolder(const std::string& realFolder, const std::string& table) {
+  std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    const int err = errno;
+    if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
+    throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
+  }
+  return pattern;
+}
+
 class BuildFolder {
  public:
-  BuildFolder(const std::string& realFolder, const std::string& table) {
-    std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-      const int err = errno;
-      if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
-      throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
-    }
-    path_ = pattern;
-  }
+  BuildFolder(const std::string& realFolder, const std::string& table) : path_(makeBuildFolder(realFolder, table)) {}
   ~BuildFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
@@ -174,13 +176,20 @@ void EndInterruptedBuild(const std::string& realFolder, const std::string& name,
   for (const auto& [build, table] : whole) MoveIn(build, realFolder, table, RealPath(spelledOld));
 }
 
+// The spelled path of a table of a folder spelled with or without its
+// trailing separator.
+std::string spelledIn(const std::string& folder, const std::string& name) {
+  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  return folder + (separated ? "" : "\\") + name;
+}
+
 }  // namespace
 
 void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
                   const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
   const std::string realFolder = RealPath(folder);
   // An existing table keeps its name as the folder spells it.
-  const std::string spelled = folder + "\\" + name;
+  const std::string spelled = spelledIn(folder, name);
   EndInterruptedBuild(realFolder, name, spelled);
   const bool exists = FileExists(spelled);
   const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
@@ -193,7 +202,7 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
 
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = folder + "\\" + layout.name;
+  const std::string spelled = spelledIn(folder, layout.name);
   EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
@@ -219,6 +228,47 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
     }
   });
   return exists ? TableBuild::Rebuilt : TableBuild::Created;
+}
+
+TableSetAside::TableSetAside(const std::string& folder, const std::string& table)
+    : table_(RealPath(spelledIn(folder, table))) {
+  const fs::path real(table_);
+  folder_ = makeBuildFolder(real.parent_path().string(), table_);
+  copy_ = folder_ + "/" + real.filename().string();
+  try {
+    tb::Table::copy(table_, copy_, false);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    throw;
+  }
+  try {
+    tb::Table::removeFiles(table_);
+  } catch (...) {
+    PutBack();
+    throw;
+  }
+}
+
+TableSetAside::~TableSetAside() {
+  if (!pending_) return;
+  try {
+    PutBack();
+  } catch (...) {
+  }
+}
+
+void TableSetAside::PutBack() {
+  if (!pending_) return;
+  if (tb::Table::exists(table_)) tb::Table::removeFiles(table_);
+  tb::Table::copy(copy_, table_, false);
+  Drop();
+}
+
+void TableSetAside::Drop() {
+  pending_ = false;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,

@@ -59,6 +59,31 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
 TableBuild EnsureTable(const std::string& folder, const std::string& table,
                        const std::function<void(const std::string& path)>& fill = {});
 
+// A table of a folder set aside while "Сформувати заново" makes it again:
+// a copy of it with its family is kept in a folder of its own beside it
+// (".tarsa-build-*") and the table is deleted, so that the page's build makes
+// it as it makes a missing one. PutBack puts the old table back in place of
+// whatever the build made; Drop lets the copy go once the new table is whole
+// with its rows. A copy that cannot be put back stays in its folder, and the
+// failure is thrown.
+class TableSetAside {
+ public:
+  TableSetAside(const std::string& folder, const std::string& table);
+  // Puts the table back unless PutBack or Drop ran; a failure then leaves
+  // the copy in its folder.
+  ~TableSetAside();
+  TableSetAside(const TableSetAside&) = delete;
+  TableSetAside& operator=(const TableSetAside&) = delete;
+  void PutBack();
+  void Drop();
+
+ private:
+  std::string table_;   // the table's real path
+  std::string folder_;  // the copy's folder
+  std::string copy_;    // the copy's real path
+  bool pending_ = true;
+};
+
 // An existing table brought to the layout of a template file (the empty
 // tables of the program folder): its rows are saved, the template is copied
 // in a folder of its own beside it, the saved rows come back by the keys

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "prep/kit/choices.h"
 #include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"
 #include "runtime/ui/formgrid.h"
 
 namespace prep {
-
-// The regions of an address, in list order; a region field takes only these.
-extern const std::vector<std::string> kRegions;
 
 // A field form of a data source (rt::ui::FieldGrid) with the pages' address
 // rows.

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 
+#include "common/storedtext.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
+#include "runtime/tables/table.h"
+#include "runtime/text/codepage.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep::pages {
@@ -24,9 +27,18 @@ std::string AttachmentPath(const std::string& filesPath, std::string_view name) 
   return filesPath + "\\" + std::string(name);
 }
 
+std::optional<std::string> HeldAttachmentName(std::string_view name) {
+  const rt::text::CodePage cp = rt::tables::driverCodePages().paradox;
+  std::size_t unheld = 0;
+  const std::string bytes = rt::text::fromUtf8BestFit(common::EncodeStoredText(name), cp, &unheld);
+  if (unheld > 0) return std::nullopt;
+  return common::DecodeStoredText(rt::text::toUtf8(bytes, cp));
+}
+
 std::string AttachFile(const std::string& filesPath, const std::string& chosenPath) {
-  const std::string name = AttachmentName(chosenPath);
-  if (!IsBareFileName(name)) return {};
+  const std::optional<std::string> held = HeldAttachmentName(AttachmentName(chosenPath));
+  if (!held || !IsBareFileName(*held)) return {};
+  const std::string& name = *held;
   if (!ForceDirectories(filesPath)) return {};
   const std::string target = AttachmentPath(filesPath, name);
   std::error_code ec;
@@ -40,10 +52,13 @@ bool ChooseAttachment(rt::data::DataSet& dataSet, const std::string& field, cons
   options.filter = filter;
   options.initialDir = Data->DBPath;
   const auto chosen = rt::ui::OpenFileDialog(options);
-  if (!chosen) return false;
-  const std::string name = AttachFile(Data->FilesPath, *chosen);
+  return chosen && SetAttachment(dataSet, field, *chosen);
+}
+
+bool SetAttachment(rt::data::DataSet& dataSet, const std::string& field, const std::string& chosenPath) {
+  const std::string name = AttachFile(Data->FilesPath, chosenPath);
   if (name.empty()) {
-    ErrorBox("Не вдалося скопіювати файл \"" + *chosen + "\" до каталогу FILES бази даних.");
+    ErrorBox("Не вдалося скопіювати файл \"" + chosenPath + "\" до каталогу FILES бази даних.");
     return false;
   }
   dataSet.Edit();

@@ -29,9 +29,11 @@ using rt::data::Field;
 namespace {
 
 constexpr int kLabelWidth = 360;
-constexpr int kMinLabelWidth = 240;
 constexpr int kMoneyWidth = 90;
 constexpr int kTitleRowHeight = 18;
+constexpr int kCellPadding = 6;  // beside a title or an amount in its column
+// The widest amount a money column shows whole.
+constexpr const char* kWidestAmount = "000000,00";
 
 // The field of money column i (1 to N); matched without letter case.
 std::string quarterFieldName(int i) { return "Kvartal" + std::to_string(i); }
@@ -76,6 +78,8 @@ TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
   DBGrid1->addColumn("Poch", "", kMoneyWidth);
   for (int q = 0; q < 4; ++q) DBGrid1->addColumn("", "", kMoneyWidth);
   DBGrid1->setOptions(rt::ui::kDefaultGridOptions & ~rt::ui::dgTitles);
+  // The viewport's own resize: its width is known by then.
+  DBGrid1->viewport()->installEventFilter(this);
   DBGrid1->installEventFilter(this);
   DBGrid1->horizontalScrollBar()->installEventFilter(this);
   connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeTitles(); });
@@ -177,21 +181,36 @@ void TFormAnalizPK::BitBtn1Click() {
 }
 
 bool TFormAnalizPK::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == DBGrid1 || watched == DBGrid1->horizontalScrollBar()) &&
+  if ((watched == DBGrid1 || watched == DBGrid1->viewport() || watched == DBGrid1->horizontalScrollBar()) &&
       (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move))
     placeTitles();
   return PageForm::eventFilter(watched, event);
 }
 
 void TFormAnalizPK::placeTitles() {
-  // The label column takes the room the money columns leave, so the year
-  // fits the page without scrolling where it can.
-  const int room = DBGrid1->viewport()->width() - 5 * kMoneyWidth;
-  const int labelWidth = std::max(kMinLabelWidth, room);
-  if (DBGrid1->Columns()[0].Width != labelWidth) {
-    DBGrid1->Columns()[0].Width = labelWidth;
-    DBGrid1->columnsChanged();
-  }
+  // Every column is as wide as its titles (a money column also as its
+  // widest amount), and the label column takes the room the money columns
+  // leave, so the year fits the page without scrolling where it can; where
+  // it cannot, the grid scrolls sideways with the titles.
+  auto& columns = DBGrid1->Columns();
+  std::vector<int> widths(columns.size(), 0);
+  for (std::size_t c = 1; c < widths.size(); ++c)
+    widths[c] = DBGrid1->fontMetrics().horizontalAdvance(QString::fromLatin1(kWidestAmount)) + kCellPadding;
+  for (const Title& t : titleSpans_)
+    if (t.first == t.last) {
+      const auto c = static_cast<std::size_t>(t.first);
+      widths[c] = std::max(widths[c], t.label->sizeHint().width() + kCellPadding);
+    }
+  int money = 0;
+  for (std::size_t c = 1; c < widths.size(); ++c) money += widths[c];
+  widths[0] = std::max(widths[0], DBGrid1->viewport()->width() - money);
+  bool changed = false;
+  for (std::size_t c = 0; c < widths.size(); ++c)
+    if (columns[c].Width != widths[c]) {
+      columns[c].Width = widths[c];
+      changed = true;
+    }
+  if (changed) DBGrid1->columnsChanged();
   QHeaderView* header = DBGrid1->horizontalHeader();
   const int left = DBGrid1->x() + DBGrid1->frameWidth() +
                    (DBGrid1->verticalHeader()->isVisible() ? DBGrid1->verticalHeader()->width() : 0);

@@ -10,7 +10,6 @@
 #include "prep/kit/widgets.h"
 #include "prep/pages/attach.h"
 #include "runtime/paths/paths.h"
-#include "runtime/ui/dialogs.h"
 
 namespace prep {
 
@@ -109,20 +108,12 @@ void TFormGenPlan::QueryGPlanAfterClose() {
 // --- choosing a file -----------------------------------------------------------------
 
 void TFormGenPlan::choosePicture(const std::string& field, rt::ui::ImageView* view) {
-  // Nothing of this step is reported: a cancelled choice, a failed copy or
-  // a row that cannot be edited leave the name as it was.
+  // A failed copy is reported and the name kept; nothing else of this step
+  // is: a cancelled choice or a row that cannot be edited leave the name as
+  // it was.
   try {
-    rt::ui::FileDialogOptions options;
-    options.title = "Оберіть файл";
-    options.filter = "BMP|*.bmp|JPEG|*.jpg|GIF|*.gif";
-    options.initialDir = Data->DBPath;
-    const auto chosen = rt::ui::OpenFileDialog(options);
-    if (!chosen) return;
-    const std::string name = pages::AttachFile(Data->FilesPath, *chosen);
-    if (name.empty()) return;
-    QueryGPlan.Edit();
-    QueryGPlan.FieldByName(field).SetText(name);
-    if (!showPicture(view, field)) view->clear();
+    if (pages::ChooseAttachment(QueryGPlan, field, "BMP|*.bmp|JPEG|*.jpg|GIF|*.gif") && !showPicture(view, field))
+      view->clear();
   } catch (const std::exception&) {
   }
 }

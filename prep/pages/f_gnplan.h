@@ -36,7 +36,8 @@ class TFormGenPlan : public PageForm {
   bool OpenPage() override;
 
   // "..." of the general plan and of the situation map: the chosen file is
-  // copied into FILES (unless it is there already) and named in the row.
+  // copied into FILES (unless it is there already) and named in the row
+  // (pages::ChooseAttachment); a failed copy is reported.
   void BitBtnBrowseClick();
   void BitBtn1Click();
   // Both pictures shown after the names are read or a row is posted; any

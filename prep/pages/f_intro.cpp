@@ -27,10 +27,6 @@ using rt::data::Field;
 using rt::data::UpdateAction;
 using rt::data::UpdateKind;
 
-const std::vector<std::string> kDozvilTargets = {"отримання дозволу на викиди для новоствореного об’єкта",
-                                                 "отримання дозволу на викиди для існуючого об’єкта",
-                                                 "внесення змін до існуючого дозволу на викиди"};
-
 TFormIntro::~TFormIntro() { ClosePage(); }
 
 std::string TFormIntro::t6Ini() const {
@@ -226,7 +222,7 @@ void TFormIntro::SaveChanges() {
   // the list); a text that is no whole number is refused.
   const std::string text = rt::ui::us(EditPPC->text().trimmed());
   const auto n = text.empty() ? std::optional<int64_t>(0) : rt::data::fmt::parseInteger(text);
-  if (!n) throw rt::data::ConvertError("'" + text + "' is not a valid integer value");
+  if (!n) throw rt::data::ConvertError("Введені некоректні значення");
   if (*n > 0)
     ini::WriteInteger(t6Ini(), "PRPL", "prpl_total", static_cast<int>(*n));
   else if (*n == 0 && ini::ReadInteger(t6Ini(), "PRPL", "prpl_total", 0) != 0)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "prep/kit/choices.h"
 #include "prep/kit/page.h"
 #include "runtime/data/query.h"
 #include "runtime/data/updatesql.h"
@@ -21,9 +22,6 @@
 #include "runtime/ui/dbgrid.h"
 
 namespace prep {
-
-// The purposes of the documents, in list order.
-extern const std::vector<std::string> kDozvilTargets;
 
 class TFormIntro : public PageForm {
   Q_OBJECT

@@ -18,19 +18,6 @@ TFormMat* FormMat = nullptr;
 
 namespace tb = rt::tables;
 
-const std::vector<std::string> kMaterialKinds = {"Метал",
-                                                 "Деревина",
-                                                 "Пластик",
-                                                 "Корисні копалини",
-                                                 "Нафтопродукти",
-                                                 "Смоли",
-                                                 "Хімічні органічні речовини",
-                                                 "Неорганічні речовини",
-                                                 "Продукти рослинного  та тваринного погодження",
-                                                 "Фарба із вмістом ЛОС менш 5%",
-                                                 "Фарба із вмістом ЛОС більш 5%",
-                                                 "Інші"};
-
 namespace {
 
 // The materials with the attributes of the older table, per name, unit and

@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "prep/kit/choices.h"
 #include "prep/kit/page.h"
 #include "runtime/data/table.h"
 #include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"
 
 namespace prep {
-
-// The kinds of material the kind column offers, in list order.
-extern const std::vector<std::string> kMaterialKinds;
 
 class TFormMat : public PageForm {
   Q_OBJECT

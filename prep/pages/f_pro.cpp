@@ -515,14 +515,7 @@ void TFormPro::BitBtnBrowseClick() {
 }
 
 void TFormPro::AttachIllustration(const std::string& ChosenPath) {
-  if (!QueryInd.Active()) return;
-  const std::string name = pages::AttachFile(Data->FilesPath, ChosenPath);
-  if (name.empty()) {
-    ErrorBox("Не вдалося скопіювати файл \"" + ChosenPath + "\" до каталогу FILES бази даних.");
-    return;
-  }
-  QueryInd.Edit();
-  QueryInd.FieldByName("ILLFILE").SetText(name);
+  if (QueryInd.Active()) pages::SetAttachment(QueryInd, "ILLFILE", ChosenPath);
 }
 
 void TFormPro::ButtonIndClick() {

@@ -1,5 +1,8 @@
 #include "prep/pages/pages.h"
 
+#include "prep/control/f_check.h"
+#include "prep/emissions/f_ist.h"
+#include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -11,9 +14,13 @@
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
+#include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/shell/f_main.h"
 
 namespace prep {
 
@@ -28,8 +35,8 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormGeo, &FormGeo>("TFormGeo", "Район", Document),
       PageOf<TFormMeteo, &FormMeteo>("TFormMeteo", "Метеоумови", Document),
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
-      {"TFormSubst", "Речовини", Grid},
-      {"TFormIstochn", "Джерела викидів", Grid},
+      PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
+      PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
       {"TFormPGO", "ГОУ", Grid},
@@ -46,8 +53,15 @@ const std::vector<PageEntry>& ContentsPages() {
 }
 
 const std::vector<FormEntry>& StartupForms() {
-  static const std::vector<FormEntry> forms = {FormOf<TFormTitle, &FormTitle>("TFormTitle"),
-                                               FormOf<TFormCom, &FormCom>("TFormCom")};
+  static const std::vector<FormEntry> forms = {
+      FormOf<TFormTitle, &FormTitle>("TFormTitle"),
+      {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
+      FormOf<TFormCom, &FormCom>("TFormCom"),
+      {"TFormCheck", [] { CreateFormCheck(&MainForm->Services); }, DestroyFormCheck},
+      {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
+      {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
+      {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
+  };
   return forms;
 }
 

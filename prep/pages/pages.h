@@ -10,8 +10,13 @@
 namespace prep {
 
 const std::vector<PageEntry>& ContentsPages();
-// The forms of the pages' library that are created at start-up besides the
-// pages and never shown.
+// The forms of the pages' libraries that the program creates at start-up
+// besides the contents pages, each at its place in the start-up order
+// (CreateForms): the title-page details and the public-information switches
+// (never shown), and the forms the main window reaches through its hooks,
+// which connect them as they are made (the cash-flow page, the fill rules
+// with their editor, the substance exclusions, the substance reference
+// book).
 const std::vector<FormEntry>& StartupForms();
 
 }  // namespace prep

@@ -1,5 +1,6 @@
 #include "prep/shell/program.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "prep/kit/application.h"
@@ -19,16 +20,77 @@ namespace prep {
 
 namespace {
 
-std::vector<FormEntry> gForms;
+// Every form and data module of the program in the order they are created
+// at start-up, the main window first so that it is the main form. A class
+// whose form is not built is passed over.
+constexpr const char* kStartupOrder[] = {
+    "TMainForm",     "TFormTitle",     "TFormAbout",     "TFormOpen",     "TFormStart",      "TData",
+    "TFormIntro",    "TFormPro",       "TFormVikPal",    "TFormGenPlan",  "TFormGeo",        "TFormMeteo",
+    "TFormAnalizPK", "TFormundozvik",  "TFormSubst",     "TFormSzz",      "TFormEstimate",   "TFormZachNS",
+    "TFormKvart",    "TFormMat",       "TFormRef",       "TFormSelect",   "TFormResume",     "TFormCom",
+    "TFormProgress", "TFormSettings",  "TFormIstochn",   "TFormInput",    "TFormCheck",      "TTestForm",
+    "TFormVibr",     "TFormIstVid",    "TFormPGO",       "TFormZalp",     "TFormSelUmov",    "TFormZalpInput",
+    "TFormMemoUm",   "TFormVibrFill",  "TFormVib_Vir2",  "TIndForm",      "TFormCtrl",       "TFormSubExcl",
+    "TFormFilter",   "TFormFilterAdv", "TFormTNorm",     "TFormSubstances", "TFormZgdvFill"};
 
-void createForm(const char* className) {
-  for (const FormEntry& f : gForms)
-    if (std::string_view(f.className) == className) f.create();
+bool initialize() {
+  StartupSteps steps;
+  steps.loadSettings = [] { FormSettings->LoadSettings(); };
+  steps.applyCommands = [](const CommandStates& c) { MainForm->SetCommandStates(c); };
+  steps.setDbIniName = [](const std::string& name) { MainForm->DbIniName = name; };
+  return Initialize(*Data, steps);
 }
 
-void destroyForm(const char* className) {
+// The shell's own forms and the data module.
+const FormEntry kShellForms[] = {
+    FormOf<TFormAbout, &FormAbout>("TFormAbout"),
+    FormOf<TFormOpen, &FormOpen>("TFormOpen"),
+    {"TFormStart", [] { FormStart = new TFormStart(initialize); },
+     [] {
+       delete FormStart;
+       FormStart = nullptr;
+     }},
+    FormOf<TData, &Data>("TData"),
+    FormOf<TFormSelect, &FormSelect>("TFormSelect"),
+    {"TFormProgress", [] { FormProgress = CreateFormProgress(); },
+     [] {
+       delete FormProgress;
+       FormProgress = nullptr;
+     }},
+    FormOf<TFormSettings, &FormSettings>("TFormSettings"),
+    FormOf<TFormInput, &FormInput>("TFormInput"),
+    FormOf<TTestForm, &TestForm>("TTestForm"),
+    FormOf<TFormZalpInput, &FormZalpInput>("TFormZalpInput"),
+    FormOf<TIndForm, &IndForm>("TIndForm"),
+    FormOf<TFormFilter, &FormFilter>("TFormFilter"),
+    FormOf<TFormFilterAdv, &FormFilterAdv>("TFormFilterAdv"),
+    FormOf<TFormZgdvFill, &FormZgdvFill>("TFormZgdvFill"),
+};
+
+std::vector<FormEntry> gForms;  // the pages' other forms
+
+// The form of a class: a page of the contents list (registered with the
+// main window by its class name), a form of the shell or one of the pages'
+// other forms.
+void createForm(std::string_view className) {
+  for (const PageEntry& e : MainForm->Contents())
+    if (e.create && className == e.className) return MainForm->RegisterPage(e.className, e.create());
+  for (const FormEntry& f : kShellForms)
+    if (className == f.className) return f.create();
   for (const FormEntry& f : gForms)
-    if (std::string_view(f.className) == className) f.destroy();
+    if (className == f.className) return f.create();
+}
+
+void destroyForm(std::string_view className) {
+  for (const PageEntry& e : MainForm->Contents())
+    if (e.destroy && className == e.className) {
+      MainForm->RegisterPage(e.className, nullptr);
+      return e.destroy();
+    }
+  for (const FormEntry& f : kShellForms)
+    if (className == f.className) return f.destroy();
+  for (const FormEntry& f : gForms)
+    if (className == f.className) return f.destroy();
 }
 
 }  // namespace
@@ -36,72 +98,19 @@ void destroyForm(const char* className) {
 void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms) {
   gForms = std::move(forms);
   MainForm = new TMainForm(std::move(pages));
-  createForm("TFormTitle");
-  FormAbout = new TFormAbout();
-  FormOpen = new TFormOpen();
-  FormStart = new TFormStart([] {
-    StartupSteps steps;
-    steps.loadSettings = [] { FormSettings->LoadSettings(); };
-    steps.applyCommands = [](const CommandStates& c) { MainForm->SetCommandStates(c); };
-    steps.setDbIniName = [](const std::string& name) { MainForm->DbIniName = name; };
-    return Initialize(*Data, steps);
-  });
-  Data = new TData();
-  for (const PageEntry& e : MainForm->Contents())
-    if (e.create) MainForm->RegisterPage(e.className, e.create());
-  FormSelect = new TFormSelect();
-  IndForm = new TIndForm();
-  createForm("TFormCom");
-  FormProgress = CreateFormProgress();
-  FormSettings = new TFormSettings();
-  FormInput = new TFormInput();
-  TestForm = new TTestForm();
-  FormZalpInput = new TFormZalpInput();
-  FormFilter = new TFormFilter();
-  FormFilterAdv = new TFormFilterAdv();
-  FormZgdvFill = new TFormZgdvFill();
+  for (const char* className : kStartupOrder)
+    if (std::string_view(className) != "TMainForm") createForm(className);
 }
 
 void DestroyForms() {
   setExceptionHandler({});
-  if (MainForm) MainForm->ShowPage(nullptr);
-  delete FormZgdvFill;
-  delete FormFilterAdv;
-  delete FormFilter;
-  delete FormZalpInput;
-  delete TestForm;
-  delete FormInput;
-  delete FormSettings;
-  delete FormProgress;
-  destroyForm("TFormCom");
-  delete IndForm;
-  delete FormSelect;
-  if (MainForm)
-    for (const PageEntry& e : MainForm->Contents())
-      if (e.destroy) {
-        MainForm->RegisterPage(e.className, nullptr);
-        e.destroy();
-      }
-  delete Data;
-  delete FormStart;
-  delete FormOpen;
-  delete FormAbout;
-  destroyForm("TFormTitle");
+  if (MainForm) {
+    MainForm->ShowPage(nullptr);
+    MainForm->Services = {};  // the hooks reach no form that is being freed
+    for (auto it = std::rbegin(kStartupOrder); it != std::rend(kStartupOrder); ++it)
+      if (std::string_view(*it) != "TMainForm") destroyForm(*it);
+  }
   delete MainForm;
-  FormZgdvFill = nullptr;
-  FormFilterAdv = nullptr;
-  FormFilter = nullptr;
-  FormZalpInput = nullptr;
-  TestForm = nullptr;
-  FormInput = nullptr;
-  FormSettings = nullptr;
-  FormProgress = nullptr;
-  IndForm = nullptr;
-  FormSelect = nullptr;
-  Data = nullptr;
-  FormStart = nullptr;
-  FormOpen = nullptr;
-  FormAbout = nullptr;
   MainForm = nullptr;
   gForms.clear();
 }

@@ -11,12 +11,15 @@ namespace prep {
 
 // Creates every form and the data module once, in the start-up order: the
 // main window first (its contents list from the pages' registration table),
-// the data module, then the page forms of the table that are built (each
-// registered with the main window by its class name), the shared dialogs.
-// `forms` are the pages' other forms created at start-up (TFormTitle,
-// TFormCom), each made at its place in that order.
+// then each form in its place: the shell's forms and the data module, the
+// page forms of the table that are built (each registered with the main
+// window by its class name) and `forms`, the other forms of the pages'
+// libraries (StartupForms: the title-page details, the public-information
+// switches, and the forms that connect the main window's hooks as they are
+// made).
 void CreateForms(std::vector<PageEntry> pages, std::vector<FormEntry> forms = {});
-// Frees them again (tests); the docked page is undocked first.
+// Frees them again in the reverse order (tests); the docked page is
+// undocked first.
 void DestroyForms();
 
 // Steps 3 to 5: the handler, the splash and its wait, the open-database

@@ -1,9 +1,5 @@
 // The data-preparation program. It reads no command-line arguments.
-#include "prep/emissions/f_vibrfill.h"
-#include "prep/pages/f_kvart.h"
-#include "prep/pages/f_substances.h"
 #include "prep/pages/pages.h"
-#include "prep/shell/f_main.h"
 #include "prep/shell/program.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
@@ -12,14 +8,8 @@ int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
   rt::ui::setApplicationTitle("Тарса 6 X +");
   prep::CreateForms(prep::ContentsPages(), prep::StartupForms());
-  prep::CreateFormVibrFill(&prep::MainForm->Services);
-  prep::CreateFormSubstances(&prep::MainForm->Services);
-  prep::CreateCashFlowForms(&prep::MainForm->Services);
   int code = 0;
   if (prep::StartProgram()) code = app.exec();
-  prep::DestroyCashFlowForms();
-  prep::DestroyFormSubstances();
-  prep::DestroyFormVibrFill();
   prep::DestroyForms();
   return code;
 }

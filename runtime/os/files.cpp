@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -212,6 +213,43 @@ bool folderExists(const std::string& path) {
 
 bool copyFile(const std::string& from, const std::string& to, IfExists ifExists, std::string* error) {
   return copyResolved(resolvePath(from), resolvePath(to), ifExists, error);
+}
+
+bool writeFile(const std::string& path, std::string_view bytes, std::string* error) {
+  const std::string dst = resolvePath(path);
+  struct stat st {};
+  const bool exists = statOf(dst, st);
+  if (exists && !S_ISREG(st.st_mode)) {
+    setError(error, "the target is not a file: " + dst);
+    return false;
+  }
+  // A new name beside the target, created with the usual mode (the umask
+  // applied); a file that replaces another takes that one's mode.
+  const std::size_t slash = dst.rfind('/');
+  const std::string stem = (slash == std::string::npos ? std::string() : dst.substr(0, slash + 1)) + "." +
+                           (slash == std::string::npos ? dst : dst.substr(slash + 1)) + ".";
+  std::random_device random;
+  std::string tmp;
+  int out = -1;
+  for (int tries = 0; out < 0 && tries < 100; ++tries) {
+    tmp = stem + std::to_string(random() % 1000000);
+    out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  if (out < 0) {
+    setError(error, dst + ": " + errnoText());
+    return false;
+  }
+  std::string why;
+  if (!writeAll(out, bytes.data(), bytes.size()) || (exists && ::fchmod(out, st.st_mode & 07777) != 0) ||
+      ::fsync(out) != 0)
+    why = dst + ": " + errnoText();
+  if (::close(out) != 0 && why.empty()) why = dst + ": " + errnoText();
+  if (why.empty() && ::rename(tmp.c_str(), dst.c_str()) != 0) why = dst + ": " + errnoText();
+  if (why.empty()) return true;
+  ::unlink(tmp.c_str());
+  setError(error, why);
+  return false;
 }
 
 bool createFolder(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace rt::os {
 
@@ -19,6 +20,12 @@ enum class IfExists { Keep, Replace };
 // A copy onto the source itself fails. On failure *error (when given)
 // holds the reason.
 bool copyFile(const std::string& from, const std::string& to, IfExists ifExists, std::string* error = nullptr);
+
+// Writes the bytes as the whole file: a new file beside it, synced and
+// renamed over the old one (keeping the old one's mode), so a failed write
+// leaves the old file, or no file, as it was. On failure *error (when
+// given) holds the reason.
+bool writeFile(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 // One folder whose parent exists; fails when the name exists already.
 bool createFolder(const std::string& path);

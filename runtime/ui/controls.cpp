@@ -9,10 +9,13 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -170,6 +173,44 @@ QColor RichLog::lineColor(int line) const {
   if (!b.isValid()) return {};
   for (auto it = b.begin(); !it.atEnd(); ++it) return it.fragment().charFormat().foreground().color();
   return {};
+}
+
+void RichLog::appendLine(std::string_view line) {
+  QTextCursor c(document());
+  c.movePosition(QTextCursor::End);
+  QTextCharFormat f;
+  f.setForeground(newTextColor_.isValid() ? newTextColor_ : windowTextColor());
+  c.insertText(qs(line), f);  // a line feed becomes a line break
+  c.insertBlock(QTextBlockFormat(), f);
+  setTextCursor(c);
+}
+
+int RichLog::caretPosition() const { return textCursor().position(); }
+
+void RichLog::colorRange(int start, int end, const QColor& color) {
+  const int last = document()->characterCount() - 1;  // the position after the last character
+  start = std::clamp(start, 0, last);
+  end = std::clamp(end, start, last);
+  QTextCursor c(document());
+  c.setPosition(start);
+  c.setPosition(end, QTextCursor::KeepAnchor);
+  QTextCharFormat f;
+  f.setForeground(color);
+  c.mergeCharFormat(f);
+  c.setPosition(end);
+  setTextCursor(c);
+  newTextColor_ = QColor();
+}
+
+QColor RichLog::windowTextColor() const { return palette().color(QPalette::Text); }
+
+std::string RichLog::text(std::string_view lineBreak) const {
+  std::string out;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    if (b != document()->begin()) out += lineBreak;
+    out += us(b.text());
+  }
+  return out;
 }
 
 // --- RadioGroup ----------------------------------------------------------------
@@ -418,5 +459,9 @@ void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> act
 
 std::string clipboardText() { return us(QGuiApplication::clipboard()->text()); }
 void setClipboardText(std::string_view text) { QGuiApplication::clipboard()->setText(qs(text)); }
+bool clipboardHasText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasText();
+}
 
 }  // namespace rt::ui

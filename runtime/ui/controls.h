@@ -73,6 +73,9 @@ void setFontStyle(QWidget* w, bool bold, bool italic = false, int pointSize = 0)
 
 // --- Rich-text log with coloured lines ----------------------------------------
 
+// Read-only unless set otherwise. Lines are added either whole with their
+// colour (addLine) or as a rich edit adds them at its caret (appendLine),
+// coloured afterwards by character range; a log keeps to one of the two.
 class RichLog : public QTextEdit {
   Q_OBJECT
   Q_PROPERTY(QString shownText READ shownText)
@@ -81,9 +84,31 @@ class RichLog : public QTextEdit {
   RichLog(QWidget* parent, const char* name);
   // Appends one line in the colour given (black by default).
   void addLine(std::string_view text, const QColor& color = Qt::black, bool bold = false);
+  // The lines shown; after appendLine the last one is the empty line that
+  // the caret stands in.
   std::vector<std::string> lines() const;
   QColor lineColor(int line) const;
   QString shownText() const { return toPlainText(); }
+
+  // --- the caret-based log
+  // Adds the text and its line break at the end, in the colour of new text,
+  // and puts the caret after it; a line feed in the text breaks it there.
+  void appendLine(std::string_view text);
+  // The caret position in characters from the start of the log, each line
+  // break counting one.
+  int caretPosition() const;
+  // Colours the characters from start up to end (positions past the end of
+  // the log stop there), then puts the caret at end and gives new text the
+  // window-text colour again.
+  void colorRange(int start, int end, const QColor& color);
+  // The system window-text colour, in which text is added until a range is
+  // coloured otherwise.
+  QColor windowTextColor() const;
+  // The whole text, each line break written as `lineBreak`.
+  std::string text(std::string_view lineBreak) const;
+
+ private:
+  QColor newTextColor_;  // invalid: the window-text colour
 };
 
 // --- Radio group ---------------------------------------------------------------
@@ -206,5 +231,7 @@ void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> act
 
 std::string clipboardText();
 void setClipboardText(std::string_view text);
+// Whether the clipboard holds text (an empty text too).
+bool clipboardHasText();
 
 }  // namespace rt::ui

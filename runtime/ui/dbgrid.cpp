@@ -456,8 +456,8 @@ void DBGrid::syncCurrent() {
   ++syncing_;
   if (r < 0 || columnCount() == 0) {
     setCurrentIndex(QModelIndex());
-  } else if (currentIndex().row() != r || !currentIndex().isValid()) {
-    int c = std::clamp(currentIndex().column(), 0, columnCount() - 1);
+  } else if (const int c = std::clamp(column_, 0, columnCount() - 1);
+             currentIndex().row() != r || !currentIndex().isValid() || currentIndex().column() != c) {
     setCurrentIndex(model_->index(r, c));
     scrollTo(model_->index(r, c));
   }
@@ -482,6 +482,7 @@ bool DBGrid::moveToGridRow(int row) {
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (syncing_) return;
+  if (current.isValid()) column_ = current.column();
   if (current.isValid() && current.row() != previous.row()) {
     if (!moveToGridRow(current.row())) QMetaObject::invokeMethod(this, [this] { syncCurrent(); }, Qt::QueuedConnection);
   }
@@ -645,10 +646,14 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableView::mouseDoubleClickEvent(event);
 }
 
-int DBGrid::SelectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : 0; }
+int DBGrid::SelectedIndex() const {
+  if (currentIndex().isValid()) return currentIndex().column();
+  return std::clamp(column_, 0, std::max(columnCount() - 1, 0));
+}
 
 void DBGrid::setSelectedIndex(int shownIndex) {
   if (shownIndex < 0 || shownIndex >= columnCount()) return;
+  column_ = shownIndex;
   int r = std::max(currentGridRow(), 0);
   if (rowsShown() == 0) return;
   setCurrentIndex(model_->index(r, shownIndex));

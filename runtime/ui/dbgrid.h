@@ -89,7 +89,8 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void setOptions(unsigned options);
   bool ReadOnly = false;
 
-  // The selected column (shown index) and its field.
+  // The selected column (shown index) and its field; it stays what it was
+  // while the data set's changes reset the view or leave it without rows.
   int SelectedIndex() const;
   void setSelectedIndex(int shownIndex);
   rt::data::Field* SelectedField() const { return columnField(SelectedIndex()); }
@@ -164,6 +165,8 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::set<int64_t> selected_;
   DBGridModel* model_;
   int syncing_ = 0;
+  // The selected column, kept while the data set's changes reset the view.
+  int column_ = 0;
   bool startingRowFromKey_ = false;
 };
 

@@ -225,6 +225,11 @@ void Form::setBorderStyle(BorderStyle style) {
   applyFlags();
 }
 
+void Form::setBorderIcons(bool shown) {
+  borderIcons_ = shown;
+  applyFlags();
+}
+
 void Form::setStayOnTop(bool onTop) {
   onTop_ = onTop;
   applyFlags();
@@ -242,6 +247,10 @@ void Form::applyFlags() {
     case BorderStyle::Single: f |= Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint | Qt::MSWindowsFixedSizeDialogHint; break;
     case BorderStyle::ToolWindow: f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
     case BorderStyle::None: f |= Qt::FramelessWindowHint; break;
+  }
+  if (!borderIcons_ && border_ != BorderStyle::None) {
+    f &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   }
   if (onTop_) f |= Qt::WindowStaysOnTopHint;
   if (parentWidget() && !(f & Qt::Window)) f |= Qt::Window;

@@ -107,6 +107,9 @@ class Form : public QWidget {
   std::string Caption() const;
 
   void setBorderStyle(BorderStyle style);
+  // Without border icons the frame has no system menu and no buttons of
+  // its own (no close box): the form closes through its own buttons.
+  void setBorderIcons(bool shown);
   void setStayOnTop(bool onTop);
   void setPosition(FormPosition position) { position_ = position; }
   void setClientSize(int width, int height);
@@ -162,6 +165,7 @@ class Form : public QWidget {
   int modalResult_ = 0;
   QEventLoop* loop_ = nullptr;
   BorderStyle border_ = BorderStyle::Sizeable;
+  bool borderIcons_ = true;
   bool onTop_ = false;
   bool placed_ = false;
   FormPosition position_ = FormPosition::Designed;

@@ -177,6 +177,41 @@ TEST_F(RulesEditor, AnEditStillOpenWhenTheEditorClosesIsKept) {
   EXPECT_EQ(ReadFillRules(fill()).at(0).SRC4, "7");
 }
 
+// Text that FILL.DB's code page cannot hold: the refusal is shown and the
+// editor stays open with the edit; corrected, it is written as the editor
+// closes.
+TEST_F(RulesEditor, AnEditTheTableRefusesIsShownAndKept) {
+  testing::writeRules(inst.program, {{"N_FC", "1", "", "", "", ""}});
+  th::ScriptedDialogs boxes;
+  form->PrepareEditor();
+  form->show();
+  th::typeIntoCell(form.get(), "DBGridFill", 0, 3, "café");
+  boxes->answer(mrOk);
+  form->Close();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(boxes.boxes().back().icon, BoxIcon::Error);
+  EXPECT_EQ(boxes.boxes().back().text,
+            fill() + ": field SRC4: the text has characters that code page cp866 cannot hold");
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->TabFill.State(), rt::data::DataSetState::Edit);
+  EXPECT_EQ(form->DBGridFill->cellText(0, 3), "café");
+  // The editor closed while the edit is still refused: shown, not written.
+  boxes->answer(mrOk);
+  form->CloseEditor();
+  EXPECT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(ReadFillRules(fill()).at(0).SRC4, "");
+
+  form->PrepareEditor();
+  th::typeIntoCell(form.get(), "DBGridFill", 0, 3, "cafe");
+  form->Close();
+  EXPECT_FALSE(form->isVisible());
+  form->CloseEditor();
+  EXPECT_EQ(ReadFillRules(fill()).at(0).SRC4, "cafe");
+  EXPECT_EQ(boxes.boxes().size(), 2u);
+}
+
 TEST_F(RulesEditor, RebuildAnsweredNoChangesNothing) {
   testing::writeRules(inst.program, {{"N_FC", "1", "", "", "5", ""}});
   form->PrepareEditor();

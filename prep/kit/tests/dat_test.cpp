@@ -49,6 +49,9 @@ TEST(ReplaceInSQL, EveryOccurrenceInEveryLine) {
   EXPECT_EQ(sql[0], "SELECT * FROM \"/nsi\\PDK.DBF\" P");
   EXPECT_EQ(sql[1], "JOIN \"/nsi\\PDK.DBF\" Q ON pdk_base_file");
   EXPECT_EQ(sql[2], "");
+  TData data;
+  data.NSIPath = "/nsi";
+  EXPECT_EQ(data.ReferenceTable("PDKN.DBF"), "\"/nsi\\PDKN.DBF\"");
 }
 
 // The rebuild on a real table file: copy aside, re-create with a changed

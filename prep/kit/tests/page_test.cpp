@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
+#include <filesystem>
 #include <stdexcept>
 
 #include "common/layouts.h"
@@ -52,16 +53,17 @@ class SamplePage : public PageForm {
   }
   bool BuildTables() override {
     ClosePage();
-    return Attempt("Помилка при створенні", [] {
-      EnsureTable(Data->DozvilPath, "OTH.DB");
+    return Attempt("Помилка при створенні", [this] {
+      EnsureTable(Data->DozvilPath, "OTH.DB", FillOth);
       EnsureTable(Data->DozvilPath, "DEV.DB");
     });
   }
-  void Rebuild(bool keep) { RebuildTables({"OTH.DB"}, keep); }
+  void Rebuild(bool keep, const std::function<bool()>& build = {}) { RebuildTables({"OTH.DB"}, keep, build); }
   bool OpenQuietly() {
     return AttemptQuietly([this] { PageForm::OpenPage(); });
   }
 
+  std::function<void(const std::string&)> FillOth;  // the fill of a new OTH.DB
   rt::data::Query QueryOth, QueryDev;
   rt::data::UpdateSQL UpdateOth;
   rt::data::DataSource SourceOth;
@@ -132,6 +134,29 @@ TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
   ASSERT_TRUE(page->ClosePage());
   EXPECT_FALSE(page->QueryOth.Active());
   EXPECT_FALSE(page->QueryDev.Active());
+}
+
+// A one-row table that has lost its row, before the page opened or while
+// the edit was pending: the edit writes the row, and only once.
+TEST_F(PageKit, AnEditOfAOneRowTableWithoutItsRowWritesTheRow) {
+  ASSERT_TRUE(page->BuildTables());
+  const std::string dev = folder.dozvil("DEV.DB");
+  for (bool lostAfterOpen : {false, true}) {
+    SCOPED_TRACE(lostAfterOpen);
+    if (!lostAfterOpen) ReplaceRows(dev, {});
+    ASSERT_TRUE(page->OpenPage());
+    if (lostAfterOpen) ReplaceRows(dev, {});
+    // The first save writes the row, the second changes it.
+    for (const auto& [field, text] : {std::pair{"TOWN", "Київ"}, std::pair{"NAME", "Розробник"}}) {
+      page->QueryDev.Edit();
+      page->QueryDev.FieldByName(field).SetText(text);
+      page->QueryDev.Post();
+      page->SaveChanges();
+      ASSERT_EQ(rowsOf(dev).size(), 1u);
+    }
+    EXPECT_EQ(fieldOf(dev, 0, "TOWN"), str("Ки#в"));
+    EXPECT_EQ(fieldOf(dev, 0, "NAME"), str("Розробник"));
+  }
 }
 
 // Two rows of a table share the key the page saves by: a change of one
@@ -207,6 +232,51 @@ TEST_F(PageKit, TheRebuildQuestionKeepsTheRowsOrStartsAfresh) {
   boxes->answer(rt::ui::mrNo);
   ask();
   EXPECT_TRUE(rowsOf(oth()).empty());
+}
+
+// A rebuild whose build fails, keeping the rows or not, reports the failure
+// and leaves the table with its rows as it was, the page open on it.
+TEST_F(PageKit, AFailedRebuildLeavesTheTableAndItsRows) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  AppendRow(oth(), {{"NAME", str("Котельня")}, {"TYPE", str("O")}, {"TOWN", str("Ки#в")}});
+  AppendRow(oth(), {{"NAME", str("Склад")}, {"TYPE", str("N")}});
+  const std::vector<Record> before = rowsOf(oth());
+  ASSERT_TRUE(page->OpenPage());
+  const auto missing = [](const std::string&) { throw rt::tables::TableError("PROM_PL.DBF: the table does not exist"); };
+  struct Case {
+    bool keep;
+    bool throws;  // the build throws instead of reporting through its box
+    const char* caption;
+  };
+  for (const Case& c : {Case{true, false, "Помилка при створенні"}, Case{false, false, "Помилка при створенні"},
+                        Case{true, true, "Помилка"}, Case{false, true, "Помилка"}}) {
+    SCOPED_TRACE(std::to_string(c.keep) + std::to_string(c.throws));
+    page->FillOth = missing;
+    boxes->answer(rt::ui::mrOk);
+    RunAction([&] {
+      if (!c.throws) return page->Rebuild(c.keep);
+      page->Rebuild(c.keep, [] {
+        EnsureTable(Data->DozvilPath, "OTH.DB", [](const std::string&) { throw rt::tables::TableError("no room"); });
+        return true;
+      });
+    });
+    EXPECT_EQ(boxes.boxes().back().title, c.caption);
+    EXPECT_EQ(boxes.boxes().back().text, c.throws ? "no room" : "PROM_PL.DBF: the table does not exist");
+    EXPECT_EQ(rowsOf(oth()), before);
+    EXPECT_TRUE(page->QueryOth.Active());
+    EXPECT_EQ(page->QueryOth.RecordCount(), 1);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.db + "/DOZVIL")) entries += e.is_directory();
+    EXPECT_EQ(entries, 0);  // no build folder left beside it
+  }
+  // Built whole, the table takes the old one's place.
+  page->FillOth = {};
+  page->Rebuild(true);
+  EXPECT_EQ(rowsOf(oth()), before);
+  page->Rebuild(false);
+  EXPECT_TRUE(rowsOf(oth()).empty());
+  EXPECT_EQ(boxes.boxes().size(), 4u);
 }
 
 TEST_F(PageKit, AFailedStepShowsItsCaptionAndClosesThePage) {

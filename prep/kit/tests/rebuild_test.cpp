@@ -109,6 +109,37 @@ TEST_F(EnsureTableTest, AFailedRebuildLeavesTheOldTableAsItWas) {
   EXPECT_EQ(entries, 0);
 }
 
+// "Сформувати заново" sets the table aside: gone while the page builds it
+// again, put back whole with its memo file in place of whatever the build
+// made, or let go once the new table stands.
+TEST_F(EnsureTableTest, ATableSetAsideIsPutBackOrLetGo) {
+  const std::vector<FieldDef> fields = {{"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::Memo, 10, 0}};
+  const Record old = {str("Котельня"), str(std::string(300, 'm'))};
+  testing::makeTable(path, fields, {old});
+  const auto buildFolders = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) n += e.is_directory();
+    return n;
+  };
+  for (const char* end : {"put back", "destroyed", "let go"}) {
+    SCOPED_TRACE(end);
+    {
+      TableSetAside aside(folder, "t.db");
+      EXPECT_FALSE(Table::exists(path));
+      EXPECT_EQ(buildFolders(), 1);
+      EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Created);  // as the page's build makes it
+      if (std::string_view(end) == "put back") aside.PutBack();
+      if (std::string_view(end) == "let go") aside.Drop();
+    }
+    EXPECT_EQ(buildFolders(), 0);
+    if (std::string_view(end) == "let go") break;
+    EXPECT_EQ(Table::readFields(path), fields);
+    EXPECT_EQ(rowsOf(path), (std::vector<Record>{old}));
+  }
+  EXPECT_EQ(Table::readFields(path), kLayout.fieldDefs());
+  EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), Value()}}));
+}
+
 // A kill after the new table was whole but before it took the old one's
 // place leaves its build folder with its mark: the next EnsureTable ends
 // the move. A build without its mark (killed while it filled) is not taken.
@@ -197,7 +228,7 @@ TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
   testing::makeDirs(dir / "prog");
   EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Created);
   const std::string path = dir / "prog/FILL.DB";
-  std::string lines = outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
+  std::string lines = testing::outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
   const auto first = lines.find('\n');
   EXPECT_EQ(lines.substr(0, first), "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
   int rows = 0;

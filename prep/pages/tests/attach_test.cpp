@@ -38,5 +38,37 @@ TEST(Attachments, AChosenFileIsCopiedIntoFilesUnderItsOwnName) {
   EXPECT_EQ(AttachFile(files, dir / "pick/none.jpg"), "");
 }
 
+// The name a DOZVIL table gives back of a stored name: Ґ ґ become Г г in
+// cp866; the stored text form's own marks read back as the letters they
+// stand for; a name the code page cannot hold has none.
+TEST(Attachments, TheNameATableHoldsIsTheNameReadBack) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> held;
+  };
+  for (const Case& c : {Case{"plan.jpg", "plan.jpg"}, {"Ґанок і ґрунт’ї.bmp", "Ганок і грунт’ї.bmp"},
+                        {"Схема-Є'Ї.jpg", "Схема-Є'Ї.jpg"}, {"план#2.jpg", "планї2.jpg"},
+                        {"café.jpg", std::nullopt}, {"", ""}}) {
+    EXPECT_EQ(HeldAttachmentName(c.name), c.held) << c.name;
+  }
+}
+
+TEST(Attachments, AFileIsCopiedUnderTheNameTheTablesHold) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "pick/ґанок.jpg", "new");
+  testing::writeFile(dir / "pick/café.jpg", "new");
+  const std::string files = dir.path() + "/DB\\FILES";
+  EXPECT_EQ(AttachFile(files, dir / "pick/ґанок.jpg"), "ганок.jpg");
+  EXPECT_EQ(testing::readFile(dir / "DB/FILES/ганок.jpg"), "new");
+  EXPECT_FALSE(testing::exists(dir / "DB/FILES/ґанок.jpg"));
+  // Chosen inside FILES under a name the tables do not hold: copied too.
+  testing::writeFile(dir / "DB/FILES/ґрунт.bmp", "inside");
+  EXPECT_EQ(AttachFile(files, dir / "DB/FILES/ґрунт.bmp"), "грунт.bmp");
+  EXPECT_EQ(testing::readFile(dir / "DB/FILES/грунт.bmp"), "inside");
+  // No table holds the name: nothing is copied.
+  EXPECT_EQ(AttachFile(files, dir / "pick/café.jpg"), "");
+  EXPECT_FALSE(testing::exists(dir / "DB/FILES/café.jpg"));
+}
+
 }  // namespace
 }  // namespace prep::pages

@@ -3,6 +3,8 @@
 // quarter columns bound year by year, and "Сформувати заново".
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QScrollBar>
 #include <memory>
 
 #include "prep/kit/dat.h"
@@ -152,6 +154,44 @@ TEST_F(CashFlow, TheQuarterColumnsAreBoundYearByYear) {
   th::press(FormAnalizPK, "Button2");
   EXPECT_EQ(th::cellText(FormAnalizPK, "DBGrid1", 1, 5), "");
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// Every column is as wide as its titles: a page too narrow for the year
+// scrolls sideways with its titles, a wide one gives the label column the
+// room left.
+TEST_F(CashFlow, EveryColumnIsAsWideAsItsTitles) {
+  th::ScriptedDialogs boxes;
+  setRange("Другий", "2007", "Третій", "2009");
+  kvart->FillQuarters();
+  rt::ui::DBGrid* grid = FormAnalizPK->DBGrid1;
+  QScrollBar* scroll = grid->horizontalScrollBar();
+  // Column by column: its titles, their rows of the titles.
+  const std::vector<std::vector<const char*>> titles = {
+      {"Label1", "Label2"}, {"Label4"}, {"Label5", "Label9"}, {"Label6", "Label10"}, {"Label7", "Label11"},
+      {"Label8", "Label12"}};
+  for (int width : {420, 1000}) {
+    SCOPED_TRACE(width);
+    FormAnalizPK->resize(width, 480);
+    FormAnalizPK->show();
+    th::processEvents();
+    EXPECT_EQ(scroll->maximum() > 0, width == 420);
+    scroll->setValue(scroll->maximum());  // the last quarter in view
+    th::processEvents();
+    for (std::size_t c = 0; c < titles.size(); ++c)
+      for (const char* name : titles[c]) {
+        SCOPED_TRACE(name);
+        const QLabel* title = FormAnalizPK->findChild<QLabel*>(name);
+        EXPECT_GE(title->width(), title->sizeHint().width());
+        EXPECT_GE(grid->columnWidth(static_cast<int>(c)), title->sizeHint().width());
+        if (c == titles.size() - 1) {
+          EXPECT_TRUE(title->parentWidget()->rect().contains(title->geometry()));
+        }
+      }
+    if (width == 1000) {
+      EXPECT_EQ(grid->columnWidth(0), grid->viewport()->width() - 5 * grid->columnWidth(5));
+    }
+  }
+  th::screenshot(FormAnalizPK, "cashflow-wide.png");
 }
 
 TEST_F(CashFlow, ARangeWithinOneYearHidesBothYearButtons) {

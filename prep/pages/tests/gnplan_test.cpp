@@ -160,6 +160,38 @@ TEST_F(SitePlanPage, AChosenFileIsCopiedIntoFilesNamedAndSavedByCtrlS) {
   EXPECT_EQ(dialogs.boxes().size(), 3u);  // no other box
 }
 
+// A failed copy is reported and the name kept; a name with ґ is copied
+// under the name the table gives back, so the stored name finds the file.
+TEST_F(SitePlanPage, AChosenFileIsReportedWhenNotCopiedAndNamedAsTheTableHoldsIt) {
+  th::ScriptedDialogs dialogs;
+  name("plan.jpg", "");
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  const std::string gone = dir / "pictures/зникло.jpg";
+  dialogs->answerText(gone);
+  dialogs->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnBrowse");
+  EXPECT_EQ(dialogs.boxes().back().text, "Не вдалося скопіювати файл \"" + gone + "\" до каталогу FILES бази даних.");
+  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+  EXPECT_EQ(dialogs.boxes().back().icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(page->QueryGPlan.FieldByName("GENPLAN").Text(), "plan.jpg");
+  EXPECT_EQ(page->QueryGPlan.State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(page->Image->picture().size(), QSize(400, 200));
+
+  testing::makeDirs(dir / "pictures");
+  savePicture(dir / "pictures/ґанок.bmp", 60, 30, Qt::yellow, "BMP");
+  dialogs->answerText(dir / "pictures/ґанок.bmp");
+  th::press(page.get(), "BitBtn1");
+  EXPECT_TRUE(testing::exists(folder.path("FILES/ганок.bmp")));
+  EXPECT_EQ(page->QueryGPlan.FieldByName("KARTA").Text(), "ганок.bmp");
+  EXPECT_EQ(page->ImageK->picture().size(), QSize(60, 30));
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(fieldOf(files(), 0, "KARTA"), str("ганок.bmp"));
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(page->ImageK->picture().size(), QSize(60, 30));
+  EXPECT_EQ(dialogs.boxes().size(), 3u);
+}
+
 TEST_F(SitePlanPage, ATypedNameIsStoredAndShownAfterThePost) {
   th::ScriptedDialogs dialogs;
   ASSERT_TRUE(page->OpenPage());

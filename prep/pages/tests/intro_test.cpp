@@ -372,6 +372,7 @@ TEST_F(IntroPage, SiteCountAndObjectClassGoToT6Ini) {
   boxes->answer(rt::ui::mrOk);
   th::press(page.get(), "BitBtnApply");
   EXPECT_EQ(boxes.boxes().back().title, "Помилка");
+  EXPECT_EQ(boxes.boxes().back().text, "Введені некоректні значення");
   EXPECT_EQ(ini::ReadInteger(ini, "PRPL", "prpl_total", 0), 3);
 
   // Cleared, or 0: the stored count is cleared too.

@@ -2,13 +2,19 @@
 // build: the open builds their tables, the contents list docks and opens
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
-// that the menu's rules editor shows.
+// that the menu's rules editor shows; the substances page shows the demo's
+// substances, and the menu the exclusion list; the validation window runs
+// from its tool button.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QScrollBar>
 #include <filesystem>
 #include <memory>
 
+#include "prep/control/f_check.h"
+#include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -22,6 +28,8 @@
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_subexcl.h"
+#include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
@@ -31,12 +39,14 @@
 #include "prep/kit/dat.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
+#include "prep/shell/f_small.h"
 #include "prep/shell/f_start.h"
 #include "prep/shell/program.h"
 #include "prep/kit/testing/fixture.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/codepage.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep {
@@ -65,9 +75,6 @@ class DemoProgram : public ::testing::Test {
     TFormStart::PauseMs = 0;
     prepare();
     CreateForms(ContentsPages(), StartupForms());
-    CreateFormVibrFill(&MainForm->Services);
-    CreateFormSubstances(&MainForm->Services);
-    CreateCashFlowForms(&MainForm->Services);
     th::ScriptedDialogs dialogs;
     dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
     started = StartProgram();
@@ -75,9 +82,6 @@ class DemoProgram : public ::testing::Test {
   void TearDown() override {
     if (!MainForm) return;
     MainForm->Close();
-    DestroyCashFlowForms();
-    DestroyFormSubstances();
-    DestroyFormVibrFill();
     DestroyForms();
   }
   bool started = false;
@@ -85,11 +89,18 @@ class DemoProgram : public ::testing::Test {
 
 using IntroInProgram = DemoProgram;
 
-// The forms created at start-up besides the pages, over the open database.
-TEST_F(IntroInProgram, TheTitleAndPublicInformationFormsAreThere) {
+// The forms created at start-up besides the pages, over the open database,
+// with the main window's hooks connected.
+TEST_F(IntroInProgram, TheFormsBesideThePagesAreThere) {
   ASSERT_TRUE(started);
   ASSERT_NE(FormTitle, nullptr);
   ASSERT_NE(FormCom, nullptr);
+  EXPECT_NE(FormAnalizPK, nullptr);
+  EXPECT_NE(FormVibrFill, nullptr);
+  EXPECT_NE(FormSubstances, nullptr);
+  const ShellServices& hooks = MainForm->Services;
+  EXPECT_TRUE(hooks.EnsureRules && hooks.RulesEditor && hooks.ShowSubstances && hooks.AnalizPKCloseTables &&
+              hooks.KvartReopen && hooks.KvartFillQuarters);
   th::ScriptedDialogs dialogs;
   ASSERT_TRUE(FormTitle->OpenPage());
   EXPECT_EQ(th::shownText(FormTitle, "DBEditTitleNAME_OBJ"), "ТОВ \"Теплосервіс-Демо\"");
@@ -143,6 +154,34 @@ TEST_F(IntroInProgram, TheDemoDatabaseOpensWithThePageAndSavesASite) {
 
 }
 
+// The substances of the demo enterprise on their page, and the exclusion
+// list of the program folder from the menu.
+using SubstInProgram = DemoProgram;
+
+TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  ASSERT_TRUE(FormSubst->QuerySubst.Active());
+  EXPECT_EQ(FormSubst->QuerySubst.RecordCount(), Table::open(rt::os::resolvePath(db + "/SUBSTAN.DBF"))->recordCount());
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(410)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("EXCL").AsString(), "6.2 6.3 6.4 6.5 6.6 8.1 9.1 9.2 12.1 13.1 13.2");
+  // The names for tables 9.x, made from SUB.DB at the open.
+  ASSERT_TRUE(FormSubst->QuerySubst.Locate("SUBST", rt::tables::Value::real(330)));
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST").Text(), "Сірки діоксид");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("NAME_SUBST_GR").Text(),
+            "Діоксид та триоксид сірки у перерахунку на діоксид сірки");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("KAT").Text(), "П");
+  EXPECT_EQ(FormSubst->QuerySubst.FieldByName("BG").AsFloat(), 0.021);
+  dialogs->answerModal("FormSubExcl", [](QWidget& form) {
+    EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
+    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+  });
+  th::press(MainForm, "N3");
+  EXPECT_FALSE(FormSubExcl->TabExcl.Active());
+}
+
 // The fuel, site-plan, district and meteorological pages of the demo
 // enterprise, each picked in the contents list; the city code comes from
 // CITY.DBF through the meteorological page.
@@ -185,6 +224,18 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit1"), "м. Бердичів");
   EXPECT_EQ(th::shownText(FormMeteo, "DBEdit4"), "24,9");
   th::screenshot(MainForm, "demo-meteo.png");
+
+  // The emission sources, built from the companion's at the open, with the
+  // filter dialog set up for them.
+  th::pick(MainForm, "ListViewContents", "Джерела викидів");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstochn);
+  ASSERT_TRUE(FormIstochn->QueryIstochn.Active());
+  EXPECT_EQ(FormIstochn->QueryIstochn.RecordCount(),
+            Table::open(rt::os::resolvePath(db + "/ISTOCHN.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 0, 1), "Димова труба");
+  EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
+  EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
+  th::screenshot(MainForm, "demo-sources.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
@@ -269,6 +320,13 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   th::press(FormAnalizPK, "Button2");
   EXPECT_EQ(th::shownText(FormAnalizPK, "Label9"), "2027 рік");
   th::screenshot(MainForm, "demo-cashflow.png");
+  // At the program's width the year's columns fit, every title whole.
+  EXPECT_EQ(FormAnalizPK->DBGrid1->horizontalScrollBar()->maximum(), 0);
+  for (int i = 1; i <= 12; ++i) {
+    const QLabel* title = FormAnalizPK->findChild<QLabel*>("Label" + QString::number(i));
+    EXPECT_TRUE(title->parentWidget()->rect().contains(title->geometry())) << i;
+    EXPECT_GE(title->width(), title->sizeHint().width()) << i;
+  }
   // Another page and back: the money table is shown at once.
   th::pick(MainForm, "ListViewContents", "Резюме");
   th::pick(MainForm, "ListViewContents", "Потоки коштів");
@@ -282,6 +340,61 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_GT(FormSubstances->QuerySub.RecordCount(), 10);
   th::screenshot(FormSubstances, "demo-substances.png");
   FormSubstances->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The validation window: "Контроль" in the menu shows it without a run, the
+// tool button shows it and runs the validation of the open database, whose
+// log becomes DOZVIL\CHECK.TXT line for line.
+class CheckInProgram : public DemoProgram {
+ protected:
+  void prepare() override {
+    // TEMPORARY: the tables of the pages not built yet, which their pages
+    // will make at the open; empty, with the fields the checks read.
+    using rt::tables::FieldType;
+    const std::string dozvil = db + "/DOZVIL/";
+    Table::create(dozvil + "ISTV.DB", {{"PROM_PL", FieldType::Float},
+                                       {"CODE_PUS", FieldType::String, 6},
+                                       {"NAME_PUS", FieldType::String, 255},
+                                       {"CODE_PRO", FieldType::String, 6}});
+    Table::create(dozvil + "CTRL.DB",
+                  {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
+    Table::create(dozvil + "ZachNS.DB", {{"NRName", FieldType::String, 255}, {"NRMasa", FieldType::Float}});
+    Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},
+                                         {"Code2", FieldType::Float},
+                                         {"Code3", FieldType::Float},
+                                         {"Code4", FieldType::String, 1},
+                                         {"TextMemo", FieldType::Memo, 240}});
+  }
+};
+
+TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  const std::string file = db + "/DOZVIL/CHECK.TXT";
+
+  th::press(MainForm, "N21");
+  ASSERT_NE(FormCheck, nullptr);
+  EXPECT_TRUE(FormCheck->Visible());
+  EXPECT_EQ(th::shownText(FormCheck, "FormCheck"), "Перевірка даних");
+  EXPECT_TRUE(FormCheck->RichInfo->lines().empty());
+  EXPECT_FALSE(testing::exists(file));
+  th::press(FormCheck, "BitBtnClose");
+  EXPECT_FALSE(FormCheck->Visible());
+
+  th::press(MainForm, "ToolButton7");
+  EXPECT_TRUE(FormCheck->Visible());
+  const std::vector<std::string> lines = FormCheck->RichInfo->lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.end()[-4], "*** ПЕРЕВІРКУ ЗАКІНЧЕНО ***");
+  EXPECT_EQ(lines.end()[-3], "Всього зауважень: " + std::to_string(FormCheck->RemarkCount));
+  EXPECT_EQ(lines.end()[-2], "Всього помилок сумісності: " + std::to_string(FormCheck->ErrorCount));
+  std::string text;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
+  EXPECT_EQ(rt::text::toUtf8(testing::readFile(file), rt::text::CodePage::CP1251), text + "\r\n");
+  th::screenshot(FormCheck, "check-in-program.png");
+  FormCheck->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 

@@ -11,6 +11,8 @@
 
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
+#include "prep/kit/f_ind.h"
+#include "prep/kit/f_select.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_progress.h"
@@ -812,6 +814,51 @@ TEST_F(ShellTest, StartEndsOnFailedCheckOrCancel) {
   answerOpen(dialogs, inst->db, mrCancel);
   EXPECT_FALSE(StartProgram());
   EXPECT_FALSE(MainForm->isVisible());
+}
+
+// Logs a form made, with the shell's forms that stand made by then.
+void noteMade(const char* name) {
+  gLog->push_back(std::string(name) + (Data ? " Data" : "") + (FormSelect ? " Select" : "") +
+                  (FormZalpInput ? " ZalpInput" : "") + (IndForm ? " Ind" : "") + (FormFilterAdv ? " FilterAdv" : "") +
+                  (FormZgdvFill ? " ZgdvFill" : ""));
+}
+
+// Every form is made in its place in the start-up order, the pages and the
+// pages' other forms among the shell's forms, and freed in the reverse
+// order.
+TEST(ProgramBlock, FormsAreMadeInTheStartUpOrder) {
+  th::app();
+  std::vector<std::string> log;
+  gLog = &log;
+  std::vector<PageEntry> pages = contentsWithoutForms();
+  for (PageEntry& p : pages) {
+    if (std::string_view(p.className) == "TFormMeteo")
+      p.create = []() -> PageForm* {
+        noteMade("TFormMeteo");
+        return nullptr;
+      };
+    if (std::string_view(p.className) != "TFormMat") continue;
+    p.create = []() -> PageForm* {
+      noteMade("TFormMat");
+      return nullptr;
+    };
+    p.destroy = [] { gLog->push_back("~TFormMat"); };
+  }
+  const std::vector<FormEntry> forms = {
+      {"TFormSubstances", [] { noteMade("TFormSubstances"); }, [] { gLog->push_back("~TFormSubstances"); }},
+      {"TFormVibrFill", [] { noteMade("TFormVibrFill"); }, [] { gLog->push_back("~TFormVibrFill"); }},
+      {"TFormAnalizPK", [] { noteMade("TFormAnalizPK"); }, [] { gLog->push_back("~TFormAnalizPK"); }},
+      {"TFormTitle", [] { noteMade("TFormTitle"); }, [] { gLog->push_back("~TFormTitle"); }},
+  };
+  CreateForms(pages, forms);
+  DestroyForms();
+  EXPECT_EQ(log, (std::vector<std::string>{"TFormTitle", "TFormMeteo Data", "TFormAnalizPK Data", "TFormMat Data",
+                                           "TFormVibrFill Data Select ZalpInput",
+                                           "TFormSubstances Data Select ZalpInput Ind FilterAdv", "~TFormSubstances",
+                                           "~TFormVibrFill", "~TFormMat", "~TFormAnalizPK", "~TFormTitle"}));
+  EXPECT_EQ(MainForm, nullptr);
+  EXPECT_EQ(Data, nullptr);
+  gLog = nullptr;
 }
 
 // The program on a copy of the demo program folder of the build: start-up,

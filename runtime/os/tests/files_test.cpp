@@ -50,6 +50,37 @@ TEST(Files, CopyFileFailures) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "dir"}));
 }
 
+TEST(Files, WriteFileReplacesWholeOrNotAtAll) {
+  TempDir t;
+  t.put("DOZVIL/check.txt", "old log");
+  ::chmod((t / "DOZVIL/check.txt").c_str(), 0640);
+  std::string error;
+  // Written under the existing name of another letter case, keeping its mode.
+  EXPECT_TRUE(writeFile(t.path() + "\\dozvil\\CHECK.TXT", std::string("new\r\n\0log", 9), &error)) << error;
+  EXPECT_EQ(t.get("DOZVIL/check.txt"), std::string("new\r\n\0log", 9));
+  struct stat st {};
+  ASSERT_EQ(::stat((t / "DOZVIL/check.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A new file; an empty one too.
+  EXPECT_TRUE(writeFile(t / "DOZVIL/EMPTY.TXT", ""));
+  EXPECT_EQ(t.get("DOZVIL/EMPTY.TXT"), "");
+  // Failures leave nothing behind: no folder, a folder in the way, a folder
+  // that takes no new file (the old file stays whole).
+  EXPECT_FALSE(writeFile(t / "NONE/CHECK.TXT", "x", &error));
+  EXPECT_FALSE(writeFile(t / "DOZVIL", "x", &error));
+  EXPECT_EQ(error, "the target is not a file: " + (t / "DOZVIL"));
+  if (::geteuid() != 0) {
+    ::chmod((t / "DOZVIL").c_str(), 0555);
+    EXPECT_FALSE(writeFile(t / "DOZVIL/check.txt", "lost", &error));
+    ::chmod((t / "DOZVIL").c_str(), 0755);
+    EXPECT_EQ(t.get("DOZVIL/check.txt"), std::string("new\r\n\0log", 9));
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(t / "DOZVIL")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"EMPTY.TXT", "check.txt"}));
+}
+
 TEST(Files, FoldersAndExistence) {
   TempDir t;
   EXPECT_TRUE(createFolder(t / "DB"));

@@ -1,6 +1,7 @@
 #include "runtime/ui/controls.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -196,6 +197,42 @@ TEST_F(ControlsTest, RichLogKeepsColouredLines) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+// Lines added at the caret with their line breaks, coloured afterwards by
+// the caret positions that bracket them.
+TEST_F(ControlsTest, RichLogAppendsAtCaretAndColoursRanges) {
+  RichLog log(nullptr, "RichInfo");
+  const QColor text = log.windowTextColor();
+  const QColor grey(128, 128, 128);
+  EXPECT_EQ(log.caretPosition(), 0);
+  log.appendLine("один");
+  EXPECT_EQ(log.caretPosition(), 5);  // four letters and the line break
+  const int start = log.caretPosition();
+  log.appendLine("");
+  log.appendLine("два\nтри");  // a line feed breaks the line
+  const int end = log.caretPosition();
+  EXPECT_EQ(end, start + 1 + 8);
+  log.colorRange(start, end, grey);
+  EXPECT_EQ(log.caretPosition(), end);
+  log.appendLine("чотири");  // new text in the window-text colour again
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"один", "", "два", "три", "чотири", ""}));
+  EXPECT_EQ(log.text("\r\n"), "один\r\n\r\nдва\r\nтри\r\nчотири\r\n");
+  EXPECT_EQ(log.lineColor(0), text);
+  EXPECT_EQ(log.lineColor(2), grey);
+  EXPECT_EQ(log.lineColor(3), grey);
+  EXPECT_EQ(log.lineColor(4), text);
+  // A range past the end stops there; the caret goes to the end.
+  log.colorRange(log.caretPosition() - 7, 1000, Qt::red);
+  EXPECT_EQ(log.lineColor(4), QColor(Qt::red));
+  EXPECT_EQ(log.caretPosition(), 5 + 1 + 8 + 7);
+  log.appendLine("п'ять");
+  EXPECT_EQ(log.lineColor(5), text);
+  // On an empty log a range only sets the colour of new text back.
+  log.clear();
+  log.colorRange(3, 12, text);
+  EXPECT_EQ(log.caretPosition(), 0);
+  EXPECT_EQ(log.text("\r\n"), "");
+}
+
 TEST_F(ControlsTest, ImageViewScalesKeepingAspectAndLoadsJpeg) {
   QTemporaryDir dir;
   QImage src(200, 100, QImage::Format_RGB32);
@@ -255,6 +292,12 @@ TEST_F(ControlsTest, CursorKeysAndClipboard) {
 
   setClipboardText("12,5\tПил");
   EXPECT_EQ(clipboardText(), "12,5\tПил");
+  EXPECT_TRUE(clipboardHasText());
+  // An empty text is text all the same; a clipboard without text has none.
+  setClipboardText("");
+  EXPECT_TRUE(clipboardHasText());
+  QGuiApplication::clipboard()->clear();
+  EXPECT_FALSE(clipboardHasText());
 }
 
 }  // namespace

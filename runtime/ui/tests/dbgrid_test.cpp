@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/ui/application.h"
@@ -324,6 +325,53 @@ TEST_F(GridTest, ACharacterTypedIntoTheEmptyGridStartsItsFirstRow) {
   EXPECT_FALSE(grid->StartingRowFromKey());
 }
 
+// The selected column stays when the data set changes under the grid: a
+// new row cancelled, a filter, a post, the data set closed and opened again
+// (also while it has no rows).
+TEST_F(GridTest, TheSelectedColumnStaysWhenTheDataChanges) {
+  ds.Next();
+  grid->setSelectedIndex(2);
+  ASSERT_EQ(grid->SelectedField()->FieldName(), "NOTE");
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"cancelled insert",
+       [&] {
+         ds.Append();
+         ds.Cancel();
+       }},
+      {"filter",
+       [&] {
+         ds.SetFilter("CODE > 301");
+         ds.SetFiltered(true);
+       }},
+      {"post",
+       [&] {
+         ds.Edit();
+         ds.FieldByName("NOTE").SetAsString("так");
+         ds.Post();
+       }},
+      {"filter off", [&] { ds.SetFiltered(false); }},
+      // The in-memory table opens again empty: the column is still the one
+      // chosen, for the first row typed.
+      {"reopened",
+       [&] {
+         ds.Close();
+         ds.Open();
+       }},
+      {"first row",
+       [&] {
+         ds.Append();
+         ds.FieldByName("CODE").SetAsInteger(1);
+         ds.Post();
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    th::processEvents();
+    EXPECT_EQ(grid->SelectedIndex(), 2) << what;
+    EXPECT_EQ(grid->currentGridRow(), ds.RecNo() - 1) << what;
+  }
+}
+
 TEST_F(GridTest, MultiSelectMarksRows) {
   grid->setOptions(grid->Options() | dgMultiSelect);
   th::clickCell(page.get(), "DBGrid1", 0, 1, Qt::ControlModifier);
@@ -366,6 +414,24 @@ TEST_F(GridTest, KeyHandlersAndRefusedText) {
 
 // The open cell editor's text goes into the row when the data set posts it
 // (a save key of the page, a move from code), through the field's text.
+// A grid whose rows are all gone keeps the column selected last, and a
+// first row appended takes it.
+TEST_F(GridTest, AnEmptyGridKeepsItsSelectedColumn) {
+  th::clickCell(page.get(), "DBGrid1", 1, 2);
+  EXPECT_EQ(grid->SelectedIndex(), 2);
+  ds.EmptyDataSet();
+  th::processEvents();
+  EXPECT_EQ(grid->rowsShown(), 0);
+  EXPECT_EQ(grid->SelectedIndex(), 2);
+  grid->setSelectedIndex(1);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  ds.Append();
+  th::processEvents();
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  EXPECT_EQ(grid->SelectedField()->FieldName(), "NAME");
+  ds.Cancel();
+}
+
 TEST_F(GridTest, PostTakesTheOpenEditorsText) {
   auto typeWithoutCommit = [&](int row, int col, const char* text) {
     th::clickCell(page.get(), "DBGrid1", row, col);

@@ -108,6 +108,23 @@ TEST_F(FormsTest, ScriptedModalForms) {
       "left open");
 }
 
+TEST_F(FormsTest, ToolWindowWithoutBorderIconsHasNoCloseBox) {
+  Form f("FormCheck");
+  f.setBorderStyle(BorderStyle::ToolWindow);
+  EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
+  f.setBorderIcons(false);
+  const Qt::WindowFlags flags = f.windowFlags();
+  EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+  EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
+  // Its own button still closes it.
+  f.Show();
+  EXPECT_TRUE(f.Visible());
+  f.Close();
+  EXPECT_FALSE(f.Visible());
+}
+
 TEST_F(FormsTest, PageDocksBorderlessAndUndocks) {
   MainWindowForm main("MainForm");
   main.setCaption("Тарса 6 X +");
