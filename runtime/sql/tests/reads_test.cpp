@@ -147,26 +147,41 @@ TEST_P(ReadsTest, TheCopyFollowsTheSessionsWritesAndSeesOthers) {
   };
   check("the first reads");
   check("the copies");
-  // @ is the table.
-  const char* writes[] = {
-      "update @ set QTY = QTY * 2 where N = 3",
-      "update @ set NAME = 'Довга назва, довша за поле' where NAME = 'Ки'",
-      "update @ set NOTE = 'нова' where NOTE is null",
-      "update @ set QTY = 1.005 where NAME = 'Andrew'",
-      "delete from @ where N = -7",
-      "insert into @ (NAME, N, MADE) values ('Нова', 7, '02.03.2024')",
-      "delete from @ where NAME = 'Київ' or NAME = 'Нова'",
-      "insert into @ select NAME, QTY, N + 1, MADE, OK, NOTE from @ where N = 3",
-      "update @ set N = 9 where N is null",
-      "delete from @ where N = 99",
-      "update @ set N = N",
+  // @ is the table; each write with the rows it changes.
+  const std::pair<const char*, int64_t> writes[] = {
+      {"update @ set QTY = QTY * 2 where N = 3", 3},
+      {"update @ set NAME = 'Довга назва, довша за поле' where NAME = 'Ки'", 1},
+      {"update @ set NOTE = 'нова' where NOTE is null", 3},
+      {"update @ set QTY = 1.25 where NAME = 'Andrew'", 1},
+      {"delete from @ where N = -7", 1},
+      {"insert into @ (NAME, N, MADE) values ('Нова', 7, '02.03.2024')", 1},
+      {"delete from @ where NAME = 'Київ' or NAME = 'Нова'", 2},
+      {"insert into @ select NAME, QTY, N + 1, MADE, OK, NOTE from @ where N = 3", 2},
+      {"update @ set N = 9 where N is null", 1},
+      {"delete from @ where N = 99", 0},
+      {"update @ set N = N", 7},
   };
-  for (const char* w : writes) {
+  for (const auto& [w, affected] : writes) {
     std::string q = w;
     for (size_t at; (at = q.find('@')) != std::string::npos;) q.replace(at, 1, t);
-    run(s, q);
+    EXPECT_EQ(run(s, q).rowsAffected, affected) << w;
     check(w);
   }
+  auto rows = [&](const std::string& q) {
+    std::string out;
+    for (const Record& r : run(s, q).rows) {
+      out += out.empty() ? "" : "|";
+      for (size_t c = 0; c < r.size(); ++c)
+        out += (c ? "," : "") + (r[c].isNull() ? std::string("<null>")
+                                 : r[c].kind() == tables::ValueKind::String ? r[c].asString()
+                                 : r[c].kind() == tables::ValueKind::Integer ? std::to_string(r[c].asInteger())
+                                                                              : tables::numberText(r[c].asFloat()));
+    }
+    return out;
+  };
+  EXPECT_EQ(rows("select NAME, QTY, N from " + t),
+            "Довга назва,,-1,0|Київська,6,3|<null>,<null>,9|Andrew,1.25,100|яр,5,3|Київська,6,4|яр,5,4");
+  EXPECT_EQ(rows("select NAME from " + t + " where NOTE = 'нова'"), "Довга назва,|Київська|<null>|Київська");
   // A failed write leaves the rows and the copy as they were.
   const std::vector<Record> before = run(s, all).rows;
   EXPECT_THROW(run(s, "update " + t + " set QTY = 'много' where N = 9"), SqlError);
