@@ -8,7 +8,8 @@
 // - an UPDATE of a tenth of 100,000 rows (dBase), written whole;
 // - a LEFT JOIN of 10,000 x 1,000 x 5,000 rows with GROUP BY (dBase without
 //   indexes; SQLite with indexes on the join keys);
-// - in one session, a one-row edit and the one-source query again;
+// - in one session that read the table before, a one-row edit and the
+//   one-source query again;
 // - a WHERE with an IN list of 2,000 and 20,000 texts, read again in one
 //   session (its cost per item stays the same).
 // A fresh statement is a new session (a new connection for SQLite), as in a
@@ -274,11 +275,16 @@ void BM_Native_Join(benchmark::State& state) {
 }
 
 // One session: the query, then edits of one row, each followed by the query.
+// What is timed is a session that has read the table before, as a page that
+// shows the query and saves its edits: the query twice first (the second
+// reads the session's copy) and one edit.
 void BM_Ours_EditRequery(benchmark::State& state) {
   rt::sql::Session s;
   const rt::sql::Params src = {{"IST", Value::real(kSource)}};
   s.execute(kSourceQuery, folder(), src);
+  s.execute(kSourceQuery, folder(), src);
   double v = 0;
+  s.execute(kEdit, folder(), {{"IST", Value::real(kSource)}, {"V", Value::real(v += 1)}});
   for (auto _ : state) {
     expectRows(state, s.execute(kEdit, folder(), {{"IST", Value::real(kSource)}, {"V", Value::real(v += 1)}}).rowsAffected, 1);
     expectRows(state, static_cast<int64_t>(s.execute(kSourceQuery, folder(), src).rows.size()), kPerSource);
@@ -288,7 +294,9 @@ void BM_Native_EditRequery(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(nativeFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   native(db, kSourceNative, {kSource});
+  native(db, kSourceNative, {kSource});
   double v = 0;
+  native(db, kEditNative, {kSource, v += 1});
   for (auto _ : state) {
     native(db, kEditNative, {kSource, v += 1});
     expectRows(state, sqlite3_changes(db), 1);

@@ -175,7 +175,12 @@ struct Session::Impl : Resolver {
   struct Entry {
     int id = 0;
     std::string path;
-    std::unique_ptr<Table> reader;  // kept open to see changes cheaply
+    // Kept open to see changes cheaply; from the first write on, the
+    // read-write handle that writes, which sees its own writes without
+    // reading the file again (a new handle reads the header and the
+    // Paradox block chain).
+    std::unique_ptr<Table> reader;
+    bool readWrite = false;
     std::vector<FieldDef> fields;
     dev_t dev = 0;
     ino_t ino = 0;
@@ -205,7 +210,7 @@ struct Session::Impl : Resolver {
   std::string statement;
   std::string folder;
   Entry* writeEntry = nullptr;
-  std::unique_ptr<Table> writer;
+  Table* writer = nullptr;  // the written entry's handle
   // The statement's writes: its lock is held from the first read of the
   // table to the last write, and they land whole or not at all.
   std::unique_ptr<tables::TableWrites> writes;
@@ -344,6 +349,7 @@ struct Session::Impl : Resolver {
   void open(Entry& e, size_t pos) {
     try {
       e.reader = provider.open(e.path, tables::OpenMode::ReadOnly);
+      e.readWrite = false;
       e.fields = e.reader->fields();
     } catch (const tables::TableError& ex) {
       throw SqlError(errorText(statement, pos, std::string("Cannot open table: ") + ex.what()));
@@ -414,7 +420,9 @@ struct Session::Impl : Resolver {
     }
     for (auto& [id, field] : tr.indexHints) {
       Entry& e = *byId.at(id);
-      if (e.cached) index(e, field);
+      // The copy of the written table serves a write's lookups only when
+      // it holds the rows as they are.
+      if (e.cached && (writeEntry != &e || writer->changeStamp() == e.cachedStamp)) index(e, field);
     }
   }
 
@@ -695,10 +703,14 @@ struct Session::Impl : Resolver {
   void write(const Translation& tr, const Params& params, Result& result) {
     Entry& e = *byId.at(tr.writeTable);
     try {
-      writer = provider.open(e.path, tables::OpenMode::ReadWrite);
+      if (!e.readWrite) {
+        e.reader = provider.open(e.path, tables::OpenMode::ReadWrite);
+        e.readWrite = true;
+      }
+      writer = e.reader.get();
       writes = writer->beginWrites();
     } catch (const tables::TableError& ex) {
-      writer.reset();
+      writer = nullptr;
       throw SqlError(errorText(statement, 0, std::string("Cannot open table for writing: ") + ex.what()));
     }
     writeEntry = &e;
@@ -717,6 +729,7 @@ struct Session::Impl : Resolver {
       // The copy takes the statement's changes when it holds the rows as
       // they are now, under the write lock.
       changes.mirror = e.cached && writer->changeStamp() == e.cachedStamp;
+      copyAtStart = changes.mirror;
       st = prepare(tr, tr.sql, params);
       if (sqlite3_step(st) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
       sqlite3_finalize(st);
@@ -738,7 +751,7 @@ struct Session::Impl : Resolver {
   void finishWrite(Entry& e, bool committed) {
     std::optional<uint64_t> stamp = committed && writes ? writes->committedStamp() : std::nullopt;
     writes.reset();  // uncommitted: nothing was written
-    writer.reset();
+    writer = nullptr;
     writeEntry = nullptr;
     if (!committed) return;  // the table is as it was, and so is the copy
     // A table written anew has another file at its path: ours, unless the
@@ -842,6 +855,8 @@ struct Session::Impl : Resolver {
     return true;
   }
   int64_t writesStart = 0;  // rows of the written table at the start
+  // The copy of the written table holds its rows as the statement started.
+  bool copyAtStart = false;
 
   // ---- the virtual table over a table file ----
 
@@ -957,7 +972,7 @@ struct Session::Impl : Resolver {
   // it writes, else the entry's own.
   static Table* source(VTab* vt) {
     Impl* impl = vt->impl;
-    if (impl->writeEntry == vt->entry) return impl->writer.get();
+    if (impl->writeEntry == vt->entry) return impl->writer;
     return vt->entry->reader.get();
   }
 
@@ -995,8 +1010,9 @@ struct Session::Impl : Resolver {
       c->terms.push_back(term);
     }
     try {
-      c->rows = t->rows(wanted);
       if (none) return SQLITE_OK;
+      c->rows = picked(*vt, *t, c->terms, wanted);
+      if (!c->rows) c->rows = t->rows(wanted);
       c->eof = false;
       advance(*c);
     } catch (const std::exception& ex) {
@@ -1005,6 +1021,72 @@ struct Session::Impl : Resolver {
       return setError(cur->pVtab, ex.what());
     }
     return SQLITE_OK;
+  }
+
+  // The rows of given indexes, read one by one.
+  class PickedRows : public tables::RowCursor {
+   public:
+    PickedRows(Table& t, std::vector<int64_t> rows, tables::FieldSet wanted)
+        : t_(t), rows_(std::move(rows)), wanted_(std::move(wanted)) {}
+    bool next() override {
+      if (at_ >= rows_.size()) return false;
+      row_ = t_.readSelected(rows_[at_++], wanted_);
+      return true;
+    }
+    int64_t index() const override { return rows_[at_ - 1]; }
+    const Value& value(std::size_t field) override { return field < row_.size() ? row_[field] : null_; }
+
+   private:
+    Table& t_;
+    std::vector<int64_t> rows_;
+    tables::FieldSet wanted_;
+    size_t at_ = 0;
+    Record row_;
+    const Value null_;
+  };
+
+  // The rows of the written table that an `=` term can pass, found in its
+  // copy (by an index on the column where the statement's terms made one)
+  // when the copy holds the rows as the statement started and the term's
+  // field, and compares as the scan does (numbers with numbers, texts with
+  // texts); none when the whole file is to be read.
+  static std::unique_ptr<tables::RowCursor> picked(VTab& vt, Table& t, const std::vector<Term>& terms,
+                                                   const tables::FieldSet& wanted) {
+    Impl& impl = *vt.impl;
+    Entry& e = *vt.entry;
+    if (impl.writeEntry != &e || !impl.copyAtStart || !e.cached) return nullptr;
+    const Term* eq = nullptr;
+    for (const Term& term : terms) {
+      if (term.op != SQLITE_INDEX_CONSTRAINT_EQ || term.field >= e.copyFields.size() || !e.copyFields[term.field])
+        continue;
+      const int type = sqlite3_value_type(term.value);
+      const tables::ValueKind kind = tables::valueKindOf(e.fields[term.field].type);
+      const bool text = kind == tables::ValueKind::String;
+      const bool number = !text && kind != tables::ValueKind::Bytes && kind != tables::ValueKind::Null;
+      if ((text && type == SQLITE_TEXT) || (number && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))) {
+        // An indexed column first.
+        if (!eq || e.indexes.count(e.fields[term.field].name)) eq = &term;
+      }
+    }
+    if (!eq) return nullptr;
+    sqlite3_stmt* st = impl.prepareInternal("SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
+                                            quoteIdent(e.fields[eq->field].name) + " = ?1 ORDER BY rowid");
+    sqlite3_bind_value(st, 1, eq->value);
+    std::vector<int64_t> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      // The copy's rowids rise with the rows.
+      const int64_t id = sqlite3_column_int64(st, 0);
+      if (e.rowids.empty()) {
+        rows.push_back(id - 1);
+        continue;
+      }
+      auto at = std::lower_bound(e.rowids.begin(), e.rowids.end(), id);
+      if (at != e.rowids.end() && *at == id) rows.push_back(at - e.rowids.begin());
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return nullptr;
+    return std::make_unique<PickedRows>(t, std::move(rows), wanted);
   }
 
   // Moves to the next row that passes the terms.
@@ -1137,7 +1219,7 @@ struct Session::Impl : Resolver {
   static int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     auto* vt = reinterpret_cast<VTab*>(base);
     Impl* impl = vt->impl;
-    Table* t = impl->writeEntry == vt->entry ? impl->writer.get() : nullptr;
+    Table* t = impl->writeEntry == vt->entry ? impl->writer : nullptr;
     tables::TableWrites* w = t ? impl->writes.get() : nullptr;
     if (!w) return setError(base, "the table is not open for writing");
     const auto& fields = vt->entry->fields;

@@ -987,7 +987,10 @@ class Translator {
     }
     for (size_t x = 0; x < items.size(); ++x) head += (x ? ", " : "") + itemSql[x] + " AS " + quoteIdent(items[x].name);
     head += " FROM " + fromSql;
-    if (where != e) head += " WHERE " + expr(where + 1, endOf(where), scope);
+    if (where != e) {
+      head += " WHERE " + expr(where + 1, endOf(where), scope);
+      if (!outer) lookupHints(where + 1, endOf(where), scope);
+    }
 
     scope.outputNames = names;
     scope.outputsVisible = true;
@@ -1120,6 +1123,47 @@ class Translator {
     }
   }
 
+  // Lookup keys worth an index on a copy read again: the columns of the
+  // top-level terms "column = value" (a parameter or a literal) of a WHERE
+  // whose terms are joined by AND only.
+  void lookupHints(size_t b, size_t e, const Scope& scope) {
+    if (!topLevel(b, e, [&](size_t x) { return kw(x, "OR"); }).empty()) return;
+    auto ands = topLevel(b, e, [&](size_t x) { return kw(x, "AND") && !kw(x - 2, "BETWEEN") && !kw(x - 3, "BETWEEN"); });
+    ands.push_back(e);
+    auto value = [&](size_t x) {
+      const TokKind k = tk(x).kind;
+      return k == TokKind::Param || k == TokKind::Number || k == TokKind::SQuoted;
+    };
+    auto name = [&](size_t x) { return tk(x).kind == TokKind::Ident || tk(x).kind == TokKind::DQuoted; };
+    size_t from = b;
+    for (size_t to : ands) {
+      std::string qualifier;
+      size_t col = 0;
+      if (to - from == 3 && name(from) && op(from + 1, "=") && value(from + 2)) col = from;
+      else if (to - from == 3 && value(from) && op(from + 1, "=") && name(from + 2)) col = from + 2;
+      else if (to - from == 5 && tk(from).kind == TokKind::Ident && op(from + 1, ".") && name(from + 2) &&
+               op(from + 3, "=") && value(from + 4)) {
+        qualifier = tk(from).text;
+        col = from + 2;
+      }
+      // The column's table of the statement's own scope, if it names one.
+      const ScopeEntry* owner = nullptr;
+      int field = -1;
+      if (col && !qualifier.empty()) {
+        owner = findAlias(&scope, qualifier);
+        field = owner ? fieldOf(owner->id, tk(col).text) : -1;
+      } else if (col) {
+        for (const ScopeEntry& t : scope.tables)
+          if ((field = fieldOf(t.id, tk(col).text)) >= 0) {
+            owner = &t;
+            break;
+          }
+      }
+      if (owner && field >= 0) out_.indexHints.emplace_back(owner->id, res_.fields(owner->id)[static_cast<size_t>(field)].name);
+      from = to + 1;
+    }
+  }
+
   // ---- INSERT, UPDATE, DELETE -------------------------------------------------
 
   void insertStmt(size_t n) {
@@ -1197,7 +1241,10 @@ class Translator {
       i = c + 1;
     }
     sql += " SET " + sets;
-    if (where != n) sql += " WHERE " + expr(where + 1, n, scope);
+    if (where != n) {
+      sql += " WHERE " + expr(where + 1, n, scope);
+      lookupHints(where + 1, n, scope);
+    }
     out_.sql = sql;
   }
 
@@ -1210,6 +1257,7 @@ class Translator {
     if (i < n) {
       if (!kw(i, "WHERE")) fail(i, "Expected WHERE instead of " + quoted(i));
       sql += " WHERE " + expr(i + 1, n, scope);
+      lookupHints(i + 1, n, scope);
     }
     out_.sql = sql;
   }

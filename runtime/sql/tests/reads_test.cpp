@@ -195,6 +195,15 @@ TEST_P(ReadsTest, TheCopyFollowsTheSessionsWritesAndSeesOthers) {
   }
   check("another session's write");
   EXPECT_EQ(run(s, "select N from " + t + " where NAME = 'Andrew'").rows, (std::vector<Record>{{GetParam() == std::string("DB") ? I(42) : N(42)}}));
+  // A write after another handle's finds its rows in the file, not in the
+  // copy of before.
+  {
+    Session other;
+    EXPECT_EQ(run(other, "update " + t + " set NAME = 'Andrew' where N = 0").rowsAffected, 1);
+  }
+  EXPECT_EQ(run(s, "update " + t + " set QTY = 7 where NAME = 'Andrew'").rowsAffected, 2);
+  check("a write after another session's");
+  EXPECT_EQ(rows("select NAME, QTY from " + t + " where QTY = 7"), "Andrew,7|Andrew,7");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadsTest, ::testing::Values("DB", "DBF"),
