@@ -432,7 +432,7 @@ class DBaseTable final : public TableBase {
   // other writer can write.
   bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends, std::optional<uint64_t>& stamp) {
     if (order.empty()) {
-      stamp = changeStampOf(dbf_);
+      stamp = changeStampOf(look());
       return false;
     }
     if (onlyAppends) {
@@ -446,7 +446,7 @@ class DBaseTable final : public TableBase {
       writeCount(static_cast<uint32_t>(n + order.size()));
       mapValid_ = false;
       noteOwnWrite();
-      stamp = changeStampOf(dbf_);
+      stamp = changeStampOf(seen_);
       return false;
     }
     if (order.size() == 1) {
@@ -459,7 +459,7 @@ class DBaseTable final : public TableBase {
       }
       mapValid_ = false;
       noteOwnWrite();
-      stamp = changeStampOf(dbf_);
+      stamp = changeStampOf(seen_);
       return false;
     }
     Replacement out(path_);
@@ -513,7 +513,7 @@ class DBaseTable final : public TableBase {
     }
     // The new file's stamp before it takes the table's place: a write
     // after that changes it.
-    stamp = changeStampOf(out.file());
+    stamp = changeStampOf(lookOf(out.file()));
     out.commit(true);
     dbf_.bump();
     return true;
@@ -595,7 +595,8 @@ class DBaseTable final : public TableBase {
   }
 
   // The version byte, the date of the last write and the row count.
-  FileLook look() const { return lookAt(dbf_, 0, dbase2_ ? 3 : 8); }
+  FileLook look() const { return lookOf(dbf_); }
+  FileLook lookOf(const File& f) const { return lookAt(f, 0, dbase2_ ? 3 : 8); }
 
   // Parses the header and field descriptors, checking every length
   // against the file.

@@ -292,7 +292,7 @@ class ParadoxTable final : public TableBase {
   // other writer can write.
   bool commitStaged(const std::vector<const StagedOp*>& order, std::optional<uint64_t>& stamp) {
     if (order.empty()) {
-      stamp = changeStampOf(db_);
+      stamp = changeStampOf(look());
       return false;
     }
     bool updatesWritten = false;  // put into the copy as it was made
@@ -311,7 +311,7 @@ class ParadoxTable final : public TableBase {
     if (order.size() == 1) {
       apply();
       noteOwnWrite();
-      stamp = changeStampOf(db_);
+      stamp = changeStampOf(seen_);
       return false;
     }
     Replacement copy(path_);
@@ -361,7 +361,7 @@ class ParadoxTable final : public TableBase {
     target_ = nullptr;
     // The new file's stamp before it takes the table's place: a write
     // after that changes it.
-    stamp = changeStampOf(copy.file());
+    stamp = changeStampOf(lookOf(copy.file()));
     copy.commit(true);
     db_.bump();
     return true;
@@ -549,7 +549,8 @@ class ParadoxTable final : public TableBase {
   }
 
   // The header's row count, block counts and first and last block.
-  FileLook look() const { return lookAt(db_, 6, 12); }
+  FileLook look() const { return lookOf(db_); }
+  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
 
   void loadHeader() {
     const int64_t fileSize = db_.size();
