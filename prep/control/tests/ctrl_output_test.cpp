@@ -1,0 +1,234 @@
+// The output sheets of the proposals-and-control page: the rebuild buttons,
+// the rebuild of one source of tables 9.x, the all-tables rebuild under the
+// progress window, the order options, the 12.1 grid's values from tables
+// 9.x, and the exclusion of emissions under technological standards.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <filesystem>
+#include <optional>
+
+#include "prep/control/f_ctrl.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/inifiles.h"
+#include "prep/kit/testing/fixture.h"
+#include "prep/shell/f_progress.h"
+#include "runtime/tables/table.h"
+#include "runtime/text/format.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep {
+namespace {
+
+namespace th = rt::ui::testing;
+namespace tb = rt::tables;
+using rt::tables::Value;
+using testing::num;
+using testing::str;
+
+Value nul() { return Value(); }
+
+std::string text(const Value& v) {
+  if (v.isNull()) return "";
+  return v.kind() == tb::ValueKind::String ? v.asString() : rt::text::floatToStr(v.asFloat());
+}
+
+// The named fields of every row of a table file, "|" between them; numbers
+// in their shortest text, null as nothing.
+std::vector<std::string> columns(const std::string& path, const std::vector<std::string>& fields) {
+  std::vector<std::string> out;
+  for (const NamedValues& row : ReadRows(path)) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string value = "?";
+      for (const auto& [name, v] : row)
+        if (name == fields[i]) value = text(v);
+      line += (i ? "|" : "") + value;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+NamedValues row9(Value source, Value group, Value subst, const std::string& name = {}) {
+  return {{"ISTOCHN", source}, {"GR_OBLIK", group}, {"SUBST", subst}, {"NAME_SUBST", name.empty() ? nul() : str(name)}};
+}
+
+TEST(SpliceSourceRows, ReplacesTheFirstRunOfTheSourceAtItsPlace) {
+  const auto rows = [](std::initializer_list<std::pair<int, const char*>> list) {
+    std::vector<NamedValues> out;
+    for (const auto& [source, name] : list) out.push_back(row9(source < 0 ? nul() : num(source), nul(), nul(), name));
+    return out;
+  };
+  const auto names = [](const std::vector<NamedValues>& list) {
+    std::string out;
+    for (const auto& r : list) out += (out.empty() ? "" : " ") + r[3].second.asString();
+    return out;
+  };
+  const auto saved = rows({{5, "a"}, {5, "b"}, {7, "c"}, {7, "d"}, {9, "e"}, {7, "f"}});
+  const auto fresh = rows({{5, "A"}, {7, "C"}, {7, "D"}, {7, "X"}, {8, "Y"}, {9, "E"}});
+  const struct {
+    Value source;
+    const char* result;
+  } cases[] = {
+      {num(7), "a b C D X e f"},  // more rows, at the place of the first run; a later run stays
+      {num(5), "A c d e f"},      // fewer
+      {num(9), "a b c d E f"},
+      {num(8), "a b c d e f Y"},  // a source the table lacked comes at the end
+      {num(6), "a b c d e f"},    // a source the build no longer has leaves nothing
+      {nul(), "a b c d e f"},     // no row selected
+  };
+  for (const auto& c : cases) EXPECT_EQ(names(SpliceSourceRows(saved, fresh, c.source)), c.result) << text(c.source);
+  // Rows of no source are one source too.
+  EXPECT_EQ(names(SpliceSourceRows(rows({{5, "a"}, {-1, "h"}, {-1, "i"}}), rows({{-1, "H"}}), nul())), "a H");
+  EXPECT_EQ(names(SpliceSourceRows({}, fresh, num(7))), "C D X");
+}
+
+// A database whose proposals, standards and output tables are written in
+// code; the page open on it, manual editing on.
+class OutputSheets : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::Installation install{dir};
+  testing::DatabaseFolder folder{dir};
+  std::unique_ptr<TFormCtrl> page;
+  std::optional<th::ScriptedDialogs> script;
+  th::ScriptedDialogs& boxes() { return *script; }
+
+  std::string dozvil(const char* table) const { return folder.dozvil(table); }
+  void SetUp() override {
+    th::app();
+    script.emplace();
+    page = std::make_unique<TFormCtrl>();
+    page->CurrentYear = [] { return 2025; };
+    folder.data.NSIPath = install.nsi;
+    testing::makeLayoutTable(install.nsi + "/OBLIK.DBF", "OBLIK.DBF");
+    testing::makeLayoutTable(dozvil("IST.DB"), "IST.DB",
+                             {{{"ISTOCHN", num(5)}, {"TYPE_IST", str("О")}, {"BASE_IST", str("О")}},
+                              {{"ISTOCHN", num(7)}, {"TYPE_IST", str("О")}, {"BASE_IST", str("Н")}}});
+    testing::makeLayoutTable(dozvil("SUB.DB"), "SUB.DB",
+                             {{{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"GR_NORM", num(2)}},
+                              {{"SUBST", num(2902)}, {"NAME_SUBST", str("Пил")}, {"GR_NORM", num(1)}}});
+    for (const char* t : {"PRO.DB", "ISTV.DB", "VIBR.DB", "VIBRS.DB"}) testing::makeLayoutTable(dozvil(t), t);
+    proposals({{{"ISTOCHN", num(5)}, {"SUBST", num(301)}, {"ZGDV", num(200)}, {"ZGS", num(0.1)}},
+               {{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(50)}, {"ZGS", num(0.2)}},
+               {{"ISTOCHN", num(7)}, {"SUBST", num(301)}, {"ZGDV", num(150)}, {"ZGS", num(0.3)}}});
+    standards({});
+    substances({});
+  }
+  void proposals(const std::vector<NamedValues>& rows) { remake("CTRL.DB", rows); }
+  void standards(const std::vector<NamedValues>& rows) { remake("TN.DB", rows); }
+  void substances(const std::vector<NamedValues>& rows) { remake("SUBA.DB", rows); }
+  void remake(const char* table, const std::vector<NamedValues>& rows) {
+    std::filesystem::remove(dozvil(table));
+    testing::makeLayoutTable(dozvil(table), table, rows);
+  }
+  // The output tables as written by hand; then the page opens on them.
+  void open(const std::vector<NamedValues>& t9x, const std::vector<NamedValues>& t81 = {},
+            const std::vector<NamedValues>& t12 = {}) {
+    remake("T9X.DB", t9x);
+    remake("T81.DB", t81);
+    remake("T12.DB", t12);
+    ASSERT_TRUE(page->OpenPage());
+    page->show();
+    if (!page->SpeedButtonTab->isChecked()) th::press(page.get(), "SpeedButtonTab");
+  }
+  // The rows a build makes of a table from the page's tables as they are;
+  // the page is closed afterwards.
+  std::vector<NamedValues> built(const char* table) {
+    testing::TempDir aside;
+    const std::string copy = aside / table;
+    tb::Table::copy(dozvil(table), copy, false);
+    std::filesystem::remove(dozvil(table));
+    page->BuildTables();
+    std::vector<NamedValues> rows = ReadRows(dozvil(table));
+    tb::Table::removeFiles(dozvil(table));
+    tb::Table::copy(copy, dozvil(table), false);
+    page->ClosePage();
+    return rows;
+  }
+};
+
+const std::vector<NamedValues> kHandRows9 = {
+    row9(num(5), num(4001), num(301), "вручну 5"), row9(num(5), num(3000), num(2902), "вручну 5 ч"),
+    row9(num(7), num(4001), num(301), "вручну 7"), row9(num(9), num(4001), num(301), "вручну 9")};
+
+TEST_F(OutputSheets, TheRebuildButtonsAskAndRebuildTheirTableAfresh) {
+  const NamedValues hand81 = {{"ISTOCHN", num(5)}, {"SUBST", str("301")}, {"NAME_SUBST", str("вручну")}};
+  const NamedValues hand12 = {{"ISTOCHN", num(5)}, {"SUBST", num(301)}, {"NAME_SUBST", str("вручну")}};
+  const struct {
+    const char* button;
+    const char* table;
+    bool onlySource;
+    const char* text;
+  } cases[] = {
+      {"BitBtn4", "T81.DB", false, "Переформувати цю таблицю? Попередні дані будуть втрачені!"},
+      {"BitBtn3", "T12.DB", false, "Переформувати цю таблицю? Попередні дані будуть втрачені!"},
+      {"BitBtn1", "T9X.DB", false, "Переформувати цю таблицю? Попередні дані будуть втрачені!"},
+      {"BitBtn1", "T9X.DB", true, "Переформувати дані по вибраному джерелу та зберегти інші дані?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.onlySource ? " one source" : ""));
+    open(kHandRows9, {hand81}, {hand12});
+    page->CheckBoxReloadSrc->setChecked(c.onlySource);
+    const auto before = ReadRows(dozvil(c.table));
+    boxes()->answer(rt::ui::mrNo);
+    th::press(page.get(), c.button);
+    ASSERT_EQ(boxes().boxes().size(), 1u);
+    const rt::ui::BoxRequest asked = boxes().boxes()[0];
+    EXPECT_EQ(asked.title, "Таблиця буде переформована!");
+    EXPECT_EQ(asked.text, c.text);
+    EXPECT_EQ(asked.icon, rt::ui::BoxIcon::None);
+    EXPECT_EQ(asked.buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo}));
+    EXPECT_EQ(ReadRows(dozvil(c.table)), before);
+
+    boxes()->answer(rt::ui::mrYes);
+    th::press(page.get(), c.button);
+    EXPECT_TRUE(page->Tab9.Active());
+    EXPECT_TRUE(page->QueryCtrl.Active());
+    // The other tables as they were.
+    for (const char* other : {"T81.DB", "T9X.DB", "T12.DB"})
+      if (std::string(other) != c.table) {
+        EXPECT_EQ(ReadRows(dozvil(other)).size(), other[1] == '9' ? 4u : 1u);
+      }
+    if (!c.onlySource) {
+      EXPECT_EQ(ReadRows(dozvil(c.table)), built(c.table));
+    }
+    boxes()->clear();
+    page->ClosePage();
+  }
+}
+
+TEST_F(OutputSheets, RebuildingTheSelectedSourceKeepsTheOtherSourcesRowsAsEdited) {
+  open(kHandRows9);
+  std::vector<NamedValues> fresh;
+  for (const auto& r : built("T9X.DB"))
+    if (r[1].second == num(5)) fresh.push_back(r);
+  ASSERT_TRUE(page->OpenPage());
+  // An edit in the grid of source 9's row, written at once.
+  ASSERT_TRUE(page->Tab9.Locate("ISTOCHN", num(9)));
+  page->Tab9.Edit();
+  page->Tab9.FieldByName("MG_M3").SetAsFloat(12);
+  page->Tab9.Post();
+  ASSERT_TRUE(page->Tab9.Locate("ISTOCHN", num(5)));
+  page->CheckBoxReloadSrc->setChecked(true);
+  boxes()->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_TRUE(page->Tab9.Active());
+
+  // Source 5 as built, in the place of its rows; 7 and 9 as they were.
+  const std::vector<NamedValues> rows = ReadRows(dozvil("T9X.DB"));
+  ASSERT_EQ(rows.size(), fresh.size() + 2);
+  EXPECT_EQ(std::vector<NamedValues>(rows.begin(), rows.begin() + static_cast<long>(fresh.size())), fresh);
+  const auto shown = columns(dozvil("T9X.DB"), {"ISTOCHN", "NAME_SUBST", "MG_M3"});
+  EXPECT_EQ(shown[rows.size() - 2], "7|вручну 7|");
+  EXPECT_EQ(shown.back(), "9|вручну 9|12");
+  // pxlib reads the table whole.
+  const std::string lines = testing::pxlibRows(dozvil("T9X.DB"));
+  EXPECT_EQ(lines.find("pxcheck failed"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("|7|4001|301|вручну 7|"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("|9|4001|301|вручну 9|12|"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace prep
