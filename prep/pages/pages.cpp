@@ -3,6 +3,7 @@
 #include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -40,7 +41,7 @@ const std::vector<PageEntry>& ContentsPages() {
       {"TFormIstVid", "Джерела виділення", Grid},
       {"TFormVibr", "Викиди", Grid},
       {"TFormPGO", "ГОУ", Grid},
-      {"TFormZalp", "Залпові викиди", Grid},
+      PageOf<TFormZalp, &FormZalp>("TFormZalp", "Залпові викиди", Grid),
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       {"TFormZachNS", "Заходи", Grid},
