@@ -28,16 +28,16 @@ void TFormZalp::buildControls() {
   // The source and the substance are chosen through the pickers only; the
   // duration carries its unit above its title.
   DBGrid1 = MakeGrid(body, "DBGrid1", &DSourceZV,
-                     {{"Z_IST", "Код дж.", 52},
-                      {"NAME_IST", "Назва джерела", 180},
-                      {"SUBST", "Код р.", 52},
-                      {"NAME_SUBST", "Назва речовини", 200},
-                      {"PERIOD", "Періодичн.", 72},
-                      {"TME", "Тривалість", 72},
-                      {"V_Z_MG", "мг/м3", 72},
-                      {"V_ZALP", "Залп.вик.", 80},
-                      {"V_Z_GOD", "За рік", 80},
-                      {"KRAT", "(Кратність)^", 84}});
+                     {{"Z_IST", "Код дж.", 60},
+                      {"NAME_IST", "Назва джерела", 140},
+                      {"SUBST", "Код р.", 56},
+                      {"NAME_SUBST", "Назва речовини", 160},
+                      {"PERIOD", "Періодичн.", 80},
+                      {"TME", "Тривалість", 80},
+                      {"V_Z_MG", "мг/м3", 64},
+                      {"V_ZALP", "Залп.вик.", 76},
+                      {"V_Z_GOD", "За рік", 72},
+                      {"KRAT", "(Кратність)^", 96}});
   auto& cols = DBGrid1->Columns();
   for (std::size_t i = 0; i < 4; ++i) {
     cols[i].ReadOnly = true;
