@@ -128,17 +128,7 @@ class SalvoPage : public ::testing::Test {
   // The rows of both tables as pxlib and Python's dbf module read them.
   std::string ownAsRead() const { return testing::pxlibRows(istzv()); }
   std::string companionColumn(const char* name) const { return testing::pythonDbfColumn(companion(), name); }
-  void select(int row, const std::string& fieldName) {
-    const auto& cols = page->DBGrid1->Columns();
-    int shown = 0;
-    for (const auto& c : cols) {
-      if (c.FieldName == fieldName) break;
-      if (c.Visible) ++shown;
-    }
-    page->DBGrid1->setFocus();
-    if (grid().RecordCount() > 0) grid().SetRecNo(row + 1);
-    page->DBGrid1->setSelectedIndex(shown);
-  }
+  void select(int row, const std::string& fieldName) { testing::selectCell(*page->DBGrid1, grid(), row, fieldName); }
   // The parameters dialog answered with these texts and "Прийняти".
   void parameters(th::ScriptedDialogs& boxes, const char* krat, const char* time, const char* period) {
     boxes->answerModal("FormZalpInput", [=](QWidget&) {
