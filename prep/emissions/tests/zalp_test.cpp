@@ -91,7 +91,9 @@ class SalvoPage : public ::testing::Test {
                              {{{"SUBST", num(301)}, {"NAME_SUBST", str(stored("Азоту діоксид"))}},
                               {{"SUBST", num(337)}, {"NAME_SUBST", str(stored("Вуглецю оксид"))}},
                               {{"SUBST", num(123)}, {"NAME_SUBST", str(stored("Заліза оксид"))}}});
-    // The emission totals of the emissions page (the fields the page reads).
+    // The emission totals of the emissions page (the fields the page reads),
+    // temporary: made from these fields until the emissions page's layout of
+    // VIBRS.DB is on this branch.
     testing::makeTable(folder.dozvil("VIBRS.DB"),
                        {FieldDef{"ISTOCHN", FieldType::Float}, FieldDef{"SUBST", FieldType::Float},
                         FieldDef{"VIBR_05", FieldType::Float}, FieldDef{"FC", FieldType::Float}},
@@ -206,9 +208,12 @@ TEST_F(SalvoPage, TheGridJoinsBothTablesWithTheNames) {
 }
 
 TEST_F(SalvoPage, ASaveWritesBothTablesAndGivesARowWithoutPartnerItsISTZVRow) {
-  companionRows({salvo(1, 301, 10, 0.5, 3), salvo(1, 337, 20, 0.3, 0.45)});
-  ownRows({own(1, 301, 80, 2)});  // 337 has no row here
+  companionRows({salvo(1, 301, 10, 0.5, 3), salvo(1, 337, 20, 0.3, 0.45), salvo(2, 123, 4, 1.3, 0.1)});
+  ownRows({own(1, 301, 80, 2)});  // 337 and 123 have no row here
   open();
+  // A row without its ISTZV row deleted, another changed.
+  grid().SetRecNo(3);
+  grid().Delete();
   grid().SetRecNo(2);
   grid().Edit();
   field("KRAT").SetAsFloat(4);
@@ -223,6 +228,7 @@ TEST_F(SalvoPage, ASaveWritesBothTablesAndGivesARowWithoutPartnerItsISTZVRow) {
   EXPECT_EQ(ownAsRead(), std::string(kOwnHeader) + "\n1|301|80|2|0|0|NULL|NULL\n1|337|48|4|0|0|NULL|NULL\n");
   EXPECT_EQ(companionColumn("PERIOD"), "10\n12\n");
   EXPECT_EQ(companionColumn("TIME"), "0.45\n0.3\n");
+  EXPECT_EQ(companionColumn("SUBST"), "301\n337\n");
   // The page opened again on what was saved.
   EXPECT_FALSE(grid().UpdatesPending());
   grid().SetRecNo(2);
