@@ -233,9 +233,10 @@ TEST_F(SalvoPage, ASaveWritesBothTablesAndGivesARowWithoutPartnerItsISTZVRow) {
   EXPECT_FALSE(grid().UpdatesPending());
   grid().SetRecNo(2);
   EXPECT_EQ(field("KRAT").AsFloat(), 4);
-  // A deletion removes the row from both tables.
+  // A deletion removes the row from both tables; Ctrl+S in the grid saves.
+  page->show();
   grid().Delete();
-  th::press(page.get(), "BitBtnApply");
+  th::pressKey(page.get(), "DBGrid1", Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(ownAsRead(), std::string(kOwnHeader) + "\n1|301|80|2|0|0|NULL|NULL\n");
   EXPECT_EQ(companionColumn("SUBST"), "301\n");
 }
