@@ -34,10 +34,6 @@ using Rows = std::vector<NamedValues>;
 // yet, with the fields the checks read. A table whose owner's layout has
 // landed in common/layouts is made from that one; remove each here then.
 const char* const kPendingLayouts = R"(
-table CTRL.DB
-  ISTOCHN:N
-  SUBST:N
-  PERIOD:A:20
 table UmDozV.DB
   Code1:N
   Code2:N
