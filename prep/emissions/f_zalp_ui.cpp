@@ -1,7 +1,9 @@
 // The controls of the salvo-emissions page: the grid of the salvo emissions
 // with its navigator, the buttons and the multiplicity check box.
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "prep/emissions/f_zalp.h"
 #include "prep/kit/actions.h"
@@ -55,7 +57,14 @@ void TFormZalp::buildControls() {
   ButtonRecalc = MakeButton(body, "ButtonRecalc", "Перерахувати", [this] { ButtonRecalcClick(); });
   CheckBoxMg = rt::ui::make<QCheckBox>(body, "CheckBoxMg", qs("кратність Х мг/м3 ?"));
   BitBtn2 = MakeButton(body, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
-  BitBtnApply = AddSaveRow(v, body, {DBNavigator1, ButtonAddIst, ButtonRecalc, CheckBoxMg}, {BitBtn2});
+  // The navigator with the commands of the rows, then the multiplicity
+  // switch and the table's buttons, so that a narrow page cuts no caption.
+  auto* rows = new QHBoxLayout();
+  for (QWidget* w : std::initializer_list<QWidget*>{DBNavigator1, ButtonAddIst, ButtonRecalc})
+    rows->addWidget(w);
+  rows->addStretch(1);
+  v->addLayout(rows);
+  BitBtnApply = AddSaveRow(v, body, {CheckBoxMg}, {BitBtn2});
   for (QPushButton* b : {ButtonAddIst, ButtonRecalc, BitBtn2, BitBtnApply})
     b->setMinimumWidth(b->sizeHint().width() + 16);
 }
