@@ -25,8 +25,6 @@ namespace prep {
 namespace {
 
 using rt::data::DataSetState;
-using rt::tables::FieldDef;
-using rt::tables::FieldType;
 using rt::tables::Value;
 using testing::num;
 using testing::rowsOf;
@@ -91,15 +89,12 @@ class SalvoPage : public ::testing::Test {
                              {{{"SUBST", num(301)}, {"NAME_SUBST", str(stored("Азоту діоксид"))}},
                               {{"SUBST", num(337)}, {"NAME_SUBST", str(stored("Вуглецю оксид"))}},
                               {{"SUBST", num(123)}, {"NAME_SUBST", str(stored("Заліза оксид"))}}});
-    // The emission totals of the emissions page (the fields the page reads),
-    // temporary: made from these fields until the emissions page's layout of
-    // VIBRS.DB is on this branch.
-    testing::makeTable(folder.dozvil("VIBRS.DB"),
-                       {FieldDef{"ISTOCHN", FieldType::Float}, FieldDef{"SUBST", FieldType::Float},
-                        FieldDef{"VIBR_05", FieldType::Float}, FieldDef{"FC", FieldType::Float}},
-                       {{num(1), num(301), num(1.5), num(40)},
-                        {num(1), num(337), num(0.25), num(12)},
-                        {num(2), num(123), num(0.02), num(3)}});
+    // The emission totals of the emissions page.
+    const auto totals = [](double source, double subst, double vibr, double fc) {
+      return NamedValues{{"ISTOCHN", num(source)}, {"SUBST", num(subst)}, {"VIBR_05", num(vibr)}, {"FC", num(fc)}};
+    };
+    testing::makeLayoutTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB",
+                             {totals(1, 301, 1.5, 40), totals(1, 337, 0.25, 12), totals(2, 123, 0.02, 3)});
     FormSelect = new TFormSelect();
     FormZalpInput = new TFormZalpInput();
     page = std::make_unique<TFormZalp>();

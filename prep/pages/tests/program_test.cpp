@@ -446,6 +446,14 @@ TEST_F(SalvoInProgram, TheDemoShowsItsSalvoEmission) {
                {5, "0,3"}, {6, "107,1"}, {7, "0,45"}, {8, "0,0162"}, {9, "3"}};
   for (const auto& c : cells) EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, c.column), c.text) << c.column;
   th::screenshot(MainForm, "demo-salvo.png");
+  // Recalculated from the emission totals the emissions page made: the
+  // chimney's 0.15 g/s three times, twenty salvos of 30 minutes.
+  th::press(FormZalp, "ButtonRecalc");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 7), "0,45");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 8), "0,0162");
+  // The concentration as the totals give it (0.15 g/s in 4.2 m3/s), not
+  // multiplied while "кратність Х мг/м3 ?" is clear.
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 6), "35,7142857142857");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
