@@ -126,6 +126,16 @@ class SalvoPage : public ::testing::Test {
   std::string ownAsRead() const { return testing::pxlibRows(istzv()); }
   std::string companionColumn(const char* name) const { return testing::pythonDbfColumn(companion(), name); }
   void select(int row, const std::string& fieldName) { testing::selectCell(*page->DBGrid1, grid(), row, fieldName); }
+  // The page open on the chimney's salvo of 337 (periodicity 20, its ISTZV
+  // row beside it), the periodicity changed to 21 in the grid and not saved.
+  void oneSalvoWithAnEdit() {
+    companionRows({salvo(1, 337, 20, 0.3, 0.45)});
+    ownRows({own(1, 337, 12, 1)});
+    open();
+    grid().Edit();
+    field("PERIOD").SetAsFloat(21);
+    grid().Post();
+  }
   // The parameters dialog answered with these texts and "Прийняти".
   void parameters(th::ScriptedDialogs& boxes, const char* krat, const char* time, const char* period) {
     boxes->answerModal("FormZalpInput", [=](QWidget&) {
@@ -343,13 +353,8 @@ TEST_F(SalvoPage, ThePickersSetTheCodeAndName) {
 }
 
 TEST_F(SalvoPage, AddingASourcesEmissions) {
-  companionRows({salvo(1, 337, 20, 0.3, 0.45)});
-  ownRows({own(1, 337, 12, 1)});
-  open();
   // The grid's edit is saved before the add.
-  grid().Edit();
-  field("PERIOD").SetAsFloat(21);
-  grid().Post();
+  oneSalvoWithAnEdit();
   {
     th::ScriptedDialogs boxes;
     chooseSource(boxes, 1);
@@ -382,12 +387,7 @@ TEST_F(SalvoPage, AddingASourcesEmissions) {
 }
 
 TEST_F(SalvoPage, TheParametersDialogCancelledOrWrongLeavesThePageAsItWas) {
-  companionRows({salvo(1, 337, 20, 0.3, 0.45)});
-  ownRows({own(1, 337, 12, 1)});
-  open();
-  grid().Edit();
-  field("PERIOD").SetAsFloat(21);
-  grid().Post();
+  oneSalvoWithAnEdit();
   {
     th::ScriptedDialogs boxes;
     chooseSource(boxes, 1);
