@@ -1,6 +1,7 @@
 #include "prep/pages/pages.h"
 
 #include "prep/control/f_check.h"
+#include "prep/control/f_ctrl.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
@@ -49,7 +50,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),
-      {"TFormCtrl", "Пропозиції, контроль", Grid},
+      PageOf<TFormCtrl, &FormCtrl>("TFormCtrl", "Пропозиції, контроль", Grid),
       {"TFormundozvik", "Умови дозволу", Document},
       PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),
       PageOf<TFormRef, &FormRef>("TFormRef", "Інформація", Grid),
