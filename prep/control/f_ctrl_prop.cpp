@@ -71,19 +71,15 @@ const EarlierRowCopy kTermCopy = {{"TEND"}, {"TEND"}, {}};
 void TFormCtrl::buildProposalsSheet() {
   // The lists of the choices, their names shown through the stored-text
   // handlers.
-  const auto storedText = [this](Field& f) {
-    f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-    f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-  };
   QueryIs.Name = "QueryIs";
   QueryIs.SQL.SetText(kQueryIs);
   QueryIs.AddField("CODE", FieldType::Float);
-  storedText(QueryIs.AddField("NAME", FieldType::String, 255));
+  BindStoredText(QueryIs.AddField("NAME", FieldType::String, 255));
   DSourceIs.SetDataSet(&QueryIs);
   QueryS.Name = "QueryS";
   QueryS.SQL.SetText(kQueryS);
   QueryS.AddField("CODE", FieldType::Float);
-  storedText(QueryS.AddField("NAME", FieldType::String, 65));
+  BindStoredText(QueryS.AddField("NAME", FieldType::String, 65));
   QueryS.AddField("EXCL", FieldType::String, 255);
   DSourceS.SetDataSet(&QueryS);
 
@@ -222,10 +218,7 @@ void TFormCtrl::DBGrid5DblClick(rt::ui::DBGrid& Sender) {
   };
   if (selected->FieldName() == "ISTOCHN") {
     if (!PickFromList(QueryIs, Data->DBPath, "CODE", {QueryCtrl.FieldByName("ISTOCHN").Value()}, &DSourceIs)) return;
-    struct Close {
-      rt::data::Query& list;
-      ~Close() { list.Close(); }
-    } close{QueryIs};
+    CloseAfter close(QueryIs);
     edit();
     QueryCtrl.FieldByName("ISTOCHN").SetValue(QueryIs.FieldByName("CODE").Value());
     return;
@@ -233,14 +226,7 @@ void TFormCtrl::DBGrid5DblClick(rt::ui::DBGrid& Sender) {
   if (selected->FieldName() != "NAME_SUBST") return;
   if (!PickFromList(QueryS, Data->DBPath, "CODE", {QueryCtrl.FieldByName("SUBST").Value()}, &DSourceS)) return;
   DataSet& source = *CtrlSource;
-  struct Close {
-    rt::data::Query& list;
-    DataSet& source;
-    ~Close() {
-      list.Close();
-      source.Close();
-    }
-  } close{QueryS, source};
+  CloseAfter closeList(QueryS), closeSource(source);
   edit();
   const rt::data::Variant code = QueryS.FieldByName("CODE").Value();
   QueryCtrl.FieldByName("SUBST").SetValue(code);
@@ -264,15 +250,14 @@ void TFormCtrl::DBGrid5DblClick(rt::ui::DBGrid& Sender) {
 // ----------------------------------------------------------------------
 
 void TFormCtrl::QueryCtrlBeforePost(DataSet& DataSet) {
-  RequirePositive(DataSet, "ISTOCHN", "Недопустимий код джерела викиду");
-  RequirePositive(DataSet, "SUBST", "Недопустимий код речовини");
+  RunPostChecks([&] {
+    RequirePositive(DataSet, "ISTOCHN", "Недопустимий код джерела викиду");
+    RequirePositive(DataSet, "SUBST", "Недопустимий код речовини");
+  });
 }
 
 void TFormCtrl::QueryCtrlAfterPost(DataSet& DataSet) {
-  try {
-    CheckDuplicate(DataSet, {"ISTOCHN", "SUBST"}, "Дублікат по ключовим полям");
-  } catch (...) {
-  }
+  CheckDuplicateQuietly(DataSet, {"ISTOCHN", "SUBST"}, "Дублікат по ключовим полям");
 }
 
 // --- the copies

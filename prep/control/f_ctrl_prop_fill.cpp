@@ -4,6 +4,7 @@
 // dialog.
 #include "prep/control/f_ctrl.h"
 #include "prep/kit/dat.h"
+#include "prep/kit/datasets.h"
 #include "prep/shell/f_small.h"
 #include "runtime/data/table.h"
 #include "runtime/ui/dialogs.h"
@@ -14,14 +15,6 @@ using rt::data::DataSet;
 using rt::data::Field;
 
 namespace {
-
-// A query closed when the command ends, however it ends.
-struct Closing {
-  DataSet& dataSet;
-  ~Closing() {
-    if (dataSet.Active()) dataSet.Close();
-  }
-};
 
 bool locateEmission(DataSet& source, DataSet& row) {
   return source.Locate("ISTOCHN;SUBST", {row.FieldByName("ISTOCHN").Value(), row.FieldByName("SUBST").Value()});
@@ -38,7 +31,7 @@ void TFormCtrl::fillFromEmission(const char* title, const char* text, const char
   DataSet& source = *CtrlSource;
   if (source.Active()) source.Close();
   source.Open();
-  Closing closing{source};
+  CloseAfter closing(source);
   ApplyToScope(*this, CheckBoxAll->isChecked(), QueryCtrl, TabCtrl, [&](DataSet& row) {
     if (!locateEmission(source, row)) return false;
     const double value = ControlPointMode ? NumberOrZero(source.FieldByName("V_G_S")) * pointFactor
@@ -65,7 +58,7 @@ void TFormCtrl::ButtonGDVLoadClick() {
     if (QueryCtrlDat.Active()) QueryCtrlDat.Close();
     QueryCtrlDat.SetDatabaseName(Data->DBPath);
     QueryCtrlDat.Open();
-    Closing closing{QueryCtrlDat};
+    CloseAfter closing(QueryCtrlDat);
     ApplyToScope(*this, CheckBoxAll->isChecked(), QueryCtrl, TabCtrl, [this](DataSet& row) {
       if (!QueryCtrlDat.Locate("SUBST;ISTOCHN", {row.FieldByName("SUBST").Value(), row.FieldByName("ISTOCHN").Value()}))
         return false;
@@ -127,7 +120,7 @@ void TFormCtrl::ButtonFillZGDVClick() {
   DataSet& control = *CtrlSource;
   if (control.Active()) control.Close();
   control.Open();
-  Closing closing{control};
+  CloseAfter closing(control);
   ApplyToScope(*this, all, QueryCtrl, TabCtrl, [&](DataSet& row) {
     if (!locateEmission(control, row)) return false;
     if (sources != 2) {

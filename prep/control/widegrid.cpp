@@ -259,18 +259,4 @@ void CopyFromEarlierRow(PageForm& page, bool all, DataSet& current, rt::data::Ta
   if (!all) current.Next();
 }
 
-void RequirePositive(DataSet& dataSet, const std::string& field, const std::string& message) {
-  bool valid = false;
-  try {
-    const Field& f = dataSet.FieldByName(field);
-    valid = !f.IsNull() && f.AsFloat() > 0;
-  } catch (...) {
-    // A check that cannot be made abandons the post without a box.
-    throw rt::data::Abort();
-  }
-  if (valid) return;
-  ErrorBox(message);
-  throw rt::data::Abort();
-}
-
 }  // namespace prep

@@ -3,9 +3,8 @@
 // command buttons laid over its columns in the same box (so they move with
 // it), the box moved only from column to column; and what the commands of
 // such a grid share: the scope of a command (the current row or every row
-// of the stored table), the copy of values from an earlier row and the row
-// checks of a row's codes. Nothing here knows a table's fields: the tabs
-// name them.
+// of the stored table) and the copy of values from an earlier row. Nothing
+// here knows a table's fields: the tabs name them.
 #pragma once
 
 #include <QLabel>
@@ -112,10 +111,6 @@ struct EarlierRowCopy {
 // row: every row of the table is written (ApplyToScope).
 void CopyFromEarlierRow(PageForm& page, bool all, rt::data::DataSet& current, rt::data::Table& table,
                         const EarlierRowCopy& copy);
-
-// A row check before a post: an empty number or one not above 0 shows the
-// error box with the message and abandons the post (rt::data::Abort).
-void RequirePositive(rt::data::DataSet& dataSet, const std::string& field, const std::string& message);
 
 // A field's value as a number, an empty one giving 0.
 double NumberOrZero(const rt::data::Field& field);
