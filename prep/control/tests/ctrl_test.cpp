@@ -1084,21 +1084,20 @@ TEST_F(ProposalsSheet, ARowNeedsPositiveCodesAndNoTwin) {
   }
   // A second row of source 5 and substance 2902: the new row disappears, a
   // changed row gets its values back.
-  page->QueryCtrl.Append();
-  page->QueryCtrl.FieldByName("ISTOCHN").SetAsFloat(5);
-  page->QueryCtrl.FieldByName("SUBST").SetAsFloat(2902);
-  boxes()->answer(rt::ui::mrOk);
-  page->QueryCtrl.Post();
-  expectError("Дублікат по ключовим полям");
-  EXPECT_EQ(shown({"ISTOCHN", "SUBST"}), (std::vector<std::string>{"3|301", "5|2902"}));
-  page->QueryCtrl.First();
-  page->QueryCtrl.Edit();
-  page->QueryCtrl.FieldByName("ISTOCHN").SetAsFloat(5);
-  page->QueryCtrl.FieldByName("SUBST").SetAsFloat(2902);
-  boxes()->answer(rt::ui::mrOk);
-  page->QueryCtrl.Post();
-  expectError("Дублікат по ключовим полям");
-  EXPECT_EQ(shown({"ISTOCHN", "SUBST"}), (std::vector<std::string>{"3|301", "5|2902"}));
+  for (bool added : {true, false}) {
+    if (added) {
+      page->QueryCtrl.Append();
+    } else {
+      page->QueryCtrl.First();
+      page->QueryCtrl.Edit();
+    }
+    page->QueryCtrl.FieldByName("ISTOCHN").SetAsFloat(5);
+    page->QueryCtrl.FieldByName("SUBST").SetAsFloat(2902);
+    boxes()->answer(rt::ui::mrOk);
+    page->QueryCtrl.Post();
+    expectError("Дублікат по ключовим полям");
+    EXPECT_EQ(shown({"ISTOCHN", "SUBST"}), (std::vector<std::string>{"3|301", "5|2902"})) << added;
+  }
   EXPECT_FALSE(page->QueryCtrl.UpdatesPending());
 }
 
