@@ -16,16 +16,18 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "prep/control/widegrid.h"
 #include "prep/kit/page.h"
+#include "runtime/ui/dbcontrols.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
 // The output sheets and the exclusion buttons.
 #include "prep/kit/rebuild.h"
-#include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"
 
 namespace prep {
@@ -119,6 +121,29 @@ class TFormCtrl : public PageForm {
   void ButtonDelN12Click();
   void ButtonDelN8Click();
 
+  // --- the proposals sheet (f_ctrl_prop.cpp, f_ctrl_prop_fill.cpp)
+  // Column navigation of DBGridRight.
+  void ButtonBegClick();
+  void ButtonLeftClick();
+  void ButtonRightClick();
+  void ButtonEndClick();
+  // The commands above the wide grid's columns, on the current row or, with
+  // CheckBoxAll, on every row of CTRL.DB.
+  void ButtonCopyClick();
+  void ButtonCopyTEndClick();
+  void ButtonCopyTBeginClick();
+  void ButtonGDVLoadClick();
+  void ButtonGDVClick();
+  void ButtonLoadGSClick();
+  void ButtonGODClick();
+  void ButtonFillZGDVClick();
+  // The source or the substance of the row chosen by the list grid's column.
+  void DBGrid5DblClick(rt::ui::DBGrid& Sender);
+  void SpeedButtonExclClick();
+  void BitBtn2Click();
+  void QueryCtrlBeforePost(rt::data::DataSet& DataSet);
+  void QueryCtrlAfterPost(rt::data::DataSet& DataSet);
+
   // --- event handlers
   void BitBtnApplyClick();
   void BitBtnTabReClick();
@@ -154,6 +179,9 @@ class TFormCtrl : public PageForm {
   // The standards with the 2-TP code and the 9.x code and group of their
   // substance, for the exclusion buttons.
   rt::data::Query QueryTNS;
+  // The lists of the source and substance choices.
+  rt::data::Query QueryIs, QueryS;
+  rt::data::DataSource DSourceIs, DSourceS;
 
   // --- components
   QLabel* LabelTitle;
@@ -192,6 +220,17 @@ class TFormCtrl : public PageForm {
   // The exclusion buttons of the standards sheet, on the panel PanelExcl.
   QWidget* PanelExcl;
   QPushButton *ButtonDelN, *ButtonDelN12, *ButtonDelN8;
+  // The proposals sheet.
+  rt::ui::DBGrid* DBGrid5;
+  rt::ui::DBNavigator* DBNavigator4;
+  QPushButton* SpeedButtonExcl;  // "Показати виключення", a toggle
+  QPushButton* BitBtn2;
+  WideGrid* ScrollBoxRight;
+  rt::ui::DBGrid* DBGridRight;
+  QPushButton *ButtonFillZGDV, *ButtonLoadGS, *ButtonGOD, *ButtonCopyTEnd, *ButtonGDVLoad, *ButtonCopyTBegin,
+      *ButtonCopy;
+  QPushButton *ButtonBeg, *ButtonLeft, *ButtonRight, *ButtonEnd;
+  QCheckBox* CheckBoxAll;  // "Застосувати команди до всіх записів", never saved
 
  private:
   // One option: its key in REPORT.INI, the default, and its control.
@@ -211,6 +250,16 @@ class TFormCtrl : public PageForm {
   void excludeUnderStandards(rt::data::Table& table, const char* name,
                              const std::function<void(rt::data::Table&)>& deleteRows, const char* marks);
   void markProposals(const char* marks);
+  void buildProposalsSheet();
+  // The emission command "= викид" of ZGS or GG: its question, then the
+  // value of CtrlSource's row of the same source and substance (V_G_S times
+  // pointFactor at the control points, else the totals' field times
+  // totalsFactor; an empty value giving 0).
+  void fillFromEmission(const char* title, const char* text, const char* field, double pointFactor,
+                        const char* totalsField, double totalsFactor);
+  // The main-source mark (BASE_IST) of every source of IST.DB, for the
+  // control-point mode, whose source query holds none.
+  std::map<double, std::string> mainSourceMarks() const;
   void buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes);
   QCheckBox* makeOption(QWidget* parent, const char* name, const char* caption, void (TFormCtrl::*click)() = nullptr);
   void loadSettings();
