@@ -14,6 +14,7 @@
 #include "prep/kit/testing/fixture.h"
 #include "prep/shell/f_progress.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/datetime.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -27,6 +28,7 @@ using testing::num;
 using testing::str;
 
 Value nul() { return Value(); }
+Value day(int d) { return Value::date(*rt::text::encodeDate(2026, 1, d)); }
 
 std::string text(const Value& v) {
   if (v.isNull()) return "";
@@ -228,6 +230,136 @@ TEST_F(OutputSheets, RebuildingTheSelectedSourceKeepsTheOtherSourcesRowsAsEdited
   EXPECT_EQ(lines.find("pxcheck failed"), std::string::npos) << lines;
   EXPECT_NE(lines.find("|7|4001|301|вручну 7|"), std::string::npos) << lines;
   EXPECT_NE(lines.find("|9|4001|301|вручну 9|12|"), std::string::npos) << lines;
+}
+
+TEST_F(OutputSheets, TheSheetsShowTheirTablesInTheirGrids) {
+  open(kHandRows9, {{{"ISTOCHN", num(5)}, {"SUBST", str("301")}}}, {{{"ISTOCHN", num(5)}, {"SUBST", num(301)}}});
+  std::vector<std::string> titles;
+  for (const auto& c : page->DBGrid1->Columns()) titles.push_back(c.FieldName + " " + c.Title);
+  EXPECT_EQ(titles, (std::vector<std::string>{
+                        "ISTOCHN № Дж.", "BASE_IST Осн.", "GR_OBLIK 2ТП /", "SUBST Код реч.",
+                        "NAME_SUBST Назва речовини", "MG_M3 мг/м3", "GS г/с", "KGG кг/год", "TEND Термін",
+                        "NORM_MG Н-тив", "NORM_ADD (спільний)", "NORM_COND (умова)", "COMMENT (примітка)",
+                        "FLAG (позначки)", "X X", "Y Y", "H H", "RASHOD Витрата", "ISTOCHN (№Дж.)"}));
+  EXPECT_EQ(page->DBGrid1->Columns()[1].PickList, (std::vector<std::string>{"О", "Н"}));
+  EXPECT_EQ(page->DBGrid1->Columns()[13].PickList, (std::vector<std::string>{"2ТП", "КЛАС ", "ГРУПА"}));
+  for (std::size_t c = 0; c < page->DBGrid1->Columns().size(); ++c)
+    EXPECT_EQ(page->DBGrid1->Columns()[c].ReadOnly, c + 1 == page->DBGrid1->Columns().size()) << c;
+  titles.clear();
+  for (const auto& c : page->DBGrid2->Columns()) titles.push_back(c.FieldName + " " + c.Title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"ISTOCHN ISTOCHN", "GR_OBLIK GR_OBLIK", "SUBST SUBST",
+                                              "NAME_SUBST NAME_SUBST", "PERIODX PERIODX", "PERIOD PERIOD",
+                                              "TBEGIN TBEGIN", "METOD METOD", "SAMPL SAMPL", "TEND TEND",
+                                              "_MG_M3_SHOW мг/м3", "_GS_SHOW г/с"}));
+  EXPECT_EQ(page->DBGrid8->Columns().size(), 8u);
+  EXPECT_EQ(th::cellText(page.get(), "DBGrid8", 0, 1), "301");
+  // A cell typed into the 9.x grid is written once the row is posted.
+  th::typeIntoCell(page.get(), "DBGrid1", 3, 4, "поправлено");
+  th::press(page.get(), "DBNavigator9Post");
+  EXPECT_EQ(columns(dozvil("T9X.DB"), {"NAME_SUBST"}).back(), "поправлено");
+  for (const char* sheet : {"т. 8.1", "т. 9.1 / 9.2", "т. 12.1"}) th::pick(page.get(), "PageControl1", sheet);
+}
+
+TEST_F(OutputSheets, TheAllTablesRebuildGoesThroughNineEightTwelveUnderTheProgressWindow) {
+  FormProgress = CreateFormProgress();
+  struct Drop {
+    ~Drop() {
+      delete FormProgress;
+      FormProgress = nullptr;
+    }
+  } drop;
+  open(kHandRows9, {{{"ISTOCHN", num(5)}, {"NAME_SUBST", str("вручну")}}},
+       {{{"ISTOCHN", num(5)}, {"NAME_SUBST", str("вручну")}}});
+  // At each step of the bar, which tables still hold their hand rows.
+  std::vector<std::string> steps;
+  const auto hand = [this](const char* table) {
+    for (const std::string& name : columns(dozvil(table), {"NAME_SUBST"}))
+      if (name.rfind("вручну", 0) == 0) return true;
+    return false;
+  };
+  QObject::connect(FormProgress->ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+    steps.push_back(std::to_string(value) + (hand("T9X.DB") ? " 9" : " -") + (hand("T81.DB") ? "8" : "-") +
+                    (hand("T12.DB") ? "12" : "--"));
+  });
+  page->Edited = true;
+  boxes()->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtnTabRe");
+  EXPECT_EQ(steps, (std::vector<std::string>{"25 9812", "50 -812", "75 --12", "100 ----"}));
+  EXPECT_FALSE(FormProgress->Visible());
+  EXPECT_FALSE(page->Edited);
+  EXPECT_TRUE(page->Tab12.Active());
+
+  // A rebuild that fails (the proposals lost and their emissions damaged
+  // once the window shows) is reported, and the window goes away: here the
+  // rebuild after a save.
+  steps.clear();
+  th::press(page.get(), "SpeedButtonTab");
+  th::pick(page.get(), "PageControl1", "Пропозиції та контроль");
+  QObject::connect(FormProgress->ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+    if (value != 25) return;
+    tb::Table::removeFiles(dozvil("CTRL.DB"));
+    testing::writeFile(dozvil("VIBRS.DB"), std::string(3000, '\x07'));
+  });
+  boxes()->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(steps, (std::vector<std::string>{"25 ----"}));
+  EXPECT_FALSE(FormProgress->Visible());
+  ASSERT_EQ(boxes().boxes().size(), 2u);
+  EXPECT_EQ(boxes().boxes()[1].title, "Помилка");
+  EXPECT_EQ(boxes().boxes()[1].text, "QueryCtrlDat: Cannot read table: " + dozvil("VIBRS.DB") +
+                                         ": damaged block chain (block 1799 lies outside the file) at line 1, "
+                                         "column 1 in SQL: " +
+                                         page->QueryCtrlDat.SQL.Text());
+}
+
+TEST_F(OutputSheets, OrderingByNormGroupsSwitchesTheSubtotalBoxes) {
+  open(kHandRows9);
+  const auto state = [this] {
+    std::string out;
+    for (QCheckBox* box : {page->CheckBoxSum2TP, page->CheckBoxSumCl, page->CheckBoxSumGr})
+      out += std::string(box->isChecked() ? "x" : "o") + (box->isEnabled() ? "" : "-") + " ";
+    return out + std::to_string(ini::ReadInteger(install.program + "REPORT.INI", "T9", "sort_gr_norm", -1));
+  };
+  EXPECT_EQ(state(), "x o- o- 0");
+  page->CheckBoxSortGrNorm->setChecked(true);
+  EXPECT_EQ(state(), "o- o o 1");
+  page->CheckBoxSumCl->setChecked(true);
+  page->CheckBoxSumGr->setChecked(true);
+  page->CheckBoxSortGrNorm->setChecked(false);
+  EXPECT_EQ(state(), "o o- o- 0");
+  EXPECT_EQ(ini::ReadInteger(install.program + "REPORT.INI", "T9", "sum_class_norm", -1), 0);
+  // Read back at the next opening.
+  page->CheckBoxSortGrNorm->setChecked(true);
+  page->CheckBoxSumGr->setChecked(true);
+  page->ClosePage();
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(state(), "o- o x 1");
+}
+
+TEST_F(OutputSheets, ATwelveRowShowsTheLimitsOfItsNineRowOfTheSameDateElseOfTheFirst) {
+  const auto nine = [](int source, int subst, Value tend, Value mg, Value gs) {
+    return NamedValues{{"ISTOCHN", num(source)}, {"GR_OBLIK", num(subst == 301 ? 4001 : 3000)}, {"SUBST", num(subst)},
+                       {"TEND", tend}, {"MG_M3", mg}, {"GS", gs}};
+  };
+  const auto twelve = [](int source, int group, int subst, Value tend) {
+    return NamedValues{{"ISTOCHN", num(source)}, {"GR_OBLIK", num(group)}, {"SUBST", num(subst)}, {"TEND", tend}};
+  };
+  open({nine(5, 2902, day(1), num(10), num(1)), nine(5, 2902, day(2), num(20), num(2)),
+        nine(5, 301, day(1), nul(), num(3)), nine(5, 301, day(2), num(30), num(4))},
+       {},
+       {twelve(5, 3000, 2902, day(2)), twelve(5, 3000, 2902, day(3)), twelve(5, 3000, 2902, nul()),
+        twelve(5, 4001, 301, day(1)), twelve(5, 4001, 301, day(2)), twelve(5, 3000, 301, day(2)),
+        twelve(7, 3000, 2902, day(1))});
+  std::vector<std::string> shown;
+  for (page->Tab12.First(); !page->Tab12.Eof(); page->Tab12.Next())
+    shown.push_back(page->Tab12.FieldByName("_MG_M3_SHOW").AsString() + " " +
+                    page->Tab12.FieldByName("_GS_SHOW").AsString());
+  // Of the same date; of the first row (a date without a row, no date);
+  // an empty concentration of the same date gives the first row's, empty
+  // too; the first row's concentration where the date has another; another
+  // 2-TP code or source: nothing.
+  EXPECT_EQ(shown, (std::vector<std::string>{"20 2", "10 1", "10 1", " 3", "30 4", " ", " "}));
+  EXPECT_EQ(th::cellText(page.get(), "DBGrid2", 0, 10), "20");
 }
 
 }  // namespace
