@@ -362,5 +362,133 @@ TEST_F(OutputSheets, ATwelveRowShowsTheLimitsOfItsNineRowOfTheSameDateElseOfTheF
   EXPECT_EQ(th::cellText(page.get(), "DBGrid2", 0, 10), "20");
 }
 
+// Standards of sources 5 (two units), 7 (two units), 9 and 8; substance 2902
+// and 2903 shown in tables 9.x as 2900 of group 3000, 301 under its own code
+// in group 4000, 123 without a row in SUBA.DB.
+class Exclusion : public OutputSheets {
+ protected:
+  void SetUp() override {
+    OutputSheets::SetUp();
+    substances({{{"SUBST", num(2902)}, {"GR_OBLIK", num(3017)}, {"SUBST_GR", num(2900)}, {"GR_OBLIK_GR", num(3000)}},
+                {{"SUBST", num(2903)}, {"GR_OBLIK", num(3017)}, {"SUBST_GR", num(2900)}, {"GR_OBLIK_GR", num(3000)}},
+                {{"SUBST", num(301)}, {"GR_OBLIK", num(4001)}, {"GR_OBLIK_GR", num(4000)}}});
+    const auto standard = [](int source, const char* unit, int subst) {
+      return NamedValues{{"ISTOCHN", num(source)}, {"CODE_PUS", str(unit)}, {"SUBST", num(subst)}, {"TNORM", num(30)}};
+    };
+    standards({standard(5, "1", 2902), standard(5, "2", 2902), standard(7, "1", 301), standard(7, "2", 301),
+               standard(9, "1", 123), standard(8, "1", 2903)});
+    const auto proposal = [](int source, int subst, const char* excl) {
+      return NamedValues{{"ISTOCHN", num(source)}, {"SUBST", num(subst)}, {"EXCL", str(excl)}};
+    };
+    proposals({proposal(5, 301, ""), proposal(5, 2902, "9.1"), proposal(6, 2902, ""), proposal(7, 301, "8.1 9.1 9.2 12.1"),
+               proposal(8, 2900, ""), proposal(9, 123, "")});
+  }
+  // Tables 9.x and 12.1 alike: source, 2-TP code, substance, name.
+  static std::vector<NamedValues> byCodes() {
+    return {row9(num(5), num(3017), num(2902), "A"), row9(num(5), num(3000), num(2900), "B"),
+            row9(num(5), num(3000), num(2900), "C"), row9(num(6), num(3017), num(2902), "D"),
+            row9(num(7), num(4000), num(999), "E"),  row9(num(7), num(4001), num(301), "F"),
+            row9(num(9), nul(), num(5), "G"),        row9(num(9), num(100), num(7), "H")};
+  }
+  std::vector<std::string> marks() { return columns(dozvil("CTRL.DB"), {"ISTOCHN", "SUBST", "EXCL"}); }
+  std::vector<std::string> names(const char* table) { return columns(dozvil(table), {"NAME_SUBST"}); }
+};
+
+TEST_F(Exclusion, TheNineAndTwelveButtonsDeleteTheStandardsRowsAndMarkTheProposals) {
+  const struct {
+    const char* button;
+    const char* table;
+    const char* name;
+    std::vector<std::string> marked;
+  } cases[] = {
+      {"ButtonDelN", "T9X.DB", "9.х", {"5|301|", "5|2902|9.1 9.2", "6|2902|", "7|301|8.1 9.1 9.2 12.1", "8|2900|9.1 9.2",
+                                       "9|123|9.1 9.2"}},
+      {"ButtonDelN12", "T12.DB", "12.1", {"5|301|", "5|2902|9.1 12.1", "6|2902|", "7|301|8.1 9.1 9.2 12.1",
+                                          "8|2900|12.1", "9|123|12.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    SetUp();
+    open(byCodes(), {}, byCodes());
+    boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+    th::press(page.get(), c.button);
+    ASSERT_EQ(boxes().boxes().size(), 2u);
+    for (const auto& asked : boxes().boxes()) {
+      EXPECT_EQ(asked.title, "Технологічні нормативи");
+      EXPECT_EQ(asked.icon, rt::ui::BoxIcon::None);
+      EXPECT_EQ(asked.buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo}));
+    }
+    EXPECT_EQ(boxes().boxes()[0].text,
+              std::string("Ви впевнені, що хочете виключити усі викиди за тех. нормативами з т.") + c.name + "?");
+    EXPECT_EQ(boxes().boxes()[1].text,
+              std::string("Ви бажаєте додати виключення з т.") + c.name + " до таблиці розділу пропозицій?");
+    // A: the substance; B: its code in tables 9.x for the second unit; F
+    // and then E by the group of a substance under its own code; G by the
+    // empty group of a substance without a row in SUBA.DB. One row each.
+    EXPECT_EQ(names(c.table), (std::vector<std::string>{"C", "D", "H"}));
+    const char* other = std::string(c.table) == "T9X.DB" ? "T12.DB" : "T9X.DB";
+    EXPECT_EQ(names(other).size(), 8u);
+    EXPECT_EQ(marks(), c.marked);
+    EXPECT_TRUE(page->Tab9.Active());
+    EXPECT_TRUE(page->QueryCtrl.Active());
+    EXPECT_FALSE(page->QueryTNS.Active());
+    boxes()->clear();
+    page->ClosePage();
+  }
+}
+
+TEST_F(Exclusion, EachQuestionIsAskedWhateverTheOtherAnswerWas) {
+  const std::vector<std::string> unmarked = marks();
+  const struct {
+    int first, second;
+    bool deleted, marked;
+  } cases[] = {{rt::ui::mrNo, rt::ui::mrYes, false, true},
+               {rt::ui::mrYes, rt::ui::mrNo, true, false},
+               {rt::ui::mrNo, rt::ui::mrNo, false, false}};
+  for (const auto& c : cases) {
+    SetUp();
+    open(byCodes());
+    boxes()->answer(c.first).answer(c.second);
+    th::press(page.get(), "ButtonDelN");
+    EXPECT_EQ(boxes().boxes().size(), 2u);
+    EXPECT_EQ(names("T9X.DB").size(), c.deleted ? 3u : 8u);
+    EXPECT_EQ(marks() != unmarked, c.marked);
+    boxes()->clear();
+    page->ClosePage();
+  }
+  // No standards: both questions, nothing changed, the page open again.
+  standards({});
+  open(byCodes());
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+  th::press(page.get(), "ButtonDelN");
+  EXPECT_EQ(boxes().boxes().size(), 2u);
+  EXPECT_EQ(names("T9X.DB").size(), 8u);
+  EXPECT_EQ(marks(), unmarked);
+  EXPECT_TRUE(page->Tab9.Active());
+}
+
+TEST_F(Exclusion, TheEightButtonDeletesByCodeTextsAndTheHeadingsLeftEmpty) {
+  const auto line = [](Value source, const char* code, const char* name) {
+    return NamedValues{{"ISTOCHN", source}, {"SUBST", str(code)}, {"NAME_SUBST", str(name)},
+                       {"ISNORM", str(source.isNull() ? "ВИР" : "НОРМ")}};
+  };
+  open({}, {line(nul(), "101", "H1"), line(num(5), "2902", "a"), line(num(5), "03017\n2902", "b"),
+            line(num(5), "3000", "c"), line(num(5), "3017", "d"), line(nul(), "102", "H2"), line(num(7), "301", "e"),
+            line(num(7), "4001", "f"), line(nul(), "103", "H3"), line(num(9), "-\n123", "g"),
+            line(num(6), "2902", "h"), line(nul(), "104", "H4")});
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+  th::press(page.get(), "ButtonDelN8");
+  EXPECT_EQ(boxes().boxes()[0].text, "Ви впевнені, що хочете виключити усі викиди за тех. нормативами з т.8.1?");
+  EXPECT_EQ(boxes().boxes()[1].text, "Ви бажаєте додати виключення з т.8.1 до таблиці розділу пропозицій?");
+  // The first unit of 5 takes the substance's row and the group total of
+  // 3000, the second the row with the 2-TP code over the substance and the
+  // row of its own 2-TP code; 9 the code text of a substance without a
+  // group. H1 and H2 were left empty; H4 is the last row.
+  EXPECT_EQ(names("T81.DB"), (std::vector<std::string>{"H3", "h", "H4"}));
+  EXPECT_EQ(marks(), (std::vector<std::string>{"5|301|", "5|2902|9.1 8.1", "6|2902|", "7|301|8.1 9.1 9.2 12.1",
+                                               "8|2900|8.1", "9|123|8.1"}));
+  EXPECT_EQ(testing::pxlibRows(dozvil("T81.DB")).find("pxcheck failed"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace prep
