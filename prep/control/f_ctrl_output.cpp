@@ -114,7 +114,7 @@ void TFormCtrl::buildOutputGrids() {
   placeGrid(TabSheet8, DBGrid8, DBNavigator8, {BitBtn4});
 
   DBGrid1 = MakeGrid(TabSheet9, "DBGrid1", &DSourceTab9,
-                     {{"ISTOCHN", "№ Дж.", 40},       {"BASE_IST", "Осн.", 32},    {"GR_OBLIK", "2ТП /", 48},
+                     {{"ISTOCHN", "№ Дж.", 48},       {"BASE_IST", "Осн.", 32},    {"GR_OBLIK", "2ТП /", 48},
                       {"SUBST", "Код реч.", 56},      {"NAME_SUBST", "Назва речовини", 200},
                       {"MG_M3", "мг/м3", 56},         {"GS", "г/с", 64},           {"KGG", "кг/год", 64},
                       {"TEND", "Термін", 72},         {"NORM_MG", "Н-тив", 56},    {"NORM_ADD", "(спільний)", 120},
