@@ -114,35 +114,28 @@ void TFormCtrl::markProposals(const char* marks) {
   }
 }
 
-// Tables 9.x and 12.1: the row of the source and substance, else of the
-// source and the code under which tables 9.x show the substance, else (the
-// substance shown under its own code) of the source and its 2-TP group.
-static void deleteSubstanceRows(rt::data::Table& table, const rt::data::Query& standards) {
-  const Variant source = standards.FieldByName("ISTOCHN").Value();
-  if (deleteFirst(table, "ISTOCHN;SUBST", {source, standards.FieldByName("SUBST").Value()})) return;
-  const Variant shown = standards.FieldByName("SUBST_GR").Value();
-  if (!shown.isNull())
-    deleteFirst(table, "ISTOCHN;SUBST", {source, shown});
-  else
-    deleteFirst(table, "ISTOCHN;GR_OBLIK", {source, standards.FieldByName("GR_OBLIK_GR").Value()});
+// Tables 9.x and 12.1, for every standard: the row of the source and
+// substance, else of the source and the code under which tables 9.x show
+// the substance, else (the substance shown under its own code) of the
+// source and its 2-TP group.
+static void deleteSubstanceRows(rt::data::Table& table, rt::data::Query& standards) {
+  for (standards.First(); !standards.Eof(); standards.Next()) {
+    const Variant source = standards.FieldByName("ISTOCHN").Value();
+    if (deleteFirst(table, "ISTOCHN;SUBST", {source, standards.FieldByName("SUBST").Value()})) continue;
+    const Variant shown = standards.FieldByName("SUBST_GR").Value();
+    if (!shown.isNull())
+      deleteFirst(table, "ISTOCHN;SUBST", {source, shown});
+    else
+      deleteFirst(table, "ISTOCHN;GR_OBLIK", {source, standards.FieldByName("GR_OBLIK_GR").Value()});
+  }
 }
 
 void TFormCtrl::ButtonDelNClick() {
-  excludeUnderStandards(
-      Tab9, "9.х",
-      [this](rt::data::Table& t) {
-        for (QueryTNS.First(); !QueryTNS.Eof(); QueryTNS.Next()) deleteSubstanceRows(t, QueryTNS);
-      },
-      "9.1 9.2");
+  excludeUnderStandards(Tab9, "9.х", [this](rt::data::Table& t) { deleteSubstanceRows(t, QueryTNS); }, "9.1 9.2");
 }
 
 void TFormCtrl::ButtonDelN12Click() {
-  excludeUnderStandards(
-      Tab12, "12.1",
-      [this](rt::data::Table& t) {
-        for (QueryTNS.First(); !QueryTNS.Eof(); QueryTNS.Next()) deleteSubstanceRows(t, QueryTNS);
-      },
-      "12.1");
+  excludeUnderStandards(Tab12, "12.1", [this](rt::data::Table& t) { deleteSubstanceRows(t, QueryTNS); }, "12.1");
 }
 
 void TFormCtrl::ButtonDelN8Click() {
