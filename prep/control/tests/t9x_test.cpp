@@ -525,3 +525,124 @@ TEST_F(T9xBuild, TheStandardOfALineDependsOnItsMassFlow) {
 
 }  // namespace
 }  // namespace prep
+
+namespace prep {
+namespace {
+
+TEST_F(T9xBuild, SubstancesOfOneLineFoldIntoIt) {
+  sources({{1, "О"}});
+  substances({{2908, num(4), "Пил В", 3001, 2910, "Пил В+Г", 3001},
+              {2909, num(4), "Пил Г", 3001, 2910, "Пил В+Г", 3001}});
+  proposals({{{"ISTOCHN", num(1)}, {"SUBST", num(2908)}, {"ZGDV", num(30)}, {"ZGS", num(0.25)}, {"GG", num(125)},
+              {"GDV", num(150)}, {"RASHOD1", num(0)}, {"RASHOD2", num(1000)}, {"TEND", day(2027, 5, 1)}},
+             {{"ISTOCHN", num(1)}, {"SUBST", num(2909)}, {"ZGDV", num(40)}, {"ZGS", num(0.5)}, {"GG", num(250)},
+              {"GDV", num(100)}, {"RASHOD1", num(50)}, {"RASHOD2", num(800)}, {"TEND", day(2028, 5, 1)}}});
+  const PxTable t = build({true, false, false, false, false, false, false});
+  // The sums, the smallest standard, the largest lower and the smallest
+  // upper bound, the latest term.
+  EXPECT_EQ(columns(t, {"SUBST", "NAME_SUBST", "MG_M3", "GS", "KGG", "NORM_MG", "NORM_COND", "TEND"}),
+            (std::vector<std::string>{
+                "2910|Пил В+Г|70|0.75|0.375|100|Величина масової витрати від 50 до 800 г/год |2028-05-01"}));
+}
+
+TEST_F(T9xBuild, AnExistingTableStaysAsItIsAndNoProposalsGiveAnEmptyOne) {
+  standard();
+  build({true, false, false, false, true, false, false});
+  AppendRow(t9x(), {{"ISTOCHN", num(99)}, {"NAME_SUBST", str("вручну")}});
+  const std::string edited = readFile(t9x());
+  set({false, true, true, true, false, true, true});
+  EXPECT_FALSE(page->BuildT9XTable());
+  EXPECT_EQ(readFile(t9x()), edited);
+
+  // Without proposals, or with none that holds a limit or a standard; a
+  // line of source and substance 0 is passed over.
+  for (const std::vector<NamedValues>& rows :
+       {std::vector<NamedValues>{},
+        {{{"ISTOCHN", num(1)}, {"SUBST", num(301)}, {"ZGDV", num(20)}, {"GG", num(100)}},
+         {{"ISTOCHN", num(0)}, {"SUBST", num(0)}, {"ZGS", num(1)}, {"GDV", num(5)}}}}) {
+    fs::remove(folder.dozvil("CTRL.DB"));
+    proposals(rows);
+    EXPECT_TRUE(build({true, false, false, false, true, false, false}).rows.empty());
+  }
+}
+
+TEST_F(T9xBuild, ASecondStageWithoutItsStandardHasNoStandardConditionOrTerm) {
+  sources({{1, "О"}});
+  substances({{301, num(5), "Речовина", 301, 301, "Речовина", 301}});
+  proposals({{{"ISTOCHN", num(1)}, {"SUBST", num(301)}, {"ZGDV", num(20)}, {"ZGS", num(0.5)}, {"GG", num(300)},
+              {"GDV", num(50)}, {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"TEND", day(2027, 1, 1)},
+              {"ZGS2", num(0.25)}, {"TEND2", day(2031, 1, 1)}}});
+  const PxTable t = build({true, false, false, false, true, false, false});
+  EXPECT_EQ(columns(t, {"SUBST", "MG_M3", "GS", "KGG", "NORM_MG", "NORM_COND", "TEND", "COMMENT"}),
+            (std::vector<std::string>{"301|20|0.5|0.3|50|Величина масової витрати 100 г/год або більше|2027-01-01|",
+                                      "301||0.25|0.9||||"}));
+}
+
+TEST_F(T9xBuild, NumbersInTextsTakeTheSystemsDecimalSeparator) {
+  sources({{1, "О"}});
+  substances({{301, num(5), "Речовина", 301, 301, "Речовина", 301}});
+  proposals({{{"ISTOCHN", num(1)}, {"SUBST", num(301)}, {"ZGS", num(0.1)}, {"GG", num(0.5)}, {"GDV", num(50)},
+              {"RASHOD1", num(1.5)}, {"RASHOD2", num(2.5)}}});
+  const rt::text::FormatSettings before = rt::text::formatSettings();
+  for (const char separator : {',', '.'}) {
+    rt::text::FormatSettings fs = before;
+    fs.decimalSeparator = separator;
+    rt::text::setFormatSettings(fs);
+    const PxTable t = build({true, false, false, false, true, false, false});
+    const std::string r = std::string("1") + separator + "5";
+    EXPECT_EQ(columns(t, {"COMMENT"}).at(0), "Для речовини Речовина граничнодопустимий викид, відповідно до законодавства, "
+                                             "не встановлено, так як величина масової витрати менше " + r + " г/год.");
+  }
+  rt::text::setFormatSettings(before);
+}
+
+TEST_F(T9xBuild, AFailedBuildLeavesNoTable) {
+  standard();
+  // A damaged substances table, then a reference base that is missing: no
+  // T9X.DB and nothing of the build is left, so the next build makes it.
+  const std::string substances = readFile(folder.dozvil("SUBA.DB"));
+  testing::writeFile(folder.dozvil("SUBA.DB"), std::string(3000, '\x07'));
+  EXPECT_ANY_THROW(page->BuildT9XTable());
+  EXPECT_FALSE(testing::exists(t9x()));
+  testing::writeFile(folder.dozvil("SUBA.DB"), substances);
+  const std::string oblik = readFile(install.nsi + "/OBLIK.DBF");
+  fs::remove(install.nsi + "/OBLIK.DBF");
+  EXPECT_ANY_THROW(page->BuildT9XTable());
+  EXPECT_FALSE(testing::exists(t9x()));
+  for (const auto& entry : fs::directory_iterator(folder.db + "/DOZVIL"))
+    EXPECT_NE(entry.path().filename().string().rfind(".tarsa-build", 0), 0u) << entry.path();
+  testing::writeFile(install.nsi + "/OBLIK.DBF", oblik);
+  EXPECT_TRUE(page->BuildT9XTable());
+  EXPECT_EQ(readOwn(t9x()).rows.size(), 14u);
+}
+
+TEST_F(T9xBuild, TheQueryTextsFollowTheOptionsWhateverTheyWereBefore) {
+  standard();
+  const auto from = [](const std::string& text, const char* head) { return text.substr(text.find(head)); };
+  build({true, false, false, false, true, false, false});
+  const std::string shown = page->QueryTab9.SQL.Text();
+  const std::string members = page->QueryTab9CS.SQL.Text();
+  EXPECT_EQ(from(shown, "GROUP BY"),
+            "GROUP BY C.ISTOCHN, sa.SUBST_GR , sa.NAME_SUBST_GR , sa.GR_OBLIK_GR , I.X_1, I.Y_1, I.L, I.NRASHOD, "
+            "I.BASE_IST\nORDER BY C.ISTOCHN, sa.GR_OBLIK_GR , sa.SUBST_GR ");
+
+  build({false, true, false, false, false, false, false});
+  const std::string own = page->QueryTab9.SQL.Text();
+  EXPECT_NE(own.find("SELECT C.ISTOCHN, sa.SUBST AS SUBST, sa.NAME_SUBST AS NAME_SUBST, sa.GR_OBLIK AS GR_OBLIK,"),
+            std::string::npos);
+  EXPECT_NE(own.find("sa.SUBST=C.SUBST"), std::string::npos);
+  EXPECT_EQ(own.find("_GR "), std::string::npos);
+  EXPECT_EQ(from(own, "GROUP BY"),
+            "GROUP BY C.ISTOCHN, sa.SUBST , sa.NAME_SUBST , sa.GR_OBLIK , I.X_1, I.Y_1, I.L, I.NRASHOD, I.BASE_IST\n"
+            "ORDER BY C.ISTOCHN, GR_NORM, NORM_MG, sa.GR_OBLIK , sa.SUBST ");
+  EXPECT_EQ(from(page->QueryTab9CS.SQL.Text(), "GROUP BY"),
+            "GROUP BY C.ISTOCHN, sa.SUBST , sa.NAME_SUBST , sa.GR_OBLIK \nORDER BY sa.GR_OBLIK , sa.SUBST ");
+
+  // Back again: the texts as held.
+  build({true, false, false, false, true, false, false});
+  EXPECT_EQ(page->QueryTab9.SQL.Text(), shown);
+  EXPECT_EQ(page->QueryTab9CS.SQL.Text(), members);
+}
+
+}  // namespace
+}  // namespace prep
