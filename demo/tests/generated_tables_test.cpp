@@ -266,13 +266,14 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     EXPECT_NE(std::find(db.begin(), db.end(), "CITY.DBF"), db.end());
     // The pages filled in already: the fuel, the site plan, the district,
     // the production, the substances, the materials, the sanitary zone, the
-    // dispersion results, the summary, the information sources, the range of
-    // the cash-flow analysis and the proposals with the technological
-    // standards.
+    // dispersion results, the summary, the information sources, the range
+    // of the cash-flow analysis, the measures, the sources of release and
+    // the proposals with the technological standards.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
     for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
                                "PRO.DB", "SUB.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
-                               "REF.DB", "Kvart.DB", "CTRL.DB", "TN.DB"})
+                               "REF.DB", "Kvart.DB", "ZachNS.DB", "BEST.DB", "MER.DB", "ZAHC.DB", "ISTV.DB",
+                               "CTRL.DB", "TN.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
 }

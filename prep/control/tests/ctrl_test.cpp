@@ -31,31 +31,10 @@ using testing::readFile;
 using testing::rowsOf;
 using testing::str;
 
-// The tables of the sources-of-release and emissions pages as those pages
-// declare them: copied here only until their
-// declarations join common/layouts; the tests then use makeLayoutTable.
+// The tables of the emissions page as that page declares them: copied here
+// only until its declarations join common/layouts; the tests then use
+// makeLayoutTable. A table declared there already is made from that one.
 const char* const kNeighbourLayouts = R"(
-table ISTV.DB
-  PROM_PL:N
-  CODE_PUS:A:6 plain
-  NAME_PUS:A:255
-  VENT:N
-  ISTOCHN:N
-  CODE_PRO:A:6 plain
-  NSPEED:N
-  RASHOD:N
-  ND:N
-  T:N
-  SAMPL:A:255
-  QUON_PUS:N
-  TNORM:N
-  P:N
-  PNORM:N
-  OXY:N
-  OXYNORM:N
-  KT:N
-  KP:N
-  KO2:N
 table VIBR.DB
   CITY:N
   PROM_PL:N
@@ -107,6 +86,7 @@ table VIBRS.DB
 )";
 
 void makeNeighbourTable(const std::string& path, const std::string& name, const std::vector<NamedValues>& rows = {}) {
+  if (common::FindLayout(name)) return testing::makeLayoutTable(path, name, rows);
   static const std::vector<common::Layout> layouts = common::ParseLayouts(kNeighbourLayouts, "neighbours");
   for (const auto& l : layouts)
     if (l.name == name) {
