@@ -529,6 +529,20 @@ TEST_F(T9xBuild, TheStandardOfALineDependsOnItsMassFlow) {
 namespace prep {
 namespace {
 
+TEST_F(T9xBuild, AHeadingCarriesItsTotalsTermAndCondition) {
+  standard();
+  const PxTable t = build({false, true, false, false, false, true, true});
+  std::vector<std::string> headings;
+  for (const auto& line : columns(t, {"FLAG", "ISTOCHN", "MG_M3", "GS", "KGG", "NORM_MG", "TEND", "NORM_COND", "X"}))
+    if (line[0] != '|') headings.push_back(line);
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "КЛАС|1|150|0.75|0.75|150|2026-01-01|Величина масової витрати до 1000 г/год|",
+                          "КЛАС|1|50|0.1875|0.1875|50||Величина масової витрати 100 г/год або більше|",
+                          "ГРУПА|3|50|0.4375|0.4375|50||Величина масової витрати 100 г/год або більше|",
+                          "КЛАС|3|50|0.1875|0.1875|50||Величина масової витрати 100 г/год або більше|",
+                      }));
+}
+
 TEST_F(T9xBuild, SubstancesOfOneLineFoldIntoIt) {
   sources({{1, "О"}});
   substances({{2908, num(4), "Пил В", 3001, 2910, "Пил В+Г", 3001},
