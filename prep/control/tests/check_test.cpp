@@ -48,12 +48,6 @@ table CTRL.DB
 table ZachNS.DB
   NRName:A:255
   NRMasa:N
-table UmDozV.DB
-  Code1:N
-  Code2:N
-  Code3:N
-  Code4:A:1
-  TextMemo:M:240
 )";
 
 const common::Layout& LayoutOf(const std::string& table) {

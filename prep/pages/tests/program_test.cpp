@@ -360,11 +360,6 @@ class CheckInProgram : public DemoProgram {
     Table::create(dozvil + "CTRL.DB",
                   {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
     Table::create(dozvil + "ZachNS.DB", {{"NRName", FieldType::String, 255}, {"NRMasa", FieldType::Float}});
-    Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},
-                                         {"Code2", FieldType::Float},
-                                         {"Code3", FieldType::Float},
-                                         {"Code4", FieldType::String, 1},
-                                         {"TextMemo", FieldType::Memo, 240}});
   }
 };
 
