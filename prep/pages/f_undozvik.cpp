@@ -202,6 +202,9 @@ void TFormundozvik::memoChanged() {
   if (loading_ || !TableUmDozVik.Active()) return;
   const rt::data::DataSetState s = TableUmDozVik.State();
   if (s != rt::data::DataSetState::Edit && s != rt::data::DataSetState::Insert) TableUmDozVik.Edit();
+  // The row counts as changed at once, so that moving to another row posts
+  // the text and does not cancel the edit.
+  TableUmDozVik.FieldByName("TextMemo").SetAsString(TData::EncodeStoredText(us(Memo1->toPlainText())));
 }
 
 void TFormundozvik::appendToMemo(const char* code) {
