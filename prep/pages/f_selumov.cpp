@@ -35,7 +35,6 @@ TFormSelUmov::TFormSelUmov() : Form("FormSelUmov") {
   DBGrid->setDataSource(&DataSourceUmDozVik);
   DBGrid->setFixedWidth(190);
   left->addWidget(DBGrid, 1);
-  left->addWidget(rt::ui::makeLabel(body, "Label3", "Для виділення кількох пунктів утримуйте клавішу CTRL"));
   columns->addLayout(left);
   auto* right = new QVBoxLayout();
   right->addWidget(rt::ui::makeLabel(body, "Label2", "Текст підпункту"));
@@ -44,6 +43,7 @@ TFormSelUmov::TFormSelUmov() : Form("FormSelUmov") {
   right->addWidget(Memo1, 1);
   columns->addLayout(right, 1);
   v->addLayout(columns, 1);
+  v->addWidget(rt::ui::makeLabel(body, "Label3", "Для виділення кількох пунктів утримуйте клавішу CTRL"));
 
   auto* groups = new QHBoxLayout();
   GroupSelect = new rt::ui::RadioGroup(body, "GroupSelect");

@@ -131,14 +131,13 @@ TFormundozvik::TFormundozvik() : PageForm("Formundozvik") {
   columns->addLayout(right, 1);
   v->addLayout(columns, 1);
 
-  auto* fills = new QHBoxLayout();
+  auto* fills = new QVBoxLayout();
   Button1 = MakeButton(body, "Button1", "Копіювати з іншого об'єкта...", [this] { Button1Click(); });
   Button2 = MakeButton(body, "Button2", "Заповнити \"стандартними\" ...", [this] { Button2Click(); });
   Button3 = MakeButton(body, "Button3", "Копіювати з текстового файлу...", [this] { Button3Click(); });
-  fills->addWidget(Button1);
-  fills->addWidget(Button2);
-  fills->addWidget(Button3);
-  fills->addStretch(1);
+  fills->addWidget(Button1, 0, Qt::AlignLeft);
+  fills->addWidget(Button2, 0, Qt::AlignLeft);
+  fills->addWidget(Button3, 0, Qt::AlignLeft);
   v->addLayout(fills);
 
   auto wrapped = [body](const char* name, const char* text) {
@@ -259,6 +258,7 @@ bool TFormundozvik::LoadConditionsFrom(const std::string& Folder) {
   items.Name = "Items";
   SaveRows(Query, items);
   items.Open();
+  items.First();
   const bool done = MergeConditions(items);
   items.Close();
   return done;

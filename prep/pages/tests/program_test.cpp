@@ -32,7 +32,9 @@
 #include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
+#include "prep/pages/f_selumov.h"
 #include "prep/pages/f_title.h"
+#include "prep/pages/f_undozvik.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
@@ -341,6 +343,41 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   th::screenshot(FormSubstances, "demo-substances.png");
   FormSubstances->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using PermitInProgram = DemoProgram;
+
+// The permit conditions of the demo database, and the standard conditions of
+// the demo program folder added through the transfer dialog.
+TEST_F(PermitInProgram, TheDemoConditionsAndTheStandardOnes) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 800);
+  th::pick(MainForm, "ListViewContents", "Умови дозволу");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), Formundozvik);
+  EXPECT_EQ(Formundozvik->TableUmDozVik.RecordCount(), 10);
+  EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "Загальні умови");
+  EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 9, 3), "б");
+  th::screenshot(MainForm, "demo-permit.png");
+
+  dialogs->answer(rt::ui::mrYes);
+  dialogs->answerModal("FormSelUmov", [](QWidget&) {
+    EXPECT_EQ(FormSelUmov->DataSourceUmDozVik.DataSet()->RecordCount(), 9);
+    th::screenshot(FormSelUmov, "demo-permit-transfer.png");
+    FormSelUmov->GroupReplace->setItemIndex(TFormSelUmov::KeepExisting);
+    th::press(FormSelUmov, "ButtonOk");
+  });
+  th::press(Formundozvik, "Button2");
+  // The items whose codes the demo has already are kept; the two lettered
+  // points 2.1.1.а and 2.1.1.б come in, and "Зберегти" puts them in place.
+  EXPECT_EQ(Formundozvik->TableUmDozVik.RecordCount(), 12);
+  th::press(Formundozvik, "BitBtnApply");
+  Formundozvik->TableUmDozVik.First();
+  Formundozvik->TableUmDozVik.MoveBy(5);
+  EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 5, 3), "а");
+  EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "інструментальним методом - на організованих джерелах;");
+  EXPECT_EQ(dialogs.boxes().size(), 2u);
 }
 
 // The validation window: "Контроль" in the menu shows it without a run, the
