@@ -46,6 +46,14 @@ std::size_t CharLength(const std::string& s, std::size_t at) {
 
 }  // namespace
 
+void AddPermitItemFields(rt::data::DataSet& items) {
+  items.AddField("Code1", rt::data::FieldType::Float);
+  items.AddField("Code2", rt::data::FieldType::Float);
+  items.AddField("Code3", rt::data::FieldType::Float);
+  items.AddField("Code4", rt::data::FieldType::String, 1);
+  items.AddField("TextMemo", rt::data::FieldType::Memo);
+}
+
 std::vector<std::string> PermitTextParagraphs(const std::string& text) {
   std::vector<std::string> paragraphs;
   std::string current;
@@ -102,11 +110,7 @@ TFormMemoUm::TFormMemoUm() : Form("FormMemoUm") {
   setPosition(rt::ui::FormPosition::ScreenCenter);
   setClientSize(640, 480);
   ClientDataSet1.Name = "ClientDataSet1";
-  ClientDataSet1.AddField("Code1", rt::data::FieldType::Float);
-  ClientDataSet1.AddField("Code2", rt::data::FieldType::Float);
-  ClientDataSet1.AddField("Code3", rt::data::FieldType::Float);
-  ClientDataSet1.AddField("Code4", rt::data::FieldType::String, 1);
-  ClientDataSet1.AddField("TextMemo", rt::data::FieldType::Memo);
+  AddPermitItemFields(ClientDataSet1);
 
   auto* body = new QWidget(this);
   body->setObjectName("PanelBody");

@@ -25,6 +25,11 @@ struct PermitTextItem {
   bool operator==(const PermitTextItem&) const = default;
 };
 
+// The fields of an in-memory table of permit-condition items, as the
+// transfer reads them: Code1, Code2, Code3 (Float), Code4 (String 1) and
+// TextMemo (Memo, in the stored text form).
+void AddPermitItemFields(rt::data::DataSet& items);
+
 // A part of a code that is not a whole number, or a code of four numbers.
 class PermitTextError : public std::runtime_error {
  public:

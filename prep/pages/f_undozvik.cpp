@@ -97,11 +97,7 @@ TFormundozvik::TFormundozvik() : PageForm("Formundozvik") {
   Query.Name = "Query";
   Query.SQL.Add("select * from \"UmDozV.db\" order by code1, code2, code3, code4");
   ClientDataSet1.Name = "ClientDataSet1";
-  ClientDataSet1.AddField("Code1", rt::data::FieldType::Float);
-  ClientDataSet1.AddField("Code2", rt::data::FieldType::Float);
-  ClientDataSet1.AddField("Code3", rt::data::FieldType::Float);
-  ClientDataSet1.AddField("Code4", rt::data::FieldType::String, 1);
-  ClientDataSet1.AddField("TextMemo", rt::data::FieldType::Memo);
+  AddPermitItemFields(ClientDataSet1);
   Query1.Name = "Query1";
 
   QWidget* body;

@@ -87,11 +87,7 @@ class PermitPage : public ::testing::Test {
     page->resize(1000, 640);
     ASSERT_TRUE(page->BuildTables());
     source.Name = "source";
-    source.AddField("Code1", rt::data::FieldType::Float);
-    source.AddField("Code2", rt::data::FieldType::Float);
-    source.AddField("Code3", rt::data::FieldType::Float);
-    source.AddField("Code4", rt::data::FieldType::String, 1);
-    source.AddField("TextMemo", rt::data::FieldType::Memo);
+    AddPermitItemFields(source);
     source.CreateDataSet();
   }
   void TearDown() override {
@@ -248,6 +244,32 @@ TEST_F(PermitPage, CopyingFromTheOpenObjectItselfLosesNothing) {
   boxes->answerModal("FormSelUmov", Transfer(TFormSelUmov::SelectAll, TFormSelUmov::ClearExisting));
   EXPECT_TRUE(page->LoadConditionsFrom(folder.db + "/DOZVIL"));
   EXPECT_EQ(ItemsOf(table()), (std::vector<std::string>{"1.0.0.0 Загальні", "1.1.0.0 Перший"}));
+}
+
+// Another object's table written elsewhere in code page 1251, its text not
+// in the stored form: the items cannot be written here. The failure is
+// reported and the table keeps its items and the pending edit.
+TEST_F(PermitPage, ATransferThatFailsIsReportedAndLeavesTheTableAsItWas) {
+  put({Item(1, 0, 0, "0", "Загальні")});
+  const std::string other = dir / "OTHER/DOZVIL";
+  testing::makeDirs(other);
+  rt::tables::Table::create(other + "/UmDozV.DB", common::GetLayout("UmDozV.DB").fieldDefs(),
+                            {.codePage = rt::text::CodePage::CP1251});
+  AppendRow(other + "/UmDozV.DB", {{"Code1", num(2)}, {"TextMemo", str("Умови і вимоги")}});
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  page->Memo1->setPlainText(rt::ui::qs("Загальні умови"));
+  th::ScriptedDialogs boxes;
+  boxes->answerModal("FormSelUmov", Transfer(TFormSelUmov::SelectAll, TFormSelUmov::ClearExisting));
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->LoadConditionsFrom(other));
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[1].title, "Помилка");
+  EXPECT_TRUE(boxes.boxes()[1].text.ends_with(
+      "/UmDozV.DB: field TextMemo: the text has characters that code page cp866 cannot hold"))
+      << boxes.boxes()[1].text;
+  EXPECT_EQ(ItemsOf(table()), (std::vector<std::string>{"1.0.0.0 Загальні умови"}));
+  EXPECT_TRUE(page->TableUmDozVik.Active());
 }
 
 TEST_F(PermitPage, TheStandardConditionsComeFromTheDefaultsFolder) {
