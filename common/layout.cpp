@@ -225,6 +225,11 @@ class Reader {
     current_->mergeDeclared = true;
     bool keep = false;
     for (std::size_t i = 1; i < w.size(); ++i) {
+      if (w[i] == "all") {
+        if (current_->mergeAll) fail("all given twice");
+        current_->mergeAll = true;
+        continue;
+      }
       if (w[i] == "keep") {
         if (keep) fail("keep given twice");
         keep = true;

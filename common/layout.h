@@ -14,10 +14,13 @@
 //                                    this type, at least this size) has an
 //                                    outdated layout; several tests may be given
 //     rebuild always                 the table is rebuilt at every database open
-//     merge [KEY ...] [keep FIELD ...]  the keep-data rebuild: the key fields by
-//                                    which saved rows come back (none: a one-row
-//                                    table takes its saved row whole), and the
-//                                    fields whose freshly built value wins
+//     merge [KEY ...] [keep FIELD ...] [all]  the keep-data rebuild: the key
+//                                    fields by which saved rows come back (none: a
+//                                    one-row table takes its saved row whole), the
+//                                    fields whose freshly built value wins, and
+//                                    with `all` every saved row comes back: each
+//                                    rebuilt row takes at most one, and those no
+//                                    rebuilt row takes are appended
 //     row [FIELD=VALUE ...]          a seed row written when the table is
 //                                    created; fields not named stay empty
 //
@@ -74,6 +77,7 @@ struct Layout {
   bool mergeDeclared = false;
   std::vector<std::string> mergeKeys;
   std::vector<std::string> keepFields;
+  bool mergeAll = false;  // every saved row comes back (`all`)
   // Seed rows: values as written, by field name.
   std::vector<std::vector<std::pair<std::string, std::string>>> seeds;
 

@@ -20,7 +20,8 @@ function(tarsa_generate_tables)
   cmake_parse_arguments(ARG "NO_SEEDS" "OUTPUTS;DESTINATION;CSV_DIR" "TABLES" ${ARGN})
   string(MD5 stage_key "${ARG_DESTINATION}")
   set(stage "${PROJECT_BINARY_DIR}/CMakeFiles/tarsa-tables/${stage_key}")
-  set(outputs "")
+  # A name of its own: the caller's list is often called "outputs" too.
+  set(generated "")
   foreach(t IN LISTS ARG_TABLES)
     set(out "${ARG_DESTINATION}/${t}")
     # Each table is made in a folder of its own, so that its whole family
@@ -50,7 +51,7 @@ function(tarsa_generate_tables)
       DEPENDS ${depends}
       COMMENT "Generating ${shown}"
       VERBATIM)
-    list(APPEND outputs "${out}")
+    list(APPEND generated "${out}")
   endforeach()
-  set(${ARG_OUTPUTS} ${${ARG_OUTPUTS}} ${outputs} PARENT_SCOPE)
+  set(${ARG_OUTPUTS} ${${ARG_OUTPUTS}} ${generated} PARENT_SCOPE)
 endfunction()

@@ -52,6 +52,7 @@ TEST(LayoutFile, DeclaresFieldsTestsMergeKeysAndSeedRows) {
   EXPECT_EQ(oth.mergeKeys, (std::vector<std::string>{"NAME", "TYPE"}));
   EXPECT_EQ(oth.keepFields, (std::vector<std::string>{"ZIP"}));
   EXPECT_TRUE(oth.mergeDeclared);
+  EXPECT_FALSE(oth.mergeAll);
   // Seed rows in field order, text in the stored form except plain fields.
   const auto seeds = oth.seedRecords();
   ASSERT_EQ(seeds.size(), 2u);
@@ -63,6 +64,17 @@ TEST(LayoutFile, DeclaresFieldsTestsMergeKeysAndSeedRows) {
   EXPECT_EQ(city.format, Format::DBase);
   EXPECT_FALSE(city.mergeDeclared);
   EXPECT_EQ(city.fieldDefs()[2], (FieldDef{"BASE", FieldType::Date, 0, 0}));
+}
+
+TEST(LayoutFile, AllOnAMergeLineBringsEverySavedRowBack) {
+  const auto layouts = ParseLayouts("table M.DB\n  NAME:A:20\n  V:N\n  merge NAME all keep V\n"
+                                    "table N.DB\n  A:N\n  merge all\n",
+                                    "m.txt");
+  EXPECT_TRUE(layouts[0].mergeAll);
+  EXPECT_EQ(layouts[0].mergeKeys, (std::vector<std::string>{"NAME"}));
+  EXPECT_EQ(layouts[0].keepFields, (std::vector<std::string>{"V"}));
+  EXPECT_TRUE(layouts[1].mergeAll);
+  EXPECT_TRUE(layouts[1].mergeKeys.empty());
 }
 
 TEST(LayoutFile, AnExistingTableIsOutdatedWhenItFailsATest) {
@@ -105,6 +117,7 @@ TEST(LayoutFile, FaultsAreReportedWithTheirFileAndLine) {
       {"table T.DB\n  A:A:10\n  test A:N\n  merge\n", "f.txt:3: the test of A names another type than the field has"},
       {"table T.DB\n  A:N\n  test A\n", "f.txt:1: T.DB is rebuilt keeping data and needs a merge line"},
       {"table T.DB\n  A:N\n  merge B\n", "f.txt:3: no field B in T.DB"},
+      {"table T.DB\n  A:N\n  merge A all all\n", "f.txt:3: all given twice"},
       {"table T.DB\n  A:N\n  row A=x\n", "f.txt:3: field A: cannot read \"x\" as Number"},
       {"table T.DB\n  A:A:3\n  row A=ї123\n", "f.txt:3: the value of A is longer than its 3 characters"},
       {"table T.DB\n  A:A:3\n  row A=\"x\n", "f.txt:3: a quote is not closed"},

@@ -98,4 +98,33 @@ void TFormSelect::DBGridSelectDblClick(rt::ui::DBGrid&) { setModalResult(rt::ui:
 
 void TFormSelect::DBGridSelectKeyPress(rt::ui::DBGrid& grid, QString& key) { Search.KeyPress(grid, *this, key); }
 
+bool PickFromList(rt::data::Query& lookup, const std::string& folder, const std::string& keyFields,
+                  const std::vector<rt::data::Variant>& values, rt::data::DataSource* source, rt::ui::DBGrid* lent) {
+  if (!FormSelect) return false;
+  if (lookup.Active()) lookup.Close();
+  lookup.SetDatabaseName(folder);
+  struct Lent {
+    rt::ui::DBGrid* grid;
+    rt::data::DataSource* source;
+    ~Lent() {
+      if (grid)
+        FormSelect->DetachGrid(grid);
+      else
+        FormSelect->SetDataSource(nullptr);
+    }
+  } lend{lent, source};
+  if (lent)
+    FormSelect->AttachGrid(lent);
+  else
+    FormSelect->SetDataSource(source);
+  lookup.Open();
+  try {
+    lookup.Locate(keyFields, values);
+  } catch (...) {
+  }
+  if (FormSelect->ShowModal() == rt::ui::mrOk) return true;
+  lookup.Close();
+  return false;
+}
+
 }  // namespace prep

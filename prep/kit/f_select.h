@@ -7,8 +7,10 @@
 #include <QString>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/data/dataset.h"
+#include "runtime/data/query.h"
 #include "runtime/ui/dbgrid.h"
 #include "runtime/ui/forms.h"
 
@@ -50,5 +52,16 @@ class TFormSelect : public rt::ui::Form {
 };
 
 extern TFormSelect* FormSelect;
+
+// A pick through the dialog: the lookup query (closed first) is opened in
+// the folder, shown in the dialog's own list through `source` or in the
+// page's grid lent to the dialog, moved to the row with these values of the
+// key fields (";" list; a failed look leaves it on its first row) and shown
+// modally. True when a row was picked: the lookup stays open on it for the
+// caller to read and close; otherwise it is closed. The lent grid goes back
+// to its page either way.
+bool PickFromList(rt::data::Query& lookup, const std::string& folder, const std::string& keyFields,
+                  const std::vector<rt::data::Variant>& values, rt::data::DataSource* source,
+                  rt::ui::DBGrid* lent = nullptr);
 
 }  // namespace prep

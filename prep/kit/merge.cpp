@@ -122,10 +122,41 @@ std::string keyText(const Record& row, const std::vector<int>& columns) {
 
 }  // namespace
 
+namespace {
+
+// MergeKeys::all: no saved row is left behind.
+void mergeEverySavedRow(const TempCopy& saved, BuiltRows& table, const MergeKeys& keys, const KeyColumns& k) {
+  std::vector<bool> taken(saved.rows.size(), false);
+  if (!k.saved.empty()) {
+    // The saved rows of each key value, in their order, the next one first.
+    std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+    for (std::size_t s = saved.rows.size(); s-- > 0;) byKey[keyText(saved.rows[s], k.saved)].push_back(s);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+      const auto found = byKey.find(keyText(table.rows[r], k.table));
+      if (found == byKey.end() || found->second.empty()) continue;
+      const std::size_t s = found->second.back();
+      found->second.pop_back();
+      taken[s] = true;
+      assignRow(saved, &saved.rows[s], table, table.rows[r], keys);
+      table.changed[r] = true;
+    }
+  }
+  for (std::size_t s = 0; s < saved.rows.size(); ++s) {
+    if (taken[s]) continue;
+    Record row(table.fieldNames.size());
+    assignRow(saved, &saved.rows[s], table, row, keys);
+    table.rows.push_back(std::move(row));
+    table.changed.push_back(true);
+  }
+}
+
+}  // namespace
+
 void MergeSaved(const TempCopy& saved, BuiltRows& table, const MergeKeys& keys) {
   if (!saved.open) return;
   table.changed.resize(table.rows.size(), false);
   KeyColumns k = keyColumns(saved, table, keys);
+  if (keys.all) return mergeEverySavedRow(saved, table, keys, k);
   const bool keyed = !k.saved.empty();
   if (!table.rows.empty()) {
     if (!keyed) {

@@ -31,6 +31,11 @@ struct BuiltRows {
 struct MergeKeys {
   std::vector<std::string> keys;  // the key fields, any number; none: no key
   std::vector<std::string> keep;  // fields whose freshly built value wins when not null
+  // Every saved row comes back: each rebuilt row takes the first saved row
+  // of its key values that no rebuilt row before it took (without key
+  // fields none), and the saved rows left over are appended in their order,
+  // those with an empty or a repeated key too.
+  bool all = false;
 };
 
 // Merges the saved rows into the rebuilt rows (nothing when the copy is not

@@ -103,7 +103,9 @@ void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const M
   saved.Close();
 }
 
-MergeKeys MergeKeysOf(const common::Layout& layout) { return {layout.mergeKeys, layout.keepFields}; }
+MergeKeys MergeKeysOf(const common::Layout& layout) {
+  return {layout.mergeKeys, layout.keepFields, layout.mergeAll};
+}
 
 namespace {
 
@@ -272,10 +274,10 @@ void TableSetAside::Drop() {
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
-                         const MergeKeys& keys) {
+                         const MergeKeys& keys, bool keepRows) {
   const std::string spelled = folder + "\\" + table;
   rt::data::ClientDataSet saved;
-  {
+  if (keepRows) {
     rt::data::Table old;
     old.SetDatabaseName(folder);
     old.SetTableName(table);

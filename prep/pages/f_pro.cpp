@@ -176,11 +176,7 @@ void TFormPro::setupQueries() {
 
   // The productions show their branch and group by name from the lists.
   const auto lookup = [this](const char* name, const char* key, DataSet& list, const char* listField) {
-    Field& f = QueryPro.AddField(name, rt::data::FieldType::String, 120, rt::data::FieldKind::Lookup);
-    f.KeyFields = key;
-    f.LookupDataSet = &list;
-    f.LookupKeyFields = listField;
-    f.LookupResultField = listField;
+    Field& f = AddLookupField(QueryPro, name, rt::data::FieldType::String, 120, key, list, listField, listField);
     f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
     f.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
   };

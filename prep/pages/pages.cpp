@@ -2,6 +2,8 @@
 
 #include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
+#include "prep/emissions/f_istvid.h"
+#include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
@@ -23,6 +25,7 @@
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_undozvik.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/pages/f_zachns.h"
 #include "prep/shell/f_main.h"
 
 namespace prep {
@@ -40,13 +43,13 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
-      {"TFormIstVid", "Джерела виділення", Grid},
+      PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
       {"TFormVibr", "Викиди", Grid},
-      {"TFormPGO", "ГОУ", Grid},
+      PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
       {"TFormZalp", "Залпові викиди", Grid},
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
-      {"TFormZachNS", "Заходи", Grid},
+      PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),
       {"TFormCtrl", "Пропозиції, контроль", Grid},
       PageOf<TFormundozvik, &Formundozvik>("TFormundozvik", "Умови дозволу", Document),
       PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),

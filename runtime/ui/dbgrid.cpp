@@ -133,8 +133,10 @@ class DBGridDelegate final : public QStyledItemDelegate {
     const int c = index.column();
     const Column& col = g_->column(c);
     Field* field = g_->columnField(c);
-    if (col.PickList.empty() && field && field->Kind() == rt::data::FieldKind::Lookup) {
-      // A lookup column picks one of the values its lookup data set gives.
+    if (col.PickList.empty() && col.ButtonStyle != ColumnButton::Ellipsis && field &&
+        field->Kind() == rt::data::FieldKind::Lookup) {
+      // A lookup column picks one of the values its lookup data set gives
+      // (one with an ellipsis button picks through it instead).
       auto* combo = new QComboBox(parent);
       combo->setObjectName(QStringLiteral("InplaceEditor"));
       combo->addItem(QString());

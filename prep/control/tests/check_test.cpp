@@ -34,20 +34,10 @@ using Rows = std::vector<NamedValues>;
 // yet, with the fields the checks read. A table whose owner's layout has
 // landed in common/layouts is made from that one; remove each here then.
 const char* const kPendingLayouts = R"(
-table ISTV.DB
-  PROM_PL:N
-  CODE_PUS:A:6 plain
-  NAME_PUS:A:255
-  VENT:N
-  ISTOCHN:N
-  CODE_PRO:A:6 plain
 table CTRL.DB
   ISTOCHN:N
   SUBST:N
   PERIOD:A:20
-table ZachNS.DB
-  NRName:A:255
-  NRMasa:N
 )";
 
 const common::Layout& LayoutOf(const std::string& table) {

@@ -107,6 +107,45 @@ TEST(MergeFromTemp, EmptyBranchAppendsOncePerKeyAndDropsNullKeys) {
   EXPECT_EQ(unkeyed.rows.size(), 4u);  // without a key every saved row comes back
 }
 
+TEST(MergeFromTemp, AllBringsEverySavedRowBackOnce) {
+  // Two saved rows of one key fill the two rebuilt rows of that key in
+  // their order; the saved rows that no rebuilt row takes (another key, an
+  // empty key, a third of the key) are appended in their order.
+  auto copy = saved({"K", "V"}, {{S("a"), S("1")},
+                                 {Null, S("2")},
+                                 {S("a"), S("3")},
+                                 {S("c"), S("4")},
+                                 {S("a"), S("5")},
+                                 {S("b"), S("6")}});
+  auto table = built({"K", "V", "NEW"}, {{S("a"), Null, S("n1")}, {S("b"), Null, S("n2")}, {S("a"), Null, S("n3")},
+                                        {S("d"), S("built"), S("n4")}});
+  MergeKeys all = keys("K", "");
+  all.all = true;
+  MergeSaved(copy, table, all);
+  EXPECT_EQ(table.rows, (std::vector<Record>{{S("a"), S("1"), S("n1")},
+                                             {S("b"), S("6"), S("n2")},
+                                             {S("a"), S("3"), S("n3")},
+                                             {S("d"), S("built"), S("n4")},
+                                             {Null, S("2"), Null},
+                                             {S("c"), S("4"), Null},
+                                             {S("a"), S("5"), Null}}));
+  EXPECT_EQ(table.changed, (std::vector<bool>{true, true, true, false, true, true, true}));
+
+  // Into an empty table, and without key fields, every saved row comes
+  // back and the rebuilt rows stay as built.
+  auto empty = built({"K", "V"}, {});
+  MergeSaved(copy, empty, all);
+  EXPECT_EQ(empty.rows.size(), 6u);
+  EXPECT_EQ(empty.rows[1], (Record{Null, S("2")}));
+  MergeKeys unkeyed;
+  unkeyed.all = true;
+  auto one = built({"K", "V"}, {{S("x"), S("y")}});
+  MergeSaved(copy, one, unkeyed);
+  ASSERT_EQ(one.rows.size(), 7u);
+  EXPECT_EQ(one.rows[0], (Record{S("x"), S("y")}));
+  EXPECT_EQ(one.rows[6], (Record{S("b"), S("6")}));
+}
+
 TEST(MergeFromTemp, ClosedCopyChangesNothingAndMissingKeyIsAnError) {
   TempCopy closed;
   auto table = built({"A"}, {{S("1")}});

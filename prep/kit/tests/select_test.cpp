@@ -134,6 +134,46 @@ TEST_F(SelectFixture, EscapeAnswersTwoAndKeepsTheRow) {
   EXPECT_EQ(form.DBGridSelect->Columns()[1].Title, "Назва");
 }
 
+// A pick: the lookup opened on the current value, the picked row left
+// current, a cancelled pick closing it; the lent grid goes back either way.
+TEST_F(SelectFixture, APickOpensTheLookupOnTheCurrentValue) {
+  testing::makeTable(dir.path() + "/CODES.DBF", {{"CODE", tb::FieldType::String, 10, 0}, {"NAME", tb::FieldType::String, 60, 0}},
+                     {{tb::Value::string("1"), tb::Value::string("Перший")}, {tb::Value::string("2"), tb::Value::string("Другий")},
+                      {tb::Value::string("3"), tb::Value::string("Третій")}});
+  rt::data::Query lookup;
+  lookup.SQL.SetText("SELECT CODE, NAME FROM \"CODES.DBF\" ORDER BY CODE");
+  DataSource lookupSource{&lookup};
+  FormSelect = &form;
+  th::ScriptedDialogs boxes;
+  std::string shown;
+  boxes->answerModal("FormSelect", [&](QWidget&) {
+    shown = lookup.FieldByName("NAME").AsString();
+    lookup.Next();
+    form.setModalResult(rt::ui::mrOk);
+  });
+  ASSERT_TRUE(PickFromList(lookup, dir.path(), "CODE", {tb::Value::string("2")}, &lookupSource));
+  EXPECT_EQ(shown, "Другий");
+  EXPECT_EQ(lookup.FieldByName("NAME").AsString(), "Третій");
+  EXPECT_EQ(form.DBGridSelect->DataSource(), nullptr);
+
+  // Cancelled, with a lent grid; a value not found starts on the first row.
+  rt::ui::Form page("FormPage");
+  auto* grid = new rt::ui::DBGrid(&page, "DBGridCh");
+  grid->setDataSource(&lookupSource);
+  grid->hide();
+  boxes->answerModal("FormSelect", [&](QWidget&) {
+    shown = lookup.FieldByName("NAME").AsString();
+    EXPECT_EQ(grid->parentWidget(), &form);
+    form.setModalResult(rt::ui::mrCancel);
+  });
+  EXPECT_FALSE(PickFromList(lookup, dir.path(), "CODE", {tb::Value::string("9")}, &lookupSource, grid));
+  EXPECT_EQ(shown, "Перший");
+  EXPECT_FALSE(lookup.Active());
+  EXPECT_EQ(grid->parentWidget(), &page);
+  EXPECT_FALSE(form.DBGridSelect->isHidden());
+  FormSelect = nullptr;
+}
+
 // The classifier: industry 1 with two sections, industry 2 with one,
 // industry 3 without sections; productions inside the sections.
 struct IndFixture : ::testing::Test {

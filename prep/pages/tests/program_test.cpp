@@ -3,8 +3,8 @@
 // them; on the introductory page a change is saved and the developer is
 // copied through the folder dialog; the open also sets up the fill rules
 // that the menu's rules editor shows; the substances page shows the demo's
-// substances, and the menu the exclusion list; the validation window runs
-// from its tool button.
+// substances, and the menu the exclusion list; the measures page shows the
+// demo's measures; the validation window runs from its tool button.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -15,6 +15,8 @@
 
 #include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
+#include "prep/emissions/f_istvid.h"
+#include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -36,6 +38,7 @@
 #include "prep/pages/f_title.h"
 #include "prep/pages/f_undozvik.h"
 #include "prep/pages/f_vikpal.h"
+#include "prep/pages/f_zachns.h"
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
@@ -380,6 +383,65 @@ TEST_F(PermitInProgram, TheDemoConditionsAndTheStandardOnes) {
   EXPECT_EQ(dialogs.boxes().size(), 2u);
 }
 
+using MeasuresInProgram = DemoProgram;
+
+// The measures page shows the demo's emergency measures with their memos,
+// the best technologies and the reduction measures by production number.
+TEST_F(MeasuresInProgram, TheDemoShowsItsMeasures) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "Заходи");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormZachNS);
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid1", 0, 0), "Склад лакофарбових матеріалів");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid1", 0, 7), "Ксилол");
+  EXPECT_EQ(th::shownText(FormZachNS, "MemoN").rfind("Зберігання у закритій тарі", 0), 0u) << th::shownText(FormZachNS, "MemoN");
+  th::screenshot(MainForm, "demo-measures-emergency.png");
+  th::pick(FormZachNS, "PageControl1", "Кращі технології");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "2");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 2), "3");
+  th::screenshot(MainForm, "demo-measures-best.png");
+  th::pick(FormZachNS, "PageControl1", "Скорочення викидів");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid3", 1, 1), "4");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid3", 1, 2), "2026,3");
+  EXPECT_EQ(th::shownText(FormZachNS, "Memo4"), "Заходи включено до графіка планово-попереджувальних ремонтів на 2026 рік.");
+  th::screenshot(MainForm, "demo-measures-reductions.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using ReleasesAndCleaningInProgram = DemoProgram;
+
+// The sources of release and the gas cleaning of the demo enterprise, each
+// picked in the contents list.
+TEST_F(ReleasesAndCleaningInProgram, TheDemoShowsItsSourcesOfReleaseAndGasCleaning) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Джерела виділення");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstVid);
+  ASSERT_TRUE(FormIstVid->QueryIstVid.Active());
+  EXPECT_EQ(FormIstVid->QueryIstVid.RecordCount(), 6);
+  EXPECT_EQ(th::cellText(FormIstVid, "DBGrid1", 0, 1), "Котел КСВа-2.0 №1");
+  EXPECT_EQ(th::cellText(FormIstVid, "DBGrid1", 0, 10), "Газохід котла №1 перед шибером");
+  th::screenshot(MainForm, "demo-releases.png");
+
+  th::pick(MainForm, "ListViewContents", "ГОУ");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPGO);
+  EXPECT_FALSE(FormIstVid->QueryIstVid.Active());
+  EXPECT_EQ(FormPGO->QuerySpis.RecordCount(), 4);
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid1", 2, 2), "Фільтр рукавний ФРКІ-30");
+  th::screenshot(MainForm, "demo-pgo-types.png");
+  th::pick(FormPGO, "PageControl1", "Джерела пилогазочистки");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid2", 0, 4), "Гідрофільтр");
+  th::screenshot(MainForm, "demo-pgo-units.png");
+  th::pick(FormPGO, "PageControl1", "Ефективність очистки");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 5), "Циклон ЦН-15");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 9), "85");
+  th::screenshot(MainForm, "demo-pgo-efficiency.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 // The validation window: "Контроль" in the menu shows it without a run, the
 // tool button shows it and runs the validation of the open database, whose
 // log becomes DOZVIL\CHECK.TXT line for line.
@@ -390,13 +452,8 @@ class CheckInProgram : public DemoProgram {
     // will make at the open; empty, with the fields the checks read.
     using rt::tables::FieldType;
     const std::string dozvil = db + "/DOZVIL/";
-    Table::create(dozvil + "ISTV.DB", {{"PROM_PL", FieldType::Float},
-                                       {"CODE_PUS", FieldType::String, 6},
-                                       {"NAME_PUS", FieldType::String, 255},
-                                       {"CODE_PRO", FieldType::String, 6}});
     Table::create(dozvil + "CTRL.DB",
                   {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
-    Table::create(dozvil + "ZachNS.DB", {{"NRName", FieldType::String, 255}, {"NRMasa", FieldType::Float}});
   }
 };
 

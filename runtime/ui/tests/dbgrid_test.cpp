@@ -214,6 +214,16 @@ TEST_F(GridTest, ALookupColumnPicksFromItsLookupDataSet) {
   grid->commitEditor();
   EXPECT_EQ(subst.FieldByName("GR").AsInteger(), 2);
   EXPECT_EQ(grid->cellText(0, 1), "Органічні");
+  // With an ellipsis button the column picks through the button.
+  grid->Columns()[1].ButtonStyle = ColumnButton::Ellipsis;
+  grid->columnsChanged();
+  th::clickCell(page.get(), "DBGrid1", 0, 0);
+  th::clickCell(page.get(), "DBGrid1", 0, 1);
+  grid->setEditorMode(true);
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->findChild<QComboBox*>("InplaceEditor"), nullptr);
+  EXPECT_NE(grid->findChild<QAction*>("EllipsisButton"), nullptr);
+  grid->setEditorMode(false);
   grid->setDataSource(&source);
 }
 
