@@ -438,7 +438,7 @@ void TFormundozvik::ButtonCheckClick() {
   QFont normal = ButtonCheck->font();
   normal.setBold(false);
   ButtonCheck->setFont(normal);
-  FormCheck->ShowPermitConditionsCheck();
+  if (FormCheck) FormCheck->ShowPermitConditionsCheck();
 }
 
 }  // namespace prep

@@ -314,7 +314,7 @@ class PermitNorms : public PermitPage {
  protected:
   void SetUp() override {
     PermitPage::SetUp();
-    // TEMPORARY: the tables of the pages whose layouts are not declared on
+    // TEMPORARY: TN.DB and VIBR.DB, whose pages' layouts are not declared on
     // main yet, with the fields the generators read.
     const Value none = Value::null();
     auto date = [](int y, int m, int d) { return Value::date(*rt::text::encodeDate(y, m, d)); };
@@ -342,11 +342,10 @@ class PermitNorms : public PermitPage {
     testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB",
                              {{{"SUBST", num(301)}, {"NAME_SUBST", txt("Азоту діоксид")}},
                               {{"SUBST", num(337)}, {"NAME_SUBST", str("Вуглецю оксид")}}});
-    testing::makeTable(folder.dozvil("ISTV.DB"), {{"ISTOCHN", FieldType::Float},
-                                                  {"VENT", FieldType::Float},
-                                                  {"CODE_PUS", FieldType::String, 6},
-                                                  {"NAME_PUS", FieldType::String, 255}},
-                       {{num(1), num(0), str("1"), txt("Котел ДКВР-1")}, {num(1), num(0), str("2"), txt("Котел ДКВР-2")}});
+    testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
+                             {{{"ISTOCHN", num(1)}, {"VENT", num(0)}, {"CODE_PUS", str("1")}, {"NAME_PUS", txt("Котел ДКВР-1")},
+                               {"SAMPL", txt("інше місце")}},
+                              {{"ISTOCHN", num(1)}, {"VENT", num(0)}, {"CODE_PUS", str("2")}, {"NAME_PUS", txt("Котел ДКВР-2")}}});
     testing::makeTable(folder.dozvil("VIBR.DB"), {{"ISTOCHN", FieldType::Float},
                                                   {"CODE_PUS", FieldType::String, 6},
                                                   {"SUBST", FieldType::Float},
