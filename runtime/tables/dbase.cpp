@@ -207,7 +207,7 @@ class DBaseTable final : public TableBase {
     checkRecord(r);
     refresh();
     auto lock = writeLock();
-    reloadCount();
+    reloadIfChanged();
     std::vector<unsigned char> rec;
     encode(r, rec, true);
     const uint32_t n = headerCount_;
@@ -233,7 +233,7 @@ class DBaseTable final : public TableBase {
     if (index == liveCount_) return append(r);
     {
       auto lock = writeLock();
-      reloadCount();
+      reloadIfChanged();
       buildMap();
       const int64_t p = physical(index);
       std::vector<unsigned char> rec;
@@ -248,7 +248,7 @@ class DBaseTable final : public TableBase {
     checkRecord(r);
     refresh();
     auto lock = writeLock();
-    reloadCount();
+    reloadIfChanged();
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
     const std::vector<unsigned char> old = readRecord(p);
@@ -262,7 +262,7 @@ class DBaseTable final : public TableBase {
     checkWritable();
     refresh();
     auto lock = writeLock();
-    reloadCount();
+    reloadIfChanged();
     markDeleted(physical(index));
     if (allLive_) {
       live_.clear();
@@ -279,7 +279,7 @@ class DBaseTable final : public TableBase {
     checkWritable();
     refresh();
     auto lock = writeLock();
-    reloadCount();
+    reloadIfChanged();
     buildMap();
     return std::make_unique<Writes>(*this, std::move(lock));
   }
@@ -296,7 +296,7 @@ class DBaseTable final : public TableBase {
 
   uint64_t changeStamp() override {
     refresh();
-    return changeStampOf(dbf_);
+    return changeStampOf(seen_);
   }
 
  private:
@@ -321,8 +321,7 @@ class DBaseTable final : public TableBase {
   bool allLive_ = true;
   std::vector<uint32_t> live_;
   int64_t liveCount_ = 0;
-  uint64_t seenGen_ = 0;
-  FileId seenId_;
+  FileLook seen_;  // the file as the header and the row count were read
   ChangeCheck check_;
   // Window of rows for read(): valid while epoch_ is unchanged.
   uint64_t epoch_ = 0;
@@ -466,10 +465,11 @@ class DBaseTable final : public TableBase {
   void openFiles() {
     dbf_ = File::open(path_, mode_ == OpenMode::ReadWrite);
     {
-      // The header, the row count and the file's size as one writer left
-      // them.
+      // The header, the row count, the file's size and the look they are
+      // compared by, as one writer left them.
       FileLock lock(dbf_, false);
       load();
+      seen_ = look();
     }
     memo_.close();
     missingMemo_.clear();
@@ -500,11 +500,12 @@ class DBaseTable final : public TableBase {
         if (memoKind_ == MemoKind::Dbt4 && got >= 22 && le16(h + 20) >= 32) memoBlock_ = le16(h + 20);
       }
     }
-    seenGen_ = dbf_.generation()->load();
-    seenId_ = dbf_.id();
     mapValid_ = false;
     ++epoch_;
   }
+
+  // The version byte, the date of the last write and the row count.
+  FileLook look() const { return lookAt(dbf_, 0, dbase2_ ? 3 : 8); }
 
   // Parses the header and field descriptors, checking every length
   // against the file.
@@ -723,9 +724,22 @@ class DBaseTable final : public TableBase {
     checkCount(dbf_.size());
   }
 
+  // With a lock held: reads the row count again, and drops the row map,
+  // when the file changed.
+  void reloadIfChanged() {
+    const FileLook now = look();
+    if (now == seen_) return;
+    reloadCount();
+    mapValid_ = false;
+    ++epoch_;
+    seen_ = now;
+  }
+
   void refresh(bool force = true) {
     if (!check_.due(dbf_.generation()->load(), force)) return;
     check_.seen(dbf_.generation()->load());
+    // The rows read() keeps may have been written in place meanwhile.
+    cacheEpoch_ = ~0ULL;
     FileId now = pathId(path_);
     FileId mine = dbf_.id();
     if (now.ino != mine.ino || now.dev != mine.dev) {
@@ -734,14 +748,11 @@ class DBaseTable final : public TableBase {
       openFiles();
       return;
     }
-    uint64_t gen = dbf_.generation()->load();
-    if (gen != seenGen_ || !(mine == seenId_)) {
-      reloadCount();
-      mapValid_ = false;
-      ++epoch_;
-      seenGen_ = gen;
-      seenId_ = mine;
-    }
+    // A file that looks as it did when read needs no lock; one that
+    // changed is looked at again under the lock, with what it is read by.
+    if (look() == seen_) return;
+    FileLock lock(dbf_, false);
+    reloadIfChanged();
   }
 
   std::unique_ptr<FileLock> writeLock() {
@@ -749,11 +760,11 @@ class DBaseTable final : public TableBase {
     return lockForWrite(dbf_, path_, [this] { refresh(true); });
   }
 
+  // With the write lock held, after a write through this handle.
   void noteOwnWrite() {
     ++epoch_;
     dbf_.bump();
-    seenGen_ = dbf_.generation()->load();
-    seenId_ = dbf_.id();
+    seen_ = look();
   }
 
   void buildMap() {
@@ -1171,7 +1182,7 @@ class DBaseTable final : public TableBase {
     refresh();
     {
       auto lock = writeLock();
-      reloadCount();
+      reloadIfChanged();
       writeRows(keepLive, true, -1, nullptr);
     }  // the lock on the old file ends before it is closed
     openFiles();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <cstring>
@@ -49,7 +50,21 @@ void fail(const std::string& path, const std::string& what) { throw TableError(p
 
 namespace {
 std::atomic<int64_t> gKillAt{0};
+std::atomic<bool> gLockHookOn{false};
+std::function<void()>& lockHook() {
+  static std::function<void()> fn;
+  return fn;
+}
+void lockChanged() {
+  if (gLockHookOn.load(std::memory_order_relaxed)) lockHook()();
+}
 }  // namespace
+
+void onLockChange(std::function<void()> fn) {
+  gLockHookOn = false;
+  lockHook() = std::move(fn);
+  gLockHookOn = static_cast<bool>(lockHook());
+}
 
 void killBeforeWriteCall(int64_t n) { gKillAt = n; }
 
@@ -132,12 +147,20 @@ FileId pathId(const std::string& path) {
   return idOf(st);
 }
 
-uint64_t changeStampOf(const File& f) {
-  const FileId id = f.id();
-  uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
-  h ^= static_cast<uint64_t>(id.size) * 7919u;
-  h ^= static_cast<uint64_t>(id.mtimeNs);
-  h ^= f.generation()->load() * 0x9E3779B97F4A7C15ULL;
+FileLook lookAt(const File& f, int64_t off, std::size_t n) {
+  FileLook look;
+  look.gen = f.generation()->load();
+  look.id = f.id();
+  f.readSome(off, look.counts.data(), std::min(n, look.counts.size()));
+  return look;
+}
+
+uint64_t changeStampOf(const FileLook& look) {
+  uint64_t h = static_cast<uint64_t>(look.id.ino) * 1000003u;
+  h ^= static_cast<uint64_t>(look.id.size) * 7919u;
+  h ^= static_cast<uint64_t>(look.id.mtimeNs);
+  h ^= look.gen * 0x9E3779B97F4A7C15ULL;
+  for (unsigned char c : look.counts) h = (h ^ c) * 0x100000001B3ULL;
   return h;
 }
 
@@ -186,6 +209,7 @@ void File::sync() {
 }
 
 FileLock::FileLock(const File& f, bool exclusive) : file_(f), fd_(f.fd()), outer_(f.locks_ == 0) {
+  if (outer_) lockChanged();
   ++f.locks_;
   if (!outer_) return;
   struct flock fl {};
@@ -208,6 +232,7 @@ FileLock::~FileLock() {
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
   ::fcntl(file_.fd(), F_OFD_SETLK, &fl);
+  lockChanged();
 }
 
 std::string lowerAscii(std::string_view s) {

@@ -246,7 +246,7 @@ class ParadoxTable final : public TableBase {
 
   uint64_t changeStamp() override {
     refresh();
-    return changeStampOf(db_);
+    return changeStampOf(seen_);
   }
 
  private:
@@ -392,8 +392,7 @@ class ParadoxTable final : public TableBase {
   std::vector<Column> cols_;
   std::vector<BlockInfo> blocks_;  // in chain order
   int64_t total_ = 0;
-  uint64_t seenGen_ = 0;
-  FileId seenId_;
+  FileLook seen_;  // the file as the header and the block chain were read
   ChangeCheck check_;
   // One block for read(): valid while epoch_ is unchanged.
   uint64_t epoch_ = 0;
@@ -425,7 +424,15 @@ class ParadoxTable final : public TableBase {
 
   void openFiles() {
     db_ = File::open(path_, mode_ == OpenMode::ReadWrite);
-    loadHeader();
+    {
+      // The header, the block chain and the look they are compared by, as
+      // one writer left them: a writer links new blocks while the chain is
+      // walked.
+      FileLock lock(db_, false);
+      loadHeader();
+      if (!fieldsOnly_) loadBlocks();
+      seen_ = look();
+    }
     bool blobs = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return isBlobType(c.type); });
     mb_.close();
     mbMissing_ = false;
@@ -436,14 +443,10 @@ class ParadoxTable final : public TableBase {
       mbMissing_ = !fileExists(mbPath_);
       if (!mbMissing_) mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
-    if (!fieldsOnly_) {
-      // Shared lock: a writer links new blocks while the chain is walked.
-      FileLock lock(db_, false);
-      loadBlocks();
-    }
-    seenGen_ = db_.generation()->load();
-    seenId_ = db_.id();
   }
+
+  // The header's row count, block counts and first and last block.
+  FileLook look() const { return lookAt(db_, 6, 12); }
 
   void loadHeader() {
     const int64_t fileSize = db_.size();
@@ -594,22 +597,22 @@ class ParadoxTable final : public TableBase {
     }
   }
 
+  // With a lock held: reads the block chain again when the file changed.
   void reloadIfChanged() {
-    uint64_t gen = db_.generation()->load();
-    FileId mine = db_.id();
-    if (gen != seenGen_ || !(mine == seenId_)) {
-      unsigned char h[4];
-      db_.readExact(0x49, h, 4, "header");
-      autoInc_ = le32(h);
-      loadBlocks();
-      seenGen_ = gen;
-      seenId_ = mine;
-    }
+    const FileLook now = look();
+    if (now == seen_) return;
+    unsigned char h[4];
+    db_.readExact(0x49, h, 4, "header");
+    autoInc_ = le32(h);
+    loadBlocks();
+    seen_ = now;
   }
 
   void refresh(bool force = true) {
     if (!check_.due(db_.generation()->load(), force)) return;
     check_.seen(db_.generation()->load());
+    // The block read() keeps may have been written in place meanwhile.
+    cacheEpoch_ = ~0ULL;
     FileId now = pathId(path_);
     FileId mine = db_.id();
     if (now.ino != mine.ino || now.dev != mine.dev) {
@@ -617,10 +620,11 @@ class ParadoxTable final : public TableBase {
       openFiles();
       return;
     }
-    if (db_.generation()->load() != seenGen_ || !(mine == seenId_)) {
-      FileLock lock(db_, false);
-      reloadIfChanged();
-    }
+    // A file that looks as it did when read needs no lock; one that
+    // changed is looked at again under the lock, with what it is read by.
+    if (look() == seen_) return;
+    FileLock lock(db_, false);
+    reloadIfChanged();
   }
 
   std::unique_ptr<FileLock> writeLock() {
@@ -628,11 +632,11 @@ class ParadoxTable final : public TableBase {
     return lockForWrite(db_, path_, [this] { refresh(true); });
   }
 
+  // With the write lock held, after a write through this handle.
   void noteOwnWrite() {
     ++epoch_;
     db_.bump();
-    seenGen_ = db_.generation()->load();
-    seenId_ = db_.id();
+    seen_ = look();
   }
 
   std::pair<std::size_t, int> locate(int64_t index) const {

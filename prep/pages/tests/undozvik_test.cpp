@@ -314,21 +314,9 @@ class PermitNorms : public PermitPage {
  protected:
   void SetUp() override {
     PermitPage::SetUp();
-    // TEMPORARY: TN.DB and VIBR.DB, whose pages' layouts are not declared on
-    // main yet, with the fields the generators read.
     const Value none = Value::null();
     auto date = [](int y, int m, int d) { return Value::date(*rt::text::encodeDate(y, m, d)); };
-    testing::makeTable(folder.dozvil("TN.DB"),
-                       {{"ISTOCHN", FieldType::Float},      {"CODE_PUS", FieldType::String, 20},
-                        {"SUBST", FieldType::Float},        {"ZGDV", FieldType::Float},
-                        {"ZGDV2", FieldType::Float},        {"TEND", FieldType::Date},
-                        {"TEND2", FieldType::Date},         {"TNORM", FieldType::Float},
-                        {"TNORM2", FieldType::Float},       {"DOC_NUM", FieldType::Float},
-                        {"DOC_DATE", FieldType::Date},      {"DOC_NAME", FieldType::Memo, 1},
-                        {"CONDITION_F", FieldType::Memo, 1}, {"CONDITION_F2", FieldType::Memo, 1},
-                        {"TBEGIN", FieldType::Date},        {"TBEGIN2", FieldType::Date},
-                        {"PERIOD", FieldType::String, 20},  {"METOD", FieldType::String, 120},
-                        {"SAMPL", FieldType::String, 120}});
+    testing::makeLayoutTable(folder.dozvil("TN.DB"), "TN.DB");
     tnRow({num(1), str("1"), num(337), num(500), num(0), date(2026, 1, 1), none, num(600), none, num(15),
            date(2025, 3, 10), txt("Про затвердження нормативів"), txt("при O2=3%"), none, date(2026, 2, 1), none,
            txt("1 раз на рік"), txt("МВВ 081/12"), txt("газохід котла")});
@@ -346,6 +334,8 @@ class PermitNorms : public PermitPage {
                              {{{"ISTOCHN", num(1)}, {"VENT", num(0)}, {"CODE_PUS", str("1")}, {"NAME_PUS", txt("Котел ДКВР-1")},
                                {"SAMPL", txt("інше місце")}},
                               {{"ISTOCHN", num(1)}, {"VENT", num(0)}, {"CODE_PUS", str("2")}, {"NAME_PUS", txt("Котел ДКВР-2")}}});
+    // TEMPORARY: VIBR.DB, whose page's layout is not declared on main yet,
+    // with the fields the generators read.
     testing::makeTable(folder.dozvil("VIBR.DB"), {{"ISTOCHN", FieldType::Float},
                                                   {"CODE_PUS", FieldType::String, 6},
                                                   {"SUBST", FieldType::Float},
@@ -354,10 +344,15 @@ class PermitNorms : public PermitPage {
     ASSERT_TRUE(page->OpenPage());
     goTo(3, 2);
   }
-  // A row of TN.DB, the fields not given empty.
-  void tnRow(Record r) {
-    r.resize(19);
-    rt::tables::Table::open(folder.dozvil("TN.DB"), rt::tables::OpenMode::ReadWrite)->append(r);
+  // A row of TN.DB: values of these fields in this order, the others empty.
+  void tnRow(const Record& r) {
+    static const char* const kFields[] = {"ISTOCHN", "CODE_PUS", "SUBST",       "ZGDV",         "ZGDV2",
+                                          "TEND",    "TEND2",    "TNORM",       "TNORM2",       "DOC_NUM",
+                                          "DOC_DATE", "DOC_NAME", "CONDITION_F", "CONDITION_F2", "TBEGIN",
+                                          "TBEGIN2", "PERIOD",   "METOD",       "SAMPL"};
+    NamedValues row;
+    for (std::size_t i = 0; i < r.size(); ++i) row.emplace_back(kFields[i], r[i]);
+    AppendRow(folder.dozvil("TN.DB"), row);
   }
   std::vector<std::string> generated() {
     std::vector<std::string> out;

@@ -1,0 +1,184 @@
+// The proposals-and-control page "Пропозиції, контроль": per emission source
+// and substance the proposals for approved emission limits and the control
+// measures (DOZVIL\CTRL.DB), per source, source of release and substance the
+// technological emission standards (DOZVIL\TN.DB), and the output tables 8.1
+// (T81.DB), 9.1/9.2 (T9X.DB) and 12.1 (T12.DB) derived from them, which both
+// generators read. The tables are declared in common/layouts/control.txt.
+//
+// The page's table build runs in stages, in this order: the proposals and
+// standards, then 9.x, 8.1 and 12.1 (8.1 reads T9X.DB); each stage makes its
+// table only when it is missing. The options of the output tables live in
+// REPORT.INI, sections T8, T9, T12 and Prop.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "prep/kit/page.h"
+#include "runtime/data/query.h"
+#include "runtime/data/table.h"
+#include "runtime/data/updatesql.h"
+
+namespace prep {
+
+// The marks of the output tables ("8.1", "9.1", "9.2", "12.1") that `from`
+// holds anywhere in its text, appended to `excl` in that order, each
+// followed by a blank (and after one, where `excl` ends without it); a mark
+// `excl` holds already is not added again.
+std::string AppendExclusionMarks(std::string excl, const std::string& from);
+
+class TFormCtrl : public PageForm {
+  Q_OBJECT
+
+ public:
+  TFormCtrl();
+  ~TFormCtrl() override;
+
+  // --- the page contract
+  // The options read, the proposals and standards opened, an empty
+  // proposals table filled from the emissions once, the output tables
+  // opened; false (the page closed again, nothing shown) when a data set
+  // does not open.
+  bool OpenPage() override;
+  // Every data set closed (edits not saved are dropped); the edited flag
+  // cleared.
+  bool ClosePage() override;
+  // The stages in their order; each makes and fills its table when it is
+  // missing. Errors of the sources reach the caller.
+  bool BuildTables() override;
+  // True at once when the proposals were not saved since the output tables
+  // were built; else the "Нагадування" question (Yes rebuilds them).
+  bool ConfirmLeave() override;
+  // "Зберегти" and Ctrl+S: BitBtnApplyClick.
+  void SaveChanges() override;
+
+  // --- the stages of BuildTables; each gives whether it made its table
+  // The standards TN.DB made empty when missing; the control-point mode
+  // chosen by the year; the proposals CTRL.DB made and filled from the
+  // emissions when missing, and brought to the full layout when outdated.
+  bool BuildProposalTables();
+  bool BuildT9XTable();
+  bool BuildT81Table();
+  bool BuildT12Table();
+
+  // --- the page's routines
+  // The options written into REPORT.INI in their order (nothing while they
+  // are being read).
+  void SaveSettings();
+  // The pending edits of the proposals and standards applied, the output
+  // tables' open edits posted, then T9X and T12 completed and the data sets
+  // opened again. A save that fails is reported and keeps the edits: the
+  // rest is not done and the result is false.
+  bool FinishTables();
+  void ReopenGrids();
+  // A table made again from its sources (the page closed and opened around
+  // it); Keep puts the rows entered before back by the table's merge keys.
+  void RebuildCtrl(bool Keep);
+  void RebuildT9X();
+  void RebuildT81(bool Keep);
+  void RebuildT12(bool Keep);
+  // After its question: 9.x, 8.1 and 12.1 made again, under the progress
+  // window.
+  void RebuildOutputTables();
+
+  // --- event handlers
+  void BitBtnApplyClick();
+  void BitBtnTabReClick();
+  void SpeedButtonTabClick();
+  void CheckBox3kClick();
+  void CheckBox3000Click();
+
+  // --- state
+  // The proposals were saved since the output tables were last built.
+  bool Edited = false;
+  // The options are being read (their boxes save nothing meanwhile).
+  bool Loading = false;
+  // Between the decision to fill an empty proposals table and the opening
+  // that follows the fill.
+  bool Refilling = false;
+  // The proposals come from the companion's control points of the year
+  // (<db>\KTVX_<year>.DBF exists); CtrlSource is the source query of the
+  // proposals, QueryCtrlKtv then, else QueryCtrlDat.
+  bool ControlPointMode = false;
+  rt::data::Query* CtrlSource = nullptr;
+  // The current calendar year, of the computer's clock unless set.
+  std::function<int()> CurrentYear;
+
+  // --- data sets
+  rt::data::Query QueryCtrl, QueryTN;
+  rt::data::UpdateSQL UpdateSQLCtrl, UpdateSQLTN;
+  // The sources of new proposals: the emission totals with their sources
+  // and substances, or the control points of the year.
+  rt::data::Query QueryCtrlDat, QueryCtrlKtv;
+  rt::data::Table TabCtrl, TabTN;
+  rt::data::Table Tab8, Tab9, Tab12, Tab12s;
+  rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
+
+  // --- components
+  QLabel* LabelTitle;
+  QPushButton* BitBtnApply;
+  QPushButton* SpeedButtonTab;  // "Редагування вихідних таблиць вручну", a toggle
+  QPushButton* BitBtnTabRe;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet4;   // "Пропозиції та контроль"
+  QWidget* TabSheet1;   // "Тех. нормативи"
+  QWidget* TabSheet8;   // "т. 8.1"
+  QWidget* TabSheet9;   // "т. 9.1 / 9.2"
+  QWidget* TabSheet12;  // "т. 12.1"
+  // The options of the output tables.
+  QCheckBox* CheckBox8Subst;
+  QCheckBox* CheckBoxGr;
+  QCheckBox* CheckBoxSelNorm;
+  QCheckBox* CheckBoxSelOver;
+  QCheckBox* CheckBox8Null;
+  QCheckBox* CheckBox3k;
+  QCheckBox* CheckBoxSortGrNorm;
+  QCheckBox* CheckBoxGrNorm;
+  QCheckBox* CheckBoxMg;
+  QCheckBox* CheckBoxSum2TP;
+  QCheckBox* CheckBoxSumCl;
+  QCheckBox* CheckBoxSumGr;
+  QCheckBox* CheckBoxPerX;
+  QCheckBox* CheckBox3000;
+  QCheckBox* CheckBoxNull;  // never shown; its key is kept in the file
+
+ private:
+  // One option: its key in REPORT.INI, the default, and its control.
+  struct Option {
+    const char* section;
+    const char* key;
+    int defaultValue;
+    QAbstractButton* control;
+  };
+  void setupDataSets();
+  void buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes);
+  QCheckBox* makeOption(QWidget* parent, const char* name, const char* caption, void (TFormCtrl::*click)() = nullptr);
+  void loadSettings();
+  // An empty proposals table filled from the emissions and the page opened
+  // again (once per opening); whether it was.
+  bool refillWhenEmpty();
+  // An output table made from its layout when it is missing and filled by
+  // `fill` before it takes its place; whether it was made.
+  bool buildOutputTable(const std::string& table, const std::function<void(const std::string& path)>& fill);
+  // The output tables rebuilt in their order under the progress window.
+  void rebuildAllOutputTables();
+  void chooseCtrlSource();
+  // New proposals from the organised sources of CtrlSource.
+  void fillProposals(rt::data::Table& table);
+  // The mass flow and the marks of kept proposals from their emissions.
+  void refreshProposals(rt::data::Table& table);
+  static std::string reportIni();
+
+  std::vector<Option> options_;
+  // The control-point query as designed, with its placeholder.
+  std::string ktvSql_;
+};
+
+extern TFormCtrl* FormCtrl;
+
+}  // namespace prep

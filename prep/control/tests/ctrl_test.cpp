@@ -1,0 +1,724 @@
+// The proposals-and-control page: the proposals CTRL.DB and the standards
+// TN.DB made and upgraded by the build, the control-point mode, the options
+// in REPORT.INI, the manual-edit mode, saving, and the question on leaving.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "common/layout.h"
+#include "common/layouts.h"
+#include "prep/control/f_ctrl.h"
+#include "prep/kit/dat.h"
+#include "prep/kit/rebuild.h"
+#include "prep/kit/testing/fixture.h"
+#include "runtime/tables/table.h"
+#include "runtime/text/datetime.h"
+#include "runtime/ui/testing/harness.h"
+
+namespace prep {
+namespace {
+
+namespace fs = std::filesystem;
+namespace th = rt::ui::testing;
+namespace tb = rt::tables;
+using rt::tables::Value;
+using testing::num;
+using testing::outputOf;
+using testing::readFile;
+using testing::rowsOf;
+using testing::str;
+
+// The tables of the emissions page as that page declares them: copied here
+// only until its declarations join common/layouts; the tests then use
+// makeLayoutTable. A table declared there already is made from that one.
+const char* const kNeighbourLayouts = R"(
+table VIBR.DB
+  CITY:N
+  PROM_PL:N
+  ISTOCHN:N
+  VENT:N
+  CODE_PUS:A:6 plain
+  SUBST:N
+  MIN_FC:N
+  MAX_FC:N
+  FC_:N
+  FC:N
+  PC:N
+  TR_C:N
+  VIBR_05:N
+  V_05_TG:N
+  V_F_GS:N
+  VIBR_GOD:N
+  V_P_GS:N
+  V_P_TG:N
+  V_R_GS:N
+  V_R_TG:N
+  V_PT_GS:N
+  V_PT_TG:N
+  K:N
+  V_05_KG:N
+  V_PUS_05:N
+  V_PUS_KG:N
+  EXCL:A:255 plain
+table VIBRS.DB
+  CITY:N
+  ISTOCHN:N
+  SUBST:N
+  FC_:N
+  FC:N
+  PC:N
+  TR_C:N
+  VIBR_05:N
+  V_05_TG:N
+  V_F_GS:N
+  VIBR_GOD:N
+  V_P_GS:N
+  V_P_TG:N
+  V_R_GS:N
+  V_R_TG:N
+  V_PT_GS:N
+  V_PT_TG:N
+  V_05_KG:N
+  EXCL:A:255 plain
+)";
+
+void makeNeighbourTable(const std::string& path, const std::string& name, const std::vector<NamedValues>& rows = {}) {
+  if (common::FindLayout(name)) return testing::makeLayoutTable(path, name, rows);
+  static const std::vector<common::Layout> layouts = common::ParseLayouts(kNeighbourLayouts, "neighbours");
+  for (const auto& l : layouts)
+    if (l.name == name) {
+      tb::Table::create(path, l.fieldDefs());
+      for (const auto& r : rows) AppendRow(path, r);
+      return;
+    }
+  FAIL() << name;
+}
+
+Value nul() { return Value(); }
+Value day(int y, int m, int d) { return Value::date(*rt::text::encodeDate(y, m, d)); }
+
+// A value as the tests write it: empty for null, numbers with up to 15
+// digits and a dot, dates as yyyy-mm-dd.
+std::string text(const Value& v) {
+  switch (v.kind()) {
+    case tb::ValueKind::Null: return "";
+    case tb::ValueKind::String: return v.asString();
+    case tb::ValueKind::Date: {
+      const auto ymd = rt::text::decodeDate(v.asDate());
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+      return buf;
+    }
+    default: {
+      std::ostringstream out;
+      out.precision(15);
+      out << v.asFloat();
+      return out.str();
+    }
+  }
+}
+
+// The named fields of every row of a table, "|" between them.
+std::vector<std::string> columns(const std::string& path, const std::vector<std::string>& fields) {
+  auto t = tb::Table::open(path);
+  std::vector<std::string> out;
+  t->scan([&](int64_t, const tb::Record& r) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const int k = t->fieldIndex(fields[i]);
+      line += (i ? "|" : "") + (k < 0 ? std::string("?") : text(r[static_cast<std::size_t>(k)]));
+    }
+    out.push_back(line);
+    return true;
+  });
+  return out;
+}
+
+std::vector<std::string> fieldNames(const std::string& path) {
+  std::vector<std::string> out;
+  for (const auto& f : tb::Table::readFields(path)) out.push_back(f.name);
+  return out;
+}
+
+// The layout of CTRL.DB without some of its fields: an older proposals table.
+std::vector<tb::FieldDef> ctrlWithout(const std::vector<std::string>& missing) {
+  std::vector<tb::FieldDef> out;
+  for (const auto& f : common::GetLayout("CTRL.DB").fieldDefs())
+    if (std::find(missing.begin(), missing.end(), f.name) == missing.end()) out.push_back(f);
+  return out;
+}
+
+void makeOlderCtrl(const std::string& path, const std::vector<std::string>& missing, const std::vector<NamedValues>& rows) {
+  tb::Table::create(path, ctrlWithout(missing));
+  for (const auto& r : rows) AppendRow(path, r);
+}
+
+class ProposalsPage : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::Installation install{dir};
+  testing::DatabaseFolder folder{dir};
+  std::unique_ptr<TFormCtrl> page;
+
+  void SetUp() override {
+    th::app();
+    page = std::make_unique<TFormCtrl>();
+    page->CurrentYear = [] { return 2025; };
+  }
+  std::string ctrl() const { return folder.dozvil("CTRL.DB"); }
+  std::string reportIni() const { return install.program + "REPORT.INI"; }
+
+  // Sources 0, 5 and 7 are organised (a Latin O, a Cyrillic О), 6 is not;
+  // three particle substances share the standard of 150 mg/m3 up to 500 g/h.
+  void sources() {
+    std::vector<NamedValues> ist;
+    for (const auto& [n, type] : {std::pair{0, "O"}, {5, "O"}, {6, "Н"}, {7, "О"}})
+      ist.push_back({{"ISTOCHN", num(n)}, {"TYPE_IST", str(type)}, {"BASE_IST", str(n == 5 ? "О" : "Н")}});
+    testing::makeLayoutTable(folder.dozvil("IST.DB"), "IST.DB", ist);
+    std::vector<NamedValues> sub;
+    for (int s : {2902, 2907, 2908})
+      sub.push_back({{"SUBST", num(s)}, {"GR_NORM", num(1)}, {"RASHOD1", num(0)}, {"RASHOD2", num(500)},
+                     {"GDV", num(150)}, {"EXCL", str("8.1")}});
+    sub.push_back({{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"GR_NORM", num(2)},
+                   {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"GDV", num(200)}});
+    testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
+    makeNeighbourTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
+  }
+  // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
+  void totals(const std::vector<NamedValues>& rows) { makeNeighbourTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", rows); }
+  void standardTotals() {
+    const auto row = [](int ist, int subst, Value fc, Value gs, Value kg, Value excl) {
+      return NamedValues{{"ISTOCHN", num(ist)}, {"SUBST", num(subst)}, {"FC", fc}, {"VIBR_05", gs}, {"V_05_KG", kg},
+                         {"EXCL", excl}};
+    };
+    totals({row(0, 0, num(10), num(1), num(1), nul()), row(0, 301, num(10), num(0.1), num(0.36), nul()),
+            row(5, 301, nul(), num(0.05), num(0.18), nul()), row(5, 2902, num(20), num(0.1667), num(0.6), str("9.2 12.1 ")),
+            row(5, 2907, num(20), num(0.139), num(0.5), str("8.1 9.1 9.2 12.1 ")),
+            row(5, 2908, num(20), num(0.11), num(0.4), str(" 9.2")), row(6, 301, num(5), num(0.03), num(0.1), nul()),
+            row(7, 301, num(0), nul(), nul(), str("12.1")), row(7, 9999, num(3), num(0.2), num(0.72), nul())});
+  }
+  void emissionRows(int count) {
+    std::vector<NamedValues> rows;
+    for (int i = 0; i < count; ++i) rows.push_back({{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}});
+    makeNeighbourTable(folder.dozvil("VIBR.DB"), "VIBR.DB", rows);
+  }
+  void database() {
+    sources();
+    standardTotals();
+    emissionRows(1);
+  }
+};
+
+const std::vector<std::string> kBuilt = {"ISTOCHN", "SUBST", "GG", "ZGS", "RASHOD1", "RASHOD2", "GDV", "ZGDV", "EXCL"};
+
+TEST(ExclusionMarks, AreAppendedOnceEachInTheirOrder) {
+  const struct {
+    const char* excl;
+    const char* from;
+    const char* result;
+  } cases[] = {
+      {"", "", ""},
+      {"", "9.2 12.1 ", "9.2 12.1 "},
+      {"", "12.1 9.2 8.1", "8.1 9.2 12.1 "},
+      {"", " 9.2", "9.2 "},
+      {"", "8.1 9.1 9.2 12.1 ", "8.1 9.1 9.2 12.1 "},
+      {"9.2 ", "9.2 12.1 ", "9.2 12.1 "},
+      {" 9.1 9.2", "8.1 9.1 9.2 12.1", " 9.1 9.2 8.1 12.1 "},
+      {"9.2", "9.2 12.1", "9.2 12.1 "},
+      {"8.1 9.1 9.2 12.1 ", "8.1 9.1 9.2 12.1 ", "8.1 9.1 9.2 12.1 "},
+      {"", "6.1 13.2", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppendExclusionMarks(c.excl, c.from), c.result) << c.excl << " + " << c.from;
+}
+
+TEST_F(ProposalsPage, ANewTableHoldsTheOrganisedSourcesEmissionsWithTheirFlowStandardsAndMarks) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_FALSE(page->ControlPointMode);
+  EXPECT_EQ(page->CtrlSource, &page->QueryCtrlDat);
+  // ISTOCHN SUBST GG ZGS RASHOD1 RASHOD2 GDV ZGDV EXCL (the table gives
+  // text back without its trailing blanks). Source 6 is not
+  // organised; a row of source and substance 0 is passed over. Above its
+  // range (600 g/h) a particle substance takes 50 from the upper bound on;
+  // at 500 g/h and below it keeps its standard; without a concentration the
+  // standard is not taken; without a substance row nothing of it is.
+  EXPECT_EQ(columns(ctrl(), kBuilt), (std::vector<std::string>{
+                                         "0|301|360|0.1|100|0|200|200|",
+                                         "5|301|180|0.05|||||",
+                                         "5|2902|600|0.1667|500|0|50|50|9.2 12.1",
+                                         "5|2907|500|0.139|0|500|150|150|8.1 9.1 9.2 12.1",
+                                         "5|2908|400|0.11|0|500|150|150|9.2",
+                                         "7|301|0|0|||||12.1",
+                                         "7|9999|720|0.2|||||",
+                                     }));
+  // Everything else stays empty.
+  for (const auto& r : rowsOf(ctrl()))
+    for (const char* f : {"TBEGIN", "PERIOD", "METOD", "SAMPL", "TEND", "COMMENT", "PER", "ZGDV2", "ZGS2", "TEND2",
+                          "TBEGIN2", "GDV2", "RASHOD12", "RASHOD22"}) {
+      const int i = tb::Table::open(ctrl())->fieldIndex(f);
+      EXPECT_TRUE(r.at(static_cast<std::size_t>(i)).isNull()) << f;
+    }
+  // pxlib reads the table with its 23 fields and the rows.
+  const std::string lines = outputOf("PXCHECK_UTF8=1 " + std::string(PXCHECK_EXE) + " '" + ctrl() + "'");
+  EXPECT_EQ(lines.substr(0, lines.find('\n')),
+            "ISTOCHN:6:8,SUBST:6:8,ZGDV:6:8,TBEGIN:2:4,PERIOD:1:20,METOD:1:120,SAMPL:1:120,TEND:2:4,ZGS:6:8,"
+            "RASHOD1:6:8,RASHOD2:6:8,GDV:6:8,COMMENT:1:255,PER:1:20,ZGDV2:6:8,ZGS2:6:8,TEND2:2:4,TBEGIN2:2:4,"
+            "GDV2:6:8,RASHOD12:6:8,RASHOD22:6:8,GG:6:8,EXCL:1:20");
+  EXPECT_NE(lines.find("\n5|2907|150|"), std::string::npos) << lines;
+  // The standards table is made empty with its 35 fields.
+  EXPECT_EQ(fieldNames(folder.dozvil("TN.DB")).size(), 35u);
+  EXPECT_TRUE(rowsOf(folder.dozvil("TN.DB")).empty());
+}
+
+TEST_F(ProposalsPage, ExistingTablesAreNeverRefilledOrChanged) {
+  database();
+  // A standards table with a row.
+  testing::makeLayoutTable(folder.dozvil("TN.DB"), "TN.DB",
+                           {{{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}, {"TNORM", num(30)}}});
+  const auto standards = readFile(folder.dozvil("TN.DB"));
+  ASSERT_TRUE(page->BuildTables());
+  AppendRow(ctrl(), {{"ISTOCHN", num(12)}, {"SUBST", num(123)}, {"ZGDV", num(3)}});
+  const auto before = readFile(ctrl());
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(readFile(ctrl()), before);
+  EXPECT_EQ(readFile(folder.dozvil("TN.DB")), standards);
+}
+
+TEST_F(ProposalsPage, AnOlderTableWithoutTheFlowAndMarksKeepsEveryRowAndWorksThemOut) {
+  database();
+  // Entered by hand: a row of an unorganised source, one without emissions.
+  makeOlderCtrl(ctrl(), {"GG", "EXCL"},
+                {{{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(77)}, {"GDV", num(40)},
+                  {"TBEGIN", day(2025, 3, 1)}, {"METOD", str("Ўнструментальний")}},
+                 {{"ISTOCHN", num(99)}, {"SUBST", num(301)}, {"ZGS", num(1.5)}},
+                 {{"ISTOCHN", num(6)}, {"SUBST", num(301)}, {"PER", str("щокварталу")}}});
+  ASSERT_TRUE(page->BuildTables());
+  std::vector<std::string> layoutNames;
+  for (const auto& f : common::GetLayout("CTRL.DB").fields) layoutNames.push_back(f.name);
+  EXPECT_EQ(fieldNames(ctrl()), layoutNames);
+  EXPECT_EQ(columns(ctrl(), {"ISTOCHN", "SUBST", "ZGDV", "GDV", "TBEGIN", "METOD", "ZGS", "PER", "GG", "EXCL"}),
+            (std::vector<std::string>{"5|2902|77|40|2025-03-01|Ўнструментальний|||600|9.2 12.1",
+                                      "99|301|||||1.5|||", "6|301||||||щокварталу|100|"}));
+  // Nothing is left of the build beside the tables.
+  for (const auto& entry : fs::directory_iterator(folder.db + "/DOZVIL"))
+    EXPECT_NE(entry.path().filename().string().rfind(".tarsa-build", 0), 0u) << entry.path();
+}
+
+TEST_F(ProposalsPage, MarksAlreadyHeldAreNotAppendedAgain) {
+  database();
+  makeOlderCtrl(ctrl(), {"GG"}, {{{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"EXCL", str("9.2 ")}},
+                                 {{"ISTOCHN", num(5)}, {"SUBST", num(2907)}, {"EXCL", str(" 8.1 9.1 9.2 12.1")}}});
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(columns(ctrl(), {"ISTOCHN", "SUBST", "GG", "EXCL"}),
+            (std::vector<std::string>{"5|2902|600|9.2 12.1", "5|2907|500| 8.1 9.1 9.2 12.1"}));
+}
+
+TEST_F(ProposalsPage, AnOlderTableWithoutAStandardFieldIsBuiltAfreshWithTheEnteredValues) {
+  database();
+  makeOlderCtrl(ctrl(), {"GDV2"},
+                {{{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(77)}, {"TBEGIN", day(2025, 3, 1)},
+                  {"GDV", num(50)}, {"RASHOD1", num(500)}, {"RASHOD2", num(0)}, {"GG", num(600)}, {"EXCL", str("9.2 12.1 ")}},
+                 {{"ISTOCHN", num(99)}, {"SUBST", num(301)}, {"ZGS", num(1.5)}}});
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(tb::Table::readFields(ctrl()).size(), 23u);
+  // The rows of the organised sources' emissions; the entered values of the
+  // same source and substance come back; a row without emissions does not.
+  EXPECT_EQ(columns(ctrl(), {"ISTOCHN", "SUBST", "ZGDV", "TBEGIN", "GDV", "ZGS"}),
+            (std::vector<std::string>{"0|301|200||200|0.1", "5|301||||0.05", "5|2902|77|2025-03-01|50|",
+                                      "5|2907|150||150|0.139", "5|2908|150||150|0.11", "7|301||||0",
+                                      "7|9999||||0.2"}));
+}
+
+TEST_F(ProposalsPage, AnOlderTableWithoutEitherKeepsEachSourceAndSubstanceOnce) {
+  database();
+  makeOlderCtrl(ctrl(), {"GDV", "ZGDV2", "GDV2", "GG", "EXCL"},
+                {{{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(77)}},
+                 {{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(78)}},
+                 {{"ISTOCHN", num(99)}, {"SUBST", num(301)}, {"ZGS", num(1.5)}},
+                 {{"SUBST", num(301)}, {"ZGS", num(2)}}});
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(columns(ctrl(), {"ISTOCHN", "SUBST", "ZGDV", "ZGS", "GG", "EXCL", "GDV"}),
+            (std::vector<std::string>{"5|2902|77||600|9.2 12.1|", "99|301||1.5|||"}));
+}
+
+TEST_F(ProposalsPage, AFailedBuildLeavesNoTableAndAFailedUpgradeTheOldOne) {
+  sources();
+  emissionRows(1);
+  // Emission totals that cannot be read: nothing is made, and the next build
+  // makes the table.
+  testing::writeFile(folder.dozvil("VIBRS.DB"), std::string(3000, '\x07'));
+  EXPECT_ANY_THROW(page->BuildTables());
+  EXPECT_FALSE(testing::exists(ctrl()));
+  fs::remove(folder.dozvil("VIBRS.DB"));
+  standardTotals();
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(rowsOf(ctrl()).size(), 7u);
+
+  // An upgrade that fails leaves the older table as it was.
+  fs::remove(ctrl());
+  makeOlderCtrl(ctrl(), {"GG", "EXCL"}, {{{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(77)}}});
+  const std::string older = readFile(ctrl());
+  testing::writeFile(folder.dozvil("VIBRS.DB"), std::string(3000, '\x07'));
+  EXPECT_ANY_THROW(page->BuildTables());
+  EXPECT_EQ(readFile(ctrl()), older);
+  for (const auto& entry : fs::directory_iterator(folder.db + "/DOZVIL"))
+    EXPECT_NE(entry.path().filename().string().rfind(".tarsa-build", 0), 0u) << entry.path();
+}
+
+// The companion's control points of the year: <db>\KTVX_<year>.DBF marks the
+// year whose KTV_<year>.DBF the proposals come from.
+class ControlPoints : public ProposalsPage {
+ protected:
+  void companion(const std::string& db) {
+    testing::makeLayoutTable(db + "/SOSTAV.DBF", "SOSTAV.DBF",
+                    {{{"ISTOCHN", num(1)}, {"SUBST", num(301)}}, {{"ISTOCHN", num(1)}, {"SUBST", num(337)}},
+                     {{"ISTOCHN", num(2)}, {"SUBST", num(123)}}, {{"ISTOCHN", num(5)}, {"SUBST", num(2902)}}});
+    testing::makeLayoutTable(db + "/ISTOCHN.DBF", "ISTOCHN.DBF",
+                    {{{"ISTOCHN", num(1)}, {"TYPE_IST", str("О")}}, {{"ISTOCHN", num(2)}, {"TYPE_IST", str("Н")}},
+                     {{"ISTOCHN", num(5)}, {"TYPE_IST", str("O")}}});
+    const std::vector<tb::FieldDef> ktv = {{"ISTOCHN", tb::FieldType::Float, 10, 0},
+                                           {"C_POINT", tb::FieldType::Float, 10, 0},
+                                           {"SUBST", tb::FieldType::Float, 10, 0},
+                                           {"V_MG_M3", tb::FieldType::Float, 18, 8},
+                                           {"V_G_S", tb::FieldType::Float, 18, 8}};
+    testing::makeTable(db + "/KTV_2024.DBF", ktv,
+                       {{num(1), num(1), num(301), num(52.38), num(0.22)},
+                        {num(2), num(2), num(123), num(1), num(0.01)},
+                        {num(5), num(3), num(2902), num(40), num(0.05)}});
+    testing::writeFile(db + "/KTVX_2024.DBF", "marker");
+  }
+};
+
+TEST_F(ControlPoints, TheProposalsOfTheYearComeFromItsControlPoints) {
+  database();
+  companion(folder.db);
+  page->CurrentYear = [] { return 2024; };
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_TRUE(page->ControlPointMode);
+  EXPECT_EQ(page->CtrlSource, &page->QueryCtrlKtv);
+  // Source 2 is not organised; 1/337 has no control point. The mass flow is
+  // the control point's g/s in g/h; the sampling place its number.
+  EXPECT_EQ(columns(ctrl(), {"ISTOCHN", "SUBST", "GG", "ZGS", "SAMPL", "RASHOD1", "GDV", "ZGDV", "EXCL"}),
+            (std::vector<std::string>{"1|301|792|0.22|1||||", "5|2902|180|0.05|3||||"}));
+
+  // A year later the same database builds them from the emission totals.
+  fs::remove(ctrl());
+  page->CurrentYear = [] { return 2025; };
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_FALSE(page->ControlPointMode);
+  EXPECT_EQ(rowsOf(ctrl()).size(), 7u);
+}
+
+TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
+  // A folder name with a double quote and an apostrophe stays a file name.
+  const std::string db = dir / "Об'єкт \"Схід\"";
+  testing::makeDirs(db + "/DOZVIL");
+  folder.data.DBPath = db;
+  folder.data.DozvilPath = db + "\\DOZVIL";
+  companion(db);
+  testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) makeNeighbourTable(db + "/DOZVIL/" + t, t);
+  page->CurrentYear = [] { return 2024; };
+  ASSERT_TRUE(page->BuildTables());
+  EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),
+            (std::vector<std::string>{"1|301|0.22", "5|2902|0.05"}));
+}
+
+TEST_F(ControlPoints, ADamagedCompanionTableLeavesNoProposals) {
+  database();
+  companion(folder.db);
+  testing::writeFile(folder.path("SOSTAV.DBF"), std::string(700, '\x03'));
+  page->CurrentYear = [] { return 2024; };
+  EXPECT_ANY_THROW(page->BuildTables());
+  EXPECT_FALSE(testing::exists(ctrl()));
+  EXPECT_TRUE(testing::exists(folder.dozvil("TN.DB")));
+}
+
+// --- the page ----------------------------------------------------------------------
+
+TEST_F(ProposalsPage, WithoutReportIniTheOptionsAreTheDefaultsAndAreWrittenInTheirOrder) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  for (QCheckBox* on : {page->CheckBoxGr, page->CheckBoxSum2TP, page->CheckBox3k, page->CheckBox3000, page->CheckBoxPerX})
+    EXPECT_TRUE(on->isChecked()) << on->objectName().toStdString();
+  for (QCheckBox* off : {page->CheckBox8Subst, page->CheckBoxSelNorm, page->CheckBoxSelOver, page->CheckBox8Null,
+                         page->CheckBoxSortGrNorm, page->CheckBoxGrNorm, page->CheckBoxMg, page->CheckBoxSumCl,
+                         page->CheckBoxSumGr, page->CheckBoxNull})
+    EXPECT_FALSE(off->isChecked()) << off->objectName().toStdString();
+  EXPECT_FALSE(page->SpeedButtonTab->isChecked());
+  EXPECT_EQ(readFile(reportIni()),
+            "[T8]\r\npdk_code=0\r\nsum_2tp=1\r\nsel_norm=0\r\nsel_over=0\r\nnull=0\r\n\r\n"
+            "[T9]\r\nspec_names=1\r\nsort_gr_norm=0\r\ncommon_gr_norm=0\r\nmg_92=0\r\nsum_2tp=1\r\nsum_class_norm=0\r\n"
+            "sum_gr_norm=0\r\n\r\n[T12]\r\nperiod_xml=1\r\nspec_names=1\r\n\r\n[Prop]\r\nmanual=0\r\nnull=0\r\n");
+}
+
+TEST_F(ProposalsPage, OptionsReadFromReportIniAreWrittenBackAsOneAndZero) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  testing::writeFile(reportIni(),
+                     "; options\r\n[T9]\r\nspec_names=0\r\nmg_92=1\r\n[T12]\r\nspec_names=1\r\nperiod_xml=2\r\n"
+                     "[T8]\r\nsel_norm=2\r\nnull=1\r\n[Prop]\r\nmanual=1\r\nnull=x\r\n");
+  ASSERT_TRUE(page->OpenPage());
+  // The names option ends as T12 has it, on both sheets.
+  EXPECT_TRUE(page->CheckBox3k->isChecked());
+  EXPECT_TRUE(page->CheckBox3000->isChecked());
+  EXPECT_TRUE(page->CheckBoxMg->isChecked());
+  EXPECT_TRUE(page->CheckBox8Null->isChecked());
+  EXPECT_FALSE(page->CheckBoxPerX->isChecked());
+  EXPECT_FALSE(page->CheckBoxSelNorm->isChecked());
+  EXPECT_TRUE(page->SpeedButtonTab->isChecked());
+  EXPECT_EQ(readFile(reportIni()),
+            "; options\r\n[T9]\r\nspec_names=1\r\nmg_92=1\r\nsort_gr_norm=0\r\ncommon_gr_norm=0\r\nsum_2tp=1\r\n"
+            "sum_class_norm=0\r\nsum_gr_norm=0\r\n[T12]\r\nspec_names=1\r\nperiod_xml=0\r\n"
+            "[T8]\r\nsel_norm=0\r\nnull=1\r\npdk_code=0\r\nsum_2tp=1\r\nsel_over=0\r\n[Prop]\r\nmanual=1\r\nnull=0\r\n");
+}
+
+TEST_F(ProposalsPage, ABoxClickedSavesTheOptionsAndTheNamesBoxesAgree) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  th::press(page.get(), "SpeedButtonTab");
+  th::pick(page.get(), "PageControl1", "т. 8.1");
+  th::press(page.get(), "CheckBoxSelOver");
+  EXPECT_NE(readFile(reportIni()).find("sel_over=1\r\n"), std::string::npos);
+  th::pick(page.get(), "PageControl1", "т. 12.1");
+  th::press(page.get(), "CheckBox3000");
+  EXPECT_FALSE(page->CheckBox3k->isChecked());
+  const std::string ini = readFile(reportIni());
+  EXPECT_NE(ini.find("[T9]\r\nspec_names=0\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("[T12]\r\nperiod_xml=1\r\nspec_names=0\r\n"), std::string::npos) << ini;
+  // Setting a box while the options are read saves nothing.
+  page->Loading = true;
+  page->CheckBoxMg->setChecked(true);
+  page->Loading = false;
+  EXPECT_NE(readFile(reportIni()).find("mg_92=0"), std::string::npos);
+}
+
+TEST_F(ProposalsPage, ManualEditingShowsTheOutputSheetsAndLeavingItGoesBackToTheProposals) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  QTabWidget* tabs = page->PageControl1;
+  const auto visible = [&] {
+    std::vector<bool> v;
+    for (int i = 0; i < tabs->count(); ++i) v.push_back(tabs->isTabVisible(i));
+    return v;
+  };
+  EXPECT_EQ(visible(), (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_FALSE(page->BitBtnTabRe->isVisible());
+  th::press(page.get(), "SpeedButtonTab");
+  EXPECT_EQ(visible(), (std::vector<bool>{true, true, true, true, true}));
+  EXPECT_TRUE(page->BitBtnTabRe->isVisible());
+  EXPECT_NE(readFile(reportIni()).find("manual=1"), std::string::npos);
+  th::pick(page.get(), "PageControl1", "т. 9.1 / 9.2");
+  th::press(page.get(), "SpeedButtonTab");
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  EXPECT_EQ(visible(), (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_FALSE(page->BitBtnTabRe->isVisible());
+  EXPECT_NE(readFile(reportIni()).find("manual=0"), std::string::npos);
+  // On the standards sheet the mode changes no sheet.
+  th::pick(page.get(), "PageControl1", "Тех. нормативи");
+  th::press(page.get(), "SpeedButtonTab");
+  th::press(page.get(), "SpeedButtonTab");
+  EXPECT_EQ(tabs->currentIndex(), 1);
+}
+
+TEST_F(ProposalsPage, AnEmptyProposalsTableIsFilledFromTheEmissionsAtTheFirstOpening) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  fs::remove(ctrl());
+  testing::makeLayoutTable(ctrl(), "CTRL.DB", {{{"ISTOCHN", num(0)}, {"SUBST", num(301)}, {"ZGDV", num(5)}}});
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(columns(ctrl(), {"ISTOCHN", "SUBST", "ZGDV"}),
+            (std::vector<std::string>{"0|301|200", "5|301|", "5|2902|50", "5|2907|150", "5|2908|150", "7|301|",
+                                      "7|9999|"}));
+  EXPECT_EQ(page->QueryCtrl.RecordCount(), 7);
+  EXPECT_TRUE(page->Tab9.Active());
+  EXPECT_FALSE(page->Refilling);
+
+  // A fill that fails leaves the page closed with the table as it was, and
+  // the next opening fills it.
+  page->ClosePage();
+  fs::remove(ctrl());
+  testing::makeLayoutTable(ctrl(), "CTRL.DB");
+  const std::string sourcesFile = folder.dozvil("IST.DB");  // read by the fill alone
+  const std::string good = readFile(sourcesFile);
+  testing::writeFile(sourcesFile, std::string(3000, '\x07'));
+  EXPECT_FALSE(page->OpenPage());
+  EXPECT_FALSE(page->QueryCtrl.Active());
+  EXPECT_FALSE(page->Refilling);
+  EXPECT_TRUE(rowsOf(ctrl()).empty());
+  testing::writeFile(sourcesFile, good);
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(rowsOf(ctrl()).size(), 7u);
+
+  // Without emissions the table stays as it is.
+  page->ClosePage();
+  fs::remove(ctrl());
+  testing::makeLayoutTable(ctrl(), "CTRL.DB");
+  fs::remove(folder.dozvil("VIBR.DB"));
+  emissionRows(0);
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_TRUE(rowsOf(ctrl()).empty());
+  EXPECT_TRUE(page->QueryCtrl.Active());
+}
+
+TEST_F(ProposalsPage, APageWhoseTablesCannotBeOpenedStaysClosedWithoutAMessage) {
+  database();
+  ASSERT_TRUE(page->BuildTables());
+  fs::remove(folder.dozvil("T81.DB"));
+  th::ScriptedDialogs boxes;
+  EXPECT_FALSE(page->OpenPage());
+  EXPECT_FALSE(page->QueryCtrl.Active());
+  EXPECT_FALSE(page->Tab9.Active());
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The proposals page open, with the output tables as built and a row added
+// by hand to table 8.1 that a rebuild removes.
+class OpenProposals : public ProposalsPage {
+ protected:
+  std::optional<th::ScriptedDialogs> script;  // made once the application is there
+  th::ScriptedDialogs& boxes() { return *script; }
+  void SetUp() override {
+    ProposalsPage::SetUp();
+    script.emplace();
+    database();
+    ASSERT_TRUE(page->BuildTables());
+    ASSERT_TRUE(page->OpenPage());
+    AppendRow(folder.dozvil("T81.DB"), {{"ISTOCHN", num(5)}, {"NAME_SUBST", str("вручну")}});
+    page->show();
+  }
+  bool handRowThere() const { return rowsOf(folder.dozvil("T81.DB")).size() == 1; }
+  void editProposal() {
+    page->QueryCtrl.First();
+    page->QueryCtrl.Edit();
+    page->QueryCtrl.FieldByName("ZGDV").SetAsFloat(42);
+    page->QueryCtrl.Post();
+  }
+  void manualEditing() { th::press(page.get(), "SpeedButtonTab"); }
+};
+
+TEST_F(OpenProposals, SavingOnTheProposalsSheetBuildsTheOutputTablesAgain) {
+  editProposal();
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(text(testing::fieldOf(ctrl(), 0, "ZGDV")), "42");
+  EXPECT_FALSE(handRowThere());
+  EXPECT_FALSE(page->Edited);
+  EXPECT_TRUE(page->QueryCtrl.Active());
+  EXPECT_TRUE(boxes().boxes().empty());
+  EXPECT_TRUE(page->ConfirmLeave());
+}
+
+TEST_F(OpenProposals, SavingInManualEditingOrOnAnotherSheetBuildsNothing) {
+  manualEditing();
+  editProposal();
+  th::pressKey(page.get(), "PageControl1", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(text(testing::fieldOf(ctrl(), 0, "ZGDV")), "42");
+  EXPECT_TRUE(handRowThere());
+  EXPECT_TRUE(page->Edited);
+  manualEditing();
+  th::pick(page.get(), "PageControl1", "Тех. нормативи");
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_TRUE(handRowThere());
+}
+
+TEST_F(OpenProposals, LeavingAfterSavedEditsAsksAndCancelStays) {
+  manualEditing();
+  editProposal();
+  th::press(page.get(), "BitBtnApply");
+  ASSERT_TRUE(page->Edited);
+  boxes()->answer(rt::ui::mrCancel);
+  EXPECT_FALSE(page->ConfirmLeave());
+  const rt::ui::BoxRequest& asked = boxes().boxes().back();
+  EXPECT_EQ(asked.title, "Нагадування");
+  EXPECT_EQ(asked.text,
+            "Дані редагувались. Для відображення змін у вихідних таблицях 8.1, 9.х та 12.1 слід їх оновити. "
+            "Виконати оновлення автоматично?\n\nТак - переформувати всі ці таблиці по новим даним\n"
+            "Ні - залишити дані як є\nВідміна - повернутись у розділ \"Пропозиції, контроль\" та прийняти рішення "
+            "самостійно");
+  EXPECT_EQ(asked.icon, rt::ui::BoxIcon::None);
+  EXPECT_EQ(asked.buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo, rt::ui::mrCancel}));
+  EXPECT_TRUE(page->Edited);
+
+  boxes()->answer(rt::ui::mrNo);
+  EXPECT_TRUE(page->ConfirmLeave());
+  EXPECT_FALSE(page->Edited);
+  EXPECT_TRUE(handRowThere());
+  EXPECT_TRUE(page->ConfirmLeave());
+  EXPECT_EQ(boxes().boxes().size(), 2u);
+}
+
+TEST_F(OpenProposals, LeavingWithYesRebuildsTheOutputTablesAfterTheirOwnQuestion) {
+  manualEditing();
+  editProposal();
+  th::press(page.get(), "BitBtnApply");
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrNo);
+  EXPECT_TRUE(page->ConfirmLeave());
+  const rt::ui::BoxRequest& second = boxes().boxes().back();
+  EXPECT_EQ(second.title, "Таблиці будуть переформовані!");
+  EXPECT_EQ(second.text,
+            "Переформувати вихідні дані таблиць 8.1, 9.х та 12.1? Попередні дані (в т.ч. редаговані вручну) будуть "
+            "втрачені!");
+  EXPECT_EQ(second.icon, rt::ui::BoxIcon::None);
+  EXPECT_EQ(second.buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo}));
+  EXPECT_TRUE(handRowThere());
+
+  page->Edited = true;
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+  EXPECT_TRUE(page->ConfirmLeave());
+  EXPECT_FALSE(handRowThere());
+  EXPECT_FALSE(page->Edited);
+}
+
+TEST_F(OpenProposals, AFailedSaveIsReportedKeepsTheEditsAndBuildsNothing) {
+  editProposal();
+  // The proposals table replaced behind the page by one it cannot write.
+  fs::remove(ctrl());
+  makeOlderCtrl(ctrl(), {"METOD"}, {{{"ISTOCHN", num(0)}, {"SUBST", num(301)}}});
+  boxes()->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnApply");
+  ASSERT_EQ(boxes().boxes().size(), 1u);
+  EXPECT_EQ(boxes().boxes()[0].title, "Помилка");
+  EXPECT_EQ(boxes().boxes()[0].icon, rt::ui::BoxIcon::Error);
+  EXPECT_EQ(boxes().boxes()[0].text,
+            "Unknown column METOD at line 1, column 115 in SQL: UPDATE \"DOZVIL\\CTRL.DB\" SET ISTOCHN = :ISTOCHN, "
+            "SUBST = :SUBST, ZGDV = :ZGDV, TBEGIN = :TBEGIN, PERIOD = :PERIOD, METOD = :METOD, SAMPL = :SAMPL, "
+            "TEND = :TEND, ZGS = :ZGS, RASHOD1 = :RASHOD1, RASHOD2 = :RASHOD2, GDV = :GDV, COMMENT = :COMMENT, "
+            "PER = :PER, ZGDV2 = :ZGDV2, ZGS2 = :ZGS2, TEND2 = :TEND2, TBEGIN2 = :TBEGIN2, GDV2 = :GDV2, "
+            "RASHOD12 = :RASHOD12, RASHOD22 = :RASHOD22, GG = :GG, EXCL = :EXCL\n"
+            "WHERE ISTOCHN = :OLD_ISTOCHN AND SUBST = :OLD_SUBST");
+  EXPECT_TRUE(page->QueryCtrl.UpdatesPending());
+  EXPECT_EQ(page->QueryCtrl.FieldByName("ZGDV").AsFloat(), 42);
+  EXPECT_TRUE(handRowThere());
+
+  // Once the table can take it, the same save goes through.
+  fs::remove(ctrl());
+  makeOlderCtrl(ctrl(), {}, {{{"ISTOCHN", num(0)}, {"SUBST", num(301)}}, {{"ISTOCHN", num(5)}, {"SUBST", num(301)}}});
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(text(testing::fieldOf(ctrl(), 0, "ZGDV")), "42");
+  EXPECT_FALSE(handRowThere());
+}
+
+TEST_F(OpenProposals, ClosingDropsUnsavedEditsAndTheFlag) {
+  manualEditing();
+  editProposal();
+  th::press(page.get(), "BitBtnApply");
+  page->QueryCtrl.Edit();
+  page->QueryCtrl.FieldByName("ZGDV").SetAsFloat(43);
+  page->QueryCtrl.Post();
+  ASSERT_TRUE(page->ClosePage());
+  EXPECT_FALSE(page->Edited);
+  EXPECT_EQ(text(testing::fieldOf(ctrl(), 0, "ZGDV")), "42");
+  EXPECT_TRUE(page->ConfirmLeave());
+  EXPECT_TRUE(boxes().boxes().empty());
+}
+
+}  // namespace
+}  // namespace prep
