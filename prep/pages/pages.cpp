@@ -4,6 +4,7 @@
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
@@ -44,7 +45,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
-      {"TFormVibr", "Викиди", Grid},
+      PageOf<TFormVibr, &FormVibr>("TFormVibr", "Викиди", Grid),
       PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
       {"TFormZalp", "Залпові викиди", Grid},
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),

@@ -31,72 +31,6 @@ using testing::readFile;
 using testing::rowsOf;
 using testing::str;
 
-// The tables of the emissions page as that page declares them: copied here
-// only until its declarations join common/layouts; the tests then use
-// makeLayoutTable. A table declared there already is made from that one.
-const char* const kNeighbourLayouts = R"(
-table VIBR.DB
-  CITY:N
-  PROM_PL:N
-  ISTOCHN:N
-  VENT:N
-  CODE_PUS:A:6 plain
-  SUBST:N
-  MIN_FC:N
-  MAX_FC:N
-  FC_:N
-  FC:N
-  PC:N
-  TR_C:N
-  VIBR_05:N
-  V_05_TG:N
-  V_F_GS:N
-  VIBR_GOD:N
-  V_P_GS:N
-  V_P_TG:N
-  V_R_GS:N
-  V_R_TG:N
-  V_PT_GS:N
-  V_PT_TG:N
-  K:N
-  V_05_KG:N
-  V_PUS_05:N
-  V_PUS_KG:N
-  EXCL:A:255 plain
-table VIBRS.DB
-  CITY:N
-  ISTOCHN:N
-  SUBST:N
-  FC_:N
-  FC:N
-  PC:N
-  TR_C:N
-  VIBR_05:N
-  V_05_TG:N
-  V_F_GS:N
-  VIBR_GOD:N
-  V_P_GS:N
-  V_P_TG:N
-  V_R_GS:N
-  V_R_TG:N
-  V_PT_GS:N
-  V_PT_TG:N
-  V_05_KG:N
-  EXCL:A:255 plain
-)";
-
-void makeNeighbourTable(const std::string& path, const std::string& name, const std::vector<NamedValues>& rows = {}) {
-  if (common::FindLayout(name)) return testing::makeLayoutTable(path, name, rows);
-  static const std::vector<common::Layout> layouts = common::ParseLayouts(kNeighbourLayouts, "neighbours");
-  for (const auto& l : layouts)
-    if (l.name == name) {
-      tb::Table::create(path, l.fieldDefs());
-      for (const auto& r : rows) AppendRow(path, r);
-      return;
-    }
-  FAIL() << name;
-}
-
 Value nul() { return Value(); }
 Value day(int y, int m, int d) { return Value::date(*rt::text::encodeDate(y, m, d)); }
 
@@ -185,10 +119,10 @@ class ProposalsPage : public ::testing::Test {
     sub.push_back({{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"GR_NORM", num(2)},
                    {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"GDV", num(200)}});
     testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
-    makeNeighbourTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
+    testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
   }
   // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
-  void totals(const std::vector<NamedValues>& rows) { makeNeighbourTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", rows); }
+  void totals(const std::vector<NamedValues>& rows) { testing::makeLayoutTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", rows); }
   void standardTotals() {
     const auto row = [](int ist, int subst, Value fc, Value gs, Value kg, Value excl) {
       return NamedValues{{"ISTOCHN", num(ist)}, {"SUBST", num(subst)}, {"FC", fc}, {"VIBR_05", gs}, {"V_05_KG", kg},
@@ -203,7 +137,7 @@ class ProposalsPage : public ::testing::Test {
   void emissionRows(int count) {
     std::vector<NamedValues> rows;
     for (int i = 0; i < count; ++i) rows.push_back({{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}});
-    makeNeighbourTable(folder.dozvil("VIBR.DB"), "VIBR.DB", rows);
+    testing::makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB", rows);
   }
   void database() {
     sources();
@@ -420,7 +354,7 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   folder.data.DozvilPath = db + "\\DOZVIL";
   companion(db);
   testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
-  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) makeNeighbourTable(db + "/DOZVIL/" + t, t);
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),

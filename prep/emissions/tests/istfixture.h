@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "prep/emissions/f_ist.h"
-#include "prep/emissions/f_vibrfill.h"
-#include "prep/emissions/filltable.h"
-#include "prep/kit/f_select.h"
+#include "prep/emissions/tests/pageforms.h"
 #include "prep/kit/testing/fixture.h"
-#include "prep/shell/f_progress.h"
-#include "prep/shell/f_small.h"
 #include "runtime/tables/tests/helpers.h"
-#include "runtime/text/format.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep::testing {
@@ -39,31 +34,16 @@ inline NamedValues companionSource(double number, const std::string& name, doubl
 class SourcesPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    th::app();
-    rt::text::setFormatSettings({});
-    EnsureRulesTable(inst.program);
-    makeDirs(inst.program + "EmptyDbf");
     makeLayoutTable(inst.program + "EmptyDbf/ISTOCHN.DBF", "ISTOCHN.DBF");
     makeLayoutTable(folder.dozvil("PRPL.DB"), "PRPL.DB",
                     {{{"PROMPL", num(1)}, {"NAME_PR_PL", str("Котельня")}},
                      {{"PROMPL", num(2)}, {"NAME_PR_PL", str("Майстерня")}}});
-    CreateFormVibrFill(nullptr);
-    FormProgress = CreateFormProgress();
-    FormFilterAdv = new TFormFilterAdv();
-    FormSelect = new TFormSelect();
     page = std::make_unique<TFormIstochn>();
     FormIstochn = page.get();
   }
   void TearDown() override {
     FormIstochn = nullptr;
     page.reset();
-    delete FormSelect;
-    delete FormFilterAdv;
-    delete FormProgress;
-    FormSelect = nullptr;
-    FormFilterAdv = nullptr;
-    FormProgress = nullptr;
-    DestroyFormVibrFill();
   }
 
   std::string kaldor() const { return folder.path("ISTOCHN.DBF"); }
@@ -101,6 +81,7 @@ class SourcesPageTest : public ::testing::Test {
   TempDir dir;
   Installation inst{dir};
   DatabaseFolder folder{dir};
+  EmissionForms forms{inst};
   std::unique_ptr<TFormIstochn> page;
 };
 

@@ -17,6 +17,7 @@
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -241,6 +242,25 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
   EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
   th::screenshot(MainForm, "demo-sources.png");
+
+  // The emissions, built from SOST_VID.DBF at the open: one row per row of
+  // it, the first source of release of the boilers' chimney carrying the
+  // source's emission, and the strip showing its totals.
+  th::pick(MainForm, "ListViewContents", "Викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormVibr);
+  ASSERT_TRUE(FormVibr->QueryVibr.Active());
+  EXPECT_EQ(FormVibr->QueryVibr.RecordCount(), Table::open(rt::os::resolvePath(db + "/SOST_VID.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 0), "001");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 3), "301");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 9), "0,22");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 1, 3), "330");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 0), "002");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 3), "301");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 4), "52,38");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 9), "");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid2", 0, 2), "Азоту діоксид");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid2", 0, 5), "0,22");
+  th::screenshot(MainForm, "demo-emissions.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
