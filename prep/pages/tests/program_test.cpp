@@ -400,7 +400,22 @@ TEST_F(PermitInProgram, TheDemoConditionsAndTheStandardOnes) {
   Formundozvik->TableUmDozVik.MoveBy(5);
   EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 5, 3), "а");
   EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "інструментальним методом - на організованих джерелах;");
-  EXPECT_EQ(dialogs.boxes().size(), 2u);
+
+  // The items of the demo's technological standards, under item 2.1.0.0.
+  Formundozvik->TableUmDozVik.First();
+  Formundozvik->TableUmDozVik.MoveBy(4);
+  dialogs->answerModal("FormSelUmov", rt::ui::mrCancel);
+  th::press(Formundozvik, "Button4");
+  rt::data::ClientDataSet& items = Formundozvik->ClientDataSet1;
+  ASSERT_GT(items.RecordCount(), 1);
+  items.First();
+  EXPECT_EQ(items.FieldByName("Code1").AsString() + "." + items.FieldByName("Code2").AsString() + "." +
+                items.FieldByName("Code3").AsString(),
+            "2.1.1");
+  const std::string heading = prep::TData::DecodeStoredText(items.FieldByName("TextMemo").AsString());
+  EXPECT_EQ(heading.rfind("На джерелі утворення \"001.", 0), 0u) << heading;
+  EXPECT_NE(heading.find("Наказ №309 від 27.06.2006 \"Про затвердження нормативів"), std::string::npos) << heading;
+  EXPECT_EQ(dialogs.boxes().size(), 3u);
 }
 
 using MeasuresInProgram = DemoProgram;

@@ -19,8 +19,6 @@ namespace prep {
 namespace {
 
 namespace th = rt::ui::testing;
-using rt::tables::FieldDef;
-using rt::tables::FieldType;
 using rt::tables::Record;
 using rt::tables::Value;
 using testing::num;
@@ -334,12 +332,7 @@ class PermitNorms : public PermitPage {
                              {{{"ISTOCHN", num(1)}, {"VENT", num(0)}, {"CODE_PUS", str("1")}, {"NAME_PUS", txt("Котел ДКВР-1")},
                                {"SAMPL", txt("інше місце")}},
                               {{"ISTOCHN", num(1)}, {"VENT", num(0)}, {"CODE_PUS", str("2")}, {"NAME_PUS", txt("Котел ДКВР-2")}}});
-    // TEMPORARY: VIBR.DB, whose page's layout is not declared on main yet,
-    // with the fields the generators read.
-    testing::makeTable(folder.dozvil("VIBR.DB"), {{"ISTOCHN", FieldType::Float},
-                                                  {"CODE_PUS", FieldType::String, 6},
-                                                  {"SUBST", FieldType::Float},
-                                                  {"MAX_FC", FieldType::Float}});
+    testing::makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB");
     put({Item(3, 0, 0, "0", "Технологічні нормативи"), Item(3, 2, 0, "0", "Котельня")});
     ASSERT_TRUE(page->OpenPage());
     goTo(3, 2);
