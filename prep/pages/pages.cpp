@@ -6,6 +6,7 @@
 #include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -47,7 +48,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
       PageOf<TFormVibr, &FormVibr>("TFormVibr", "Викиди", Grid),
       PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
-      {"TFormZalp", "Залпові викиди", Grid},
+      PageOf<TFormZalp, &FormZalp>("TFormZalp", "Залпові викиди", Grid),
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),

@@ -19,6 +19,7 @@
 #include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
@@ -474,6 +475,37 @@ TEST_F(ReleasesAndCleaningInProgram, TheDemoShowsItsSourcesOfReleaseAndGasCleani
   EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 5), "Циклон ЦН-15");
   EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 9), "85");
   th::screenshot(MainForm, "demo-pgo-efficiency.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using SalvoInProgram = DemoProgram;
+
+// The demo's salvo emission of carbon monoxide from the chimney, with its
+// concentration and multiplicity from ISTZV.DB.
+TEST_F(SalvoInProgram, TheDemoShowsItsSalvoEmission) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Залпові викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormZalp);
+  ASSERT_TRUE(FormZalp->QueryZV.Active());
+  EXPECT_EQ(FormZalp->QueryZV.RecordCount(), 1);
+  const struct {
+    int column;
+    const char* text;
+  } cells[] = {{0, "1"}, {1, "Димова труба"}, {2, "337"}, {3, "Вуглецю оксид"}, {4, "20"},
+               {5, "0,3"}, {6, "107,1"}, {7, "0,45"}, {8, "0,0162"}, {9, "3"}};
+  for (const auto& c : cells) EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, c.column), c.text) << c.column;
+  th::screenshot(MainForm, "demo-salvo.png");
+  // Recalculated from the emission totals the emissions page made: the
+  // chimney's 0.15 g/s three times, twenty salvos of 30 minutes.
+  th::press(FormZalp, "ButtonRecalc");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 7), "0,45");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 8), "0,0162");
+  // The concentration as the totals give it (0.15 g/s in 4.2 m3/s), not
+  // multiplied while "кратність Х мг/м3 ?" is clear.
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 6), "35,7142857142857");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
