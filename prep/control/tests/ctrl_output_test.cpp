@@ -206,6 +206,7 @@ TEST_F(OutputSheets, RebuildingTheSelectedSourceKeepsTheOtherSourcesRowsAsEdited
   std::vector<NamedValues> fresh;
   for (const auto& r : built("T9X.DB"))
     if (r[1].second == num(5)) fresh.push_back(r);
+  ASSERT_FALSE(fresh.empty());
   ASSERT_TRUE(page->OpenPage());
   // An edit in the grid of source 9's row, written at once.
   ASSERT_TRUE(page->Tab9.Locate("ISTOCHN", num(9)));
@@ -488,6 +489,38 @@ TEST_F(Exclusion, TheEightButtonDeletesByCodeTextsAndTheHeadingsLeftEmpty) {
   EXPECT_EQ(marks(), (std::vector<std::string>{"5|301|", "5|2902|9.1 8.1", "6|2902|", "7|301|8.1 9.1 9.2 12.1",
                                                "8|2900|8.1", "9|123|8.1"}));
   EXPECT_EQ(testing::pxlibRows(dozvil("T81.DB")).find("pxcheck failed"), std::string::npos);
+}
+
+TEST_F(Exclusion, ALaterBuildLeavesTheExcludedRowsOutByTheirMarks) {
+  // Both substances shown under their own codes; a standard for 2902 at
+  // source 5.
+  substances({{{"SUBST", num(2902)}, {"GR_OBLIK", num(3000)}, {"SUBST_GR", num(2902)}, {"GR_OBLIK_GR", num(3000)},
+               {"NAME_SUBST_GR", str("Пил")}},
+              {{"SUBST", num(301)}, {"GR_OBLIK", num(301)}, {"SUBST_GR", num(301)}, {"GR_OBLIK_GR", num(301)},
+               {"NAME_SUBST_GR", str("Азоту дўоксид")}}});
+  standards({{{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}, {"TNORM", num(30)}}});
+  proposals({{{"ISTOCHN", num(5)}, {"SUBST", num(301)}, {"ZGDV", num(200)}, {"ZGS", num(0.1)}},
+             {{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(50)}, {"ZGS", num(0.2)}}});
+  open({});
+  const auto lines = [this] {
+    std::vector<std::string> out;
+    for (const std::string& r : columns(dozvil("T9X.DB"), {"ISTOCHN", "SUBST", "FLAG"}))
+      if (r.substr(r.size() - 1) == "|") out.push_back(r.substr(0, r.size() - 1));
+    return out;
+  };
+  page->ClosePage();
+  remake("T9X.DB", built("T9X.DB"));
+  ASSERT_TRUE(page->OpenPage());
+  ASSERT_EQ(lines(), (std::vector<std::string>{"5|301", "5|2902"}));
+  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+  th::press(page.get(), "ButtonDelN");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"5|301"}));
+  EXPECT_EQ(columns(dozvil("CTRL.DB"), {"SUBST", "EXCL"}), (std::vector<std::string>{"301|", "2902|9.1 9.2"}));
+  // The rebuild of every source brings back only what the marks allow.
+  page->CheckBoxReloadSrc->setChecked(false);
+  boxes()->answer(rt::ui::mrYes);
+  th::press(page.get(), "BitBtn1");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"5|301"}));
 }
 
 }  // namespace
