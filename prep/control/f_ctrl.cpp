@@ -128,6 +128,8 @@ void TFormCtrl::setupDataSets() {
   DSourceTab8.SetDataSet(&Tab8);
   DSourceTab9.SetDataSet(&Tab9);
   DSourceTab12.SetDataSet(&Tab12);
+  setupT81DataSets();
+  setupT12DataSets();
 }
 
 // --- the page contract -----------------------------------------------------------
@@ -198,12 +200,6 @@ bool TFormCtrl::buildOutputTable(const std::string& table, const std::function<v
 
 // Tables 9.1 and 9.2, from the proposals.
 bool TFormCtrl::BuildT9XTable() { return buildOutputTable("T9X.DB", {}); }
-
-// Table 8.1, from the emissions, with the standards of T9X.DB.
-bool TFormCtrl::BuildT81Table() { return buildOutputTable("T81.DB", {}); }
-
-// Table 12.1, from the control measures of the proposals.
-bool TFormCtrl::BuildT12Table() { return buildOutputTable("T12.DB", {}); }
 
 bool TFormCtrl::ConfirmLeave() {
   if (!Edited) return true;

@@ -32,6 +32,13 @@ namespace prep {
 // `excl` holds already is not added again.
 std::string AppendExclusionMarks(std::string excl, const std::string& from);
 
+// The grouping columns of a query over SUBA.DB (alias "sa", each column
+// followed by a blank) switched to the code, name and 2-TP code under which
+// tables 9.x show a substance (SUBST_GR, NAME_SUBST_GR, GR_OBLIK_GR), or
+// back to the substance's own; letter case ignored, so either way twice
+// gives the same text.
+std::string SpecNamesSql(std::string sql, bool groupNames);
+
 class TFormCtrl : public PageForm {
   Q_OBJECT
 
@@ -92,6 +99,10 @@ class TFormCtrl : public PageForm {
   void SpeedButtonTabClick();
   void CheckBox3kClick();
   void CheckBox3000Click();
+  // NORM_KG (the standard's mass-flow range in kg/h) and CODE_SUBST (the
+  // 2-TP code, with "+ сан. код" the substance's code under it) of a row of
+  // the 8.1 source query.
+  void QueryTab8CalcFields(rt::data::DataSet& DataSet);
 
   // --- state
   // The proposals were saved since the output tables were last built.
@@ -117,6 +128,10 @@ class TFormCtrl : public PageForm {
   rt::data::Query QueryCtrlDat, QueryCtrlKtv;
   rt::data::Table TabCtrl, TabTN;
   rt::data::Table Tab8, Tab9, Tab12, Tab12s;
+  // The sources of table 8.1 (the emissions per production, source and
+  // substance with their standards) and of table 12.1 (the control measures
+  // of the proposals).
+  rt::data::Query QueryTab8, QueryTab12;
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
 
   // --- components
@@ -156,6 +171,8 @@ class TFormCtrl : public PageForm {
     QAbstractButton* control;
   };
   void setupDataSets();
+  void setupT81DataSets();
+  void setupT12DataSets();
   void buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes);
   QCheckBox* makeOption(QWidget* parent, const char* name, const char* caption, void (TFormCtrl::*click)() = nullptr);
   void loadSettings();
@@ -172,6 +189,11 @@ class TFormCtrl : public PageForm {
   void fillProposals(rt::data::Table& table);
   // The mass flow and the marks of kept proposals from their emissions.
   void refreshProposals(rt::data::Table& table);
+  // The rows of table 8.1 in their order, the totals of the summary groups
+  // before their members.
+  void fillT81(rt::data::Table& table);
+  // The rows of table 12.1, a second one where a perspective start is set.
+  void fillT12(rt::data::Table& table);
   static std::string reportIni();
 
   std::vector<Option> options_;
