@@ -1,5 +1,7 @@
 #include "prep/control/f_ctrl.h"
 
+#include <filesystem>
+
 #include "common/layouts.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
@@ -310,6 +312,22 @@ bool TFormCtrl::FinishTables() {
 void TFormCtrl::ReopenGrids() {
   PageForm::ClosePage();
   for (DataSet* ds : std::initializer_list<DataSet*>{&QueryCtrl, &QueryTN, &Tab8, &Tab9, &Tab12}) OpenDataSet(*ds);
+}
+
+void TFormCtrl::fillNewTable(const std::string& path, std::initializer_list<DataSet*> sources,
+                             const std::function<void(rt::data::Table& table)>& fill) {
+  rt::data::Table table;
+  table.SetDatabaseName(std::filesystem::path(path).parent_path().string());
+  table.SetTableName(std::filesystem::path(path).filename().string());
+  struct Closed {
+    std::vector<DataSet*> sets;
+    ~Closed() {
+      for (DataSet* ds : sets)
+        if (ds->Active()) ds->Close();
+    }
+  } closed{{sources}};
+  closed.sets.push_back(&table);
+  fill(table);
 }
 
 void TFormCtrl::BitBtnApplyClick() {

@@ -182,6 +182,11 @@ class TFormCtrl : public PageForm {
   // An output table made from its layout when it is missing and filled by
   // `fill` before it takes its place; whether it was made.
   bool buildOutputTable(const std::string& table, const std::function<void(const std::string& path)>& fill);
+  // The new table of an output table's build (the real path that
+  // buildOutputTable gives) as a data set for `fill`; it and the build's
+  // `sources` are closed afterwards, after a failure too.
+  static void fillNewTable(const std::string& path, std::initializer_list<rt::data::DataSet*> sources,
+                           const std::function<void(rt::data::Table& table)>& fill);
   // The output tables rebuilt in their order under the progress window.
   void rebuildAllOutputTables();
   void chooseCtrlSource();

@@ -3,7 +3,6 @@
 // group of tables 9.x) from the proposals that give both a periodicity for
 // the XML document and a start of control, with a second row where the
 // proposal plans a perspective start of control.
-#include <filesystem>
 
 #include "common/storedtext.h"
 #include "prep/control/f_ctrl.h"
@@ -13,7 +12,6 @@
 
 namespace prep {
 
-namespace fs = std::filesystem;
 using rt::data::DataSet;
 using rt::data::Field;
 
@@ -64,18 +62,7 @@ bool TFormCtrl::BuildT12Table() {
   Tab12s.SetDatabaseName(Data->DozvilPath);
   QueryTab12.SetDatabaseName(Data->DBPath);
   return buildOutputTable("T12.DB", [this](const std::string& path) {
-    rt::data::Table table;
-    table.SetDatabaseName(fs::path(path).parent_path().string());
-    table.SetTableName(fs::path(path).filename().string());
-    struct Closed {
-      TFormCtrl& page;
-      rt::data::Table& table;
-      ~Closed() {
-        for (DataSet* ds : std::initializer_list<DataSet*>{&page.QueryTab12, &table})
-          if (ds->Active()) ds->Close();
-      }
-    } closed{*this, table};
-    fillT12(table);
+    fillNewTable(path, {&QueryTab12}, [this](rt::data::Table& table) { fillT12(table); });
   });
 }
 

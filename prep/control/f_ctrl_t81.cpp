@@ -5,7 +5,6 @@
 // substance; with the 2-TP summary a total row stands before the members of
 // each summary group of the reference base. Every column but the source
 // number is text, written as the document prints it.
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -17,7 +16,6 @@
 
 namespace prep {
 
-namespace fs = std::filesystem;
 using rt::data::DataSet;
 using rt::data::Field;
 using rt::data::FieldKind;
@@ -140,18 +138,7 @@ bool TFormCtrl::BuildT81Table() {
   Tab9.SetDatabaseName(Data->DozvilPath);
   QueryTab8.SetDatabaseName(Data->DBPath);
   return buildOutputTable("T81.DB", [this](const std::string& path) {
-    rt::data::Table table;
-    table.SetDatabaseName(fs::path(path).parent_path().string());
-    table.SetTableName(fs::path(path).filename().string());
-    struct Closed {
-      TFormCtrl& page;
-      rt::data::Table& table;
-      ~Closed() {
-        for (DataSet* ds : std::initializer_list<DataSet*>{&page.QueryTab8, &page.Tab9, &table})
-          if (ds->Active()) ds->Close();
-      }
-    } closed{*this, table};
-    fillT81(table);
+    fillNewTable(path, {&QueryTab8, &Tab9}, [this](rt::data::Table& table) { fillT81(table); });
   });
 }
 

@@ -5,10 +5,7 @@
 // pxlib, under the options that change them.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "common/layout.h"
 #include "common/storedtext.h"
@@ -68,69 +65,14 @@ void makeEmissionTable(const std::string& path, const std::string& name, const s
 }
 
 // The named fields of every row of a Paradox table as pxlib reads it, "|"
-// between them: numbers with up to 15 digits, dates as yyyy-mm-dd, text
-// decoded from the stored form (a line feed as itself).
+// between them, text decoded from the stored form.
 std::vector<std::string> pxRows(const std::string& path, const std::vector<std::string>& fields) {
-  std::istringstream in(testing::pxlibRows(path));
-  std::string line;
-  std::getline(in, line);
-  // The header: NAME:TYPE:LEN,...
-  std::vector<std::pair<std::string, std::string>> header;
-  for (std::size_t at = 0; at < line.size();) {
-    const std::size_t end = std::min(line.find(',', at), line.size());
-    const std::string item = line.substr(at, end - at);
-    const std::size_t colon = item.find(':');
-    header.emplace_back(item.substr(0, colon), item.substr(colon + 1, item.find(':', colon + 1) - colon - 1));
-    at = end + 1;
-  }
   std::vector<std::string> out;
-  while (std::getline(in, line)) {
-    if (line == "pxcheck failed") {
-      ADD_FAILURE() << "pxlib could not read " << path;
-      break;
-    }
-    std::vector<std::string> values(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        const char c = line[++i];
-        values.back() += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-      } else if (line[i] == '|') {
-        values.emplace_back();
-      } else {
-        values.back() += line[i];
-      }
-    }
+  for (const auto& record : testing::pxlibRecords(path)) {
     std::string row;
     for (std::size_t f = 0; f < fields.size(); ++f) {
-      std::string shown = "?";
-      for (std::size_t k = 0; k < header.size() && k < values.size(); ++k) {
-        if (header[k].first != fields[f]) continue;
-        const std::string& raw = values[k];
-        const std::string& type = header[k].second;
-        if (raw == "NULL") {
-          shown.clear();
-        } else if (type == "6") {
-          std::ostringstream n;
-          n.precision(15);
-          n << std::strtod(raw.c_str(), nullptr);
-          shown = n.str();
-        } else if (type == "2") {
-          using namespace std::chrono;
-          // pxlib gives an empty date as the smallest 32-bit number.
-          if (raw == "-2147483648") {
-            shown.clear();
-          } else {
-            const year_month_day ymd{sys_days{year{1} / January / 1} + days{std::stol(raw) - 1}};
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                          static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-            shown = buf;
-          }
-        } else {
-          shown = common::DecodeStoredText(raw);
-        }
-      }
-      row += (f ? "|" : "") + shown;
+      const auto value = record.find(fields[f]);
+      row += (f ? "|" : "") + (value == record.end() ? std::string("?") : common::DecodeStoredText(value->second));
     }
     out.push_back(row);
   }
