@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "common/layouts.h"
 #include "prep/emissions/f_vibrfill.h"
@@ -21,7 +20,6 @@ namespace prep {
 
 TFormIstochn* FormIstochn = nullptr;
 
-namespace fs = std::filesystem;
 namespace tb = rt::tables;
 using rt::data::DataSet;
 using rt::data::DataSetState;
@@ -56,14 +54,6 @@ bool copiedField(const std::string& name) {
   return false;
 }
 
-
-// A table component over a table file given by its real path.
-void pointAt(rt::data::Table& table, const std::string& path) {
-  if (table.Active()) table.Close();
-  table.SetDatabaseName(fs::path(path).parent_path().string());
-  table.SetTableName(fs::path(path).filename().string());
-}
-
 // A value copied into a field of another table: text cut to the field's
 // width, numbers taking the field's kind.
 void copyValue(Field& to, const Variant& value) {
@@ -72,17 +62,6 @@ void copyValue(Field& to, const Variant& value) {
   else
     to.SetValue(value);
 }
-
-// The companion query is closed at the end of a command, however it ends.
-struct CloseAfter {
-  DataSet& data;
-  ~CloseAfter() {
-    try {
-      if (data.Active()) data.Close();
-    } catch (...) {
-    }
-  }
-};
 
 const common::Layout& sourcesLayout() { return common::GetLayout("IST.DB"); }
 
@@ -181,7 +160,7 @@ void TFormIstochn::openCompanion() {
 }
 
 void TFormIstochn::fillSources(const std::string& path, rt::data::ClientDataSet* older) {
-  pointAt(TabIstochn, path);
+  PointAtFile(TabIstochn, path);
   CloseAfter closeTable{TabIstochn};
   CloseAfter closeCompanion{QueryTabIstochn};
   const bool upgraded = older && older->Active();
@@ -206,11 +185,8 @@ void TFormIstochn::fillSources(const std::string& path, rt::data::ClientDataSet*
   QueryTabIstochn.Close();
   openCompanion();
   TabIstochn.Open();
-  if (FormVibrFill &&
-      FormVibrFill->BeginFill(&QueryTabIstochn, &TabIstochn, FillKind::OwnSources, FillEngine::ModeAll, "ISTOCHN")) {
-    FormVibrFill->ApplyToAll("");
-    FormVibrFill->EndFill();
-  }
+  if (FormVibrFill)
+    FormVibrFill->Fill(&QueryTabIstochn, &TabIstochn, FillKind::OwnSources, FillEngine::ModeAll, "ISTOCHN", "", true);
 }
 
 bool TFormIstochn::BuildTables() {
@@ -259,7 +235,7 @@ bool TFormIstochn::RebuildKeepingData(bool Keep) {
       if (!Keep) return;
       // Each source still in ISTOCHN.DBF gets back every value it had.
       rt::data::Table fresh;
-      pointAt(fresh, path);
+      PointAtFile(fresh, path);
       MergeRows(saved, fresh, MergeKeysOf(sourcesLayout()));
     });
   });
@@ -421,15 +397,7 @@ void TFormIstochn::renewCopied(DataSet& target, const std::string& field, int mo
 }
 
 void TFormIstochn::applyRules(DataSet& target, const std::string& field, int mode, bool allRows) {
-  if (!FormVibrFill) return;
-  if (!FormVibrFill->BeginFill(&QueryTabIstochn, &target, FillKind::OwnSources, mode, "ISTOCHN")) return;
-  try {
-    allRows ? FormVibrFill->ApplyToAll(field) : FormVibrFill->ApplyToRow(field);
-  } catch (...) {
-    FormVibrFill->EndFill();
-    throw;
-  }
-  FormVibrFill->EndFill();
+  if (FormVibrFill) FormVibrFill->Fill(&QueryTabIstochn, &target, FillKind::OwnSources, mode, "ISTOCHN", field, allRows);
 }
 
 void TFormIstochn::SpeedButtonRenewClick() {
@@ -518,7 +486,7 @@ void TFormIstochn::ExportToKaldor() {
   ReplaceTable(
       Data->DBPath, "ISTOCHN.DBF", fields,
       [&](const std::string& path) {
-        pointAt(TabIstKaldor, path);
+        PointAtFile(TabIstKaldor, path);
         CloseAfter closeTarget{TabIstKaldor};
         CloseAfter closeSource{TabIstochn};
         if (TabIstochn.Active()) TabIstochn.Close();
@@ -538,16 +506,9 @@ void TFormIstochn::ExportToKaldor() {
         }
         TabIstKaldor.First();
         TabIstochn.First();
-        if (FormVibrFill && FormVibrFill->BeginFill(&TabIstochn, &TabIstKaldor, FillKind::CompanionSources,
-                                                    FillEngine::ModeAll, "ISTOCHN")) {
-          try {
-            FormVibrFill->ApplyToAll("");
-          } catch (...) {
-            FormVibrFill->EndFill();
-            throw;
-          }
-          FormVibrFill->EndFill();
-        }
+        if (FormVibrFill)
+          FormVibrFill->Fill(&TabIstochn, &TabIstKaldor, FillKind::CompanionSources, FillEngine::ModeAll, "ISTOCHN",
+                             "", true);
         TabIstKaldor.Close();
       },
       options);

@@ -339,6 +339,19 @@ bool FillEngine::compare(const Rule& rule) {
   return true;
 }
 
+bool FillEngine::Fill(DataSet* Source, DataSet* Target, FillRuleKind Kind, int Mode, const std::string& KeyFields,
+                      const std::string& FieldName, bool AllRows) {
+  if (!BeginFill(Source, Target, Kind, Mode, KeyFields)) return false;
+  try {
+    AllRows ? ApplyToAll(FieldName) : ApplyToRow(FieldName);
+  } catch (...) {
+    EndFill();
+    throw;
+  }
+  EndFill();
+  return true;
+}
+
 void FillEngine::ApplyToAll(const std::string& FieldName) {
   if (!Target_) return;
   DataSet& target = *Target_;

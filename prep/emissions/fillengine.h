@@ -70,6 +70,12 @@ class FillEngine {
   void ApplyToAll(const std::string& FieldName);
   // Ends the run: closes the source; the target stays open.
   void EndFill();
+  // A whole run: BeginFill, then ApplyToAll (AllRows) or ApplyToRow on the
+  // target's current row, then EndFill, also when the application fails
+  // (its error goes on). False when BeginFill was not ready: nothing was
+  // applied.
+  bool Fill(rt::data::DataSet* Source, rt::data::DataSet* Target, FillRuleKind Kind, int Mode,
+            const std::string& KeyFields, const std::string& FieldName, bool AllRows);
 
   bool Running() const { return Target_ != nullptr; }
   // Called after each row of ApplyToAll with the bar's position (0 to 100);

@@ -1,5 +1,7 @@
 #include "prep/kit/datasets.h"
 
+#include <filesystem>
+
 #include "common/values.h"
 #include "prep/kit/actions.h"
 #include "runtime/data/query.h"
@@ -35,6 +37,20 @@ void prepare(rt::data::Query& q, const std::string& sql, DataSet& dataSet, const
 }
 
 }  // namespace
+
+void PointAtFile(rt::data::Table& table, const std::string& path) {
+  if (table.Active()) table.Close();
+  const auto slash = path.find_last_of('/');
+  table.SetDatabaseName(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+  table.SetTableName(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+CloseAfter::~CloseAfter() {
+  try {
+    if (data_.Active()) data_.Close();
+  } catch (...) {
+  }
+}
 
 int64_t RunStatement(const std::string& sql, DataSet& dataSet, const NamedValues& extra) {
   rt::data::Query q;
@@ -76,6 +92,29 @@ void RequireText(DataSet& dataSet, const std::string& field, const std::string& 
   throw rt::data::Abort();
 }
 
+void RequireValue(DataSet& dataSet, const std::string& field, const std::string& message) {
+  if (!dataSet.FieldByName(field).IsNull()) return;
+  ErrorBox(message);
+  throw rt::data::Abort();
+}
+
+void RequirePositive(DataSet& dataSet, const std::string& field, const std::string& message) {
+  const Field& f = dataSet.FieldByName(field);
+  if (!f.IsNull() && f.AsFloat() > 0) return;
+  ErrorBox(message);
+  throw rt::data::Abort();
+}
+
+void RunPostChecks(const std::function<void()>& checks) {
+  try {
+    checks();
+  } catch (const rt::data::Abort&) {
+    throw;
+  } catch (...) {
+    throw rt::data::Abort();
+  }
+}
+
 namespace {
 
 bool sameKey(const Variant& a, const Variant& b) {
@@ -89,30 +128,59 @@ bool sameKey(const Variant& a, const Variant& b) {
 
 void CheckDuplicate(DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message) {
   std::vector<Field*> fields;
-  std::vector<Variant> values;
-  for (const auto& k : keys) {
-    fields.push_back(&dataSet.FieldByName(k));
-    values.push_back(fields.back()->Value());
-  }
+  for (const auto& k : keys) fields.push_back(&dataSet.FieldByName(k));
   const rt::data::Bookmark at = dataSet.GetBookmark();
+  const rt::data::Bookmark posted = dataSet.PostedBookmark();
   dataSet.DisableControls();
-  int count = 0;
+  // Every row counts, also those the user's filter hides (the posted row
+  // among them, when the cursor had to move on from it); the filter is on
+  // again afterwards.
+  const bool filtered = dataSet.Filtered();
+  const auto restore = [&] {
+    if (filtered && !dataSet.Filtered()) dataSet.SetFiltered(true);
+    if (dataSet.BookmarkValid(at)) dataSet.GotoBookmark(at);
+    dataSet.EnableControls();
+  };
+  bool duplicate = false;
   try {
+    if (filtered) dataSet.SetFiltered(false);
+    if (dataSet.BookmarkValid(posted)) dataSet.GotoBookmark(posted);
+    std::vector<Variant> values;
+    for (Field* f : fields) values.push_back(f->Value());
+    const rt::data::Bookmark row = dataSet.GetBookmark();
+    int count = 0;
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
       bool same = true;
       for (std::size_t i = 0; i < fields.size() && same; ++i) same = sameKey(fields[i]->Value(), values[i]);
       if (same) ++count;
     }
-    dataSet.GotoBookmark(at);
+    if (dataSet.BookmarkValid(row)) dataSet.GotoBookmark(row);
+    duplicate = count > 1;
+    if (duplicate) {
+      // The box first, then the posted row's change taken back.
+      ErrorBox(message);
+      dataSet.RevertRecord();
+    }
   } catch (...) {
-    dataSet.EnableControls();
+    restore();
     throw;
   }
-  dataSet.EnableControls();
-  if (count > 1) {
-    ErrorBox(message);
-    dataSet.RevertRecord();
+  restore();
+}
+
+void CheckDuplicateQuietly(DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message) {
+  try {
+    CheckDuplicate(dataSet, keys, message);
+  } catch (...) {
   }
+}
+
+bool Editing(const DataSet& dataSet) {
+  return dataSet.State() == rt::data::DataSetState::Edit || dataSet.State() == rt::data::DataSetState::Insert;
+}
+
+void EditRow(DataSet& dataSet) {
+  if (!Editing(dataSet)) dataSet.Edit();
 }
 
 }  // namespace prep

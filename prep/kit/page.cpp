@@ -91,27 +91,63 @@ void PageForm::DefineQuery(rt::data::Query& query, const char* name, const std::
   const common::Layout& layout = common::GetLayout(fileNameOf(table));
   query.Name = name;
   query.SetCachedUpdates(true);
-  LayoutQuery info{&query, table, {}};
+  // A joined field takes the name the statement gives its column.
+  const auto joinedName = [](const JoinedField& j) {
+    const auto as = j.column.find(" AS ");
+    const std::string column = as == std::string::npos ? j.column : j.column.substr(as + 4);
+    const auto dot = column.find_last_of('.');
+    return dot == std::string::npos ? column : column.substr(dot + 1);
+  };
+  // The fields in order: the table's own (field, column) and, where the
+  // columns name one, a joined field; the other joined fields at the end.
+  struct Item {
+    std::string field, column;
+    const JoinedField* joined = nullptr;
+  };
+  std::vector<Item> items;
+  std::vector<bool> placed(parts.joined.size(), false);
   if (parts.columns.empty())
     for (const auto& f : layout.fields)
       if (std::none_of(parts.except.begin(), parts.except.end(),
                        [&](const std::string& e) { return rt::text::equalsNoCase(e, f.name); }))
-        info.columns.emplace_back(f.name, f.name);
+        items.push_back({f.name, f.name});
   for (const auto& c : parts.columns) {
+    bool joined = false;
+    for (std::size_t j = 0; j < parts.joined.size() && !joined; ++j)
+      if (!placed[j] && rt::text::equalsNoCase(joinedName(parts.joined[j]), c)) {
+        items.push_back({c, c, &parts.joined[j]});
+        placed[j] = joined = true;
+      }
+    if (joined) continue;
     const auto as = c.find(" AS ");
     if (as == std::string::npos)
-      info.columns.emplace_back(c, c);
+      items.push_back({c, c});
     else
-      info.columns.emplace_back(c.substr(as + 4), c.substr(0, as));
+      items.push_back({c.substr(as + 4), c.substr(0, as)});
   }
+  for (std::size_t j = 0; j < parts.joined.size(); ++j)
+    if (!placed[j]) items.push_back({joinedName(parts.joined[j]), {}, &parts.joined[j]});
+
+  LayoutQuery info{&query, table, {}};
+  const std::string qualifier = parts.alias.empty() ? std::string() : parts.alias + ".";
   std::string select;
-  for (const auto& [field, column] : info.columns) {
-    const common::LayoutField* f = layout.field(column);
-    if (!f) throw common::LayoutError(std::string(name) + ": no field " + column + " in " + layout.name);
-    select += (select.empty() ? "" : ", ") + (field == column ? column : column + " AS " + field);
-    addLayoutField(query, layout, *f, field);
+  for (const Item& item : items) {
+    select += select.empty() ? "" : ", ";
+    if (item.joined) {
+      const JoinedField& j = *item.joined;
+      Field& made = query.AddField(joinedName(j), j.type, j.type == rt::data::FieldType::String ? j.size : 0);
+      if (j.stored) BindStoredText(made);
+      select += j.column;
+      continue;
+    }
+    const common::LayoutField* f = layout.field(item.column);
+    if (!f) throw common::LayoutError(std::string(name) + ": no field " + item.column + " in " + layout.name);
+    select += qualifier + (item.field == item.column ? item.column : item.column + " AS " + item.field);
+    addLayoutField(query, layout, *f, item.field);
+    info.columns.emplace_back(item.field, item.column);
   }
-  query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
+  query.SQL.SetText("SELECT " + select + "\nFROM \"" + table + "\"" + (parts.alias.empty() ? "" : " " + parts.alias) +
+                    (parts.joins.empty() ? "" : "\n" + parts.joins) + (parts.where.empty() ? "" : "\nWHERE " + parts.where) +
                     (parts.orderBy.empty() ? "" : "\nORDER BY " + parts.orderBy));
   layoutQueries_.push_back(std::move(info));
   AddDataSet(query, parts.folder);
@@ -121,11 +157,13 @@ Field& PageForm::addLayoutField(DataSet& dataSet, const common::Layout& layout, 
                                 const std::string& name) {
   Field& made = dataSet.AddField(name, rt::data::fieldTypeOf(field.type),
                                  field.type == rt::tables::FieldType::String ? field.size : 0);
-  if (layout.stored(field.name)) {
-    made.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-    made.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
-  }
+  if (layout.stored(field.name)) BindStoredText(made);
   return made;
+}
+
+void PageForm::BindStoredText(Field& field) {
+  field.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
+  field.OnSetText = [this](Field& s, const std::string& t) { SetText(s, t); };
 }
 
 Field& PageForm::AddLayoutField(rt::data::Query& query, const std::string& table, const std::string& column,

@@ -30,6 +30,17 @@ namespace prep {
 enum class DataFolder { Database, Dozvil, Reference };
 std::string FolderPath(DataFolder folder);  // Data->DBPath, DozvilPath, NSIPath
 
+// A field that a query over a declared table reads from another table
+// joined to it (DefineQuery): the column as the statement names it
+// ("P.TCODE", or "P.TCODE AS CODE"), its type and size, and whether it holds
+// text in the stored text form.
+struct JoinedField {
+  std::string column;
+  rt::data::FieldType type = rt::data::FieldType::Float;
+  int size = 0;
+  bool stored = false;
+};
+
 // How a query over a table of a declared layout reads it (DefineQuery).
 struct QueryParts {
   // Layout fields in the order read; "FIELD AS ALIAS" reads one under
@@ -39,6 +50,14 @@ struct QueryParts {
   std::string where = {};                // the condition, without WHERE
   std::string orderBy = {};              // the order, without ORDER BY
   DataFolder folder = DataFolder::Database;
+  // Other tables joined to it: the alias the table is read under ("IVA";
+  // its own columns are then read as "IVA.FIELD"), the join clauses after
+  // it, and the fields read from the joined tables, which the update
+  // statements never write: where `columns` names one (by its field name)
+  // in that place, else after the table's own.
+  std::string alias = {};
+  std::string joins = {};
+  std::vector<JoinedField> joined = {};
 };
 
 class PageForm : public rt::ui::Form {
@@ -77,6 +96,9 @@ class PageForm : public rt::ui::Form {
   // DefineQuery to the fields the layout keeps stored.
   void GetText(rt::data::Field& Sender, std::string& Text, bool DisplayText);
   void SetText(rt::data::Field& Sender, const std::string& Text);
+  // Binds the two handlers to a field (the stored fields of a page's own
+  // lookup queries).
+  void BindStoredText(rt::data::Field& field);
 
  protected:
   // Registers a data set: opened by OpenPage (in this order), closed by

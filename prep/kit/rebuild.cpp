@@ -279,10 +279,10 @@ void TableSetAside::Drop() {
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
-                         const MergeKeys& keys) {
+                         const MergeKeys& keys, bool keepRows) {
   const std::string spelled = folder + "\\" + table;
   rt::data::ClientDataSet saved;
-  {
+  if (keepRows) {
     rt::data::Table old;
     old.SetDatabaseName(folder);
     old.SetTableName(table);

@@ -91,11 +91,12 @@ class TableSetAside {
 // tables of the program folder): its rows are saved, the template is copied
 // in a folder of its own beside it, the saved rows come back by the keys
 // (MergeRows), and only then does the new table take the old one's place.
+// Without keepRows the table becomes the empty template the same way.
 // False when the folder takes no new file or the old table cannot be
 // deleted: the old table stays as it was. Other failures are thrown, the
 // old table left as it was.
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,
-                         const MergeKeys& keys = {});
+                         const MergeKeys& keys = {}, bool keepRows = true);
 
 // Values of a row by field name.
 using NamedValues = std::vector<std::pair<std::string, rt::tables::Value>>;

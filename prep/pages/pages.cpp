@@ -2,7 +2,11 @@
 
 #include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
+#include "prep/emissions/f_istvid.h"
+#include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -38,10 +42,10 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormSzz, &FormSzz>("TFormSzz", "СЗЗ", Document),
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
-      {"TFormIstVid", "Джерела виділення", Grid},
-      {"TFormVibr", "Викиди", Grid},
-      {"TFormPGO", "ГОУ", Grid},
-      {"TFormZalp", "Залпові викиди", Grid},
+      PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
+      PageOf<TFormVibr, &FormVibr>("TFormVibr", "Викиди", Grid),
+      PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
+      PageOf<TFormZalp, &FormZalp>("TFormZalp", "Залпові викиди", Grid),
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),

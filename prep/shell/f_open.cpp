@@ -35,6 +35,22 @@ TFormOpen::TFormOpen() : Form("FormOpen") {
   // Hidden folders stay out of the tree, as in the file manager.
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   model_->setRootPath(QDir::rootPath());
+  // The model lists folders in the background and drops a row that a
+  // listing read before the folder existed does not hold, until the next
+  // listing brings it back; the tree then moves its current row to a
+  // neighbour. Such moves are not the user's choice: the chosen folder stays
+  // and is shown again. Connected before the view's own connections, so the
+  // mark is set before the tree moves its current row.
+  const auto changing = [this] { ++modelChanging_; };
+  const auto changed = [this] {
+    if (--modelChanging_ == 0) QMetaObject::invokeMethod(this, [this] { showChosenFolder(); }, Qt::QueuedConnection);
+  };
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+  connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, changed);
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+  connect(model_, &QAbstractItemModel::modelReset, this, changed);
   DirectoryListBox = make<QTreeView>(body, "DirectoryListBox");
   DirectoryListBox->setModel(model_);
   for (int c = 1; c < model_->columnCount(); ++c) DirectoryListBox->hideColumn(c);
@@ -42,7 +58,8 @@ TFormOpen::TFormOpen() : Form("FormOpen") {
   v->addWidget(DirectoryListBox, 1);
   connect(DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) {
-            if (current.isValid()) folder_ = us(QDir::toNativeSeparators(model_->filePath(current)));
+            if (current.isValid() && modelChanging_ == 0)
+              folder_ = us(QDir::toNativeSeparators(model_->filePath(current)));
           });
   connect(DriveComboBox, &QComboBox::currentTextChanged, this, [this](const QString& drive) { setFolder(us(drive)); });
 
@@ -78,6 +95,12 @@ void TFormOpen::CheckBoxNewClick() {
   QPalette p = EditNewName->palette();
   p.setColor(QPalette::Base, palette().color(on ? QPalette::Base : QPalette::Button));
   EditNewName->setPalette(p);
+}
+
+void TFormOpen::showChosenFolder() {
+  if (folder_.empty() || !DirectoryExists(folder_)) return;
+  const QModelIndex index = model_->index(qs(folder_));
+  if (index.isValid() && DirectoryListBox->currentIndex() != index) DirectoryListBox->setCurrentIndex(index);
 }
 
 void TFormOpen::setFolder(const std::string& folder) {

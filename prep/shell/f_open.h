@@ -40,6 +40,10 @@ class TFormOpen : public rt::ui::Form {
  private:
   QFileSystemModel* model_;
   std::string folder_;
+  // Nonzero while the folder model removes or reorders rows: the tree's
+  // current row moves then without the user choosing anything.
+  int modelChanging_ = 0;
+  void showChosenFolder();
 };
 
 extern TFormOpen* FormOpen;

@@ -774,6 +774,7 @@ void DataSet::Post() {
   editBuf_.clear();
   modified_ = false;
   state_ = DataSetState::Browse;
+  postedId_ = posted->id;
   placeInView(posted, viewPos);
   if (!TracksChanges()) InternalAfterWrite();
   ++calcGen_;

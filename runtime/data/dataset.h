@@ -137,6 +137,9 @@ class DataSet {
   Bookmark GetBookmark() const;
   void GotoBookmark(const Bookmark& b);
   bool BookmarkValid(const Bookmark& b) const;
+  // The row the last Post wrote, also while a filter hides it (its
+  // AfterPost reads it here when the cursor had to move on).
+  Bookmark PostedBookmark() const { return Bookmark{postedId_}; }
   void FreeBookmark(Bookmark&) {}
   int CompareBookmarks(const Bookmark& a, const Bookmark& b) const;
   void DisableControls();
@@ -369,6 +372,7 @@ class DataSet {
   Record* calcBuf_ = nullptr;
   Row* applyRow_ = nullptr;
   int64_t nextId_ = 1;
+  int64_t postedId_ = 0;
   uint64_t calcGen_ = 1;
   int disableCount_ = 0;
   bool pendingChange_ = false;

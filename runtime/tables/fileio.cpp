@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <cstring>
@@ -49,7 +51,21 @@ void fail(const std::string& path, const std::string& what) { throw TableError(p
 
 namespace {
 std::atomic<int64_t> gKillAt{0};
+std::atomic<bool> gLockHookOn{false};
+std::function<void()>& lockHook() {
+  static std::function<void()> fn;
+  return fn;
+}
+void lockChanged() {
+  if (gLockHookOn.load(std::memory_order_relaxed)) lockHook()();
+}
 }  // namespace
+
+void onLockChange(std::function<void()> fn) {
+  gLockHookOn = false;
+  lockHook() = std::move(fn);
+  gLockHookOn = static_cast<bool>(lockHook());
+}
 
 void killBeforeWriteCall(int64_t n) { gKillAt = n; }
 
@@ -132,12 +148,20 @@ FileId pathId(const std::string& path) {
   return idOf(st);
 }
 
-uint64_t changeStampOf(const File& f) {
-  const FileId id = f.id();
-  uint64_t h = static_cast<uint64_t>(id.ino) * 1000003u;
-  h ^= static_cast<uint64_t>(id.size) * 7919u;
-  h ^= static_cast<uint64_t>(id.mtimeNs);
-  h ^= f.generation()->load() * 0x9E3779B97F4A7C15ULL;
+FileLook lookAt(const File& f, int64_t off, std::size_t n) {
+  FileLook look;
+  look.gen = f.generation()->load();
+  look.id = f.id();
+  f.readSome(off, look.counts.data(), std::min(n, look.counts.size()));
+  return look;
+}
+
+uint64_t changeStampOf(const FileLook& look) {
+  uint64_t h = static_cast<uint64_t>(look.id.ino) * 1000003u;
+  h ^= static_cast<uint64_t>(look.id.size) * 7919u;
+  h ^= static_cast<uint64_t>(look.id.mtimeNs);
+  h ^= look.gen * 0x9E3779B97F4A7C15ULL;
+  for (unsigned char c : look.counts) h = (h ^ c) * 0x100000001B3ULL;
   return h;
 }
 
@@ -175,6 +199,36 @@ void File::write(int64_t off, const void* buf, std::size_t n) {
   }
 }
 
+void File::copyFrom(const File& from, int64_t off, int64_t n) {
+  if (!write_) fail(path_, "the table is open read-only");
+  beforeWriteCall();
+  bool kernel = true;
+  std::vector<char> buf;
+  while (n > 0) {
+    if (kernel) {
+      loff_t in = off, out = off;
+      const ssize_t r = ::copy_file_range(from.fd_, &in, fd_, &out, static_cast<std::size_t>(n), 0);
+      if (r > 0) {
+        off += r;
+        n -= r;
+        continue;
+      }
+      if (r == 0) fail(from.path_, "the file is truncated (data past its end)");
+      if (errno == EINTR) continue;
+      // A file system or kernel that cannot: through memory.
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOTSUP)
+        fail(path_, std::string("write error (") + errnoText() + ")");
+      kernel = false;
+      buf.resize(1 << 16);
+    }
+    const std::size_t step = static_cast<std::size_t>(std::min<int64_t>(n, static_cast<int64_t>(buf.size())));
+    from.readExact(off, buf.data(), step, "data");
+    write(off, buf.data(), step);
+    off += static_cast<int64_t>(step);
+    n -= static_cast<int64_t>(step);
+  }
+}
+
 void File::truncate(int64_t size) {
   beforeWriteCall();
   if (::ftruncate(fd_, size) != 0) fail(path_, std::string("cannot truncate (") + errnoText() + ")");
@@ -186,6 +240,7 @@ void File::sync() {
 }
 
 FileLock::FileLock(const File& f, bool exclusive) : file_(f), fd_(f.fd()), outer_(f.locks_ == 0) {
+  if (outer_) lockChanged();
   ++f.locks_;
   if (!outer_) return;
   struct flock fl {};
@@ -208,6 +263,7 @@ FileLock::~FileLock() {
   fl.l_type = F_UNLCK;
   fl.l_whence = SEEK_SET;
   ::fcntl(file_.fd(), F_OFD_SETLK, &fl);
+  lockChanged();
 }
 
 std::string lowerAscii(std::string_view s) {

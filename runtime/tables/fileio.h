@@ -4,9 +4,11 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,12 @@ namespace rt::tables::detail {
 void killBeforeWriteCall(int64_t n);
 // Counts one such call (and kills the process when it is the one).
 void beforeWriteCall();
+
+// For the tests of two processes at one table: `fn` runs right before this
+// process takes a lock on a table file and right after it lets one go (the
+// moments where another process's write may come between two steps of a
+// read or a write here); an empty function turns it off.
+void onLockChange(std::function<void()> fn);
 
 // Shared by every handle of one file in this process: bumped on each write,
 // so that other handles re-read their cached header.
@@ -65,6 +73,9 @@ class File {
   // Reads up to n bytes; returns the count (0 at the end).
   std::size_t readSome(int64_t off, void* buf, std::size_t n) const;
   void write(int64_t off, const void* buf, std::size_t n);
+  // Copies n bytes at off of `from` to the same place in this file, in the
+  // kernel where the file system can (no round trip through memory).
+  void copyFrom(const File& from, int64_t off, int64_t n);
   void truncate(int64_t size);
   void sync();
 
@@ -114,8 +125,27 @@ class ChangeCheck {
 // Identity of the file now at a path (stat), or a default FileId when absent.
 FileId pathId(const std::string& path);
 
-// A value that changes when the file changes, in this or another process.
-uint64_t changeStampOf(const File& f);
+// What a handle compares to tell whether the file changed since it read
+// it: the write counter of this process, the file's identity, size and
+// time, and the header's counts. A file system whose clock ticks coarsely
+// gives two writes of one tick one time, and a row added to a block's free
+// room leaves the size as it was, so the counts are part of it: every
+// append and removal changes them (a row updated in place changes none;
+// readers drop their cached rows at each look for it). Taken under a lock
+// of the file, with the header and rows it goes with: a look taken after
+// the lock ends may already show another process's next write and hide it
+// from the handle for good.
+struct FileLook {
+  uint64_t gen = 0;
+  FileId id;
+  std::array<unsigned char, 12> counts{};
+  bool operator==(const FileLook&) const = default;
+};
+// The look of an open file, its counts the `n` header bytes at `off`.
+FileLook lookAt(const File& f, int64_t off, std::size_t n);
+
+// A value that changes when the look does: the handles' change stamp.
+uint64_t changeStampOf(const FileLook& look);
 
 // The exclusive lock for a write, on the file now at the path: another
 // handle may have renamed a new file over the one `f` has open, and

@@ -34,13 +34,6 @@ using Rows = std::vector<NamedValues>;
 // yet, with the fields the checks read. A table whose owner's layout has
 // landed in common/layouts is made from that one; remove each here then.
 const char* const kPendingLayouts = R"(
-table ISTV.DB
-  PROM_PL:N
-  CODE_PUS:A:6 plain
-  NAME_PUS:A:255
-  VENT:N
-  ISTOCHN:N
-  CODE_PRO:A:6 plain
 table UmDozV.DB
   Code1:N
   Code2:N

@@ -31,92 +31,6 @@ using testing::readFile;
 using testing::rowsOf;
 using testing::str;
 
-// The tables of the sources-of-release and emissions pages as those pages
-// declare them: copied here only until their
-// declarations join common/layouts; the tests then use makeLayoutTable.
-const char* const kNeighbourLayouts = R"(
-table ISTV.DB
-  PROM_PL:N
-  CODE_PUS:A:6 plain
-  NAME_PUS:A:255
-  VENT:N
-  ISTOCHN:N
-  CODE_PRO:A:6 plain
-  NSPEED:N
-  RASHOD:N
-  ND:N
-  T:N
-  SAMPL:A:255
-  QUON_PUS:N
-  TNORM:N
-  P:N
-  PNORM:N
-  OXY:N
-  OXYNORM:N
-  KT:N
-  KP:N
-  KO2:N
-table VIBR.DB
-  CITY:N
-  PROM_PL:N
-  ISTOCHN:N
-  VENT:N
-  CODE_PUS:A:6 plain
-  SUBST:N
-  MIN_FC:N
-  MAX_FC:N
-  FC_:N
-  FC:N
-  PC:N
-  TR_C:N
-  VIBR_05:N
-  V_05_TG:N
-  V_F_GS:N
-  VIBR_GOD:N
-  V_P_GS:N
-  V_P_TG:N
-  V_R_GS:N
-  V_R_TG:N
-  V_PT_GS:N
-  V_PT_TG:N
-  K:N
-  V_05_KG:N
-  V_PUS_05:N
-  V_PUS_KG:N
-  EXCL:A:255 plain
-table VIBRS.DB
-  CITY:N
-  ISTOCHN:N
-  SUBST:N
-  FC_:N
-  FC:N
-  PC:N
-  TR_C:N
-  VIBR_05:N
-  V_05_TG:N
-  V_F_GS:N
-  VIBR_GOD:N
-  V_P_GS:N
-  V_P_TG:N
-  V_R_GS:N
-  V_R_TG:N
-  V_PT_GS:N
-  V_PT_TG:N
-  V_05_KG:N
-  EXCL:A:255 plain
-)";
-
-void makeNeighbourTable(const std::string& path, const std::string& name, const std::vector<NamedValues>& rows = {}) {
-  static const std::vector<common::Layout> layouts = common::ParseLayouts(kNeighbourLayouts, "neighbours");
-  for (const auto& l : layouts)
-    if (l.name == name) {
-      tb::Table::create(path, l.fieldDefs());
-      for (const auto& r : rows) AppendRow(path, r);
-      return;
-    }
-  FAIL() << name;
-}
-
 Value nul() { return Value(); }
 Value day(int y, int m, int d) { return Value::date(*rt::text::encodeDate(y, m, d)); }
 
@@ -212,10 +126,10 @@ class ProposalsPage : public ::testing::Test {
     testing::makeLayoutTable(folder.dozvil("SUBA.DB"), "SUBA.DB");
     // The productions, read by the 8.1 build.
     testing::makeLayoutTable(folder.dozvil("PRO.DB"), "PRO.DB");
-    makeNeighbourTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
+    testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
   }
   // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
-  void totals(const std::vector<NamedValues>& rows) { makeNeighbourTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", rows); }
+  void totals(const std::vector<NamedValues>& rows) { testing::makeLayoutTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", rows); }
   void standardTotals() {
     const auto row = [](int ist, int subst, Value fc, Value gs, Value kg, Value excl) {
       return NamedValues{{"ISTOCHN", num(ist)}, {"SUBST", num(subst)}, {"FC", fc}, {"VIBR_05", gs}, {"V_05_KG", kg},
@@ -230,7 +144,7 @@ class ProposalsPage : public ::testing::Test {
   void emissionRows(int count) {
     std::vector<NamedValues> rows;
     for (int i = 0; i < count; ++i) rows.push_back({{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}});
-    makeNeighbourTable(folder.dozvil("VIBR.DB"), "VIBR.DB", rows);
+    testing::makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB", rows);
   }
   void database() {
     sources();
@@ -449,7 +363,7 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
   for (const char* t : {"SUBA.DB", "IST.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
   testing::makeLayoutTable(db + "/DOZVIL/PRO.DB", "PRO.DB");
-  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) makeNeighbourTable(db + "/DOZVIL/" + t, t);
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),

@@ -29,41 +29,6 @@ using testing::str;
 Value day(int y, int m, int d) { return Value::date(*rt::text::encodeDate(y, m, d)); }
 Value stored(const std::string& s) { return str(common::EncodeStoredText(s)); }
 
-// The fields of the emissions pages' tables that the builds and the page's
-// grids read.
-const char* const kEmissionLayouts = R"(
-table ISTV.DB
-  CODE_PUS:A:6 plain
-  NAME_PUS:A:255
-  VENT:N
-  ISTOCHN:N
-  CODE_PRO:A:6 plain
-table VIBR.DB
-  ISTOCHN:N
-  VENT:N
-  CODE_PUS:A:6 plain
-  SUBST:N
-  MAX_FC:N
-  FC:N
-  VIBR_05:N
-  V_05_KG:N
-table VIBRS.DB
-  ISTOCHN:N
-  SUBST:N
-  V_05_KG:N
-)";
-
-void makeEmissionTable(const std::string& path, const std::string& name, const std::vector<NamedValues>& rows) {
-  static const std::vector<common::Layout> layouts = common::ParseLayouts(kEmissionLayouts, "emissions");
-  for (const auto& l : layouts)
-    if (l.name == name) {
-      tb::Table::create(path, l.fieldDefs());
-      for (const auto& r : rows) AppendRow(path, r);
-      return;
-    }
-  FAIL() << name;
-}
-
 // The named fields of every row of a Paradox table as pxlib reads it, "|"
 // between them, text decoded from the stored form.
 std::vector<std::string> pxRows(const std::string& path, const std::vector<std::string>& fields) {
@@ -139,7 +104,7 @@ class OutputTables : public ::testing::Test {
     testing::makeLayoutTable(folder.dozvil("PRO.DB"), "PRO.DB",
                              {{{"CODE_PRO", str("K1")}, {"TCODE", num(10)}, {"TNAME", stored("Котельня")}},
                               {{"CODE_PRO", str("F2")}, {"TCODE", num(20)}, {"TNAME", stored("Цех фарбування")}}});
-    makeEmissionTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
+    testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
                       {{{"ISTOCHN", num(1)}, {"CODE_PUS", str("1")}, {"VENT", num(0)}, {"CODE_PRO", str("K1")}},
                        {{"ISTOCHN", num(1)}, {"CODE_PUS", str("2")}, {"VENT", num(0)}, {"CODE_PRO", str("K1")}},
                        {{"ISTOCHN", num(2)}, {"CODE_PUS", str("1")}, {"VENT", num(0)}, {"CODE_PRO", str("F2")}}});
@@ -149,12 +114,12 @@ class OutputTables : public ::testing::Test {
       if (fc) row.push_back({"FC", num(*fc)});
       return row;
     };
-    makeEmissionTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
+    testing::makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
                       {emission(1, "1", 301, 12.5, 0.2), emission(1, "1", 2902, 10.1234, 0.15),
                        emission(1, "2", 2902, 5, 0.05), emission(1, "1", 2908, 20.5, 0.25),
                        emission(1, "1", 2936, std::nullopt, 0.1), emission(1, "1", 1325, 1.5, 0.01),
                        emission(1, "1", 337, 100, 1), emission(2, "1", 301, 5, 0.05), emission(2, "1", 2902, 3, 0.01)});
-    makeEmissionTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", {});
+    testing::makeLayoutTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB", {});
     substances();
   }
 
@@ -309,7 +274,7 @@ TEST_F(OutputTables, T81TotalOfHalfAKilogramAnHourWithoutConcentrationsLeadsTheT
   // the total of its particles becomes the table's first row.
   emissions();
   fs::remove(folder.dozvil("VIBR.DB"));
-  makeEmissionTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
+  testing::makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
                     {{{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"VENT", num(0)}, {"SUBST", num(2902)}, {"V_05_KG", num(0.25)}},
                      {{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"VENT", num(0)}, {"SUBST", num(2908)}, {"V_05_KG", num(0.25)}}});
   testing::makeLayoutTable(folder.dozvil("CTRL.DB"), "CTRL.DB",

@@ -355,6 +355,35 @@ TEST_F(FillRun, ErrorsWhileFillingReachTheCaller) {
   }
 }
 
+// A whole run in one call: false without rules, the run ended after a row,
+// after every row and after a failure.
+TEST_F(FillRun, AWholeRunBeginsAppliesAndEnds) {
+  // The in-memory source is made for each run, since ending one closes it.
+  const auto source = [] { return dataSet({"ISTOCHN", "T"}, {{N(1), N(10)}, {N(2), N(20)}}); };
+  auto target = dataSet({"ISTOCHN", "T"}, {{N(1), E}, {N(2), E}});
+  auto first = source();
+  EXPECT_FALSE(engine.Fill(first.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN", "", true));
+  rules({{"NI_T", "1", "", "", "AI_T", ""}});
+  auto second = source();
+  target->Last();
+  EXPECT_TRUE(engine.Fill(second.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN", "T", false));
+  EXPECT_FALSE(engine.Running());
+  EXPECT_FALSE(second->Active());
+  EXPECT_EQ(target->FieldByName("T").AsFloat(), 20);
+  target->First();
+  EXPECT_TRUE(target->FieldByName("T").IsNull());
+  auto third = source();
+  EXPECT_TRUE(engine.Fill(third.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN", "", true));
+  target->First();
+  EXPECT_EQ(target->FieldByName("T").AsFloat(), 10);
+  rules({{"NI_T", "1", "", "", "AI_D", ""}});
+  auto fourth = source();
+  EXPECT_THROW(engine.Fill(fourth.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN", "", false),
+               rt::data::DatabaseError);
+  EXPECT_FALSE(engine.Running());
+  EXPECT_FALSE(fourth->Active());
+}
+
 TEST_F(FillRun, AValueFieldWhoseTextIsNoNumberEndsTheFill) {
   rules({{"NI_ND", "1", "", "", "NI_T", ""}});
   auto source = dataSet({"ISTOCHN"}, {{N(1)}});

@@ -210,6 +210,63 @@ TEST_F(PageKit, ChecksAroundAPostRefuseOrRevertWithTheirBox) {
   EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям");
   EXPECT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(page->QueryOth.RecordCount(), 2);
+  // A duplicate that the user's filter hides is one all the same; the filter
+  // stays.
+  page->QueryOth.SetFilter("ZIP = 2");
+  page->QueryOth.SetFiltered(true);
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  page->QueryOth.FieldByName("ZIP").SetAsFloat(1);
+  boxes->answer(rt::ui::mrOk);
+  page->QueryOth.Post();
+  EXPECT_EQ(boxes.boxes().size(), 3u);
+  EXPECT_TRUE(page->QueryOth.Filtered());
+  EXPECT_EQ(page->QueryOth.RecordCount(), 1);
+  EXPECT_EQ(page->QueryOth.FieldByName("ZIP").AsInteger(), 2);
+}
+
+// The number checks: a value required (0 and below pass), or a value above 0.
+TEST_F(PageKit, NumberChecksRefuseAnEmptyOrANonPositiveValue) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  rt::data::Query& q = page->QueryOth;
+  q.Append();
+  struct Case {
+    Value zip;
+    bool valueRefused, positiveRefused;
+  };
+  for (const Case& c : {Case{Value(), true, true}, Case{num(0), false, true}, Case{num(-2), false, true},
+                        Case{num(0.5), false, false}}) {
+    q.FieldByName("ZIP").SetValue(c.zip);
+    for (const bool positive : {false, true}) {
+      const bool refused = positive ? c.positiveRefused : c.valueRefused;
+      if (refused) boxes->answer(rt::ui::mrOk);
+      const auto check = [&] {
+        positive ? RequirePositive(q, "ZIP", "Недопустимий індекс") : RequireValue(q, "ZIP", "Недопустимий індекс");
+      };
+      if (refused) {
+        EXPECT_THROW(check(), rt::data::Abort);
+        EXPECT_EQ(boxes.boxes().back().text, "Недопустимий індекс");
+        EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
+      } else {
+        EXPECT_NO_THROW(check());
+      }
+    }
+  }
+  EXPECT_EQ(boxes.boxes().size(), 4u);
+  // Within the checks run together, a failed check passes its refusal on,
+  // any other error refuses silently; a duplicate check that fails in itself
+  // leaves the row.
+  q.FieldByName("NAME").SetAsString("A1");
+  q.FieldByName("ZIP").Clear();
+  boxes->answer(rt::ui::mrOk);
+  EXPECT_THROW(RunPostChecks([&] { RequireValue(q, "ZIP", "Недопустимий індекс"); }), rt::data::Abort);
+  EXPECT_THROW(RunPostChecks([&] { q.FieldByName("NAME").AsFloat(); }), rt::data::Abort);
+  EXPECT_EQ(boxes.boxes().size(), 5u);
+  q.Post();
+  EXPECT_NO_THROW(CheckDuplicateQuietly(q, {"NONE"}, "Дублікат"));
+  EXPECT_EQ(q.RecordCount(), 1);
 }
 
 TEST_F(PageKit, TheRebuildQuestionKeepsTheRowsOrStartsAfresh) {
@@ -332,6 +389,84 @@ TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
   EXPECT_EQ(tablePage.TableDev.FieldByName("NAME").Text(), "Київ");
   tablePage.SaveChanges();  // nothing pending
   EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
+}
+
+// A table component pointed at a file by its real path, a row put into
+// editing only when it is not edited already, and a data set closed when
+// the scope ends, also by an error.
+TEST_F(PageKit, ATableOfARealPathEditedAndClosedAfterItsScope) {
+  ASSERT_TRUE(page->BuildTables());
+  AppendRow(oth(), {{"NAME", str("Склад")}, {"TYPE", str("O")}});
+  rt::data::Table table;
+  table.SetTableName("DEV.DB");
+  PointAtFile(table, oth());
+  EXPECT_EQ(table.TableName(), "OTH.DB");
+  try {
+    CloseAfter close{table};
+    table.Open();
+    EXPECT_FALSE(Editing(table));
+    EditRow(table);
+    EXPECT_EQ(table.State(), rt::data::DataSetState::Edit);
+    table.FieldByName("ZIP").SetAsInteger(5);
+    EditRow(table);  // the edit goes on
+    EXPECT_TRUE(table.Modified());
+    table.Post();
+    table.Append();
+    EditRow(table);
+    EXPECT_EQ(table.State(), rt::data::DataSetState::Insert);
+    throw std::runtime_error("ends the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(rowsOf(oth()).size(), 1u);
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(5));
+}
+
+// A query over a declared table joined with another: its own columns by
+// the alias, the joined fields after them (text shown decoded where it is
+// stored), and statements that write the table's own columns only.
+TEST_F(PageKit, AJoinedTableGivesFieldsThatAreReadAndNeverWritten) {
+  ASSERT_TRUE(page->BuildTables());
+  class JoinPage : public PageForm {
+   public:
+    JoinPage() : PageForm("FormJoin") {
+      DefineQuery(QueryOth, "QueryOth", "DOZVIL\\OTH.DB",
+                  {.columns = {"NAME", "PHONE", "ZIP"},
+                   .orderBy = "O.NAME",
+                   .alias = "O",
+                   .joins = "LEFT JOIN \"DOZVIL\\DEV.DB\" D ON (D.ZIP = O.ZIP)",
+                   .joined = {{"D.TOWN", rt::data::FieldType::String, 120, true},
+                              {"D.TEL AS PHONE", rt::data::FieldType::String, 20, false}}});
+      UseKeyedUpdate(QueryOth, UpdateOth, {"NAME"});
+    }
+    rt::data::Query QueryOth;
+    rt::data::UpdateSQL UpdateOth;
+  } joinPage;
+  EXPECT_EQ(joinPage.QueryOth.SQL.Text(),
+            "SELECT O.NAME, D.TEL AS PHONE, O.ZIP, D.TOWN\nFROM \"DOZVIL\\OTH.DB\" O\n"
+            "LEFT JOIN \"DOZVIL\\DEV.DB\" D ON (D.ZIP = O.ZIP)\nORDER BY O.NAME");
+  EXPECT_EQ(joinPage.UpdateOth.InsertSQL.Text(), "INSERT INTO \"DOZVIL\\OTH.DB\" (NAME, ZIP)\nVALUES (:NAME, :ZIP)");
+  EXPECT_EQ(joinPage.UpdateOth.ModifySQL.Text(), "UPDATE \"DOZVIL\\OTH.DB\" SET NAME = :NAME, ZIP = :ZIP\nWHERE NAME = :OLD_NAME");
+  AppendRow(folder.dozvil("DEV.DB"), {{"ZIP", num(1)}, {"TOWN", str("Ки#в")}, {"TEL", str("044")}});
+  AppendRow(oth(), {{"NAME", str("Склад")}, {"ZIP", num(1)}});
+  AppendRow(oth(), {{"NAME", str("Котельня")}, {"ZIP", num(2)}});
+  ASSERT_TRUE(joinPage.OpenPage());
+  rt::data::Query& q = joinPage.QueryOth;
+  ASSERT_EQ(q.FieldCount(), 4);
+  EXPECT_EQ(q.Fields(1).FieldName(), "PHONE");
+  EXPECT_EQ(q.Fields(3).FieldName(), "TOWN");
+  EXPECT_EQ(q.FieldByName("NAME").AsString(), "Котельня");
+  EXPECT_TRUE(q.FieldByName("TOWN").IsNull());
+  q.Next();
+  EXPECT_EQ(q.FieldByName("TOWN").Text(), "Київ");
+  EXPECT_EQ(q.FieldByName("PHONE").Text(), "044");
+  q.Edit();
+  q.FieldByName("ZIP").SetAsInteger(7);
+  q.FieldByName("TOWN").SetText("Львів");
+  q.Post();
+  q.ApplyUpdates();
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(7));
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 1, "TOWN"), str("Ки#в"));
 }
 
 // Abort is silent; errors of data, SQL, tables and conversions show their

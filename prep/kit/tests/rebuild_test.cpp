@@ -238,6 +238,20 @@ TEST(RebuildFromTemplate, TheTemplatesLayoutWithTheSavedRows) {
   EXPECT_EQ(entries, 1);
 }
 
+// Without keeping rows the table becomes the empty template, made beside it
+// and renamed in as well.
+TEST(RebuildFromTemplate, WithoutItsRowsTheEmptyTemplate) {
+  TempDir dir;
+  testing::makeDirs(dir / "DB");
+  testing::makeDirs(dir / "prog");
+  const std::string table = dir / "DB/SPIS_PG.DBF";
+  testing::makeTable(table, {{"CLASS_GOU", FieldType::String, 5, 0}}, {{str("USER")}, {str("10201")}});
+  testing::makeTable(dir / "prog/SPIS_PG.DBF", {{"CLASS_GOU", FieldType::String, 5, 0}, {"CODE_GOU", FieldType::String, 3, 0}});
+  EXPECT_TRUE(RebuildFromTemplate(dir.path() + "\\DB", "SPIS_PG.DBF", dir.path() + "\\prog\\SPIS_PG.DBF", {}, false));
+  EXPECT_EQ(Table::readFields(table).size(), 2u);
+  EXPECT_TRUE(rowsOf(table).empty());
+}
+
 // The fill rules of the program folder (a folder spelled with its trailing
 // separator) are made with their 66 default rows, as pxlib reads them.
 TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {

@@ -15,7 +15,11 @@
 
 #include "prep/control/f_check.h"
 #include "prep/emissions/f_ist.h"
+#include "prep/emissions/f_istvid.h"
+#include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
@@ -237,6 +241,25 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
   EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
   th::screenshot(MainForm, "demo-sources.png");
+
+  // The emissions, built from SOST_VID.DBF at the open: one row per row of
+  // it, the first source of release of the boilers' chimney carrying the
+  // source's emission, and the strip showing its totals.
+  th::pick(MainForm, "ListViewContents", "Викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormVibr);
+  ASSERT_TRUE(FormVibr->QueryVibr.Active());
+  EXPECT_EQ(FormVibr->QueryVibr.RecordCount(), Table::open(rt::os::resolvePath(db + "/SOST_VID.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 0), "001");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 3), "301");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 9), "0,22");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 1, 3), "330");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 0), "002");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 3), "301");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 4), "52,38");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 9), "");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid2", 0, 2), "Азоту діоксид");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid2", 0, 5), "0,22");
+  th::screenshot(MainForm, "demo-emissions.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
@@ -370,6 +393,70 @@ TEST_F(MeasuresInProgram, TheDemoShowsItsMeasures) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+using ReleasesAndCleaningInProgram = DemoProgram;
+
+// The sources of release and the gas cleaning of the demo enterprise, each
+// picked in the contents list.
+TEST_F(ReleasesAndCleaningInProgram, TheDemoShowsItsSourcesOfReleaseAndGasCleaning) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Джерела виділення");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormIstVid);
+  ASSERT_TRUE(FormIstVid->QueryIstVid.Active());
+  EXPECT_EQ(FormIstVid->QueryIstVid.RecordCount(), 6);
+  EXPECT_EQ(th::cellText(FormIstVid, "DBGrid1", 0, 1), "Котел КСВа-2.0 №1");
+  EXPECT_EQ(th::cellText(FormIstVid, "DBGrid1", 0, 10), "Газохід котла №1 перед шибером");
+  th::screenshot(MainForm, "demo-releases.png");
+
+  th::pick(MainForm, "ListViewContents", "ГОУ");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormPGO);
+  EXPECT_FALSE(FormIstVid->QueryIstVid.Active());
+  EXPECT_EQ(FormPGO->QuerySpis.RecordCount(), 4);
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid1", 2, 2), "Фільтр рукавний ФРКІ-30");
+  th::screenshot(MainForm, "demo-pgo-types.png");
+  th::pick(FormPGO, "PageControl1", "Джерела пилогазочистки");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid2", 0, 4), "Гідрофільтр");
+  th::screenshot(MainForm, "demo-pgo-units.png");
+  th::pick(FormPGO, "PageControl1", "Ефективність очистки");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 5), "Циклон ЦН-15");
+  EXPECT_EQ(th::cellText(FormPGO, "DBGrid3", 1, 9), "85");
+  th::screenshot(MainForm, "demo-pgo-efficiency.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using SalvoInProgram = DemoProgram;
+
+// The demo's salvo emission of carbon monoxide from the chimney, with its
+// concentration and multiplicity from ISTZV.DB.
+TEST_F(SalvoInProgram, TheDemoShowsItsSalvoEmission) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Залпові викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormZalp);
+  ASSERT_TRUE(FormZalp->QueryZV.Active());
+  EXPECT_EQ(FormZalp->QueryZV.RecordCount(), 1);
+  const struct {
+    int column;
+    const char* text;
+  } cells[] = {{0, "1"}, {1, "Димова труба"}, {2, "337"}, {3, "Вуглецю оксид"}, {4, "20"},
+               {5, "0,3"}, {6, "107,1"}, {7, "0,45"}, {8, "0,0162"}, {9, "3"}};
+  for (const auto& c : cells) EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, c.column), c.text) << c.column;
+  th::screenshot(MainForm, "demo-salvo.png");
+  // Recalculated from the emission totals the emissions page made: the
+  // chimney's 0.15 g/s three times, twenty salvos of 30 minutes.
+  th::press(FormZalp, "ButtonRecalc");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 7), "0,45");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 8), "0,0162");
+  // The concentration as the totals give it (0.15 g/s in 4.2 m3/s), not
+  // multiplied while "кратність Х мг/м3 ?" is clear.
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 6), "35,7142857142857");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 // The validation window: "Контроль" in the menu shows it without a run, the
 // tool button shows it and runs the validation of the open database, whose
 // log becomes DOZVIL\CHECK.TXT line for line.
@@ -380,10 +467,6 @@ class CheckInProgram : public DemoProgram {
     // will make at the open; empty, with the fields the checks read.
     using rt::tables::FieldType;
     const std::string dozvil = db + "/DOZVIL/";
-    Table::create(dozvil + "ISTV.DB", {{"PROM_PL", FieldType::Float},
-                                       {"CODE_PUS", FieldType::String, 6},
-                                       {"NAME_PUS", FieldType::String, 255},
-                                       {"CODE_PRO", FieldType::String, 6}});
     Table::create(dozvil + "CTRL.DB",
                   {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
     Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QMenuBar>
 #include <QToolButton>
 #include <algorithm>
@@ -889,6 +890,40 @@ TEST(DemoStart, OpensTheDemoDatabase) {
   EXPECT_TRUE(MainForm->MenuPdkSave->isEnabled());
   MainForm->Close();
   DestroyForms();
+}
+
+}  // namespace
+}  // namespace prep
+
+namespace prep {
+namespace {
+
+// The folder chosen in the dialog stays chosen while other folders beside it
+// come and go (other programs and tests make and remove temporary folders
+// beside a database all the time), even when it was made just before it was
+// chosen and the folder list read before it existed arrives after.
+TEST(OpenDialog, TheChosenFolderStaysWhileItsNeighboursComeAndGo) {
+  th::app();
+  TFormOpen form;
+  TempDir parent;
+  form.setFolder(parent.path());
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  int moved = 0;
+  for (int i = 0; i < 200; ++i) {
+    const std::string neighbour = parent.path() + "/n" + std::to_string(i);
+    testing::makeDirs(neighbour);
+    const std::string chosen = parent.path() + "/c" + std::to_string(i);
+    testing::makeDirs(chosen);
+    form.setFolder(chosen);
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (form.Folder() != chosen) ++moved;
+    std::filesystem::remove_all(neighbour);
+  }
+  EXPECT_EQ(moved, 0);
+  // The tree shows the chosen folder again once the listings have settled.
+  for (int k = 0; k < 20; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  const auto* model = static_cast<const QFileSystemModel*>(form.DirectoryListBox->model());
+  EXPECT_EQ(model->filePath(form.DirectoryListBox->currentIndex()).toStdString(), form.Folder());
 }
 
 }  // namespace

@@ -569,6 +569,31 @@ TEST_F(Memory, RevertRecordAfterADuplicate) {
   EXPECT_FALSE(ds.UpdatesPending());
 }
 
+// A posted row that the filter hides: the cursor moves on, and the row is
+// still reached by its bookmark once the filter is off.
+TEST_F(Memory, APostedRowHiddenByTheFilterKeepsItsBookmark) {
+  ds.SetFilter("SUBST='0301'");
+  ds.SetFiltered(true);
+  ds.Append();
+  ds.FieldByName("NAME").SetAsString("Новий");
+  ds.FieldByName("SUBST").SetAsString("0337");
+  Bookmark inAfterPost;
+  ds.AfterPost = [&](DataSet& d) { inAfterPost = d.PostedBookmark(); };
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Котел");
+  ASSERT_TRUE(inAfterPost.valid());
+  EXPECT_EQ(inAfterPost, ds.PostedBookmark());
+  EXPECT_FALSE(ds.BookmarkValid(inAfterPost));
+  ds.SetFiltered(false);
+  ds.GotoBookmark(inAfterPost);
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Новий");
+  // An edit that stays in view is its own posted row.
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("Інший");
+  ds.Post();
+  EXPECT_EQ(ds.PostedBookmark(), ds.GetBookmark());
+}
+
 TEST_F(Memory, ChangeLogCancelAndMerge) {
   ds.Edit();
   ds.FieldByName("NAME").SetAsString("Змінено");

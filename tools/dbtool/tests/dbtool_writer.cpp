@@ -4,6 +4,7 @@
 //   dbtool_writer [--kill-before-write N] sql FOLDER STATEMENT [TIMES]
 //   dbtool_writer [--kill-before-write N] load FILE CSV
 //   dbtool_writer append FILE FIRST COUNT   rows with ID = FIRST, FIRST + 1 ...
+//   dbtool_writer remove FILE               the first row
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,9 +31,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "load") return dbtool::runLoad(argc - 1, argv + 1);
-  if (command == "append" && argc == 5) {
+  if ((command == "append" && argc == 5) || (command == "remove" && argc == 3)) {
     try {
       auto t = rt::tables::Table::open(argv[2], rt::tables::OpenMode::ReadWrite);
+      if (command == "remove") {
+        t->removeRow(0);
+        return 0;
+      }
       const int first = std::atoi(argv[3]), count = std::atoi(argv[4]);
       const int id = t->fieldIndex("ID");
       for (int i = first; i < first + count; ++i) {

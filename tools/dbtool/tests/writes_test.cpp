@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "runtime/tables/fileio.h"
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 
@@ -49,6 +51,19 @@ int finish(pid_t pid) {
 
 int runWriter(const std::vector<std::string>& args, const std::string& log) { return finish(start(args, log)); }
 
+// Runs dbtool_writer on the table `path`. `coarse`: then puts the file's
+// time back as it was, as a file system whose clock ticks coarsely leaves
+// it for two writes in one tick.
+void runOther(const std::vector<std::string>& args, const std::string& path, const std::string& log, bool coarse) {
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+  EXPECT_EQ(runWriter(args, log), 0) << testutil::readAll(log);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  if (coarse) {
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+}
+
 std::vector<FieldDef> fieldsFor(const std::string& name) {
   if (name.ends_with(".dbf"))
     return {{"ID", FieldType::Float, 10, 0}, {"V", FieldType::Float, 10, 0}, {"S", FieldType::String, 20, 0},
@@ -69,15 +84,26 @@ void makeTable(const std::string& path, int rows, const std::function<int(int)>&
   w->commit();
 }
 
+double number(const Value& v) {
+  return v.isNull() ? 0.0 : v.kind() == ValueKind::Integer ? static_cast<double>(v.asInteger()) : v.asFloat();
+}
+
+// The IDs of the rows a scan of the table reads, in order.
+std::vector<double> idsOf(Table& t) {
+  std::vector<double> out;
+  t.scan([&](int64_t, const Record& r) {
+    out.push_back(number(r[0]));
+    return true;
+  });
+  return out;
+}
+
 // ID and V of every row, as numbers.
 std::vector<std::pair<double, double>> idsAndValues(const std::string& path) {
   std::vector<std::pair<double, double>> out;
   auto t = Table::open(path);
   t->scan([&](int64_t, const Record& r) {
-    auto num = [](const Value& v) {
-      return v.isNull() ? 0.0 : v.kind() == ValueKind::Integer ? static_cast<double>(v.asInteger()) : v.asFloat();
-    };
-    out.emplace_back(num(r[0]), num(r[1]));
+    out.emplace_back(number(r[0]), number(r[1]));
     return true;
   });
   return out;
@@ -162,6 +188,92 @@ TEST(TwoWriters, AppendWhileAnotherReads) {
     for (const auto& [id, v] : idsAndValues(p)) ids.insert(id);
     EXPECT_EQ(ids.size(), 3000u);
     EXPECT_EQ(*ids.rbegin(), 2999);
+  }
+}
+
+// Another process appends a row, or removes the first one, at each moment
+// where its write may come between two steps of this process's open and
+// reads or open and write: right before a lock of the table is taken here
+// and right after one is let go. The handle's next scan and count see that
+// write, and neither process's write is lost. With the file's time put
+// back (a coarse clock), a Paradox table's size stays as it was and its
+// header's counts tell the change; a dBase row marked deleted then changes
+// nothing a reader could compare, so that case is left out.
+TEST(TwoWriters, WriteAtEachLockChangeOfAnother) {
+  for (const char* name : kNames) {
+    for (const bool otherRemoves : {false, true}) {
+      for (const bool weWrite : {false, true}) {
+        for (const bool coarse : {false, true}) {
+          if (coarse && otherRemoves && std::string(name) == "T.DBF") continue;
+          SCOPED_TRACE(std::string(name) + (otherRemoves ? ", the other removes" : ", the other appends") +
+                       (weWrite ? ", this one writes" : ", this one reads") + (coarse ? ", a coarse clock" : ""));
+          std::multiset<double> expected{0, 1, 2, 3, 4};
+          if (otherRemoves) expected = weWrite ? std::multiset<double>{2, 3, 4} : std::multiset<double>{1, 2, 3, 4};
+          else expected.insert(100);
+          if (weWrite && !otherRemoves) expected.insert(50);
+          for (int at = 1;; ++at) {
+            ASSERT_LT(at, 100) << "the operation never ends";
+            SCOPED_TRACE("the other write at lock change " + std::to_string(at));
+            TempDir dir;
+            const std::string p = dir / name;
+            makeTable(p, 5, [](int) { return 0; });
+            int changes = 0;
+            bool wrote = false;
+            detail::onLockChange([&] {
+              if (++changes != at) return;
+              wrote = true;
+              runOther(otherRemoves ? std::vector<std::string>{"remove", p} : std::vector<std::string>{"append", p, "100", "1"},
+                       p, dir / "log", coarse);
+            });
+            std::vector<double> seen;
+            int64_t count = -1;
+            try {
+              auto t = Table::open(p, weWrite ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+              t->recordCount();
+              if (!weWrite) idsOf(*t);
+              else if (otherRemoves) t->removeRow(0);
+              else t->append({Value::integer(50), Value::null(), Value::null(), Value::null()});
+              detail::onLockChange({});
+              seen = idsOf(*t);
+              count = t->recordCount();
+            } catch (const TableError& e) {
+              ADD_FAILURE() << e.what();
+            }
+            detail::onLockChange({});
+            if (!wrote) break;  // the operation ended before
+            auto fresh = Table::open(p);
+            const std::vector<double> now = idsOf(*fresh);
+            EXPECT_EQ(std::multiset<double>(now.begin(), now.end()), expected);
+            EXPECT_EQ(seen, now);
+            EXPECT_EQ(count, static_cast<int64_t>(now.size()));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A row updated in place by another process: once a scan of a handle shows
+// the new value, read(i) of that handle shows it too, also when the file's
+// time is put back (a coarse clock) and its size and counts are as before.
+TEST(TwoWriters, ReadAfterAScanSeesAnUpdateOfAnother) {
+  for (const char* name : kNames) {
+    for (const bool coarse : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (coarse ? ", a coarse clock" : ""));
+      TempDir dir;
+      const std::string p = dir / name;
+      makeTable(p, 5, [](int) { return 0; });
+      auto t = Table::open(p);
+      ASSERT_EQ(number(t->read(0)[1]), 0);
+      runOther({"sql", dir.path(), std::string("update ") + name + " set V = 7 where ID = 0"}, p, dir / "log", coarse);
+      double scanned = -1;
+      t->scan([&](int64_t, const Record& r) {
+        scanned = number(r[1]);
+        return false;
+      });
+      EXPECT_EQ(scanned, 7);
+      EXPECT_EQ(number(t->read(0)[1]), 7);
+    }
   }
 }
 
