@@ -132,6 +132,7 @@ void TFormCtrl::setupDataSets() {
   DSourceTab12.SetDataSet(&Tab12);
   setupT81DataSets();
   setupT12DataSets();
+  setupT9xDataSets();
 }
 
 // --- the page contract -----------------------------------------------------------

@@ -129,6 +129,9 @@ class TFormCtrl : public PageForm {
   // 2-TP code, with "+ сан. код" the substance's code under it) of a row of
   // the 8.1 source query.
   void QueryTab8CalcFields(rt::data::DataSet& DataSet);
+  // RASHOD2 of a norm group's totals: none (0) when one of its members has
+  // no upper bound, else the largest.
+  void QueryTab9GCalcFields(rt::data::DataSet& DataSet);
 
   // --- state
   // The proposals were saved since the output tables were last built.
@@ -158,6 +161,13 @@ class TFormCtrl : public PageForm {
   // substance with their standards) and of table 12.1 (the control measures
   // of the proposals).
   rt::data::Query QueryTab8, QueryTab12;
+  // The lines of tables 9.x (one per source and substance as shown there),
+  // the totals of a class (source, norm group and standard) and of a norm
+  // group, read by the lines' lookup fields, and the members of one class.
+  rt::data::Query QueryTab9, QueryTab9C, QueryTab9G, QueryTab9CS;
+  // The 2-TP groups of the reference base that get a heading: the whole
+  // thousands below 6000 or above 9000.
+  rt::data::Query QueryGr;
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
   // The lists of the source and substance choices.
   rt::data::Query QueryIs, QueryS;
@@ -213,6 +223,7 @@ class TFormCtrl : public PageForm {
   void setupDataSets();
   void setupT81DataSets();
   void setupT12DataSets();
+  void setupT9xDataSets();
   void buildProposalsSheet();
   // The emission command "= викид" of ZGS or GG: its question, then the
   // value of CtrlSource's row of the same source and substance (V_G_S times
@@ -249,6 +260,10 @@ class TFormCtrl : public PageForm {
   void fillT81(rt::data::Table& table);
   // The rows of table 12.1, a second one where a perspective start is set.
   void fillT12(rt::data::Table& table);
+  // The texts of QueryTab9 and QueryTab9CS brought to the options.
+  void adaptT9xQueries();
+  // The rows of tables 9.1 and 9.2 from the proposals, in their order.
+  void fillT9x(rt::data::Table& table);
   static std::string reportIni();
 
   std::vector<Option> options_;

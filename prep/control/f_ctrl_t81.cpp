@@ -42,13 +42,6 @@ const char* const kTab8Sql =
     "GROUP BY I.ISTOCHN, SA.SUBST_N, SA.NAME_SUBST, SA.GR_OBLIK, P.TCODE, P.TNAME\n"
     "ORDER BY P.TCODE, I.ISTOCHN, SA.GR_OBLIK, SA.SUBST_N";
 
-// The 2-TP summary groups of the reference base: the whole thousands below
-// 6000 or above 9000.
-const char* const kSummaryGroupsSql =
-    "SELECT GR_OBLIK, NAME_UKR FROM \"Oblik.DBF\"\n"
-    "WHERE (GR_OBLIK = CAST(GR_OBLIK / 1000 AS INTEGER) * 1000) AND ((GR_OBLIK < 6000) OR (GR_OBLIK > 9000))\n"
-    "ORDER BY GR_OBLIK";
-
 // The suspended solid particles, group 3000, under their own name.
 const char* const kParticlesName = "Речовини у вигляді суспендованих твердих частинок";
 const char* const kHeadingMark = "ВИР";
@@ -132,13 +125,14 @@ void TFormCtrl::QueryTab8CalcFields(DataSet& DataSet) {
 
 // Table 8.1, from the emissions, with the standards of T9X.DB.
 bool TFormCtrl::BuildT81Table() {
-  for (DataSet* ds : std::initializer_list<DataSet*>{&QueryTab8, &Tab8, &Tab9})
+  for (DataSet* ds : std::initializer_list<DataSet*>{&QueryTab8, &QueryGr, &Tab8, &Tab9})
     if (ds->Active()) ds->Close();
   Tab8.SetDatabaseName(Data->DozvilPath);
   Tab9.SetDatabaseName(Data->DozvilPath);
   QueryTab8.SetDatabaseName(Data->DBPath);
+  QueryGr.SetDatabaseName(Data->NSIPath);
   return buildOutputTable("T81.DB", [this](const std::string& path) {
-    fillNewTable(path, {&QueryTab8, &Tab9}, [this](rt::data::Table& table) { fillT81(table); });
+    fillNewTable(path, {&QueryGr, &QueryTab8, &Tab9}, [this](rt::data::Table& table) { fillT81(table); });
   });
 }
 
@@ -150,15 +144,10 @@ void TFormCtrl::fillT81(rt::data::Table& table) {
 
   // The summary groups by code.
   std::map<double, std::string> groups;
-  {
-    rt::data::Query summary;
-    summary.SetDatabaseName(Data->NSIPath);
-    summary.SQL.SetText(kSummaryGroupsSql);
-    summary.Open();
-    for (summary.First(); !summary.Eof(); summary.Next())
-      groups.emplace(numberOf(summary.FieldByName("GR_OBLIK")), summary.FieldByName("NAME_UKR").AsString());
-    summary.Close();
-  }
+  QueryGr.Open();
+  for (QueryGr.First(); !QueryGr.Eof(); QueryGr.Next())
+    groups.emplace(numberOf(QueryGr.FieldByName("GR_OBLIK")), QueryGr.FieldByName("NAME_UKR").AsString());
+  QueryGr.Close();
 
   // The lines of tables 9.x: the standards (the query's lookup) and the
   // particles' limit of each source.

@@ -368,9 +368,10 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   folder.data.DozvilPath = db + "\\DOZVIL";
   companion(db);
   testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
-  for (const char* t : {"SUBA.DB", "IST.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB", "SUBA.DB", "IST.DB"})
+    testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
+  // The productions, read by the 8.1 build.
   testing::makeLayoutTable(db + "/DOZVIL/PRO.DB", "PRO.DB");
-  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),

@@ -523,6 +523,17 @@ TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
   ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
   ASSERT_TRUE(FormCtrl->QueryCtrl.Active());
   EXPECT_EQ(FormCtrl->QueryCtrl.RecordCount(), 17);
+  // The open built tables 9.1 and 9.2 from the proposals: a 2-TP group's
+  // heading before its members.
+  ASSERT_TRUE(FormCtrl->Tab9.Active());
+  EXPECT_EQ(FormCtrl->Tab9.RecordCount(), 23);
+  FormCtrl->Tab9.First();
+  FormCtrl->Tab9.MoveBy(2);
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("FLAG").AsString(), "2ТП");
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("NAME_SUBST").DisplayText(), "Сполуки азоту, в т.ч.:");
+  FormCtrl->Tab9.Next();
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("SUBST").AsString(), "301");
+  FormCtrl->Tab9.First();
   EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 0), "1");
   EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 1), "Азоту діоксид");
   // The boiler chimney's nitrogen dioxide: its limit of 240 mg/m3 and its
