@@ -198,12 +198,6 @@ bool TFormCtrl::buildOutputTable(const std::string& table, const std::function<v
   return EnsureTable(Data->DozvilPath, table, fill) == TableBuild::Created;
 }
 
-// The output tables' stages. Until a table's own build fills it, its stage
-// makes it empty, so the page opens on it and the generators find it.
-
-// Tables 9.1 and 9.2, from the proposals.
-bool TFormCtrl::BuildT9XTable() { return buildOutputTable("T9X.DB", {}); }
-
 bool TFormCtrl::ConfirmLeave() {
   if (!Edited) return true;
   switch (rt::ui::MessageBox(kLeaveText, "Нагадування", rt::ui::MB_YESNOCANCEL)) {
