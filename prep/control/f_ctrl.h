@@ -35,6 +35,13 @@ namespace prep {
 // `excl` holds already is not added again.
 std::string AppendExclusionMarks(std::string excl, const std::string& from);
 
+// The grouping columns of a query over SUBA.DB (alias "sa", each column
+// followed by a blank) switched to the code, name and 2-TP code under which
+// tables 9.x show a substance (SUBST_GR, NAME_SUBST_GR, GR_OBLIK_GR), or
+// back to the substance's own; letter case ignored, so either way twice
+// gives the same text.
+std::string SpecNamesSql(std::string sql, bool groupNames);
+
 class TFormCtrl : public PageForm {
   Q_OBJECT
 
@@ -118,6 +125,10 @@ class TFormCtrl : public PageForm {
   void SpeedButtonTabClick();
   void CheckBox3kClick();
   void CheckBox3000Click();
+  // NORM_KG (the standard's mass-flow range in kg/h) and CODE_SUBST (the
+  // 2-TP code, with "+ сан. код" the substance's code under it) of a row of
+  // the 8.1 source query.
+  void QueryTab8CalcFields(rt::data::DataSet& DataSet);
   // RASHOD2 of a norm group's totals: none (0) when one of its members has
   // no upper bound, else the largest.
   void QueryTab9GCalcFields(rt::data::DataSet& DataSet);
@@ -146,6 +157,10 @@ class TFormCtrl : public PageForm {
   rt::data::Query QueryCtrlDat, QueryCtrlKtv;
   rt::data::Table TabCtrl, TabTN;
   rt::data::Table Tab8, Tab9, Tab12, Tab12s;
+  // The sources of table 8.1 (the emissions per production, source and
+  // substance with their standards) and of table 12.1 (the control measures
+  // of the proposals).
+  rt::data::Query QueryTab8, QueryTab12;
   // The lines of tables 9.x (one per source and substance as shown there),
   // the totals of a class (source, norm group and standard) and of a norm
   // group, read by the lines' lookup fields, and the members of one class.
@@ -206,6 +221,8 @@ class TFormCtrl : public PageForm {
     QAbstractButton* control;
   };
   void setupDataSets();
+  void setupT81DataSets();
+  void setupT12DataSets();
   void setupT9xDataSets();
   void buildProposalsSheet();
   // The emission command "= викид" of ZGS or GG: its question, then the
@@ -226,6 +243,11 @@ class TFormCtrl : public PageForm {
   // An output table made from its layout when it is missing and filled by
   // `fill` before it takes its place; whether it was made.
   bool buildOutputTable(const std::string& table, const std::function<void(const std::string& path)>& fill);
+  // The new table of an output table's build (the real path that
+  // buildOutputTable gives) as a data set for `fill`; it and the build's
+  // `sources` are closed afterwards, after a failure too.
+  static void fillNewTable(const std::string& path, std::initializer_list<rt::data::DataSet*> sources,
+                           const std::function<void(rt::data::Table& table)>& fill);
   // The output tables rebuilt in their order under the progress window.
   void rebuildAllOutputTables();
   void chooseCtrlSource();
@@ -233,6 +255,11 @@ class TFormCtrl : public PageForm {
   void fillProposals(rt::data::Table& table);
   // The mass flow and the marks of kept proposals from their emissions.
   void refreshProposals(rt::data::Table& table);
+  // The rows of table 8.1 in their order, the totals of the summary groups
+  // before their members.
+  void fillT81(rt::data::Table& table);
+  // The rows of table 12.1, a second one where a perspective start is set.
+  void fillT12(rt::data::Table& table);
   // The texts of QueryTab9 and QueryTab9CS brought to the options.
   void adaptT9xQueries();
   // The rows of tables 9.1 and 9.2 from the proposals, in their order.
