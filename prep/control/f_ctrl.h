@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
+#include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 
 namespace prep {
 
@@ -31,6 +34,17 @@ namespace prep {
 // followed by a blank (and after one, where `excl` ends without it); a mark
 // `excl` holds already is not added again.
 std::string AppendExclusionMarks(std::string excl, const std::string& from);
+
+// What the condition of a picked standard is composed of: the standard's
+// short condition, name, fuel and fuel state, and its item's kind
+// ("поточний"), installation ("існуюча") and number, as shown.
+struct NormCondition {
+  std::string nameShort, name, fuel, fuelState, persp, equip, sec;
+};
+// The short condition when given; else the name (of 2 characters or more)
+// and ", ", "паливо - " with the fuel or else the fuel state and ", ", then
+// "<persp> норматив, <equip> установка (п.<sec>)".
+std::string ComposeNormCondition(const NormCondition& c);
 
 class TFormCtrl : public PageForm {
   Q_OBJECT
@@ -93,6 +107,23 @@ class TFormCtrl : public PageForm {
   void CheckBox3kClick();
   void CheckBox3000Click();
 
+  // --- the standards sheet (f_ctrl_tn.cpp)
+  // "Сформувати заново" of TN.DB, keeping the entered rows or not.
+  void BitBtn5Click();
+  void RebuildTN(bool Keep);
+  // The emission (source, source of release, substance) of the row chosen
+  // from VIBR.DB; the row waits unposted.
+  void DBGrid3DblClick();
+  void QueryTNBeforePost(rt::data::DataSet& DataSet);
+  void QueryTNAfterPost(rt::data::DataSet& DataSet);
+  // The current or the perspective standard from the norms picker, after
+  // its questions; the row posted with the row checks.
+  void Button12Click();
+  void Button13Click();
+  // The condition of the picker's current standard and item, in the stored
+  // text form.
+  std::string ComposeNormCondition();
+
   // --- state
   // The proposals were saved since the output tables were last built.
   bool Edited = false;
@@ -117,6 +148,10 @@ class TFormCtrl : public PageForm {
   rt::data::Query QueryCtrlDat, QueryCtrlKtv;
   rt::data::Table TabCtrl, TabTN;
   rt::data::Table Tab8, Tab9, Tab12, Tab12s;
+  // The emission list of the standards' emission choice.
+  rt::data::Query QueryIV;
+  rt::data::DataSource DSourceIV;
+
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
 
   // --- components
@@ -130,6 +165,13 @@ class TFormCtrl : public PageForm {
   QWidget* TabSheet8;   // "т. 8.1"
   QWidget* TabSheet9;   // "т. 9.1 / 9.2"
   QWidget* TabSheet12;  // "т. 12.1"
+  // The standards sheet.
+  QLabel *LabelTNFirst, *LabelTNLast, *LabelTNNote;
+  rt::ui::DBGrid* DBGrid3;
+  rt::ui::DBGrid* DBGridCh;  // the emission list, never shown on the page
+  rt::ui::DBNavigator* DBNavigator5;
+  QPushButton* BitBtn5;
+
   // The options of the output tables.
   QCheckBox* CheckBox8Subst;
   QCheckBox* CheckBoxGr;
@@ -173,6 +215,15 @@ class TFormCtrl : public PageForm {
   // The mass flow and the marks of kept proposals from their emissions.
   void refreshProposals(rt::data::Table& table);
   static std::string reportIni();
+  // The standards sheet: its data sets, the list column, the details box.
+  void setupStandardsDataSets();
+  void buildStandardsList(QVBoxLayout* left);
+  QWidget* buildStandardsDetails();
+  void buildStandardsSheet();
+  void pickStandard(bool perspective);
+  // The norms picker's tables, open while the page is.
+  void openNorms();
+  void closeNorms();
 
   std::vector<Option> options_;
   // The control-point query as designed, with its placeholder.
