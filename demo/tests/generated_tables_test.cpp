@@ -267,13 +267,14 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     // The pages filled in already: the fuel, the site plan, the district,
     // the production, the substances, the materials, the sanitary zone, the
     // dispersion results, the summary, the information sources, the range
-    // of the cash-flow analysis, the measures, the sources of release and
-    // the proposals with the technological standards.
+    // of the cash-flow analysis, the measures, the sources of release, the
+    // proposals with the technological standards and the salvo emission's
+    // concentration.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
     for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
                                "PRO.DB", "SUB.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
                                "REF.DB", "Kvart.DB", "ZachNS.DB", "BEST.DB", "MER.DB", "ZAHC.DB", "ISTV.DB",
-                               "CTRL.DB", "TN.DB"})
+                               "CTRL.DB", "TN.DB", "ISTZV.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
 }

@@ -17,9 +17,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "prep/control/widegrid.h"
 #include "prep/kit/page.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
@@ -100,6 +102,29 @@ class TFormCtrl : public PageForm {
   // window.
   void RebuildOutputTables();
 
+  // --- the proposals sheet (f_ctrl_prop.cpp, f_ctrl_prop_fill.cpp)
+  // Column navigation of DBGridRight.
+  void ButtonBegClick();
+  void ButtonLeftClick();
+  void ButtonRightClick();
+  void ButtonEndClick();
+  // The commands above the wide grid's columns, on the current row or, with
+  // CheckBoxAll, on every row of CTRL.DB.
+  void ButtonCopyClick();
+  void ButtonCopyTEndClick();
+  void ButtonCopyTBeginClick();
+  void ButtonGDVLoadClick();
+  void ButtonGDVClick();
+  void ButtonLoadGSClick();
+  void ButtonGODClick();
+  void ButtonFillZGDVClick();
+  // The source or the substance of the row chosen by the list grid's column.
+  void DBGrid5DblClick(rt::ui::DBGrid& Sender);
+  void SpeedButtonExclClick();
+  void BitBtn2Click();
+  void QueryCtrlBeforePost(rt::data::DataSet& DataSet);
+  void QueryCtrlAfterPost(rt::data::DataSet& DataSet);
+
   // --- event handlers
   void BitBtnApplyClick();
   void BitBtnTabReClick();
@@ -153,6 +178,9 @@ class TFormCtrl : public PageForm {
   rt::data::DataSource DSourceIV;
 
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
+  // The lists of the source and substance choices.
+  rt::data::Query QueryIs, QueryS;
+  rt::data::DataSource DSourceIs, DSourceS;
 
   // --- components
   QLabel* LabelTitle;
@@ -188,6 +216,17 @@ class TFormCtrl : public PageForm {
   QCheckBox* CheckBoxPerX;
   QCheckBox* CheckBox3000;
   QCheckBox* CheckBoxNull;  // never shown; its key is kept in the file
+  // The proposals sheet.
+  rt::ui::DBGrid* DBGrid5;
+  rt::ui::DBNavigator* DBNavigator4;
+  QPushButton* SpeedButtonExcl;  // "Показати виключення", a toggle
+  QPushButton* BitBtn2;
+  WideGrid* ScrollBoxRight;
+  rt::ui::DBGrid* DBGridRight;
+  QPushButton *ButtonFillZGDV, *ButtonLoadGS, *ButtonGOD, *ButtonCopyTEnd, *ButtonGDVLoad, *ButtonCopyTBegin,
+      *ButtonCopy;
+  QPushButton *ButtonBeg, *ButtonLeft, *ButtonRight, *ButtonEnd;
+  QCheckBox* CheckBoxAll;  // "Застосувати команди до всіх записів", never saved
 
  private:
   // One option: its key in REPORT.INI, the default, and its control.
@@ -198,6 +237,16 @@ class TFormCtrl : public PageForm {
     QAbstractButton* control;
   };
   void setupDataSets();
+  void buildProposalsSheet();
+  // The emission command "= викид" of ZGS or GG: its question, then the
+  // value of CtrlSource's row of the same source and substance (V_G_S times
+  // pointFactor at the control points, else the totals' field times
+  // totalsFactor; an empty value giving 0).
+  void fillFromEmission(const char* title, const char* text, const char* field, double pointFactor,
+                        const char* totalsField, double totalsFactor);
+  // The main-source mark (BASE_IST) of every source of IST.DB, for the
+  // control-point mode, whose source query holds none.
+  std::map<double, std::string> mainSourceMarks() const;
   void buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes);
   QCheckBox* makeOption(QWidget* parent, const char* name, const char* caption, void (TFormCtrl::*click)() = nullptr);
   void loadSettings();

@@ -49,6 +49,7 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   sheet(TabSheet8, "TabSheet8", "т. 8.1");
   sheet(TabSheet9, "TabSheet9", "т. 9.1 / 9.2");
   sheet(TabSheet12, "TabSheet12", "т. 12.1");
+  buildProposalsSheet();
 
   buildStandardsSheet();
 

@@ -54,7 +54,6 @@ bool copiedField(const std::string& name) {
   return false;
 }
 
-
 // A value copied into a field of another table: text cut to the field's
 // width, numbers taking the field's kind.
 void copyValue(Field& to, const Variant& value) {

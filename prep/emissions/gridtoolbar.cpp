@@ -13,14 +13,9 @@
 namespace prep {
 
 using rt::data::DataSet;
-using rt::data::DataSetState;
 using rt::data::Field;
 using rt::data::Variant;
 using rt::ui::qs;
-
-void EditRow(DataSet& data) {
-  if (data.State() != DataSetState::Edit && data.State() != DataSetState::Insert) data.Edit();
-}
 
 QIcon ToolIcon(const std::function<void(QPainter&)>& paint) {
   QPixmap pm(22, 22);
@@ -119,13 +114,11 @@ QIcon glyphIcon(Glyph g) {
   return ToolIcon([g](QPainter& p) { drawGlyph(p, g); });
 }
 
-bool editing(const DataSet& d) { return d.State() == DataSetState::Edit || d.State() == DataSetState::Insert; }
-
 
 // The cursor back on the first row; after a failure the row left in
 // editing is dropped first.
 void backToFirst(DataSet& d, bool failed) {
-  if (failed && editing(d)) d.Cancel();
+  if (failed && Editing(d)) d.Cancel();
   d.First();
 }
 
@@ -391,7 +384,7 @@ bool GridToolbar::OfferToSave(const std::string& noLine) {
   DataSet& d = GridData();
   if (!d.Active()) return true;
   if (setup_.page) rt::ui::commitPendingEdits(setup_.page);
-  const bool pending = d.UpdatesPending() || (editing(d) && d.Modified());
+  const bool pending = d.UpdatesPending() || (Editing(d) && d.Modified());
   if (!pending) return true;
   const int answer = rt::ui::MessageBox(
       "Зміни в таблиці ще не збережено. Зберегти їх перед цією дією?\n\nТак - зберегти зміни,\n" + noLine, kAttention,

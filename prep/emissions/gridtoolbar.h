@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "prep/kit/datasets.h"
 #include "prep/kit/page.h"
 #include "runtime/data/dataset.h"
 #include "runtime/data/table.h"
@@ -40,11 +41,6 @@ enum class EditScope { Cell, Column, Row, Table };
 // What the last copy remembered: the clipboard's text (also before any
 // copy), a column by its field name, a row by a bookmark.
 enum CopyKind { CopyCell = 0, CopyColumn = 1, CopyRow = 2 };
-
-// Puts the data set's current row into editing unless it is being edited or
-// inserted (an empty data set gets a new row), as every command of the
-// toolbar and of the pages' fills does before it writes.
-void EditRow(rt::data::DataSet& data);
 
 // A picture of a tool button (22 × 22, transparent, smoothed) drawn by paint.
 QIcon ToolIcon(const std::function<void(QPainter&)>& paint);

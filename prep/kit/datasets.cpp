@@ -1,5 +1,7 @@
 #include "prep/kit/datasets.h"
 
+#include <filesystem>
+
 #include "common/values.h"
 #include "prep/kit/actions.h"
 #include "runtime/data/query.h"
@@ -171,6 +173,14 @@ void CheckDuplicateQuietly(DataSet& dataSet, const std::vector<std::string>& key
     CheckDuplicate(dataSet, keys, message);
   } catch (...) {
   }
+}
+
+bool Editing(const DataSet& dataSet) {
+  return dataSet.State() == rt::data::DataSetState::Edit || dataSet.State() == rt::data::DataSetState::Insert;
+}
+
+void EditRow(DataSet& dataSet) {
+  if (!Editing(dataSet)) dataSet.Edit();
 }
 
 }  // namespace prep

@@ -72,4 +72,10 @@ void CheckDuplicate(rt::data::DataSet& dataSet, const std::vector<std::string>& 
 // posted).
 void CheckDuplicateQuietly(rt::data::DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message);
 
+// Whether the current row is being edited or inserted.
+bool Editing(const rt::data::DataSet& dataSet);
+// Puts the current row into editing unless it is being edited or inserted.
+void EditRow(rt::data::DataSet& dataSet);
+
+
 }  // namespace prep

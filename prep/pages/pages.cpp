@@ -1,11 +1,14 @@
 #include "prep/pages/pages.h"
 
 #include "prep/control/f_check.h"
+#include "prep/control/f_ctrl.h"
 #include "prep/control/f_tnorm.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_estimate.h"
 #include "prep/pages/f_geo.h"
@@ -42,13 +45,13 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormSubst, &FormSubst>("TFormSubst", "Речовини", Grid),
       PageOf<TFormIstochn, &FormIstochn>("TFormIstochn", "Джерела викидів", Grid),
       PageOf<TFormIstVid, &FormIstVid>("TFormIstVid", "Джерела виділення", Grid),
-      {"TFormVibr", "Викиди", Grid},
+      PageOf<TFormVibr, &FormVibr>("TFormVibr", "Викиди", Grid),
       PageOf<TFormPGO, &FormPGO>("TFormPGO", "ГОУ", Grid),
-      {"TFormZalp", "Залпові викиди", Grid},
+      PageOf<TFormZalp, &FormZalp>("TFormZalp", "Залпові викиди", Grid),
       PageOf<TFormEstimate, &FormEstimate>("TFormEstimate", "Розрахунки розсіювання", Document),
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),
-      {"TFormCtrl", "Пропозиції, контроль", Grid},
+      PageOf<TFormCtrl, &FormCtrl>("TFormCtrl", "Пропозиції, контроль", Grid),
       {"TFormundozvik", "Умови дозволу", Document},
       PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),
       PageOf<TFormRef, &FormRef>("TFormRef", "Інформація", Grid),

@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "runtime/paths/paths.h"
@@ -41,11 +44,12 @@ const char* affinity(FieldType t) {
   }
 }
 
-void bindValue(sqlite3_stmt* st, int i, const Value& v) {
+// `keep` is SQLITE_STATIC where the text outlives the statement's step.
+void bindValue(sqlite3_stmt* st, int i, const Value& v, sqlite3_destructor_type keep = SQLITE_TRANSIENT) {
   switch (v.kind()) {
     case tables::ValueKind::Null: sqlite3_bind_null(st, i); break;
     case tables::ValueKind::String:
-      sqlite3_bind_text(st, i, v.asString().data(), static_cast<int>(v.asString().size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, i, v.asString().data(), static_cast<int>(v.asString().size()), keep);
       break;
     case tables::ValueKind::Float: sqlite3_bind_double(st, i, v.asFloat()); break;
     case tables::ValueKind::Integer: sqlite3_bind_int64(st, i, v.asInteger()); break;
@@ -54,7 +58,7 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v) {
     case tables::ValueKind::Time: sqlite3_bind_int(st, i, v.asTime()); break;
     case tables::ValueKind::DateTime: sqlite3_bind_double(st, i, v.asDateTime()); break;
     case tables::ValueKind::Bytes:
-      sqlite3_bind_blob(st, i, v.asBytes().data(), static_cast<int>(v.asBytes().size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(st, i, v.asBytes().data(), static_cast<int>(v.asBytes().size()), keep);
       break;
   }
 }
@@ -171,15 +175,26 @@ struct Session::Impl : Resolver {
   struct Entry {
     int id = 0;
     std::string path;
-    std::unique_ptr<Table> reader;  // kept open to see changes cheaply
+    // Kept open to see changes cheaply; from the first write on, the
+    // read-write handle that writes, which sees its own writes without
+    // reading the file again (a new handle reads the header and the
+    // Paradox block chain).
+    std::unique_ptr<Table> reader;
+    bool readWrite = false;
     std::vector<FieldDef> fields;
     dev_t dev = 0;
     ino_t ino = 0;
-    bool cached = false;  // the copy "c<id>" is loaded
-    uint64_t cachedStamp = 0;
-    std::set<std::string> indexes;
-    bool vtab = false;  // the virtual table "v<id>" exists
+    // "c<id>", what statements read: the copy of some of the fields
+    // (cached), or the virtual table over the file (readVtab), or nothing.
+    bool cached = false;
+    bool readVtab = false;
+    uint64_t cachedStamp = 0;       // the table's change stamp the copy holds
+    tables::FieldSet copyFields;    // the fields the copy holds
+    std::vector<int64_t> rowids;    // the copy's rowid of each row; empty: rowid = row + 1
+    std::set<std::string> indexes;  // fields of the copy with an index
+    bool vtab = false;              // the virtual table "v<id>" that statements write exists
     uint64_t lastUse = 0;
+    int64_t reads = 0;  // statements that read the table
   };
   // Tables kept open at most; the least recently used go first.
   static constexpr size_t kMaxTables = 64;
@@ -195,14 +210,29 @@ struct Session::Impl : Resolver {
   std::string statement;
   std::string folder;
   Entry* writeEntry = nullptr;
-  std::unique_ptr<Table> writer;
+  Table* writer = nullptr;  // the written entry's handle
   // The statement's writes: its lock is held from the first read of the
   // table to the last write, and they land whole or not at all.
   std::unique_ptr<tables::TableWrites> writes;
   int64_t changed = 0;
   int64_t appended = 0;
+  // The statement's changes as the copy of the written table takes them
+  // after the commit (kept while `mirror` holds).
+  struct Changes {
+    bool mirror = false;
+    std::vector<std::pair<int64_t, Record>> updated;  // row at the start, record as stored
+    std::vector<int64_t> removed;
+    std::vector<Record> appended;
+  } changes;
+  // A failure of the table engine while SQLite read a virtual table.
+  std::string readFailure;
 
   Impl() {
+    // The memory statistics of SQLite cost a lock and counting on every
+    // allocation; nothing reads them. Set before the library starts (the
+    // first connection of the process), else it keeps its setting.
+    static const bool quiet = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)quiet;
     // A session is used from one thread only (the programs run their sessions
     // on their GUI thread), so the connection needs no mutex of its own: in
     // the default serialized mode every sqlite3_column_* call would lock it.
@@ -225,11 +255,18 @@ struct Session::Impl : Resolver {
     }
   }
 
-  void reset() {
-    for (auto& [path, e] : byPath) {
-      if (e->cached) exec("DROP TABLE IF EXISTS " + quoteIdent(cacheName(e->id)));
-      if (e->vtab) exec("DROP TABLE IF EXISTS " + quoteIdent(vtabName(e->id)));
+  sqlite3_stmt* prepareInternal(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      std::string msg = sqlite3_errmsg(db);
+      sqlite3_finalize(st);
+      throw SqlError(errorText(statement, 0, "SQL engine: " + msg));
     }
+    return st;
+  }
+
+  void reset() {
+    for (auto& [path, e] : byPath) dropCopies(*e);
     byPath.clear();
     byId.clear();
   }
@@ -312,62 +349,119 @@ struct Session::Impl : Resolver {
   void open(Entry& e, size_t pos) {
     try {
       e.reader = provider.open(e.path, tables::OpenMode::ReadOnly);
+      e.readWrite = false;
       e.fields = e.reader->fields();
     } catch (const tables::TableError& ex) {
       throw SqlError(errorText(statement, pos, std::string("Cannot open table: ") + ex.what()));
     }
   }
 
-  void dropCopies(Entry& e) {
-    if (e.cached) exec("DROP TABLE IF EXISTS " + quoteIdent(cacheName(e.id)));
-    if (e.vtab) exec("DROP TABLE IF EXISTS " + quoteIdent(vtabName(e.id)));
+  void dropRead(Entry& e) {
+    if (e.cached || e.readVtab) exec("DROP TABLE IF EXISTS " + quoteIdent(cacheName(e.id)));
     e.cached = false;
-    e.vtab = false;
+    e.readVtab = false;
+    e.copyFields.clear();
+    e.rowids.clear();
     e.indexes.clear();
   }
 
-  // ---- the cached copies ----
+  void dropCopies(Entry& e) {
+    dropRead(e);
+    if (e.vtab) exec("DROP TABLE IF EXISTS " + quoteIdent(vtabName(e.id)));
+    e.vtab = false;
+  }
 
-  // Loads the copy of a table unless it is current; `via` reads it instead
-  // of the entry's own handle (the handle of a statement's writes, whose
-  // lock another handle of the process would wait for).
-  void refresh(Entry& e, Table* via = nullptr) {
-    Table& source = via ? *via : *e.reader;
-    uint64_t stamp = 0;
-    try {
-      stamp = source.changeStamp();
-    } catch (const tables::TableError& ex) {
-      throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
+  // ---- what statements read ----
+
+  static bool covers(const tables::FieldSet& have, const tables::FieldSet& need) {
+    for (size_t f = 0; f < need.size(); ++f)
+      if (need[f] && (f >= have.size() || !have[f])) return false;
+    return true;
+  }
+
+  // Makes "c<id>" of every table the statement reads what it reads: the
+  // copy when it is current and holds the fields named; else the virtual
+  // table over the file for a table read in one pass by a first statement;
+  // else a copy of the fields named (a join's inner tables, sub-queries,
+  // tables read again), with indexes on the join keys. The written table
+  // is read through `writer`, whose lock another handle would wait for.
+  void prepareReads(const Translation& tr) {
+    std::set<int> done;
+    for (int id : tr.readTables) {
+      if (!done.insert(id).second) continue;
+      Entry& e = *byId.at(id);
+      Table& source = writeEntry == &e ? *writer : *e.reader;
+      ++e.reads;
+      static const tables::FieldSet kNone;
+      auto used = tr.fieldsUsed.find(id);
+      const tables::FieldSet& need = used == tr.fieldsUsed.end() ? kNone : used->second;
+      uint64_t stamp = 0;
+      try {
+        stamp = source.changeStamp();
+      } catch (const tables::TableError& ex) {
+        throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
+      }
+      const bool current = e.cached && stamp == e.cachedStamp;
+      if (current && covers(e.copyFields, need)) continue;
+      const bool once = std::count(tr.readTables.begin(), tr.readTables.end(), id) == 1 &&
+                        std::find(tr.readOnce.begin(), tr.readOnce.end(), id) != tr.readOnce.end();
+      if (once && e.reads == 1) {
+        if (!e.readVtab) {
+          dropRead(e);
+          exec("CREATE VIRTUAL TABLE " + quoteIdent(cacheName(e.id)) + " USING rtfile(" + std::to_string(e.id) + ")");
+          e.readVtab = true;
+        }
+        continue;
+      }
+      tables::FieldSet fields = e.copyFields;
+      fields.resize(e.fields.size(), false);
+      for (size_t f = 0; f < need.size() && f < fields.size(); ++f) fields[f] = fields[f] || need[f];
+      loadCopy(e, source, fields, stamp);
     }
-    if (e.cached && stamp == e.cachedStamp) return;
-    if (e.cached) exec("DROP TABLE " + quoteIdent(cacheName(e.id)));
-    e.cached = false;
-    e.indexes.clear();
+    for (auto& [id, field] : tr.indexHints) {
+      Entry& e = *byId.at(id);
+      // The copy of the written table serves a write's lookups only when
+      // it holds the rows as they are.
+      if (e.cached && (writeEntry != &e || writer->changeStamp() == e.cachedStamp)) index(e, field);
+    }
+  }
+
+  // Loads the copy of the given fields (the others are not in it).
+  void loadCopy(Entry& e, Table& source, const tables::FieldSet& fields, uint64_t stamp) {
+    dropRead(e);
     std::string cols, marks;
-    for (const FieldDef& f : e.fields) {
-      cols += (cols.empty() ? "" : ", ") + quoteIdent(f.name) + " " + affinity(f.type);
+    std::vector<size_t> held;
+    for (size_t f = 0; f < e.fields.size(); ++f) {
+      if (!fields[f]) continue;
+      held.push_back(f);
+      cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " " + affinity(e.fields[f].type);
       marks += marks.empty() ? "?" : ", ?";
+    }
+    // A table of no columns: the rows still count (COUNT(*)).
+    if (held.empty()) {
+      cols = "\"\"";
+      marks = "NULL";
     }
     exec("CREATE TABLE " + quoteIdent(cacheName(e.id)) + " (" + cols + ")");
     e.cached = true;
-    sqlite3_stmt* ins = nullptr;
-    std::string sql = "INSERT INTO " + quoteIdent(cacheName(e.id)) + " VALUES (" + marks + ")";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &ins, nullptr) != SQLITE_OK)
-      throw SqlError(errorText(statement, 0, std::string("SQL engine: ") + sqlite3_errmsg(db)));
+    e.copyFields = fields;
+    sqlite3_stmt* ins = prepareInternal("INSERT INTO " + quoteIdent(cacheName(e.id)) + " VALUES (" + marks + ")");
     exec("BEGIN");
     try {
-      source.scan([&](int64_t, const Record& r) {
-        for (size_t i = 0; i < r.size() && i < e.fields.size(); ++i) bindValue(ins, static_cast<int>(i + 1), r[i]);
+      auto rows = source.rows(fields);
+      while (rows->next()) {
+        // The values live until the next row: SQLite copies them at the step.
+        for (size_t k = 0; k < held.size(); ++k) bindValue(ins, static_cast<int>(k + 1), rows->value(held[k]), SQLITE_STATIC);
         sqlite3_step(ins);
         sqlite3_reset(ins);
-        return true;
-      });
+      }
     } catch (const tables::TableError& ex) {
       sqlite3_finalize(ins);
       exec("ROLLBACK");
-      dropCopies(e);
+      dropRead(e);
       throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
     }
+    sqlite3_clear_bindings(ins);
     sqlite3_finalize(ins);
     exec("COMMIT");
     e.cachedStamp = stamp;
@@ -388,7 +482,7 @@ struct Session::Impl : Resolver {
     Translation tr = translate(stmt, *this);
     Result result;
     if (tr.kind == Translation::Kind::Select) {
-      loadCopies(tr);
+      prepareReads(tr);
       select(tr, tr.sql, params, result);
       if (result.rows.empty() && !tr.emptyGroupSql.empty()) select(tr, tr.emptyGroupSql, params, result);
       return result;
@@ -438,7 +532,15 @@ struct Session::Impl : Resolver {
       }
       bindParam(st, static_cast<int>(i + 1), *v);
     }
+    readFailure.clear();
     return st;
+  }
+
+  // The message of a failed step: the table engine's when it failed
+  // reading a virtual table.
+  std::string stepFailure() const {
+    if (!readFailure.empty()) return "Cannot read table: " + readFailure;
+    return std::string("SQL engine: ") + sqlite3_errmsg(db);
   }
 
   void select(const Translation& tr, const std::string& sql, const Params& params, Result& result) {
@@ -525,7 +627,7 @@ struct Session::Impl : Resolver {
         }
       }
     }
-    if (rc != SQLITE_DONE) throw SqlError(errorText(statement, 0, std::string("SQL engine: ") + sqlite3_errmsg(db)));
+    if (rc != SQLITE_DONE) throw SqlError(errorText(statement, 0, stepFailure()));
 
     std::vector<size_t> second;  // untyped columns whose values need converting
     for (size_t c = 0; c < nu; ++c) {
@@ -598,26 +700,24 @@ struct Session::Impl : Resolver {
     return v;
   }
 
-  // The copies of the tables a statement reads, with their indexes; the
-  // table it writes is read through `writer`.
-  void loadCopies(const Translation& tr) {
-    for (int id : tr.readTables)
-      refresh(*byId.at(id), writeEntry && writeEntry->id == id ? writer.get() : nullptr);
-    for (auto& [id, field] : tr.indexHints) index(*byId.at(id), field);
-  }
-
   void write(const Translation& tr, const Params& params, Result& result) {
     Entry& e = *byId.at(tr.writeTable);
     try {
-      writer = provider.open(e.path, tables::OpenMode::ReadWrite);
+      if (!e.readWrite) {
+        e.reader = provider.open(e.path, tables::OpenMode::ReadWrite);
+        e.readWrite = true;
+      }
+      writer = e.reader.get();
       writes = writer->beginWrites();
     } catch (const tables::TableError& ex) {
-      writer.reset();
+      writer = nullptr;
       throw SqlError(errorText(statement, 0, std::string("Cannot open table for writing: ") + ex.what()));
     }
     writeEntry = &e;
     changed = 0;
     appended = 0;
+    changes = Changes{};
+    writesStart = writes->startCount();
     sqlite3_stmt* st = nullptr;
     std::string failure;
     try {
@@ -625,9 +725,13 @@ struct Session::Impl : Resolver {
         exec("CREATE VIRTUAL TABLE " + quoteIdent(vtabName(e.id)) + " USING rtfile(" + std::to_string(e.id) + ")");
         e.vtab = true;
       }
-      loadCopies(tr);
+      prepareReads(tr);
+      // The copy takes the statement's changes when it holds the rows as
+      // they are now, under the write lock.
+      changes.mirror = e.cached && writer->changeStamp() == e.cachedStamp;
+      copyAtStart = changes.mirror;
       st = prepare(tr, tr.sql, params);
-      if (sqlite3_step(st) != SQLITE_DONE) failure = sqlite3_errmsg(db);
+      if (sqlite3_step(st) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
       sqlite3_finalize(st);
       st = nullptr;
       if (failure.empty()) writes->commit();
@@ -635,36 +739,150 @@ struct Session::Impl : Resolver {
       failure = ex.what();
     } catch (...) {
       sqlite3_finalize(st);
-      finishWrite(e);
+      finishWrite(e, false);
       throw;
     }
     sqlite3_finalize(st);
     result.rowsAffected = failure.empty() ? changed : 0;
-    finishWrite(e);
+    finishWrite(e, failure.empty());
     if (!failure.empty()) throw SqlError(errorText(statement, 0, failure + " (no row was changed)"));
   }
 
-  void finishWrite(Entry& e) {
+  void finishWrite(Entry& e, bool committed) {
+    std::optional<uint64_t> stamp = committed && writes ? writes->committedStamp() : std::nullopt;
     writes.reset();  // uncommitted: nothing was written
-    writer.reset();
+    writer = nullptr;
     writeEntry = nullptr;
-    // The copy is reloaded before the next read.
-    if (e.cached) exec("DROP TABLE " + quoteIdent(cacheName(e.id)));
-    e.cached = false;
-    e.indexes.clear();
+    if (!committed) return;  // the table is as it was, and so is the copy
+    // A table written anew has another file at its path: ours, unless the
+    // stamp tells otherwise.
+    struct stat sb{};
+    if (::stat(e.path.c_str(), &sb) == 0) {
+      e.dev = sb.st_dev;
+      e.ino = sb.st_ino;
+    }
+    if (!e.cached) return;
+    if (changes.mirror && stamp && (changed == 0 || applyChanges(e))) {
+      e.cachedStamp = *stamp;
+      return;
+    }
+    // Reloaded before the next read.
+    dropRead(e);
   }
 
-  // ---- the virtual table over the table being written ----
+  // The statement's changes applied to the copy: false when they could not
+  // be (the copy is dropped then).
+  bool applyChanges(Entry& e) {
+    std::vector<size_t> held;
+    std::string sets, cols, marks;
+    for (size_t f = 0; f < e.fields.size(); ++f) {
+      if (f >= e.copyFields.size() || !e.copyFields[f]) continue;
+      held.push_back(f);
+      const std::string n = std::to_string(held.size());
+      sets += (sets.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " = ?" + n;
+      cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[f].name);
+      marks += (marks.empty() ? "?" : ", ?") + n;
+    }
+    const std::string name = quoteIdent(cacheName(e.id));
+    const std::string last = "?" + std::to_string(held.size() + 1);
+    std::vector<sqlite3_stmt*> sts;
+    struct Finalize {
+      std::vector<sqlite3_stmt*>& s;
+      ~Finalize() {
+        for (sqlite3_stmt* x : s) sqlite3_finalize(x);
+      }
+    } fin{sts};
+    auto rowidOf = [&](int64_t row) { return e.rowids.empty() ? row + 1 : e.rowids[static_cast<size_t>(row)]; };
+    auto bindRecord = [&](sqlite3_stmt* st, const Record& r) {
+      for (size_t k = 0; k < held.size(); ++k) bindValue(st, static_cast<int>(k + 1), r[held[k]], SQLITE_STATIC);
+    };
+    bool ok = true;
+    auto step = [&](sqlite3_stmt* st) {
+      ok = ok && sqlite3_step(st) == SQLITE_DONE;
+      sqlite3_reset(st);
+    };
+    exec("SAVEPOINT rt_changes");
+    if (!changes.updated.empty() && !held.empty()) {
+      sts.push_back(prepareInternal("UPDATE " + name + " SET " + sets + " WHERE rowid = " + last));
+      for (const auto& [row, r] : changes.updated) {
+        bindRecord(sts.back(), r);
+        sqlite3_bind_int64(sts.back(), static_cast<int>(held.size() + 1), rowidOf(row));
+        step(sts.back());
+      }
+    }
+    std::vector<int64_t> removed = changes.removed;
+    std::sort(removed.begin(), removed.end());
+    if (!removed.empty()) {
+      sts.push_back(prepareInternal("DELETE FROM " + name + " WHERE rowid = ?1"));
+      for (int64_t row : removed) {
+        sqlite3_bind_int64(sts.back(), 1, rowidOf(row));
+        step(sts.back());
+      }
+    }
+    std::vector<int64_t> added;
+    if (!changes.appended.empty()) {
+      sts.push_back(prepareInternal(held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
+                                                 : "INSERT INTO " + name + " (" + cols + ") VALUES (" + marks + ")"));
+      for (const Record& r : changes.appended) {
+        bindRecord(sts.back(), r);
+        step(sts.back());
+        added.push_back(sqlite3_last_insert_rowid(db));
+      }
+    }
+    if (!ok) {
+      exec("ROLLBACK TO rt_changes");
+      exec("RELEASE rt_changes");
+      return false;
+    }
+    exec("RELEASE rt_changes");
+    // The rows' rowids in order: those left of the start, then the new ones.
+    const int64_t before = writesStart;
+    if (!removed.empty() || !e.rowids.empty() ||
+        (!added.empty() && (added.front() != before + 1 || added.back() != before + static_cast<int64_t>(added.size())))) {
+      std::vector<int64_t> ids;
+      ids.reserve(static_cast<size_t>(before) - removed.size() + added.size());
+      size_t k = 0;
+      for (int64_t row = 0; row < before; ++row) {
+        if (k < removed.size() && removed[k] == row) {
+          ++k;
+          continue;
+        }
+        ids.push_back(rowidOf(row));
+      }
+      ids.insert(ids.end(), added.begin(), added.end());
+      e.rowids = std::move(ids);
+    }
+    return true;
+  }
+  int64_t writesStart = 0;  // rows of the written table at the start
+  // The copy of the written table holds its rows as the statement started.
+  bool copyAtStart = false;
+
+  // ---- the virtual table over a table file ----
 
   struct VTab {
     sqlite3_vtab base{};
     Impl* impl = nullptr;
     Entry* entry = nullptr;
   };
+  // A condition on a column that the scan checks itself, so that rows it
+  // fails are never decoded further nor handed to SQLite (which checks
+  // every condition again on the rows it gets).
+  struct Term {
+    size_t field = 0;
+    int op = 0;
+    sqlite3_value* value = nullptr;  // the right side (none for IS NULL)
+  };
   struct Cursor {
     sqlite3_vtab_cursor base{};
-    std::vector<Record> rows;
-    size_t at = 0;
+    std::unique_ptr<tables::RowCursor> rows;
+    std::vector<Term> terms;
+    bool eof = true;
+    ~Cursor() { clearTerms(); }
+    void clearTerms() {
+      for (Term& t : terms) sqlite3_value_free(t.value);
+      terms.clear();
+    }
   };
 
   static int setError(sqlite3_vtab* vt, const std::string& msg) {
@@ -699,8 +917,46 @@ struct Session::Impl : Resolver {
     delete reinterpret_cast<VTab*>(vt);
     return SQLITE_OK;
   }
+
+  static bool checkedOp(int op) {
+    switch (op) {
+      case SQLITE_INDEX_CONSTRAINT_EQ:
+      case SQLITE_INDEX_CONSTRAINT_GT:
+      case SQLITE_INDEX_CONSTRAINT_LE:
+      case SQLITE_INDEX_CONSTRAINT_LT:
+      case SQLITE_INDEX_CONSTRAINT_GE:
+      case SQLITE_INDEX_CONSTRAINT_ISNULL:
+      case SQLITE_INDEX_CONSTRAINT_ISNOTNULL: return true;
+      default: return false;
+    }
+  }
+
+  // Every plan reads the whole file once; the conditions the scan checks
+  // itself and the columns SQLite reads go to xFilter in idxStr: the mask
+  // of columns used (as SQLite gives it), then each condition's column and
+  // operator. A plan reads the same file whatever it uses, so its cost is
+  // the same: the planner never scans it twice (an OR as two scans) nor
+  // puts it inside a join's loop by choice.
   static int xBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-    info->estimatedCost = 1e6;
+    std::string plan = std::to_string(static_cast<unsigned long long>(info->colUsed));
+    int argv = 0, terms = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+      const auto& c = info->aConstraint[i];
+      if (!c.usable || c.iColumn < 0 || !checkedOp(c.op)) continue;
+      // An IN list would be handed over one value at a time, a scan each.
+      if (c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1)) continue;
+      const char* coll = sqlite3_vtab_collation(info, i);
+      if (coll && sqlite3_stricmp(coll, "BINARY") != 0) continue;
+      plan += " " + std::to_string(c.iColumn) + ":" + std::to_string(c.op);
+      if (c.op != SQLITE_INDEX_CONSTRAINT_ISNULL && c.op != SQLITE_INDEX_CONSTRAINT_ISNOTNULL)
+        info->aConstraintUsage[i].argvIndex = ++argv;
+      info->aConstraintUsage[i].omit = 0;
+      ++terms;
+    }
+    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
+    info->needToFreeIdxStr = 1;
+    info->estimatedCost = 1e6 - terms;
+    info->estimatedRows = std::max<sqlite3_int64>(1, 1000000 >> std::min(20, 3 * terms));
     return SQLITE_OK;
   }
   static int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
@@ -711,40 +967,250 @@ struct Session::Impl : Resolver {
     delete reinterpret_cast<Cursor*>(c);
     return SQLITE_OK;
   }
-  static int xFilter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
+
+  // The table a virtual table reads: the statement's handle for the table
+  // it writes, else the entry's own.
+  static Table* source(VTab* vt) {
+    Impl* impl = vt->impl;
+    if (impl->writeEntry == vt->entry) return impl->writer;
+    return vt->entry->reader.get();
+  }
+
+  static int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3_value** argv) {
     auto* c = reinterpret_cast<Cursor*>(cur);
     auto* vt = reinterpret_cast<VTab*>(cur->pVtab);
-    c->rows.clear();
-    c->at = 0;
-    Table* t = vt->impl->writeEntry == vt->entry ? vt->impl->writer.get() : nullptr;
-    if (!t) return setError(cur->pVtab, "the table is not open for writing");
+    c->rows.reset();
+    c->clearTerms();
+    c->eof = true;
+    Table* t = source(vt);
+    if (!t) return setError(cur->pVtab, "the table is not open");
+    const size_t n = vt->entry->fields.size();
+    // The columns to decode: those SQLite reads and those of the terms.
+    tables::FieldSet wanted(n, false);
+    const char* p = idxStr ? idxStr : "";
+    char* end = nullptr;
+    const unsigned long long mask = std::strtoull(p, &end, 10);
+    for (size_t f = 0; f < n; ++f) wanted[f] = (mask >> std::min<size_t>(f, 63)) & 1;
+    int arg = 0;
+    bool none = false;  // a comparison with null: no row passes
+    for (p = end; p && *p == ' ';) {
+      Term term;
+      term.field = static_cast<size_t>(std::strtoul(p + 1, &end, 10));
+      term.op = static_cast<int>(std::strtol(end + 1, &end, 10));
+      p = end;
+      if (term.field >= n) continue;
+      wanted[term.field] = true;
+      if (term.op != SQLITE_INDEX_CONSTRAINT_ISNULL && term.op != SQLITE_INDEX_CONSTRAINT_ISNOTNULL) {
+        if (arg >= argc) continue;
+        sqlite3_value* v = argv[arg++];
+        if (sqlite3_value_type(v) == SQLITE_NULL) none = true;
+        term.value = sqlite3_value_dup(v);
+        if (!term.value) return SQLITE_NOMEM;
+      }
+      c->terms.push_back(term);
+    }
     try {
-      t->scan([&](int64_t, const Record& r) {
-        c->rows.push_back(r);
-        return true;
-      });
-    } catch (const tables::TableError& ex) {
+      if (none) return SQLITE_OK;
+      c->rows = picked(*vt, *t, c->terms, wanted);
+      if (!c->rows) c->rows = t->rows(wanted);
+      c->eof = false;
+      advance(*c);
+    } catch (const std::exception& ex) {
+      c->eof = true;
+      vt->impl->readFailure = ex.what();
       return setError(cur->pVtab, ex.what());
     }
     return SQLITE_OK;
   }
+
+  // The rows of given indexes, read one by one.
+  class PickedRows : public tables::RowCursor {
+   public:
+    PickedRows(Table& t, std::vector<int64_t> rows, tables::FieldSet wanted)
+        : t_(t), rows_(std::move(rows)), wanted_(std::move(wanted)) {}
+    bool next() override {
+      if (at_ >= rows_.size()) return false;
+      row_ = t_.readSelected(rows_[at_++], wanted_);
+      return true;
+    }
+    int64_t index() const override { return rows_[at_ - 1]; }
+    const Value& value(std::size_t field) override { return field < row_.size() ? row_[field] : null_; }
+
+   private:
+    Table& t_;
+    std::vector<int64_t> rows_;
+    tables::FieldSet wanted_;
+    size_t at_ = 0;
+    Record row_;
+    const Value null_;
+  };
+
+  // The rows of the written table that an `=` term can pass, found in its
+  // copy (by an index on the column where the statement's terms made one)
+  // when the copy holds the rows as the statement started and the term's
+  // field, and compares as the scan does (numbers with numbers, texts with
+  // texts); none when the whole file is to be read.
+  static std::unique_ptr<tables::RowCursor> picked(VTab& vt, Table& t, const std::vector<Term>& terms,
+                                                   const tables::FieldSet& wanted) {
+    Impl& impl = *vt.impl;
+    Entry& e = *vt.entry;
+    if (impl.writeEntry != &e || !impl.copyAtStart || !e.cached) return nullptr;
+    const Term* eq = nullptr;
+    for (const Term& term : terms) {
+      if (term.op != SQLITE_INDEX_CONSTRAINT_EQ || term.field >= e.copyFields.size() || !e.copyFields[term.field])
+        continue;
+      const int type = sqlite3_value_type(term.value);
+      const tables::ValueKind kind = tables::valueKindOf(e.fields[term.field].type);
+      const bool text = kind == tables::ValueKind::String;
+      const bool number = !text && kind != tables::ValueKind::Bytes && kind != tables::ValueKind::Null;
+      if ((text && type == SQLITE_TEXT) || (number && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))) {
+        // An indexed column first.
+        if (!eq || e.indexes.count(e.fields[term.field].name)) eq = &term;
+      }
+    }
+    if (!eq) return nullptr;
+    sqlite3_stmt* st = impl.prepareInternal("SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
+                                            quoteIdent(e.fields[eq->field].name) + " = ?1 ORDER BY rowid");
+    sqlite3_bind_value(st, 1, eq->value);
+    std::vector<int64_t> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      // The copy's rowids rise with the rows.
+      const int64_t id = sqlite3_column_int64(st, 0);
+      if (e.rowids.empty()) {
+        rows.push_back(id - 1);
+        continue;
+      }
+      auto at = std::lower_bound(e.rowids.begin(), e.rowids.end(), id);
+      if (at != e.rowids.end() && *at == id) rows.push_back(at - e.rowids.begin());
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return nullptr;
+    return std::make_unique<PickedRows>(t, std::move(rows), wanted);
+  }
+
+  // Moves to the next row that passes the terms.
+  static void advance(Cursor& c) {
+    while (c.rows->next())
+      if (passes(c)) return;
+    c.eof = true;
+  }
+
+  static bool passes(Cursor& c) {
+    for (const Term& t : c.terms) {
+      const Value& v = c.rows->value(t.field);
+      if (t.op == SQLITE_INDEX_CONSTRAINT_ISNULL) {
+        if (!v.isNull()) return false;
+        continue;
+      }
+      if (t.op == SQLITE_INDEX_CONSTRAINT_ISNOTNULL) {
+        if (v.isNull()) return false;
+        continue;
+      }
+      if (v.isNull()) return false;
+      const int cmp = compare(v, t.value);
+      if (cmp == kUnknown) continue;  // SQLite decides
+      bool ok = false;
+      switch (t.op) {
+        case SQLITE_INDEX_CONSTRAINT_EQ: ok = cmp == 0; break;
+        case SQLITE_INDEX_CONSTRAINT_GT: ok = cmp > 0; break;
+        case SQLITE_INDEX_CONSTRAINT_LE: ok = cmp <= 0; break;
+        case SQLITE_INDEX_CONSTRAINT_LT: ok = cmp < 0; break;
+        case SQLITE_INDEX_CONSTRAINT_GE: ok = cmp >= 0; break;
+        default: ok = true;
+      }
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  static constexpr int kUnknown = 2;
+
+  // A value of the file against a value of SQLite, as SQLite compares them
+  // where both are numbers or both texts (binary); kUnknown otherwise.
+  static int compare(const Value& v, sqlite3_value* rhs) {
+    const int type = sqlite3_value_type(rhs);
+    switch (v.kind()) {
+      case tables::ValueKind::String: {
+        if (type != SQLITE_TEXT) return kUnknown;
+        const std::string& a = v.asString();
+        const char* b = reinterpret_cast<const char*>(sqlite3_value_text(rhs));
+        const size_t bn = static_cast<size_t>(sqlite3_value_bytes(rhs));
+        const int r = std::memcmp(a.data(), b, std::min(a.size(), bn));
+        if (r != 0) return r < 0 ? -1 : 1;
+        return a.size() < bn ? -1 : a.size() > bn ? 1 : 0;
+      }
+      case tables::ValueKind::Float:
+      case tables::ValueKind::DateTime: {
+        const double a = v.kind() == tables::ValueKind::Float ? v.asFloat() : v.asDateTime();
+        if (type == SQLITE_FLOAT) {
+          const double b = sqlite3_value_double(rhs);
+          return a < b ? -1 : a > b ? 1 : a == b ? 0 : kUnknown;
+        }
+        if (type == SQLITE_INTEGER) {
+          const int r = compareIntReal(sqlite3_value_int64(rhs), a);
+          return r == kUnknown ? r : -r;
+        }
+        return kUnknown;
+      }
+      case tables::ValueKind::Integer:
+      case tables::ValueKind::Logical:
+      case tables::ValueKind::Date:
+      case tables::ValueKind::Time: {
+        const int64_t a = v.kind() == tables::ValueKind::Integer ? v.asInteger()
+                          : v.kind() == tables::ValueKind::Logical ? (v.asLogical() ? 1 : 0)
+                          : v.kind() == tables::ValueKind::Date  ? v.asDate()
+                                                                  : v.asTime();
+        if (type == SQLITE_INTEGER) {
+          const int64_t b = sqlite3_value_int64(rhs);
+          return a < b ? -1 : a > b ? 1 : 0;
+        }
+        if (type == SQLITE_FLOAT) return compareIntReal(a, sqlite3_value_double(rhs));
+        return kUnknown;
+      }
+      default: return kUnknown;
+    }
+  }
+
+  // A whole number against a real, exactly (as SQLite compares them).
+  static int compareIntReal(int64_t i, double r) {
+    if (std::isnan(r)) return kUnknown;
+    if (r < -9223372036854775808.0) return 1;
+    if (r >= 9223372036854775808.0) return -1;
+    const int64_t y = static_cast<int64_t>(r);
+    if (i < y) return -1;
+    if (i > y) return 1;
+    const double s = static_cast<double>(i);
+    return s < r ? -1 : s > r ? 1 : 0;
+  }
+
   static int xNext(sqlite3_vtab_cursor* cur) {
-    ++reinterpret_cast<Cursor*>(cur)->at;
+    auto* c = reinterpret_cast<Cursor*>(cur);
+    try {
+      advance(*c);
+    } catch (const std::exception& ex) {
+      c->eof = true;
+      reinterpret_cast<VTab*>(cur->pVtab)->impl->readFailure = ex.what();
+      return setError(cur->pVtab, ex.what());
+    }
     return SQLITE_OK;
   }
-  static int xEof(sqlite3_vtab_cursor* cur) {
-    auto* c = reinterpret_cast<Cursor*>(cur);
-    return c->at >= c->rows.size();
-  }
+  static int xEof(sqlite3_vtab_cursor* cur) { return reinterpret_cast<Cursor*>(cur)->eof; }
   static int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
     auto* c = reinterpret_cast<Cursor*>(cur);
-    const Record& r = c->rows[c->at];
-    if (i >= 0 && static_cast<size_t>(i) < r.size()) resultValue(ctx, r[static_cast<size_t>(i)]);
-    else sqlite3_result_null(ctx);
+    // A column an UPDATE leaves as it is: xUpdate keeps the row's bytes.
+    if (sqlite3_vtab_nochange(ctx)) return SQLITE_OK;
+    try {
+      resultValue(ctx, c->rows->value(static_cast<size_t>(i)));
+    } catch (const std::exception& ex) {
+      reinterpret_cast<VTab*>(cur->pVtab)->impl->readFailure = ex.what();
+      sqlite3_result_error(ctx, ex.what(), -1);
+      return SQLITE_ERROR;
+    }
     return SQLITE_OK;
   }
   static int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
-    *id = static_cast<sqlite3_int64>(reinterpret_cast<Cursor*>(cur)->at);
+    *id = static_cast<sqlite3_int64>(reinterpret_cast<Cursor*>(cur)->rows->index());
     return SQLITE_OK;
   }
 
@@ -753,33 +1219,52 @@ struct Session::Impl : Resolver {
   static int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     auto* vt = reinterpret_cast<VTab*>(base);
     Impl* impl = vt->impl;
-    Table* t = impl->writeEntry == vt->entry ? impl->writer.get() : nullptr;
+    Table* t = impl->writeEntry == vt->entry ? impl->writer : nullptr;
     tables::TableWrites* w = t ? impl->writes.get() : nullptr;
     if (!w) return setError(base, "the table is not open for writing");
     const auto& fields = vt->entry->fields;
+    Changes& changes = impl->changes;
     try {
       if (argc == 1) {
-        w->removeRow(sqlite3_value_int64(argv[0]));
+        const int64_t row = sqlite3_value_int64(argv[0]);
+        w->removeRow(row);
+        if (changes.mirror) changes.removed.push_back(row);
         ++impl->changed;
         return SQLITE_OK;
       }
       Record r;
+      r.reserve(fields.size());
+      tables::FieldSet keep;
       for (size_t i = 0; i < fields.size(); ++i) {
         sqlite3_value* v = argv[i + 2];
+        if (sqlite3_value_nochange(v)) {
+          keep.resize(fields.size(), false);
+          keep[i] = true;
+          r.emplace_back();
+          continue;
+        }
         auto value = fieldValue(v, fields[i].type);
         if (!value)
           return setError(base, "Cannot store '" + valueText(v) + "' in field " + fields[i].name + " (" +
                                     tables::fieldTypeName(fields[i].type, t->format()) + ")");
         r.push_back(*value);
       }
-      if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+      const bool append = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+      int64_t row = 0;
+      if (append) {
         if (sqlite3_value_type(argv[1]) != SQLITE_NULL) return setError(base, "row ids cannot be set");
         w->append(r);
         *rowid = w->startCount() + impl->appended++;
       } else {
-        int64_t id = sqlite3_value_int64(argv[0]);
-        if (sqlite3_value_int64(argv[1]) != id) return setError(base, "row ids cannot be changed");
-        w->update(id, r);
+        row = sqlite3_value_int64(argv[0]);
+        if (sqlite3_value_int64(argv[1]) != row) return setError(base, "row ids cannot be changed");
+        w->updateKeeping(row, r, keep);
+      }
+      if (changes.mirror) {
+        std::optional<Record> stored = w->stored(vt->entry->copyFields);
+        if (!stored) changes.mirror = false;
+        else if (append) changes.appended.push_back(std::move(*stored));
+        else changes.updated.emplace_back(row, std::move(*stored));
       }
       ++impl->changed;
     } catch (const tables::TableError& ex) {

@@ -389,7 +389,7 @@ class Translator {
       if (!e) fail(at, "Unknown table or alias " + qualifier);
       int f = fieldOf(e->id, name);
       if (f < 0) fail(at + 2, "Unknown column " + qualifier + "." + name);
-      return {e->id, f, res_.fields(e->id)[static_cast<size_t>(f)].name};
+      return used(e->id, f);
     }
     for (const Scope* s = scope; s; s = s->outer) {
       if (s->outputsVisible)
@@ -397,10 +397,19 @@ class Translator {
           if (equalsNoCase(o, name)) return {-1, -1, o};
       for (const ScopeEntry& e : s->tables) {
         int f = fieldOf(e.id, name);
-        if (f >= 0) return {e.id, f, res_.fields(e.id)[static_cast<size_t>(f)].name};
+        if (f >= 0) return used(e.id, f);
       }
     }
     fail(at, "Unknown column " + name);
+  }
+
+  // A field the statement names.
+  ColumnRef used(int id, int field) {
+    const auto& fields = res_.fields(id);
+    tables::FieldSet& set = out_.fieldsUsed[id];
+    set.resize(fields.size(), false);
+    set[static_cast<size_t>(field)] = true;
+    return {id, field, fields[static_cast<size_t>(field)].name};
   }
 
   // ---- expressions ------------------------------------------------------
@@ -978,7 +987,10 @@ class Translator {
     }
     for (size_t x = 0; x < items.size(); ++x) head += (x ? ", " : "") + itemSql[x] + " AS " + quoteIdent(items[x].name);
     head += " FROM " + fromSql;
-    if (where != e) head += " WHERE " + expr(where + 1, endOf(where), scope);
+    if (where != e) {
+      head += " WHERE " + expr(where + 1, endOf(where), scope);
+      if (!outer) lookupHints(where + 1, endOf(where), scope);
+    }
 
     scope.outputNames = names;
     scope.outputsVisible = true;
@@ -994,7 +1006,7 @@ class Translator {
   void star(const ScopeEntry& t, std::vector<OutputColumn>& items, std::vector<std::string>& itemSql) {
     const auto& fields = res_.fields(t.id);
     for (size_t f = 0; f < fields.size(); ++f) {
-      OutputColumn c = fromField({t.id, static_cast<int>(f), fields[f].name});
+      OutputColumn c = fromField(used(t.id, static_cast<int>(f)));
       c.name = fields[f].name;
       items.push_back(c);
       itemSql.push_back(quoteIdent(t.alias) + "." + quoteIdent(fields[f].name));
@@ -1079,28 +1091,76 @@ class Translator {
       join = " " + (join.empty() ? std::string() : join + " ") + "JOIN ";
     }
     std::string out;
+    bool leftJoinsOnly = true;
+    for (size_t k = 1; k < parts.size(); ++k) leftJoinsOnly = leftJoinsOnly && parts[k].joinSql == " LEFT JOIN ";
     for (const Part& p : parts) {
+      const bool left = p.joinSql == " LEFT JOIN ";
       out += p.joinSql + quoteIdent(cacheName(p.id)) + " AS " + quoteIdent(p.alias);
       if (p.onEnd > p.onBegin) {
         out += " ON " + expr(p.onBegin, p.onEnd, scope);
-        hints(p.onBegin, p.onEnd, scope);
+        hints(p.onBegin, p.onEnd, scope, left ? &p.alias : nullptr);
       } else if (p.onBegin) {
         fail(p.onBegin, "Expected a condition after ON");
       }
       out_.readTables.push_back(p.id);
     }
+    // The first table is read in one pass when nothing is joined to it but
+    // by LEFT JOIN (the plan keeps it outermost), in the statement itself.
+    if (!scope.outer && leftJoinsOnly) out_.readOnce.push_back(parts.front().id);
     return out;
   }
 
-  // Join keys worth an index: qualified columns beside "=".
-  void hints(size_t b, size_t e, const Scope& scope) {
+  // Join keys worth an index: qualified columns beside "=", of the table
+  // of the alias `only` where given (the inner table of a LEFT JOIN).
+  void hints(size_t b, size_t e, const Scope& scope, const std::string* only) {
     for (size_t x = b; x + 2 < e; ++x) {
       if (tk(x).kind != TokKind::Ident || !op(x + 1, ".") || tk(x + 2).kind == TokKind::Op) continue;
       if (!(op(x + 3, "=") || (x > b && op(x - 1, "=")))) continue;
       const ScopeEntry* en = findAlias(&scope, tk(x).text);
-      if (!en) continue;
+      if (!en || (only && !equalsNoCase(en->alias, *only))) continue;
       int f = fieldOf(en->id, tk(x + 2).text);
       if (f >= 0) out_.indexHints.emplace_back(en->id, res_.fields(en->id)[static_cast<size_t>(f)].name);
+    }
+  }
+
+  // Lookup keys worth an index on a copy read again: the columns of the
+  // top-level terms "column = value" (a parameter or a literal) of a WHERE
+  // whose terms are joined by AND only.
+  void lookupHints(size_t b, size_t e, const Scope& scope) {
+    if (!topLevel(b, e, [&](size_t x) { return kw(x, "OR"); }).empty()) return;
+    auto ands = topLevel(b, e, [&](size_t x) { return kw(x, "AND") && !kw(x - 2, "BETWEEN") && !kw(x - 3, "BETWEEN"); });
+    ands.push_back(e);
+    auto value = [&](size_t x) {
+      const TokKind k = tk(x).kind;
+      return k == TokKind::Param || k == TokKind::Number || k == TokKind::SQuoted;
+    };
+    auto name = [&](size_t x) { return tk(x).kind == TokKind::Ident || tk(x).kind == TokKind::DQuoted; };
+    size_t from = b;
+    for (size_t to : ands) {
+      std::string qualifier;
+      size_t col = 0;
+      if (to - from == 3 && name(from) && op(from + 1, "=") && value(from + 2)) col = from;
+      else if (to - from == 3 && value(from) && op(from + 1, "=") && name(from + 2)) col = from + 2;
+      else if (to - from == 5 && tk(from).kind == TokKind::Ident && op(from + 1, ".") && name(from + 2) &&
+               op(from + 3, "=") && value(from + 4)) {
+        qualifier = tk(from).text;
+        col = from + 2;
+      }
+      // The column's table of the statement's own scope, if it names one.
+      const ScopeEntry* owner = nullptr;
+      int field = -1;
+      if (col && !qualifier.empty()) {
+        owner = findAlias(&scope, qualifier);
+        field = owner ? fieldOf(owner->id, tk(col).text) : -1;
+      } else if (col) {
+        for (const ScopeEntry& t : scope.tables)
+          if ((field = fieldOf(t.id, tk(col).text)) >= 0) {
+            owner = &t;
+            break;
+          }
+      }
+      if (owner && field >= 0) out_.indexHints.emplace_back(owner->id, res_.fields(owner->id)[static_cast<size_t>(field)].name);
+      from = to + 1;
     }
   }
 
@@ -1150,7 +1210,6 @@ class Translator {
     out_.writeTable = id;
     std::string alias = addToScope(scope, r, id);
     next = r.next;
-    out_.readTables.push_back(id);  // sub-queries over the same table read its copy
     return quoteIdent(vtabName(id)) + " AS " + quoteIdent(alias);
   }
 
@@ -1182,7 +1241,10 @@ class Translator {
       i = c + 1;
     }
     sql += " SET " + sets;
-    if (where != n) sql += " WHERE " + expr(where + 1, n, scope);
+    if (where != n) {
+      sql += " WHERE " + expr(where + 1, n, scope);
+      lookupHints(where + 1, n, scope);
+    }
     out_.sql = sql;
   }
 
@@ -1195,6 +1257,7 @@ class Translator {
     if (i < n) {
       if (!kw(i, "WHERE")) fail(i, "Expected WHERE instead of " + quoted(i));
       sql += " WHERE " + expr(i + 1, n, scope);
+      lookupHints(i + 1, n, scope);
     }
     out_.sql = sql;
   }

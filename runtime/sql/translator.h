@@ -2,6 +2,7 @@
 // Internal to runtime/sql; the session (sql.cpp) drives it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,18 @@ struct Translation {
   // Empty when not applicable.
   std::string emptyGroupSql;
   std::vector<std::string> params;  // the name of ?1, ?2 ...
-  std::vector<int> readTables;      // tables read through their cached copy
-  int writeTable = -1;              // INSERT/UPDATE/DELETE target
-  std::vector<std::pair<int, std::string>> indexHints;  // join keys (table, field)
+  // The tables read ("c<id>"), once for each reference of the statement.
+  std::vector<int> readTables;
+  int writeTable = -1;  // INSERT/UPDATE/DELETE target ("v<id>")
+  // Of the references, the tables read in one pass: the first table of a
+  // FROM of the statement itself (not of a sub-query) whose other tables
+  // are LEFT JOINed to it.
+  std::vector<int> readOnce;
+  // Of each table, the fields the statement names (by field index).
+  std::map<int, tables::FieldSet> fieldsUsed;
+  // Join keys worth an index (table, field): the columns of the inner
+  // table of a LEFT JOIN, both sides of other joins.
+  std::vector<std::pair<int, std::string>> indexHints;
   std::vector<OutputColumn> columns;                     // SELECT only
 };
 

@@ -1,4 +1,5 @@
 // dBase files: .DBF with .DBT (dBase III and IV layouts) or .FPT memo files.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -148,45 +149,26 @@ class DBaseTable final : public TableBase {
   Record readSelected(int64_t index, const FieldSet& wanted) override {
     checkWanted(wanted);
     refresh(false);
-    int64_t p = physical(index);
-    if (cacheEpoch_ != epoch_ || p < cacheFirst_ || p >= cacheFirst_ + cacheCount_) {
-      // Rows go through a window of the file, so that reading row by row
-      // costs one read per window.
-      const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
-      cacheFirst_ = p - p % per;
-      cacheCount_ = std::min<int64_t>(per, static_cast<int64_t>(headerCount_) - cacheFirst_);
-      cache_.resize(static_cast<std::size_t>(cacheCount_ * recordLen_));
-      FileLock lock(dbf_, false);
-      dbf_.readExact(recordOffset(cacheFirst_), cache_.data(), cache_.size(), "record");
-      cacheEpoch_ = epoch_;
-    }
     Record r;
-    decode(cache_.data() + (p - cacheFirst_) * recordLen_, r, wanted);
+    decode(cachedRecord(physical(index)), r, wanted);
     return r;
   }
 
   void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
     checkWanted(wanted);
     refresh();
-    const int64_t total = headerCount_;
-    const std::size_t perChunk = std::max<std::size_t>(1, kScanChunk / static_cast<std::size_t>(recordLen_));
-    std::vector<unsigned char> buf(perChunk * static_cast<std::size_t>(recordLen_));
+    Windows w(*this);
     Record r;
-    int64_t live = 0;
-    for (int64_t first = 0; first < total;) {
-      int64_t n = std::min<int64_t>(static_cast<int64_t>(perChunk), total - first);
-      {
-        FileLock lock(dbf_, false);
-        dbf_.readExact(recordOffset(first), buf.data(), static_cast<std::size_t>(n * recordLen_), "record");
-      }
-      for (int64_t k = 0; k < n; ++k) {
-        const unsigned char* rec = buf.data() + k * recordLen_;
-        if (rec[0] == '*') continue;
-        decode(rec, r, wanted);
-        if (!fn(live++, r)) return;
-      }
-      first += n;
+    while (const unsigned char* rec = w.next()) {
+      decode(rec, r, wanted);
+      if (!fn(w.index(), r)) return;
     }
+  }
+
+  std::unique_ptr<RowCursor> rows(const FieldSet& wanted) override {
+    checkWanted(wanted);
+    refresh();
+    return std::make_unique<Cursor>(*this, wanted);
   }
 
   std::string storedType(int field) const override {
@@ -330,6 +312,64 @@ class DBaseTable final : public TableBase {
   int64_t cacheCount_ = 0;
   std::vector<unsigned char> cache_;
   bool writesUnderWay_ = false;  // a TableWrites holds the lock
+  std::vector<std::size_t> fieldCol_;  // of each field, its column in cols_
+
+  // The live records of the file in windows of it, up to the row count of
+  // the moment it was made; each window is read under a shared lock.
+  class Windows {
+   public:
+    explicit Windows(const DBaseTable& t)
+        : t_(t),
+          total_(t.headerCount_),
+          per_(std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / t.recordLen_)),
+          buf_(static_cast<std::size_t>(per_ * t.recordLen_)) {}
+    // The next live record's bytes; null after the last.
+    const unsigned char* next() {
+      for (;;) {
+        if (k_ == n_) {
+          first_ += n_;
+          if (first_ >= total_) return nullptr;
+          n_ = std::min(per_, total_ - first_);
+          k_ = 0;
+          FileLock lock(t_.dbf_, false);
+          t_.dbf_.readExact(t_.recordOffset(first_), buf_.data(), static_cast<std::size_t>(n_ * t_.recordLen_), "record");
+        }
+        const unsigned char* rec = buf_.data() + k_++ * t_.recordLen_;
+        if (rec[0] != '*') {
+          ++live_;
+          return rec;
+        }
+      }
+    }
+    // The index of the record next() gave last.
+    int64_t index() const { return live_; }
+
+   private:
+    const DBaseTable& t_;
+    int64_t total_, per_;
+    std::vector<unsigned char> buf_;
+    int64_t first_ = 0, n_ = 0, k_ = 0, live_ = -1;
+  };
+
+  class Cursor final : public RowCursor {
+   public:
+    Cursor(DBaseTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
+    bool next() override {
+      rec_ = windows_.next();
+      values_.nextRow();
+      return rec_ != nullptr;
+    }
+    int64_t index() const override { return windows_.index(); }
+    const Value& value(std::size_t field) override {
+      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
+    }
+
+   private:
+    DBaseTable& t_;
+    Windows windows_;
+    LazyRow values_;
+    const unsigned char* rec_ = nullptr;
+  };
 
 
   void checkMemoFile() const {
@@ -346,12 +386,12 @@ class DBaseTable final : public TableBase {
       t_.writesUnderWay_ = true;
     }
     ~Writes() override { t_.writesUnderWay_ = false; }
-    void update(int64_t index, const Record& r) override {
+    void update(int64_t index, const Record& r) override { updateKeeping(index, r, {}); }
+    void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) override {
       checkIndex(index);
       t_.checkRecord(r);
       StagedOp op{StagedOp::Update, t_.physical(index), {}};
-      const std::vector<unsigned char> old = t_.readRecord(op.index);
-      t_.encode(r, op.rec, true, old.data());
+      t_.encode(r, op.rec, true, t_.cachedRecord(op.index), &keep);
       ops_.push_back(std::move(op));
     }
     void removeRow(int64_t index) override {
@@ -366,9 +406,15 @@ class DBaseTable final : public TableBase {
       t_.encode(r, op.rec, true);
       ops_.push_back(std::move(op));
     }
+    std::optional<Record> stored(const FieldSet& wanted) override {
+      if (ops_.empty() || ops_.back().kind == StagedOp::Remove) return std::nullopt;
+      Record r;
+      t_.decode(ops_.back().rec.data(), r, wanted);
+      return r;
+    }
     void commit() override {
       checkOpen();
-      const bool replaced = t_.commitStaged(commitOrder(), onlyAppends());
+      const bool replaced = t_.commitStaged(commitOrder(), onlyAppends(), stamp_);
       finish();  // the lock on the old file ends before it is closed
       t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
@@ -382,8 +428,13 @@ class DBaseTable final : public TableBase {
   // go past the last row and the row count is written last; one other
   // change is written in place; several go into a new file renamed over
   // the table (true then).
-  bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends) {
-    if (order.empty()) return false;
+  // `stamp` is the table's change stamp after the writes, taken while no
+  // other writer can write.
+  bool commitStaged(const std::vector<const StagedOp*>& order, bool onlyAppends, std::optional<uint64_t>& stamp) {
+    if (order.empty()) {
+      stamp = changeStampOf(look());
+      return false;
+    }
     if (onlyAppends) {
       const uint32_t n = headerCount_;
       std::vector<unsigned char> buf;
@@ -395,6 +446,7 @@ class DBaseTable final : public TableBase {
       writeCount(static_cast<uint32_t>(n + order.size()));
       mapValid_ = false;
       noteOwnWrite();
+      stamp = changeStampOf(seen_);
       return false;
     }
     if (order.size() == 1) {
@@ -407,28 +459,48 @@ class DBaseTable final : public TableBase {
       }
       mapValid_ = false;
       noteOwnWrite();
+      stamp = changeStampOf(seen_);
       return false;
     }
     Replacement out(path_);
-    const int64_t end = recordOffset(headerCount_);
-    std::vector<unsigned char> buf(kScanChunk);
-    for (int64_t off = 0; off < end;) {
-      const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), end - off));
-      dbf_.readExact(off, buf.data(), n, "record");
-      out.file().write(off, buf.data(), n);
-      off += static_cast<int64_t>(n);
-    }
-    uint32_t count = headerCount_;
-    const unsigned char star = '*';
-    for (const StagedOp* op : order) {
-      switch (op->kind) {
-        case StagedOp::Update: out.file().write(recordOffset(op->index), op->rec.data(), op->rec.size()); break;
-        case StagedOp::Remove: out.file().write(recordOffset(op->index), &star, 1); break;
-        case StagedOp::Append:
-          if (count == 0xFFFFFFFFu) fail("the table is full");
-          out.file().write(recordOffset(count++), op->rec.data(), op->rec.size());
-          break;
+    // The header, then the rows window by window with the updates and
+    // removals that fall in each window put in: one write a window.
+    std::vector<const StagedOp*> inPlace;
+    std::vector<const StagedOp*> appends;
+    for (const StagedOp* op : order) (op->kind == StagedOp::Append ? appends : inPlace).push_back(op);
+    std::stable_sort(inPlace.begin(), inPlace.end(), [](const StagedOp* a, const StagedOp* b) { return a->index < b->index; });
+    const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
+    std::vector<unsigned char> buf(std::max<std::size_t>(static_cast<std::size_t>(headerLen_),
+                                                         static_cast<std::size_t>(per * recordLen_)));
+    dbf_.readExact(0, buf.data(), static_cast<std::size_t>(headerLen_), "header");
+    out.file().write(0, buf.data(), static_cast<std::size_t>(headerLen_));
+    // Windows without a change are copied in the kernel, in runs.
+    std::size_t next = 0;
+    int64_t unchanged = 0;  // rows from here on not yet copied
+    const int64_t total = headerCount_;
+    auto copyUnchanged = [&](int64_t upTo) {
+      if (upTo > unchanged) out.file().copyFrom(dbf_, recordOffset(unchanged), (upTo - unchanged) * recordLen_);
+    };
+    for (int64_t first = 0; first < total; first += per) {
+      const int64_t rows = std::min<int64_t>(per, total - first);
+      if (next >= inPlace.size() || inPlace[next]->index >= first + rows) continue;
+      copyUnchanged(first);
+      const std::size_t n = static_cast<std::size_t>(rows * recordLen_);
+      dbf_.readExact(recordOffset(first), buf.data(), n, "record");
+      for (; next < inPlace.size() && inPlace[next]->index < first + rows; ++next) {
+        const StagedOp& op = *inPlace[next];
+        unsigned char* at = buf.data() + (op.index - first) * recordLen_;
+        if (op.kind == StagedOp::Update) std::memcpy(at, op.rec.data(), op.rec.size());
+        else *at = '*';
       }
+      out.file().write(recordOffset(first), buf.data(), n);
+      unchanged = first + rows;
+    }
+    copyUnchanged(total);
+    uint32_t count = headerCount_;
+    for (const StagedOp* op : appends) {
+      if (count == 0xFFFFFFFFu) fail("the table is full");
+      out.file().write(recordOffset(count++), op->rec.data(), op->rec.size());
     }
     const unsigned char eof = 0x1A;
     out.file().write(recordOffset(count), &eof, 1);
@@ -439,9 +511,27 @@ class DBaseTable final : public TableBase {
       putLe32(h + 3, count);
       out.file().write(1, h, 7);
     }
+    // The new file's stamp before it takes the table's place: a write
+    // after that changes it.
+    stamp = changeStampOf(lookOf(out.file()));
     out.commit(true);
     dbf_.bump();
     return true;
+  }
+
+  // A record through a window of the file, so that reading row by row
+  // costs one read per window; valid until the next call.
+  const unsigned char* cachedRecord(int64_t p) {
+    if (cacheEpoch_ != epoch_ || p < cacheFirst_ || p >= cacheFirst_ + cacheCount_) {
+      const int64_t per = std::max<int64_t>(1, static_cast<int64_t>(kScanChunk) / recordLen_);
+      cacheFirst_ = p - p % per;
+      cacheCount_ = std::min<int64_t>(per, static_cast<int64_t>(headerCount_) - cacheFirst_);
+      cache_.resize(static_cast<std::size_t>(cacheCount_ * recordLen_));
+      FileLock lock(dbf_, false);
+      dbf_.readExact(recordOffset(cacheFirst_), cache_.data(), cache_.size(), "record");
+      cacheEpoch_ = epoch_;
+    }
+    return cache_.data() + (p - cacheFirst_) * recordLen_;
   }
 
   std::vector<unsigned char> readRecord(int64_t physicalIndex) const {
@@ -505,7 +595,8 @@ class DBaseTable final : public TableBase {
   }
 
   // The version byte, the date of the last write and the row count.
-  FileLook look() const { return lookAt(dbf_, 0, dbase2_ ? 3 : 8); }
+  FileLook look() const { return lookOf(dbf_); }
+  FileLook lookOf(const File& f) const { return lookAt(f, 0, dbase2_ ? 3 : 8); }
 
   // Parses the header and field descriptors, checking every length
   // against the file.
@@ -519,6 +610,7 @@ class DBaseTable final : public TableBase {
       fail("not a dBase file (unknown version byte 0x" + hex2(version_) + ")");
     if (fileSize < 32 && version_ != 0x02) fail("the file is truncated (header past its end)");
     cols_.clear();
+    fieldCol_.clear();
     fields_.clear();
     unreadable_.clear();
     hasMemoFields_ = false;
@@ -691,6 +783,7 @@ class DBaseTable final : public TableBase {
     }
     if (!c.readable) noteUnreadable(fields_.size(), "field " + f.name + " has an unknown type '" + std::string(1, c.type) + "'");
     f.type = c.ft;
+    fieldCol_.push_back(cols_.size());
     cols_.push_back(c);
     fields_.push_back(f);
   }
@@ -757,7 +850,10 @@ class DBaseTable final : public TableBase {
 
   std::unique_ptr<FileLock> writeLock() {
     if (writesUnderWay_) fail("the table has writes under way");
-    return lockForWrite(dbf_, path_, [this] { refresh(true); });
+    auto lock = lockForWrite(dbf_, path_, [this] { refresh(true); });
+    // Records read for the write are read under its lock.
+    cacheEpoch_ = ~0ULL;
+    return lock;
   }
 
   // With the write lock held, after a write through this handle.
@@ -896,129 +992,131 @@ class DBaseTable final : public TableBase {
   void decode(const unsigned char* rec, Record& out, const FieldSet& wanted) {
     out.resize(fields_.size());
     const bool all = wanted.empty();
-    std::size_t v = 0;
-    for (const Column& c : cols_) {
-      if (c.hidden) continue;
-      const unsigned char* p = rec + 1 + c.offset;
-      std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
-      const std::size_t index = v++;
-      Value& dst = out[index];
-      if (c.length == 0 || (!all && !isWanted(wanted, index)) || flagBit(rec, c.nullBit)) {
-        dst = Value::null();
-        continue;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (!all && !isWanted(wanted, i)) out[i] = Value::null();
+      else decodeField(rec, i, out[i]);
+    }
+  }
+
+  void decodeField(const unsigned char* rec, std::size_t index, Value& dst) {
+    const Column& c = cols_[fieldCol_[index]];
+    const unsigned char* p = rec + 1 + c.offset;
+    std::string_view raw(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+    if (c.length == 0 || flagBit(rec, c.nullBit)) {
+      dst = Value::null();
+      return;
+    }
+    switch (c.type) {
+      case 'C': case 'V': {
+        std::string_view s = raw;
+        // A varchar shorter than its field keeps its length in the
+        // field's last byte.
+        if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+        // The value ends at its first NUL (some writers pad with them).
+        s = s.substr(0, std::min(s.size(), s.find('\0')));
+        s = trimRight(s);
+        if (s.empty()) dst = Value::null();
+        else dst = Value::string(decodeText(s, fields_[index].name));
+        break;
       }
-      switch (c.type) {
-        case 'C': case 'V': {
-          std::string_view s = raw;
-          // A varchar shorter than its field keeps its length in the
-          // field's last byte.
-          if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
-          // The value ends at its first NUL (some writers pad with them).
-          s = s.substr(0, std::min(s.size(), s.find('\0')));
-          s = trimRight(s);
-          if (s.empty()) dst = Value::null();
-          else dst = Value::string(decodeText(s, fields_[index].name));
-          break;
+      case 'Q': {
+        std::string_view s = raw;
+        if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
+        dst = s.empty() ? Value::null() : Value::bytes(std::string(s));
+        break;
+      }
+      case 'N': case 'F': {
+        std::string_view s = trimBoth(raw);
+        double d = 0;
+        if (s.empty()) { dst = Value::null(); break; }
+        const char* b = s.data();
+        const char* e = s.data() + s.size();
+        if (*b == '+') ++b;
+        auto res = std::from_chars(b, e, d);
+        if (res.ec != std::errc() || res.ptr != e) {
+          std::string t(s);
+          for (char& ch : t) if (ch == ',') ch = '.';
+          res = std::from_chars(t.data(), t.data() + t.size(), d);
+          if (res.ec != std::errc() || res.ptr != t.data() + t.size()) { dst = Value::null(); break; }
         }
-        case 'Q': {
-          std::string_view s = raw;
-          if (flagBit(rec, c.varBit)) s = raw.substr(0, std::min<std::size_t>(static_cast<unsigned char>(raw.back()), raw.size() - 1));
-          dst = s.empty() ? Value::null() : Value::bytes(std::string(s));
-          break;
+        dst = Value::real(d);
+        break;
+      }
+      case 'D': {
+        // YYYYMMDD; anything else (blanks, a damaged date) is blank.
+        int digits[8];
+        bool ok = c.length >= 8;
+        for (int i = 0; ok && i < 8; ++i) {
+          digits[i] = p[i] - '0';
+          ok = digits[i] >= 0 && digits[i] <= 9;
         }
-        case 'N': case 'F': {
-          std::string_view s = trimBoth(raw);
-          double d = 0;
-          if (s.empty()) { dst = Value::null(); break; }
-          const char* b = s.data();
-          const char* e = s.data() + s.size();
-          if (*b == '+') ++b;
-          auto res = std::from_chars(b, e, d);
-          if (res.ec != std::errc() || res.ptr != e) {
-            std::string t(s);
-            for (char& ch : t) if (ch == ',') ch = '.';
-            res = std::from_chars(t.data(), t.data() + t.size(), d);
-            if (res.ec != std::errc() || res.ptr != t.data() + t.size()) { dst = Value::null(); break; }
-          }
+        auto serial = ok ? text::encodeDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                                            digits[4] * 10 + digits[5], digits[6] * 10 + digits[7])
+                         : std::nullopt;
+        dst = serial ? Value::date(*serial) : Value::null();
+        break;
+      }
+      case 'L': {
+        char ch = raw[0];
+        if (ch == 'T' || ch == 't' || ch == 'Y' || ch == 'y') dst = Value::logical(true);
+        else if (ch == 'F' || ch == 'f' || ch == 'N' || ch == 'n') dst = Value::logical(false);
+        else dst = Value::null();
+        break;
+      }
+      case 'M': case 'G': case 'P': case 'B': case 'W': {
+        if (c.type == 'B' && c.ft == FieldType::Float) {
+          double d;
+          std::memcpy(&d, p, 8);
           dst = Value::real(d);
           break;
         }
-        case 'D': {
-          // YYYYMMDD; anything else (blanks, a damaged date) is blank.
-          int digits[8];
-          bool ok = c.length >= 8;
-          for (int i = 0; ok && i < 8; ++i) {
-            digits[i] = p[i] - '0';
-            ok = digits[i] >= 0 && digits[i] <= 9;
-          }
-          auto serial = ok ? text::encodeDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
-                                              digits[4] * 10 + digits[5], digits[6] * 10 + digits[7])
-                           : std::nullopt;
-          dst = serial ? Value::date(*serial) : Value::null();
-          break;
-        }
-        case 'L': {
-          char ch = raw[0];
-          if (ch == 'T' || ch == 't' || ch == 'Y' || ch == 'y') dst = Value::logical(true);
-          else if (ch == 'F' || ch == 'f' || ch == 'N' || ch == 'n') dst = Value::logical(false);
-          else dst = Value::null();
-          break;
-        }
-        case 'M': case 'G': case 'P': case 'B': case 'W': {
-          if (c.type == 'B' && c.ft == FieldType::Float) {
-            double d;
-            std::memcpy(&d, p, 8);
-            dst = Value::real(d);
-            break;
-          }
-          bool isNull = true;
-          std::string bytes = readMemoBytes(c, p, isNull);
-          if (isNull) dst = Value::null();
-          else if (c.type == 'M') dst = Value::string(decodeText(bytes, fields_[index].name));
-          else dst = Value::bytes(std::move(bytes));
-          break;
-        }
-        case 'I': case '+': {
-          if (isDBase7(version_)) {
-            uint32_t u = be32(p);
-            dst = u == 0 ? Value::null() : Value::integer(static_cast<int32_t>(u ^ 0x80000000u));
-          } else {
-            dst = Value::integer(static_cast<int32_t>(le32(p)));
-          }
-          break;
-        }
-        case 'Y': {
-          uint64_t u = static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-          dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
-          break;
-        }
-        case 'T': {
-          // Visual FoxPro: the Julian day and the milliseconds of the day,
-          // little-endian.
-          const uint32_t day = le32(p), ms = le32(p + 4);
-          if (day == 0 && ms == 0) dst = Value::null();
-          else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
-          break;
-        }
-        case '@': {
-          // dBase 7: one big-endian double of milliseconds, the days
-          // counted as Paradox counts them (0001-01-01 is day 1).
-          uint64_t u = 0;
-          for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
-          double ms;
-          std::memcpy(&ms, &u, 8);
-          if (u == 0) dst = Value::null();
-          else dst = Value::dateTime(ms / 86400000.0 - kDaysToSerialZero);
-          break;
-        }
-        case 'O': {
-          bool zero = true;
-          for (int i = 0; i < 8; ++i) zero = zero && p[i] == 0;
-          dst = zero ? Value::null() : Value::real(flippedDouble(p));
-          break;
-        }
-        default: dst = Value::null();
+        bool isNull = true;
+        std::string bytes = readMemoBytes(c, p, isNull);
+        if (isNull) dst = Value::null();
+        else if (c.type == 'M') dst = Value::string(decodeText(bytes, fields_[index].name));
+        else dst = Value::bytes(std::move(bytes));
+        break;
       }
+      case 'I': case '+': {
+        if (isDBase7(version_)) {
+          uint32_t u = be32(p);
+          dst = u == 0 ? Value::null() : Value::integer(static_cast<int32_t>(u ^ 0x80000000u));
+        } else {
+          dst = Value::integer(static_cast<int32_t>(le32(p)));
+        }
+        break;
+      }
+      case 'Y': {
+        uint64_t u = static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+        dst = Value::real(static_cast<double>(static_cast<int64_t>(u)) / 10000.0);
+        break;
+      }
+      case 'T': {
+        // Visual FoxPro: the Julian day and the milliseconds of the day,
+        // little-endian.
+        const uint32_t day = le32(p), ms = le32(p + 4);
+        if (day == 0 && ms == 0) dst = Value::null();
+        else dst = Value::dateTime(static_cast<double>(static_cast<int64_t>(day) - kJulianOfSerialZero) + text::timeToFraction(static_cast<int32_t>(ms)));
+        break;
+      }
+      case '@': {
+        // dBase 7: one big-endian double of milliseconds, the days
+        // counted as Paradox counts them (0001-01-01 is day 1).
+        uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u = (u << 8) | p[i];
+        double ms;
+        std::memcpy(&ms, &u, 8);
+        if (u == 0) dst = Value::null();
+        else dst = Value::dateTime(ms / 86400000.0 - kDaysToSerialZero);
+        break;
+      }
+      case 'O': {
+        bool zero = true;
+        for (int i = 0; i < 8; ++i) zero = zero && p[i] == 0;
+        dst = zero ? Value::null() : Value::real(flippedDouble(p));
+        break;
+      }
+      default: dst = Value::null();
     }
   }
 
@@ -1073,7 +1171,9 @@ class DBaseTable final : public TableBase {
   // The record's bytes. Memos go to the memo file as they are met, unless
   // `write` is false (a check that writes nothing) or the record replaces
   // `old` and the memo is the one it holds already.
-  void encode(const Record& r, std::vector<unsigned char>& rec, bool write, const unsigned char* old = nullptr) {
+  // `old` is the record replaced; the fields of `keep` keep its bytes.
+  void encode(const Record& r, std::vector<unsigned char>& rec, bool write, const unsigned char* old = nullptr,
+              const FieldSet* keep = nullptr) {
     rec.assign(static_cast<std::size_t>(recordLen_), ' ');
     if (nullFlagsOffset_ >= 0) std::memset(rec.data() + 1 + nullFlagsOffset_, 0, static_cast<std::size_t>(nullFlagsLength_));
     std::size_t v = 0;
@@ -1083,10 +1183,21 @@ class DBaseTable final : public TableBase {
         continue;
       }
       const FieldDef& f = fields_[v];
-      Value val = coerce(path_, f, r[v]);
-      ++v;
       char* p = reinterpret_cast<char*>(rec.data() + 1 + c.offset);
       const std::size_t len = static_cast<std::size_t>(c.length);
+      if (old && keep && v < keep->size() && (*keep)[v]) {
+        ++v;
+        std::memcpy(p, old + 1 + c.offset, len);
+        for (int bit : {c.nullBit, c.varBit}) {
+          if (bit < 0) continue;
+          const std::size_t at = static_cast<std::size_t>(1 + nullFlagsOffset_ + bit / 8);
+          const auto mask = static_cast<unsigned char>(1 << (bit % 8));
+          rec[at] = static_cast<unsigned char>((rec[at] & ~mask) | (old[at] & mask));
+        }
+        continue;
+      }
+      Value val = coerce(path_, f, r[v]);
+      ++v;
       if (val.isNull()) {
         if (c.type == 'I' || c.type == 'Y' || c.type == 'T' || c.type == 'O' || c.type == '@' || c.type == '+' ||
             (c.type == 'B' && c.ft == FieldType::Float) || (c.length == 4 && c.ft != FieldType::String))

@@ -70,6 +70,33 @@ class TableBase : public Table {
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
 };
 
+// The values of a cursor's row, each decoded at its first ask.
+class LazyRow {
+ public:
+  LazyRow(std::size_t fields, const FieldSet& wanted) : values_(fields), at_(fields, 0) {
+    for (std::size_t i = 0; i < fields; ++i)
+      if (!wanted.empty() && (i >= wanted.size() || !wanted[i])) at_[i] = kNever;
+  }
+  void nextRow() { ++row_; }
+  // The field's value, decoded by decode(Value&) unless it is this row's.
+  template <typename Decode>
+  const Value& get(std::size_t field, Decode decode) {
+    if (field >= values_.size() || at_[field] == kNever) return null_;
+    if (at_[field] != row_) {
+      decode(values_[field]);
+      at_[field] = row_;
+    }
+    return values_[field];
+  }
+
+ private:
+  static constexpr uint64_t kNever = ~uint64_t{0};
+  std::vector<Value> values_;
+  std::vector<uint64_t> at_;  // the row each value was decoded for
+  uint64_t row_ = 0;
+  Value null_;
+};
+
 // A change that TableWrites holds until its commit: the record's bytes are
 // encoded (and its memos written past the end of the memo file, where no
 // row of the table points yet) when the change is made.
@@ -84,6 +111,7 @@ struct StagedOp {
 class StagedWrites : public TableWrites {
  public:
   int64_t startCount() const override { return start_; }
+  std::optional<uint64_t> committedStamp() const override { return stamp_; }
 
  protected:
   StagedWrites(std::string path, std::unique_ptr<FileLock> lock, int64_t startCount)
@@ -107,6 +135,7 @@ class StagedWrites : public TableWrites {
   std::vector<char> removed_;
   std::vector<StagedOp> ops_;
   bool done_ = false;
+  std::optional<uint64_t> stamp_;  // set by the commit
 };
 
 // Brings a value to the kind the field holds (numbers from text, dates from

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <algorithm>
 #include <csignal>
@@ -195,6 +196,36 @@ void File::write(int64_t off, const void* buf, std::size_t n) {
       fail(path_, std::string("write error (") + errnoText() + ")");
     }
     done += static_cast<std::size_t>(r);
+  }
+}
+
+void File::copyFrom(const File& from, int64_t off, int64_t n) {
+  if (!write_) fail(path_, "the table is open read-only");
+  beforeWriteCall();
+  bool kernel = true;
+  std::vector<char> buf;
+  while (n > 0) {
+    if (kernel) {
+      loff_t in = off, out = off;
+      const ssize_t r = ::copy_file_range(from.fd_, &in, fd_, &out, static_cast<std::size_t>(n), 0);
+      if (r > 0) {
+        off += r;
+        n -= r;
+        continue;
+      }
+      if (r == 0) fail(from.path_, "the file is truncated (data past its end)");
+      if (errno == EINTR) continue;
+      // A file system or kernel that cannot: through memory.
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOTSUP)
+        fail(path_, std::string("write error (") + errnoText() + ")");
+      kernel = false;
+      buf.resize(1 << 16);
+    }
+    const std::size_t step = static_cast<std::size_t>(std::min<int64_t>(n, static_cast<int64_t>(buf.size())));
+    from.readExact(off, buf.data(), step, "data");
+    write(off, buf.data(), step);
+    off += static_cast<int64_t>(step);
+    n -= static_cast<int64_t>(step);
   }
 }
 

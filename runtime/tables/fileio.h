@@ -73,6 +73,9 @@ class File {
   // Reads up to n bytes; returns the count (0 at the end).
   std::size_t readSome(int64_t off, void* buf, std::size_t n) const;
   void write(int64_t off, const void* buf, std::size_t n);
+  // Copies n bytes at off of `from` to the same place in this file, in the
+  // kernel where the file system can (no round trip through memory).
+  void copyFrom(const File& from, int64_t off, int64_t n);
   void truncate(int64_t size);
   void sync();
 

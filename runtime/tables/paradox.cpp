@@ -121,53 +121,41 @@ class ParadoxTable final : public TableBase {
     refresh(false);
     if (index < 0 || index >= total_)
       fail("row " + std::to_string(index) + " out of range (" + std::to_string(total_) + " rows)");
+    Record r;
+    decode(cachedRecord(index), r, wanted);
+    return r;
+  }
+
+  // A record through a cache of its block, so that reading row by row
+  // costs one read per block; valid until the next call.
+  const unsigned char* cachedRecord(int64_t index) {
     auto [blk, slot] = locate(index);
     const BlockInfo& b = blocks_[blk];
     if (cacheEpoch_ != epoch_ || cacheBlock_ != b.number) {
-      // The block goes into a cache, so that reading row by row costs one
-      // read per block.
       cache_.resize(6 + static_cast<std::size_t>(b.count) * recordSize_);
       FileLock lock(db_, false);
       db_.readExact(blockOffset(b.number), cache_.data(), cache_.size(), "block");
       cacheBlock_ = b.number;
       cacheEpoch_ = epoch_;
     }
-    Record r;
-    decode(cache_.data() + 6 + slot * recordSize_, r, wanted);
-    return r;
+    return cache_.data() + 6 + slot * recordSize_;
   }
 
   void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
     checkWanted(wanted);
     refresh();
-    std::vector<unsigned char> buf;
+    Windows w(*this);
     Record r;
-    int64_t row = 0;
-    std::size_t i = 0;
-    while (i < blocks_.size()) {
-      // Read a run of blocks that lie one after another in the file.
-      std::size_t j = i + 1;
-      const std::size_t maxRun = std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(blockSize_));
-      while (j < blocks_.size() && j - i < maxRun && blocks_[j].number == blocks_[j - 1].number + 1) ++j;
-      buf.resize((j - i) * static_cast<std::size_t>(blockSize_));
-      {
-        FileLock lock(db_, false);
-        std::size_t got = db_.readSome(blockOffset(blocks_[i].number), buf.data(), buf.size());
-        // The last block of a file may be cut short after its records.
-        const BlockInfo& last = blocks_[j - 1];
-        std::size_t need = (j - 1 - i) * static_cast<std::size_t>(blockSize_) + 6 +
-                           static_cast<std::size_t>(last.count) * static_cast<std::size_t>(recordSize_);
-        if (got < need) fail("the file is truncated (block " + std::to_string(last.number) + " past its end)");
-      }
-      for (std::size_t k = i; k < j; ++k) {
-        const unsigned char* base = buf.data() + (k - i) * static_cast<std::size_t>(blockSize_) + 6;
-        for (int s = 0; s < blocks_[k].count; ++s) {
-          decode(base + s * recordSize_, r, wanted);
-          if (!fn(row++, r)) return;
-        }
-      }
-      i = j;
+    while (const unsigned char* rec = w.next()) {
+      decode(rec, r, wanted);
+      if (!fn(w.index(), r)) return;
     }
+  }
+
+  std::unique_ptr<RowCursor> rows(const FieldSet& wanted) override {
+    checkWanted(wanted);
+    refresh();
+    return std::make_unique<Cursor>(*this, wanted);
   }
 
   void verify(const Record& r) override {
@@ -257,10 +245,11 @@ class ParadoxTable final : public TableBase {
       t_.writesUnderWay_ = true;
     }
     ~Writes() override { t_.writesUnderWay_ = false; }
-    void update(int64_t index, const Record& r) override {
+    void update(int64_t index, const Record& r) override { updateKeeping(index, r, {}); }
+    void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) override {
       checkIndex(index);
       t_.checkRecord(r);
-      ops_.push_back({StagedOp::Update, index, t_.encodeUpdate(index, r)});
+      ops_.push_back({StagedOp::Update, index, t_.encodeUpdate(index, r, &keep)});
     }
     void removeRow(int64_t index) override {
       checkIndex(index);
@@ -276,9 +265,15 @@ class ParadoxTable final : public TableBase {
       t_.encode(r, op.rec, true, true);
       ops_.push_back(std::move(op));
     }
+    std::optional<Record> stored(const FieldSet& wanted) override {
+      if (ops_.empty() || ops_.back().kind == StagedOp::Remove) return std::nullopt;
+      Record r;
+      t_.decode(ops_.back().rec.data(), r, wanted);
+      return r;
+    }
     void commit() override {
       checkOpen();
-      const bool replaced = t_.commitStaged(commitOrder());
+      const bool replaced = t_.commitStaged(commitOrder(), stamp_);
       finish();  // the lock on the old file ends before it is closed
       t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
@@ -293,12 +288,20 @@ class ParadoxTable final : public TableBase {
   // over the table (true then), with the blocks where they were (the
   // primary index stays true) and the blob file kept: new blobs went past
   // its end.
-  bool commitStaged(const std::vector<const StagedOp*>& order) {
-    if (order.empty()) return false;
+  // `stamp` is the table's change stamp after the writes, taken while no
+  // other writer can write.
+  bool commitStaged(const std::vector<const StagedOp*>& order, std::optional<uint64_t>& stamp) {
+    if (order.empty()) {
+      stamp = changeStampOf(look());
+      return false;
+    }
+    bool updatesWritten = false;  // put into the copy as it was made
     auto apply = [&] {
       for (const StagedOp* op : order) {
         switch (op->kind) {
-          case StagedOp::Update: updateAt(op->index, op->rec); break;
+          case StagedOp::Update:
+            if (!updatesWritten) updateAt(op->index, op->rec);
+            break;
           case StagedOp::Remove: removeAt(op->index); break;
           case StagedOp::Append: insertAt(total_, op->rec); break;
         }
@@ -308,17 +311,45 @@ class ParadoxTable final : public TableBase {
     if (order.size() == 1) {
       apply();
       noteOwnWrite();
+      stamp = changeStampOf(seen_);
       return false;
     }
     Replacement copy(path_);
-    const int64_t size = db_.size();
-    std::vector<unsigned char> buf(kScanWindow);
-    for (int64_t off = 0; off < size;) {
-      const std::size_t n = db_.readSome(off, buf.data(), buf.size());
-      if (n == 0) break;
-      copy.file().write(off, buf.data(), n);
-      off += static_cast<int64_t>(n);
+    // The updates go into the windows of the copy as it is made (one write
+    // a window; a record across a window's end is written on its own), the
+    // other changes after it.
+    std::vector<std::pair<int64_t, const StagedOp*>> updates;
+    for (const StagedOp* op : order) {
+      if (op->kind != StagedOp::Update) continue;
+      auto [blk, slot] = locate(op->index);
+      updates.emplace_back(blockOffset(blocks_[blk].number) + 6 + slot * recordSize_, op);
     }
+    std::stable_sort(updates.begin(), updates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const std::pair<int64_t, const StagedOp*>*> across;
+    // Windows without a change are copied in the kernel, in runs.
+    const int64_t size = db_.size();
+    const int64_t window = static_cast<int64_t>(kScanWindow);
+    std::vector<unsigned char> buf(kScanWindow);
+    std::size_t next = 0;
+    int64_t unchanged = 0;  // bytes from here on not yet copied
+    for (int64_t off = 0; off < size; off += window) {
+      const int64_t end = std::min(size, off + window);
+      if (next >= updates.size() || updates[next].first >= end) continue;
+      if (off > unchanged) copy.file().copyFrom(db_, unchanged, off - unchanged);
+      const std::size_t n = static_cast<std::size_t>(end - off);
+      db_.readExact(off, buf.data(), n, "block");
+      for (; next < updates.size() && updates[next].first < end; ++next) {
+        const auto& [at, op] = updates[next];
+        if (at + static_cast<int64_t>(op->rec.size()) <= end) std::memcpy(buf.data() + (at - off), op->rec.data(), op->rec.size());
+        else across.push_back(&updates[next]);
+      }
+      copy.file().write(off, buf.data(), n);
+      unchanged = end;
+    }
+    if (size > unchanged) copy.file().copyFrom(db_, unchanged, size - unchanged);
+    for (; next < updates.size(); ++next) across.push_back(&updates[next]);
+    for (const auto* u : across) copy.file().write(u->first, u->second->rec.data(), u->second->rec.size());
+    updatesWritten = true;
     target_ = &copy.file();
     try {
       apply();
@@ -328,22 +359,22 @@ class ParadoxTable final : public TableBase {
       throw;
     }
     target_ = nullptr;
+    // The new file's stamp before it takes the table's place: a write
+    // after that changes it.
+    stamp = changeStampOf(lookOf(copy.file()));
     copy.commit(true);
     db_.bump();
     return true;
   }
 
   // The bytes of row `index` replaced by the record; blobs it holds
-  // already are kept.
-  std::vector<unsigned char> encodeUpdate(int64_t index, const Record& r) {
+  // already are kept, and so are the fields of `keep`.
+  std::vector<unsigned char> encodeUpdate(int64_t index, const Record& r, const FieldSet* keep = nullptr) {
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    auto [blk, slot] = locate(index);
-    const int64_t off = blockOffset(blocks_[blk].number) + 6 + slot * recordSize_;
-    std::vector<unsigned char> old(static_cast<std::size_t>(recordSize_));
-    db_.readExact(off, old.data(), old.size(), "record");
+    const unsigned char* old = cachedRecord(index);
     std::vector<unsigned char> rec;
-    encode(r, rec, false, true, old.data());
-    if (keyFields_ > 0 && std::memcmp(old.data(), rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
+    encode(r, rec, false, true, old, keep);
+    if (keyFields_ > 0 && std::memcmp(old, rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
       fail("changing the key of a keyed table is not supported");
     return rec;
   }
@@ -403,6 +434,78 @@ class ParadoxTable final : public TableBase {
   File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
   File& out() { return target_ ? *target_ : db_; }
 
+  // The records in chain order, read in runs of blocks that lie one after
+  // another in the file, each run under a shared lock.
+  class Windows {
+   public:
+    explicit Windows(const ParadoxTable& t)
+        : t_(t), maxRun_(std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(t.blockSize_))) {}
+    // The next record's bytes; null after the last.
+    const unsigned char* next() {
+      const auto& blocks = t_.blocks_;
+      while (k_ >= j_ || slot_ >= blocks[k_].count) {
+        if (k_ < j_ && ++k_ < j_) {
+          slot_ = 0;
+          continue;
+        }
+        if (j_ >= blocks.size()) return nullptr;
+        readRun(j_);
+      }
+      const unsigned char* rec = buf_.data() + (k_ - i_) * static_cast<std::size_t>(t_.blockSize_) + 6 +
+                                 static_cast<std::size_t>(slot_) * static_cast<std::size_t>(t_.recordSize_);
+      ++slot_;
+      ++row_;
+      return rec;
+    }
+    // The index of the record next() gave last.
+    int64_t index() const { return row_; }
+
+   private:
+    void readRun(std::size_t from) {
+      const auto& blocks = t_.blocks_;
+      std::size_t to = from + 1;
+      while (to < blocks.size() && to - from < maxRun_ && blocks[to].number == blocks[to - 1].number + 1) ++to;
+      buf_.resize((to - from) * static_cast<std::size_t>(t_.blockSize_));
+      FileLock lock(t_.db_, false);
+      std::size_t got = t_.db_.readSome(t_.blockOffset(blocks[from].number), buf_.data(), buf_.size());
+      // The last block of a file may be cut short after its records.
+      const BlockInfo& last = blocks[to - 1];
+      std::size_t need = (to - 1 - from) * static_cast<std::size_t>(t_.blockSize_) + 6 +
+                         static_cast<std::size_t>(last.count) * static_cast<std::size_t>(t_.recordSize_);
+      if (got < need) t_.fail("the file is truncated (block " + std::to_string(last.number) + " past its end)");
+      i_ = k_ = from;
+      j_ = to;
+      slot_ = 0;
+    }
+
+    const ParadoxTable& t_;
+    std::size_t maxRun_;
+    std::vector<unsigned char> buf_;
+    std::size_t i_ = 0, j_ = 0, k_ = 0;  // the run read [i_, j_) and the block k_ in it
+    int slot_ = 0;
+    int64_t row_ = -1;
+  };
+
+  class Cursor final : public RowCursor {
+   public:
+    Cursor(ParadoxTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
+    bool next() override {
+      rec_ = windows_.next();
+      values_.nextRow();
+      return rec_ != nullptr;
+    }
+    int64_t index() const override { return windows_.index(); }
+    const Value& value(std::size_t field) override {
+      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
+    }
+
+   private:
+    ParadoxTable& t_;
+    Windows windows_;
+    LazyRow values_;
+    const unsigned char* rec_ = nullptr;
+  };
+
   std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
   void checkBlobFile() const {
     if (mbMissing_) fail("the blob file " + mbName() + " is missing");
@@ -446,7 +549,8 @@ class ParadoxTable final : public TableBase {
   }
 
   // The header's row count, block counts and first and last block.
-  FileLook look() const { return lookAt(db_, 6, 12); }
+  FileLook look() const { return lookOf(db_); }
+  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
 
   void loadHeader() {
     const int64_t fileSize = db_.size();
@@ -629,7 +733,10 @@ class ParadoxTable final : public TableBase {
 
   std::unique_ptr<FileLock> writeLock() {
     if (writesUnderWay_) fail("the table has writes under way");
-    return lockForWrite(db_, path_, [this] { refresh(true); });
+    auto lock = lockForWrite(db_, path_, [this] { refresh(true); });
+    // Records read for the write are read under its lock.
+    cacheEpoch_ = ~0ULL;
+    return lock;
   }
 
   // With the write lock held, after a write through this handle.
@@ -881,40 +988,44 @@ class ParadoxTable final : public TableBase {
     out.resize(fields_.size());
     const bool all = wanted.empty();
     for (std::size_t i = 0; i < cols_.size(); ++i) {
-      const Column& c = cols_[i];
-      const unsigned char* p = rec + c.offset;
-      Value& dst = out[i];
-      if ((!all && !isWanted(wanted, i)) || (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length))) {
-        dst = Value::null();
-        continue;
+      if (!all && !isWanted(wanted, i)) out[i] = Value::null();
+      else decodeField(rec, i, out[i]);
+    }
+  }
+
+  void decodeField(const unsigned char* rec, std::size_t i, Value& dst) {
+    const Column& c = cols_[i];
+    const unsigned char* p = rec + c.offset;
+    if (c.type != kAlpha && !isBlobType(c.type) && allZero(p, c.length)) {
+      dst = Value::null();
+      return;
+    }
+    switch (c.type) {
+      case kAlpha: {
+        std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
+        while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
+        if (n == 0) dst = Value::null();
+        else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n), fields_[i].name));
+        break;
       }
-      switch (c.type) {
-        case kAlpha: {
-          std::size_t n = strnlen(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length));
-          while (n > 0 && p[n - 1] == ' ') --n;  // blanks that some writers pad with
-          if (n == 0) dst = Value::null();
-          else dst = Value::string(decodeText(std::string_view(reinterpret_cast<const char*>(p), n), fields_[i].name));
-          break;
-        }
-        case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
-        case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
-        case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
-        case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
-        case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
-        case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
-        // A BCD value is null while bit 6 of its first byte is clear.
-        case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;
-        case kBytes: dst = Value::bytes(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length))); break;
-        case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: {
-          bool isNull = true;
-          std::string data = readBlob(i, p, c.length, isNull);
-          if (isNull) dst = Value::null();
-          else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data, fields_[i].name));
-          else dst = Value::bytes(std::move(data));
-          break;
-        }
-        default: dst = Value::null();  // a type the engine does not know: never asked for
+      case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
+      case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
+      case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
+      case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
+      case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
+      case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
+      // A BCD value is null while bit 6 of its first byte is clear.
+      case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;
+      case kBytes: dst = Value::bytes(std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(c.length))); break;
+      case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: {
+        bool isNull = true;
+        std::string data = readBlob(i, p, c.length, isNull);
+        if (isNull) dst = Value::null();
+        else if (c.type == kMemo || c.type == kFmtMemo) dst = Value::string(decodeText(data, fields_[i].name));
+        else dst = Value::bytes(std::move(data));
+        break;
       }
+      default: dst = Value::null();  // a type the engine does not know: never asked for
     }
   }
 
@@ -941,14 +1052,19 @@ class ParadoxTable final : public TableBase {
   // and blobs go to the blob file, unless `write` is false (a check that
   // writes nothing) or the record replaces `old` and the blob is the one it
   // holds already.
+  // `old` is the record replaced; the fields of `keep` keep its bytes.
   void encode(const Record& r, std::vector<unsigned char>& rec, bool isNew, bool write,
-              const unsigned char* old = nullptr) {
+              const unsigned char* old = nullptr, const FieldSet* keep = nullptr) {
     rec.assign(static_cast<std::size_t>(recordSize_), 0);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       const Column& c = cols_[i];
       const FieldDef& f = fields_[i];
-      Value v = coerce(path_, f, r[i]);
       unsigned char* p = rec.data() + c.offset;
+      if (old && keep && i < keep->size() && (*keep)[i]) {
+        std::memcpy(p, old + c.offset, static_cast<std::size_t>(c.length));
+        continue;
+      }
+      Value v = coerce(path_, f, r[i]);
       if (v.isNull()) {
         if (c.type == kAutoInc && isNew && write) {
           ++autoInc_;

@@ -423,6 +423,36 @@ void Table::create(const std::string& path, const std::vector<FieldDef>& fields,
 
 bool Table::exists(const std::string& path) { return fileExists(path); }
 
+namespace {
+
+// Row by row through readSelected.
+class ReadingCursor final : public RowCursor {
+ public:
+  ReadingCursor(Table& t, FieldSet wanted) : t_(t), wanted_(std::move(wanted)), count_(t.recordCount()) {}
+  bool next() override {
+    if (index_ + 1 >= count_) {
+      index_ = count_;
+      return false;
+    }
+    row_ = t_.readSelected(++index_, wanted_);
+    return true;
+  }
+  int64_t index() const override { return index_; }
+  const Value& value(std::size_t field) override { return field < row_.size() ? row_[field] : null_; }
+
+ private:
+  Table& t_;
+  FieldSet wanted_;
+  int64_t count_;
+  int64_t index_ = -1;
+  Record row_;
+  Value null_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowCursor> Table::rows(const FieldSet& wanted) { return std::make_unique<ReadingCursor>(*this, wanted); }
+
 void Table::removeFiles(const std::string& path) {
   Kind k = kindOf(path);
   if (k == Kind::Unknown) k = sniff(path);

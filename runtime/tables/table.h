@@ -102,6 +102,24 @@ std::optional<text::CodePage> codePageOfDriver(std::string_view driver);
 // null. Empty: every field.
 using FieldSet = std::vector<bool>;
 
+// The live rows of a table one after another, each field decoded only when
+// it is asked for (a row that a caller passes over costs only the fields it
+// looked at). Memory is independent of the table size. It sees the rows of
+// the moment it was made, as a scan does; it must not outlive its table, nor
+// be used across writes through the table's handle.
+class RowCursor {
+ public:
+  virtual ~RowCursor() = default;
+  // Moves to the next row (the first at the first call); false after the
+  // last.
+  virtual bool next() = 0;
+  // The row's index (live rows counted from 0).
+  virtual int64_t index() const = 0;
+  // A field of the row: a field outside the cursor's set reads null. Valid
+  // until the next call of next().
+  virtual const Value& value(std::size_t field) = 0;
+};
+
 // The writes of one statement, landing whole or not at all. While it lives
 // it holds the table's write lock: other writers wait, and reads through
 // the table that began it see the rows as they stood at its start. Rows are
@@ -115,11 +133,23 @@ class TableWrites {
  public:
   virtual ~TableWrites() = default;
   virtual void update(int64_t index, const Record& r) = 0;
+  // As update(), with the fields of `keep` left as the row holds them
+  // (their values in r are not looked at).
+  virtual void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) = 0;
   virtual void removeRow(int64_t index) = 0;
   virtual void append(const Record& r) = 0;
   // Rows of the table at the start.
   virtual int64_t startCount() const = 0;
   virtual void commit() = 0;
+  // The record of the last update() or append() as reads will give it once
+  // committed (text cut to its field, numbers rounded to its decimals ...),
+  // the fields of `wanted` only (all when it is empty); nullopt when the
+  // table cannot tell.
+  virtual std::optional<Record> stored(const FieldSet& /*wanted*/) { return std::nullopt; }
+  // After commit(): the change stamp of the table as the commit left it,
+  // taken before another writer could write (what changeStamp() gives
+  // until the table changes again); nullopt when it cannot be told.
+  virtual std::optional<uint64_t> committedStamp() const { return std::nullopt; }
 };
 
 class Table {
@@ -172,6 +202,10 @@ class Table {
   virtual void scanSelected(const FieldSet& /*wanted*/, const std::function<bool(int64_t index, const Record&)>& fn) {
     scan(fn);
   }
+  // A cursor over the live rows reading the fields of the set (every field
+  // when it is empty). Throws as scanSelected does for a field that cannot
+  // be read. The default reads row by row through readSelected.
+  virtual std::unique_ptr<RowCursor> rows(const FieldSet& wanted);
 
   // Throws the TableError that writing the record would (a value that does
   // not fit its field or the code page ...), writing nothing.

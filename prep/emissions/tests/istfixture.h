@@ -10,14 +10,9 @@
 #include <vector>
 
 #include "prep/emissions/f_ist.h"
-#include "prep/emissions/f_vibrfill.h"
-#include "prep/emissions/filltable.h"
-#include "prep/kit/f_select.h"
+#include "prep/emissions/tests/pageforms.h"
 #include "prep/kit/testing/fixture.h"
-#include "prep/shell/f_progress.h"
-#include "prep/shell/f_small.h"
 #include "runtime/tables/tests/helpers.h"
-#include "runtime/text/format.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep::testing {
@@ -39,31 +34,16 @@ inline NamedValues companionSource(double number, const std::string& name, doubl
 class SourcesPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    th::app();
-    rt::text::setFormatSettings({});
-    EnsureRulesTable(inst.program);
-    makeDirs(inst.program + "EmptyDbf");
     makeLayoutTable(inst.program + "EmptyDbf/ISTOCHN.DBF", "ISTOCHN.DBF");
     makeLayoutTable(folder.dozvil("PRPL.DB"), "PRPL.DB",
                     {{{"PROMPL", num(1)}, {"NAME_PR_PL", str("Котельня")}},
                      {{"PROMPL", num(2)}, {"NAME_PR_PL", str("Майстерня")}}});
-    CreateFormVibrFill(nullptr);
-    FormProgress = CreateFormProgress();
-    FormFilterAdv = new TFormFilterAdv();
-    FormSelect = new TFormSelect();
     page = std::make_unique<TFormIstochn>();
     FormIstochn = page.get();
   }
   void TearDown() override {
     FormIstochn = nullptr;
     page.reset();
-    delete FormSelect;
-    delete FormFilterAdv;
-    delete FormProgress;
-    FormSelect = nullptr;
-    FormFilterAdv = nullptr;
-    FormProgress = nullptr;
-    DestroyFormVibrFill();
   }
 
   std::string kaldor() const { return folder.path("ISTOCHN.DBF"); }
@@ -86,21 +66,12 @@ class SourcesPageTest : public ::testing::Test {
   // A value of a source in IST.DB as saved.
   rt::tables::Value saved(int row, const char* name) const { return fieldOf(ist(), row, name); }
   // Makes the grid's cell of the field current.
-  void select(int row, const std::string& fieldName) {
-    const auto& cols = page->DBGrid1->Columns();
-    int shown = 0;
-    for (const auto& c : cols) {
-      if (c.FieldName == fieldName) break;
-      if (c.Visible) ++shown;
-    }
-    page->DBGrid1->setFocus();
-    grid().SetRecNo(row + 1);
-    page->DBGrid1->setSelectedIndex(shown);
-  }
+  void select(int row, const std::string& fieldName) { selectCell(*page->DBGrid1, grid(), row, fieldName); }
 
   TempDir dir;
   Installation inst{dir};
   DatabaseFolder folder{dir};
+  EmissionForms forms{inst};
   std::unique_ptr<TFormIstochn> page;
 };
 

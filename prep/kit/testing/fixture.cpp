@@ -149,6 +149,17 @@ rt::tables::Value fieldOf(const std::string& path, int row, const std::string& f
   return t->read(row).at(static_cast<std::size_t>(i));
 }
 
+void selectCell(rt::ui::DBGrid& grid, rt::data::DataSet& data, int row, const std::string& field) {
+  int shown = 0;
+  for (const auto& c : grid.Columns()) {
+    if (c.FieldName == field) break;
+    if (c.Visible) ++shown;
+  }
+  grid.setFocus();
+  if (data.RecordCount() > 0) data.SetRecNo(row + 1);
+  grid.setSelectedIndex(shown);
+}
+
 std::string outputOf(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {

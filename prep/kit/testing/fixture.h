@@ -12,6 +12,7 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/rebuild.h"
 #include "runtime/tables/table.h"
+#include "runtime/ui/dbgrid.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep::testing {
@@ -102,6 +103,10 @@ void makeLayoutTable(const std::string& path, const std::string& layout, const s
 
 std::vector<rt::tables::Record> rowsOf(const std::string& path);
 rt::tables::Value fieldOf(const std::string& path, int row, const std::string& field);
+
+// Makes the grid's cell of the field in the data set's row (0-based)
+// current, the grid focused; an empty data set stays where it is.
+void selectCell(rt::ui::DBGrid& grid, rt::data::DataSet& data, int row, const std::string& field);
 
 // What a command (run by the shell) writes to its standard output.
 std::string outputOf(const std::string& command);

@@ -378,6 +378,37 @@ TEST_F(PageKit, ATableWrittenAtOnceHasItsPendingRowPostedBySaving) {
   EXPECT_EQ(static_cast<int>(rowsOf(folder.dozvil("DEV.DB")).size()), before + 1);
 }
 
+// A table component pointed at a file by its real path, a row put into
+// editing only when it is not edited already, and a data set closed when
+// the scope ends, also by an error.
+TEST_F(PageKit, ATableOfARealPathEditedAndClosedAfterItsScope) {
+  ASSERT_TRUE(page->BuildTables());
+  AppendRow(oth(), {{"NAME", str("Склад")}, {"TYPE", str("O")}});
+  rt::data::Table table;
+  table.SetTableName("DEV.DB");
+  PointAtFile(table, oth());
+  EXPECT_EQ(table.TableName(), "OTH.DB");
+  try {
+    CloseAfter close{table};
+    table.Open();
+    EXPECT_FALSE(Editing(table));
+    EditRow(table);
+    EXPECT_EQ(table.State(), rt::data::DataSetState::Edit);
+    table.FieldByName("ZIP").SetAsInteger(5);
+    EditRow(table);  // the edit goes on
+    EXPECT_TRUE(table.Modified());
+    table.Post();
+    table.Append();
+    EditRow(table);
+    EXPECT_EQ(table.State(), rt::data::DataSetState::Insert);
+    throw std::runtime_error("ends the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(table.Active());
+  EXPECT_EQ(rowsOf(oth()).size(), 1u);
+  EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(5));
+}
+
 // A query over a declared table joined with another: its own columns by
 // the alias, the joined fields after them (text shown decoded where it is
 // stored), and statements that write the table's own columns only.

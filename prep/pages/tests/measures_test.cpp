@@ -34,18 +34,6 @@ using testing::str;
 // The rows of a pxlib listing, without its line of fields.
 std::string rowsText(const std::string& listing) { return listing.substr(listing.find('\n') + 1); }
 
-// Temporary: the source-of-release and emission tables are declared with
-// their pages, which land beside this one; until then the fixtures make
-// them from the fields the measures page reads.
-const std::vector<tb::FieldDef> kIstvFields = {{"CODE_PUS", FieldType::String, 6, 0},
-                                               {"VENT", FieldType::Float, 0, 0},
-                                               {"ISTOCHN", FieldType::Float, 0, 0},
-                                               {"CODE_PRO", FieldType::String, 6, 0}};
-const std::vector<tb::FieldDef> kVibrFields = {{"ISTOCHN", FieldType::Float, 0, 0},
-                                               {"VENT", FieldType::Float, 0, 0},
-                                               {"CODE_PUS", FieldType::String, 6, 0},
-                                               {"SUBST", FieldType::Float, 0, 0}};
-
 class MeasuresPage : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -93,11 +81,11 @@ class MeasuresPage : public ::testing::Test {
     makeLayoutTable(folder.path("NSOST_VID.DB"), "NSOST_VID.DB",
                     {release(1, 1, "001", 301), release(1, 1, "002", 301), release(1, 1, "001", 337),
                      release(1, 1, "002", 337), release(2, 2, "003", 123)});
-    makeTable(folder.dozvil("ISTV.DB"), kIstvFields,
-              {{str("001"), num(1), num(1), str("1")},
-               {str("002"), num(1), num(1), str("1")},
-               {str("003"), num(2), num(2), str("2")},
-               {str("004"), num(2), num(2), str("3")}});
+    makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
+                  {{{"CODE_PUS", str("001")}, {"VENT", num(1)}, {"ISTOCHN", num(1)}, {"CODE_PRO", str("1")}},
+                   {{"CODE_PUS", str("002")}, {"VENT", num(1)}, {"ISTOCHN", num(1)}, {"CODE_PRO", str("1")}},
+                   {{"CODE_PUS", str("003")}, {"VENT", num(2)}, {"ISTOCHN", num(2)}, {"CODE_PRO", str("2")}},
+                   {{"CODE_PUS", str("004")}, {"VENT", num(2)}, {"ISTOCHN", num(2)}, {"CODE_PRO", str("3")}}});
   }
   static NamedValues measure(const char* name, const char* term, double source, double subst, double eff) {
     return {{"MEROPR", *name ? str(name) : Value()}, {"TERMIN", str(term)}, {"ISTOCHN", num(source)},
@@ -350,17 +338,17 @@ TEST_F(MeasuresPage, TheProductionAndSourcePickersSetTheRow) {
                   {{{"ISTOCHN", num(1)}, {"NAME_IST", str("Димова труба")}},
                    {{"ISTOCHN", num(2)}, {"NAME_IST", str("Витяжка")}},
                    {{"ISTOCHN", num(3)}, {"NAME_IST", str("Ворота")}}});
-  makeTable(folder.dozvil("VIBR.DB"), kVibrFields,
-            {{num(1), num(1), str("001"), num(301)},
-             {num(1), num(1), str("002"), num(301)},
-             {num(2), num(2), str("001"), num(123)},
-             {num(2), num(2), str("004"), num(123)}});
+  makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
+                  {{{"ISTOCHN", num(1)}, {"VENT", num(1)}, {"CODE_PUS", str("001")}, {"SUBST", num(301)}},
+                   {{"ISTOCHN", num(1)}, {"VENT", num(1)}, {"CODE_PUS", str("002")}, {"SUBST", num(301)}},
+                   {{"ISTOCHN", num(2)}, {"VENT", num(2)}, {"CODE_PUS", str("001")}, {"SUBST", num(123)}},
+                   {{"ISTOCHN", num(2)}, {"VENT", num(2)}, {"CODE_PUS", str("004")}, {"SUBST", num(123)}}});
   // Source 2's first source of release has the code of one of source 1's.
-  makeTable(folder.dozvil("ISTV.DB"), kIstvFields,
-            {{str("001"), num(1), num(1), str("1")},
-             {str("002"), num(1), num(1), str("1")},
-             {str("001"), num(2), num(2), str("2")},
-             {str("004"), num(2), num(2), str("3")}});
+  makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB",
+                  {{{"CODE_PUS", str("001")}, {"VENT", num(1)}, {"ISTOCHN", num(1)}, {"CODE_PRO", str("1")}},
+                   {{"CODE_PUS", str("002")}, {"VENT", num(1)}, {"ISTOCHN", num(1)}, {"CODE_PRO", str("1")}},
+                   {{"CODE_PUS", str("001")}, {"VENT", num(2)}, {"ISTOCHN", num(2)}, {"CODE_PRO", str("2")}},
+                   {{"CODE_PUS", str("004")}, {"VENT", num(2)}, {"ISTOCHN", num(2)}, {"CODE_PRO", str("3")}}});
   open();
   th::ScriptedDialogs boxes;
   page->show();

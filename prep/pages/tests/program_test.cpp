@@ -17,7 +17,10 @@
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
+#include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/control/f_ctrl.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
@@ -239,6 +242,25 @@ TEST_F(DemoPages, TheFilledPagesShowTheirData) {
   EXPECT_EQ(th::cellText(FormIstochn, "DBGrid1", 4, 6), "Площинний");
   EXPECT_EQ(FormFilterAdv->fieldCaptions().size(), 18u);
   th::screenshot(MainForm, "demo-sources.png");
+
+  // The emissions, built from SOST_VID.DBF at the open: one row per row of
+  // it, the first source of release of the boilers' chimney carrying the
+  // source's emission, and the strip showing its totals.
+  th::pick(MainForm, "ListViewContents", "Викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormVibr);
+  ASSERT_TRUE(FormVibr->QueryVibr.Active());
+  EXPECT_EQ(FormVibr->QueryVibr.RecordCount(), Table::open(rt::os::resolvePath(db + "/SOST_VID.DBF"))->recordCount());
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 0), "001");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 3), "301");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 0, 9), "0,22");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 1, 3), "330");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 0), "002");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 3), "301");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 4), "52,38");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid1", 6, 9), "");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid2", 0, 2), "Азоту діоксид");
+  EXPECT_EQ(th::cellText(FormVibr, "DBGrid2", 0, 5), "0,22");
+  th::screenshot(MainForm, "demo-emissions.png");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
@@ -405,6 +427,61 @@ TEST_F(ReleasesAndCleaningInProgram, TheDemoShowsItsSourcesOfReleaseAndGasCleani
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+using SalvoInProgram = DemoProgram;
+
+// The demo's salvo emission of carbon monoxide from the chimney, with its
+// concentration and multiplicity from ISTZV.DB.
+TEST_F(SalvoInProgram, TheDemoShowsItsSalvoEmission) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Залпові викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormZalp);
+  ASSERT_TRUE(FormZalp->QueryZV.Active());
+  EXPECT_EQ(FormZalp->QueryZV.RecordCount(), 1);
+  const struct {
+    int column;
+    const char* text;
+  } cells[] = {{0, "1"}, {1, "Димова труба"}, {2, "337"}, {3, "Вуглецю оксид"}, {4, "20"},
+               {5, "0,3"}, {6, "107,1"}, {7, "0,45"}, {8, "0,0162"}, {9, "3"}};
+  for (const auto& c : cells) EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, c.column), c.text) << c.column;
+  th::screenshot(MainForm, "demo-salvo.png");
+  // Recalculated from the emission totals the emissions page made: the
+  // chimney's 0.15 g/s three times, twenty salvos of 30 minutes.
+  th::press(FormZalp, "ButtonRecalc");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 7), "0,45");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 8), "0,0162");
+  // The concentration as the totals give it (0.15 g/s in 4.2 m3/s), not
+  // multiplied while "кратність Х мг/м3 ?" is clear.
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 6), "35,7142857142857");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using ControlInProgram = DemoProgram;
+
+// The proposals of the demo enterprise's organised sources on the
+// proposals-and-control page, with their limits.
+TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
+  ASSERT_TRUE(FormCtrl->QueryCtrl.Active());
+  EXPECT_EQ(FormCtrl->QueryCtrl.RecordCount(), 17);
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 0), "1");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 1), "Азоту діоксид");
+  // The boiler chimney's nitrogen dioxide: its limit of 240 mg/m3 and its
+  // 0.22 g/s, 792 g/h.
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 0), "240");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 1), "0,22");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 2), "792");
+  th::screenshot(MainForm, "demo-proposals.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 // The validation window: "Контроль" in the menu shows it without a run, the
 // tool button shows it and runs the validation of the open database, whose
 // log becomes DOZVIL\CHECK.TXT line for line.
@@ -415,8 +492,6 @@ class CheckInProgram : public DemoProgram {
     // will make at the open; empty, with the fields the checks read.
     using rt::tables::FieldType;
     const std::string dozvil = db + "/DOZVIL/";
-    Table::create(dozvil + "CTRL.DB",
-                  {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
     Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},
                                          {"Code2", FieldType::Float},
                                          {"Code3", FieldType::Float},

@@ -58,12 +58,19 @@ class MemTable : public Table {
   class Writes : public TableWrites {
    public:
     explicit Writes(MemTable& t) : t_(t), rows_(t.d_->rows), start_(static_cast<int64_t>(rows_.size())), removed_(rows_.size()) {}
-    void update(int64_t i, const Record& r) override {
+    void update(int64_t i, const Record& r) override { updateKeeping(i, r, {}); }
+    void updateKeeping(int64_t i, const Record& r, const FieldSet& keep) override {
       if (i == t_.d_->failUpdateAt) throw TableError(t_.path_ + ": disk full");
-      rows_.at(static_cast<size_t>(i)) = r;
+      Record& row = rows_.at(static_cast<size_t>(i));
+      for (size_t f = 0; f < r.size() && f < row.size(); ++f)
+        if (f >= keep.size() || !keep[f]) row[f] = r[f];
+      last_ = row;
     }
     void removeRow(int64_t i) override { removed_.at(static_cast<size_t>(i)) = true; }
-    void append(const Record& r) override { rows_.push_back(r); }
+    void append(const Record& r) override {
+      rows_.push_back(r);
+      last_ = r;
+    }
     int64_t startCount() const override { return start_; }
     void commit() override {
       std::vector<Record> kept;
@@ -71,13 +78,24 @@ class MemTable : public Table {
         if (i >= removed_.size() || !removed_[i]) kept.push_back(rows_[i]);
       t_.d_->rows = std::move(kept);
       ++t_.d_->stamp;
+      committed_ = t_.d_->stamp;
     }
+    // The rows are kept as given.
+    std::optional<Record> stored(const FieldSet& wanted) override {
+      Record r = last_;
+      for (size_t f = 0; f < r.size(); ++f)
+        if (!wanted.empty() && (f >= wanted.size() || !wanted[f])) r[f] = Value::null();
+      return r;
+    }
+    std::optional<uint64_t> committedStamp() const override { return committed_; }
 
    private:
     MemTable& t_;
     std::vector<Record> rows_;
     int64_t start_;
     std::vector<bool> removed_;
+    Record last_;
+    std::optional<uint64_t> committed_;
   };
   std::unique_ptr<TableWrites> beginWrites() override { return std::make_unique<Writes>(*this); }
 

@@ -50,6 +50,29 @@ TEST(Translator, WritesGoToTheVirtualTable) {
             "NOT coalesce(\"ORDER\" > 1, 0))");
 }
 
+// The columns of "column = value" terms joined by AND are worth an index
+// on a copy read again; nothing else is.
+TEST(Translator, LookupKeysOfTheWhere) {
+  using Hints = std::vector<std::pair<int, std::string>>;
+  const std::pair<const char*, Hints> cases[] = {
+      {"select NAME from T where NAME = :P", {{1, "NAME"}}},
+      {"select NAME from T X where X.\"ORDER\" = 5 and NAME > 'a' and 'b' = NAME", {{1, "ORDER"}, {1, "NAME"}}},
+      {"select NAME from T where \"ORDER\" between 1 and 2 and NAME = 'a'", {{1, "NAME"}}},
+      {"select NAME from T where NAME = 'a' or \"ORDER\" = 1", {}},
+      {"select NAME from T where NAME = \"ORDER\"", {}},
+      {"select NAME from T where not NAME = 'a'", {}},
+      {"select NAME from T where (NAME = 'a')", {}},
+      {"select NAME from T where 1 = TRUE", {}},
+      {"select NAME from T where NAME in (select NAME from T where \"ORDER\" = 2)", {}},
+      {"update T set NAME = 'b' where NAME = :OLD_NAME and \"ORDER\" = 3", {{1, "NAME"}, {1, "ORDER"}}},
+      {"delete from T where T.NAME = 'a'", {{1, "NAME"}}},
+  };
+  for (const auto& [q, want] : cases) {
+    FakeResolver r;
+    EXPECT_EQ(translate(q, r).indexHints, want) << q;
+  }
+}
+
 }  // namespace
 }  // namespace rt::sql::detail
 

@@ -427,6 +427,21 @@ TEST(Corpus, EveryTableReadsOrIsRefusedOnlyWhereDamaged) {
       });
       ASSERT_EQ(static_cast<int64_t>(scanned.size()), t->recordCount());
       for (std::size_t r = 0; r < scanned.size(); ++r) ASSERT_EQ(t->readSelected(static_cast<int64_t>(r), readable), scanned[r]);
+      // A cursor gives the same rows, whatever fields it is asked for in
+      // whatever order, and rows where it is asked for none.
+      auto cursor = t->rows(readable);
+      std::size_t at = 0;
+      for (; cursor->next(); ++at) {
+        ASSERT_LT(at, scanned.size());
+        ASSERT_EQ(cursor->index(), static_cast<int64_t>(at));
+        if (at % 3 == 1) continue;
+        for (std::size_t f = n; f-- > 0;) ASSERT_EQ(cursor->value(f), scanned[at][f]) << "row " << at << ", field " << f;
+        if (n > 0) {
+          ASSERT_EQ(cursor->value(0), scanned[at][0]);
+        }
+      }
+      EXPECT_EQ(at, scanned.size());
+      EXPECT_FALSE(cursor->next());
     } catch (const TableError& err) {
       error = err.what();
     }
