@@ -48,6 +48,11 @@ struct NormCondition {
 // "<persp> норматив, <equip> установка (п.<sec>)".
 std::string ComposeNormCondition(const NormCondition& c);
 
+// The copies from an earlier row of both editing sheets: the control
+// measures (TBEGIN, TBEGIN2, PERIOD, PER, METOD, SAMPL) and the term TEND.
+extern const EarlierRowCopy kMeasuresCopy;
+extern const EarlierRowCopy kTermCopy;
+
 class TFormCtrl : public PageForm {
   Q_OBJECT
 
@@ -145,6 +150,23 @@ class TFormCtrl : public PageForm {
   // its questions; the row posted with the row checks.
   void Button12Click();
   void Button13Click();
+  // Column navigation of DBGridRightT ("|<" and "Вимоги", "<", ">", ">|"
+  // and "заходи").
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button10Click();
+  // The fills and copies above the wide grid's columns, on the current row
+  // or, with CheckBoxAll2, on every row: ZGDV := TNORM, ZGDV2 := TNORM2,
+  // ZGDV := MAX_FC, ZGDV2 := MAX_FC, TEND from an earlier row, the starts of
+  // control from the terms, the control measures from an earlier row.
+  void Button1Click();
+  void Button11Click();
+  void Button9Click();
+  void Button6Click();
+  void Button2Click();
+  void Button8Click();
+  void Button7Click();
   // The condition of the picker's current standard and item, in the stored
   // text form.
   std::string ComposeNormCondition();
@@ -199,6 +221,11 @@ class TFormCtrl : public PageForm {
   rt::ui::DBGrid* DBGridCh;  // the emission list, never shown on the page
   rt::ui::DBNavigator* DBNavigator5;
   QPushButton* BitBtn5;
+  WideGrid* ScrollBoxRightT;
+  rt::ui::DBGrid* DBGridRightT;
+  QPushButton *Button1, *Button9, *Button2, *Button12, *Button11, *Button6, *Button13, *Button8, *Button7;
+  QPushButton *Button3, *Button4, *Button5, *Button10;
+  QCheckBox* CheckBoxAll2;  // "Застосувати команди до всіх записів", never saved
 
   // The options of the output tables.
   QCheckBox* CheckBox8Subst;
@@ -270,6 +297,13 @@ class TFormCtrl : public PageForm {
   QWidget* buildStandardsDetails();
   void buildStandardsSheet();
   void pickStandard(bool perspective);
+  // "= термінам ЗГДВ" of both editing sheets: after its question, the
+  // starts of control TBEGIN, TBEGIN2 := the terms TEND, TEND2 (every row:
+  // only rows whose PERIOD is set).
+  void copyTermsToStarts(bool all, rt::data::DataSet& current, rt::data::Table& table);
+  // "= норм." and "= викид" of the standards sheet, after their questions.
+  void fillLimitFromStandard(const char* limit, const char* standard);
+  void fillLimitFromEmission(const char* limit);
   // The norms picker's tables, open while the page is.
   void openNorms();
   void closeNorms();

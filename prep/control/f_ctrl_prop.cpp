@@ -61,12 +61,11 @@ std::vector<Column> wideColumns() {
   return c;
 }
 
-// The fields of a copy of the control measures from an earlier row.
+}  // namespace
+
 const EarlierRowCopy kMeasuresCopy = {
     {"TBEGIN", "PERIOD", "PER", "METOD", "SAMPL"}, {"TBEGIN", "TBEGIN2"}, {"PERIOD", "PER", "METOD", "SAMPL"}};
 const EarlierRowCopy kTermCopy = {{"TEND"}, {"TEND"}, {}};
-
-}  // namespace
 
 void TFormCtrl::buildProposalsSheet() {
   // The lists of the choices, their names shown through the stored-text
@@ -271,10 +270,11 @@ void TFormCtrl::ButtonCopyTEndClick() {
   CopyFromEarlierRow(*this, CheckBoxAll->isChecked(), QueryCtrl, TabCtrl, kTermCopy);
 }
 
-void TFormCtrl::ButtonCopyTBeginClick() {
+void TFormCtrl::ButtonCopyTBeginClick() { copyTermsToStarts(CheckBoxAll->isChecked(), QueryCtrl, TabCtrl); }
+
+void TFormCtrl::copyTermsToStarts(bool all, DataSet& current, rt::data::Table& table) {
   if (!AskYes("Терміни", "Ви впевнені, що хочете встановити терміни з пропозицій?")) return;
-  const bool all = CheckBoxAll->isChecked();
-  ApplyToScope(*this, all, QueryCtrl, TabCtrl, [all](DataSet& row) {
+  ApplyToScope(*this, all, current, table, [all](DataSet& row) {
     if (all && row.FieldByName("PERIOD").AsString().empty()) return false;
     row.FieldByName("TBEGIN").SetValue(row.FieldByName("TEND").Value());
     row.FieldByName("TBEGIN2").SetValue(row.FieldByName("TEND2").Value());

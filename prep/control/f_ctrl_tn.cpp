@@ -46,11 +46,38 @@ constexpr double kAnySubstance = 2902;
 const char* const kOtherSubstance = "Спроба встановити норматив за іншою речовиною. Ви впевнені?";
 const char* const kOtherDocument = "Спроба встановити перспективний норматив за іншим документом. Ви впевнені?";
 
-bool editing(const DataSet& ds) { return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert; }
+// The wide grid's columns; the commands and the captions name them by
+// their position here.
+enum WideColumn {
+  cZGDV, cTEND, cTNORM, cCONDITION_F, cZGDV2, cTEND2, cTNORM2, cCONDITION_F2, cCOMMENT, cTBEGIN, cTBEGIN2, cPER,
+  cPERIOD, cMETOD, cSAMPL, cColumns
+};
 
-bool askYes(const char* title, const char* text) {
-  return rt::ui::MessageBox(text, title, rt::ui::MB_YESNO) == rt::ui::IDYES;
+Column column(const char* field, const char* title, int width) {
+  Column c;
+  c.FieldName = field;
+  c.Title = title;
+  c.Width = width;
+  return c;
 }
+
+std::vector<Column> wideColumns() {
+  std::vector<Column> c = {
+      column("ZGDV", "(мг/м3)", 64),          column("TEND", "Терм.досяг.", 84),
+      column("TNORM", "(мг/м3)", 64),         column("CONDITION_F", "Умова", 150),
+      column("ZGDV2", "(мг/м3)", 64),         column("TEND2", "Терм.досяг.", 84),
+      column("TNORM2", "(мг/м3)", 64),        column("CONDITION_F2", "Умова", 150),
+      column("COMMENT", "Згідно з ...", 1),   column("TBEGIN", "Термін поч.", 80),
+      column("TBEGIN2", "Т.поч.(перс)", 84),  column("PER", "Пер.вим.", 70),
+      column("PERIOD", "Пер.вим.(xml)", 96),  column("METOD", "Методика", 160),
+      column("SAMPL", "Місце відбору", 160),
+  };
+  c[cCOMMENT].ReadOnly = true;
+  c[cPERIOD].PickList = {"раз", "доба", "місяць", "рік", "інше"};
+  return c;
+}
+
+bool editing(const DataSet& ds) { return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert; }
 
 // The fields of TN.DB a pick writes, current and perspective.
 struct PickedField {
@@ -218,13 +245,113 @@ QWidget* TFormCtrl::buildStandardsDetails() {
 void TFormCtrl::buildStandardsSheet() {
   auto* sheet = new QHBoxLayout(TabSheet1);
   sheet->setContentsMargins(2, 2, 2, 2);
+
+  auto* right = new QVBoxLayout();
+  ScrollBoxRightT = new WideGrid(TabSheet1, "ScrollBoxRightT", "DBGridRightT", &DataSourceTN, wideColumns(), 6);
+  DBGridRightT = ScrollBoxRightT->Grid;
+  WideGrid& w = *ScrollBoxRightT;
+  w.AddCaption("LabelTNTop", "Затверджені гр.доп.викиди", 0, cZGDV, cCONDITION_F2);
+  w.AddCaption("LabelTNMeasures", "Заходи щодо контролю викидів", 0, cTBEGIN, cSAMPL, 2);
+  w.AddCaption("LabelTNNow", "Поточний стан", 1, cZGDV, cCONDITION_F);
+  w.AddCaption("LabelTNPersp", "На перспективу", 1, cZGDV2, cCONDITION_F2);
+  w.AddCaption("LabelTNApproved", "Затв.", 2, cZGDV, cZGDV, 2);
+  w.AddCaption("LabelTNStandard", "Тех. норматив", 2, cTNORM, cCONDITION_F);
+  w.AddCaption("LabelTNConc", "Конц-ція", 3, cTNORM, cTNORM);
+  w.AddCaption("LabelTNApproved2", "Затв.", 2, cZGDV2, cZGDV2, 2);
+  w.AddCaption("LabelTNStandard2", "Тех. норматив", 2, cTNORM2, cCONDITION_F2);
+  w.AddCaption("LabelTNConc2", "Конц-ція", 3, cTNORM2, cTNORM2);
+  for (int c : {cZGDV, cZGDV2, cCOMMENT, cColumns}) w.AddRule(c, 1);
+  Button1 = w.AddButton("Button1", "= норм.", 4, cZGDV, cZGDV, [this] { Button1Click(); });
+  Button9 = w.AddButton("Button9", "= викид", 5, cZGDV, cZGDV, [this] { Button9Click(); });
+  Button2 = w.AddButton("Button2", "Попередній", 5, cTEND, cTEND, [this] { Button2Click(); });
+  Button12 = w.AddButton("Button12", "Тех. норматив", 5, cTNORM, cCONDITION_F, [this] { Button12Click(); });
+  Button11 = w.AddButton("Button11", "= норм.", 4, cZGDV2, cZGDV2, [this] { Button11Click(); });
+  Button6 = w.AddButton("Button6", "= викид", 5, cZGDV2, cZGDV2, [this] { Button6Click(); });
+  Button13 = w.AddButton("Button13", "Тех. норматив", 5, cTNORM2, cCONDITION_F2, [this] { Button13Click(); });
+  Button8 = w.AddButton("Button8", "= термінам ЗГДВ", 4, cTBEGIN, cTBEGIN2, [this] { Button8Click(); });
+  Button7 = w.AddButton("Button7", "Копіювати з попереднього запису", 5, cTBEGIN, cSAMPL, [this] { Button7Click(); });
+  right->addWidget(ScrollBoxRightT, 1);
+  auto* scroll = new QHBoxLayout();
+  Button3 = MakeButton(TabSheet1, "Button3", "|<", [this] { Button3Click(); });
+  Button4 = MakeButton(TabSheet1, "Button4", "<", [this] { Button4Click(); });
+  Button5 = MakeButton(TabSheet1, "Button5", ">", [this] { Button5Click(); });
+  Button10 = MakeButton(TabSheet1, "Button10", ">|", [this] { Button10Click(); });
+  for (QPushButton* b : {Button3, Button4, Button5, Button10}) {
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    scroll->addWidget(b);
+  }
+  scroll->addSpacing(16);
+  CheckBoxAll2 = rt::ui::make<QCheckBox>(TabSheet1, "CheckBoxAll2", qs("Застосувати команди до всіх записів"));
+  scroll->addWidget(CheckBoxAll2);
+  scroll->addStretch(1);
+  right->addLayout(scroll);
+  right->addWidget(buildStandardsDetails());
+
   auto* left = new QVBoxLayout();
   buildStandardsList(left);
-  auto* right = new QVBoxLayout();
-  right->addStretch(1);
-  right->addWidget(buildStandardsDetails());
+  OnLabelClick(LabelTNFirst, [this] { Button3Click(); });
+  OnLabelClick(LabelTNLast, [this] { Button10Click(); });
   sheet->addLayout(left);
   sheet->addLayout(right, 1);
+}
+
+// --- navigation and the commands of the wide grid -----------------------------------
+
+void TFormCtrl::Button3Click() { ScrollBoxRightT->First(); }
+void TFormCtrl::Button4Click() { ScrollBoxRightT->Prior(); }
+void TFormCtrl::Button5Click() { ScrollBoxRightT->Next(); }
+void TFormCtrl::Button10Click() { ScrollBoxRightT->Last(); }
+
+void TFormCtrl::Button7Click() { CopyFromEarlierRow(*this, CheckBoxAll2->isChecked(), QueryTN, TabTN, kMeasuresCopy); }
+
+void TFormCtrl::Button2Click() { CopyFromEarlierRow(*this, CheckBoxAll2->isChecked(), QueryTN, TabTN, kTermCopy); }
+
+void TFormCtrl::Button8Click() { copyTermsToStarts(CheckBoxAll2->isChecked(), QueryTN, TabTN); }
+
+void TFormCtrl::Button1Click() { fillLimitFromStandard("ZGDV", "TNORM"); }
+void TFormCtrl::Button11Click() { fillLimitFromStandard("ZGDV2", "TNORM2"); }
+void TFormCtrl::Button9Click() { fillLimitFromEmission("ZGDV"); }
+void TFormCtrl::Button6Click() { fillLimitFromEmission("ZGDV2"); }
+
+void TFormCtrl::fillLimitFromStandard(const char* limit, const char* standard) {
+  if (!AskYes("ЗГДВ = НГДВ ?", "Ви впевнені, що хочете встановити ЗГДВ (мг/м3) рівним нормативам?")) return;
+  // The current row takes an empty standard as 0; every row takes it as it
+  // is, so an empty standard empties the limit there.
+  const bool all = CheckBoxAll2->isChecked();
+  ApplyToScope(*this, all, QueryTN, TabTN, [&](DataSet& row) {
+    const Field& from = row.FieldByName(standard);
+    if (all)
+      row.FieldByName(limit).SetValue(from.Value());
+    else
+      row.FieldByName(limit).SetAsFloat(NumberOrZero(from));
+    return true;
+  });
+}
+
+void TFormCtrl::fillLimitFromEmission(const char* limit) {
+  if (!AskYes("ЗГДВ = макс.конц. ?", "Ви впевнені, що хочете встановити ЗГДВ (мг/м3) рівним викидам?")) return;
+  if (!CheckBoxAll2->isChecked()) {
+    ApplyToScope(*this, false, QueryTN, TabTN, [&](DataSet& row) {
+      row.FieldByName(limit).SetAsFloat(NumberOrZero(row.FieldByName("MAX_FC")));
+      return true;
+    });
+    return;
+  }
+  // Every row of the grid, MAX_FC as it is, each posted with the row
+  // checks into the cache; TN.DB waits for "Зберегти".
+  if (!QueryTN.Active()) return;
+  struct Suspended {
+    DataSet& ds;
+    explicit Suspended(DataSet& d) : ds(d) { ds.DisableControls(); }
+    ~Suspended() { ds.EnableControls(); }
+  } suspended(QueryTN);
+  QueryTN.CheckBrowseMode();
+  for (QueryTN.First(); !QueryTN.Eof(); QueryTN.Next()) {
+    QueryTN.Edit();
+    QueryTN.FieldByName(limit).SetValue(QueryTN.FieldByName("MAX_FC").Value());
+    QueryTN.Post();
+  }
+  QueryTN.First();
 }
 
 void TFormCtrl::openNorms() {
@@ -300,7 +427,7 @@ void TFormCtrl::pickStandard(bool perspective) {
   const Field& rowSubst = QueryTN.FieldByName("SUBST");
   const Field& pickedSubst = FormTNorm->QueryTNSub.FieldByName("SUBST");
   const bool differ = rowSubst.IsNull() || pickedSubst.IsNull() || rowSubst.AsFloat() != pickedSubst.AsFloat();
-  if (differ && (pickedSubst.IsNull() || pickedSubst.AsFloat() != kAnySubstance) && !askYes("Увага", kOtherSubstance))
+  if (differ && (pickedSubst.IsNull() || pickedSubst.AsFloat() != kAnySubstance) && !AskYes("Увага", kOtherSubstance))
     return;
   if (!editing(QueryTN)) QueryTN.Edit();
   DataSet& doc = FormTNorm->QueryTNDoc;
@@ -308,7 +435,7 @@ void TFormCtrl::pickStandard(bool perspective) {
     const Field& num = QueryTN.FieldByName("DOC_NUM");
     const int held = num.IsNull() ? 0 : static_cast<int>(num.AsFloat());
     const std::string picked = rt::text::trim(doc.FieldByName("NUMBER").AsString());
-    if (held != 0 && held != rt::text::strToIntDef(picked, 0) && !askYes("Увага", kOtherDocument)) return;
+    if (held != 0 && held != rt::text::strToIntDef(picked, 0) && !AskYes("Увага", kOtherDocument)) return;
   }
   copyValue(QueryTN.FieldByName("DOC_NUM"), doc.FieldByName("NUMBER"));
   copyValue(QueryTN.FieldByName("DOC_DATE"), doc.FieldByName("DATE"));
