@@ -426,7 +426,9 @@ void TFormCtrl::pickStandard(bool perspective) {
   if (FormTNorm->ShowModal() != rt::ui::mrOk) return;
   const Field& rowSubst = QueryTN.FieldByName("SUBST");
   const Field& pickedSubst = FormTNorm->QueryTNSub.FieldByName("SUBST");
-  const bool differ = rowSubst.IsNull() || pickedSubst.IsNull() || rowSubst.AsFloat() != pickedSubst.AsFloat();
+  // An empty substance on one side only counts as another substance.
+  const bool differ = rowSubst.IsNull() != pickedSubst.IsNull() ||
+                      (!rowSubst.IsNull() && rowSubst.AsFloat() != pickedSubst.AsFloat());
   if (differ && (pickedSubst.IsNull() || pickedSubst.AsFloat() != kAnySubstance) && !AskYes("Увага", kOtherSubstance))
     return;
   if (!editing(QueryTN)) QueryTN.Edit();

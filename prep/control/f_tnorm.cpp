@@ -193,36 +193,39 @@ TFormTNorm::TFormTNorm() : Form("FormTNorm") {
   QueryTNSub.SetDataSource(&DSTNSec);
   DSTNSub.SetDataSet(&QueryTNSub);
 
-  auto* v = new QVBoxLayout(this);
+  auto* body = new QWidget(this);
+  body->setObjectName("PanelBody");
+  client()->add(body, rt::ui::Align::Client);
+  auto* v = new QVBoxLayout(body);
   v->setContentsMargins(4, 4, 4, 4);
-  Doc = makeLevel(this, "PanelDoc", "Наказ", &DSTNDoc,
+  Doc = makeLevel(body, "PanelDoc", "Наказ", &DSTNDoc,
                   [](DataSet& ds, int row) {
                     return "№ " + shown(ds, row, "NUMBER") + "   " + shown(ds, row, "DATE") + "   " +
                            shown(ds, row, "DATE2") + "\n" + shown(ds, row, "NAME");
                   },
                   &TFormTNorm::PanelDocTClick);
-  Sec = makeLevel(this, "PanelSec", "Пункт", &DSTNSec,
+  Sec = makeLevel(body, "PanelSec", "Пункт", &DSTNSec,
                   [](DataSet& ds, int row) {
                     return shown(ds, row, "SEC") + "   " + shown(ds, row, "PERSP") + "   для установки: " +
                            shown(ds, row, "EQUIP") + "   " + shown(ds, row, "DATE_BEG") + " - " +
                            shown(ds, row, "DATE_END") + "\n" + shown(ds, row, "NAME");
                   },
                   &TFormTNorm::PanelSecTClick);
-  Rule = makeLevel(this, "PanelRule", "Норматив", &DSTNRule,
+  Rule = makeLevel(body, "PanelRule", "Норматив", &DSTNRule,
                    [](DataSet& ds, int row) {
                      return shown(ds, row, "NORM") + " мг/м3   паливо: " + shown(ds, row, "FUEL_STATE") + " " +
                             shown(ds, row, "FUEL") + "\n" + shown(ds, row, "NAME");
                    },
                    &TFormTNorm::PanelRuleTClick);
   for (Level* l : {&Doc, &Sec, &Rule}) v->addWidget(l->Panel);
-  DBGridSub = MakeGrid(this, "DBGridSub", &DSTNSub,
+  DBGridSub = MakeGrid(body, "DBGridSub", &DSTNSub,
                        {{"SUBST", "Код", 50}, {"NAME", "Назва", 260}, {"GR_OBLIK", "2-ТП", 50}, {"NAME_UKR", "Назва 2-ТП", 200}});
   DBGridSub->ReadOnly = true;
   v->addWidget(DBGridSub, 1);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
-  ButtonOk = rt::ui::make<QPushButton>(this, "ButtonOk", qs("ОК"));
-  ButtonCancel = rt::ui::make<QPushButton>(this, "ButtonCancel", qs("Відміна"));
+  ButtonOk = rt::ui::make<QPushButton>(body, "ButtonOk", qs("ОК"));
+  ButtonCancel = rt::ui::make<QPushButton>(body, "ButtonCancel", qs("Відміна"));
   setButtonModalResult(ButtonOk, rt::ui::mrOk);
   setButtonModalResult(ButtonCancel, rt::ui::mrCancel);
   setDefaultButton(ButtonOk);
