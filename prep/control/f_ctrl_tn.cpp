@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <type_traits>
 
 #include "prep/control/f_ctrl.h"
 #include "prep/control/f_tnorm.h"
@@ -194,51 +195,63 @@ QWidget* TFormCtrl::buildStandardsDetails() {
   const auto label = [&](S name, const char* caption, int row, int column) {
     grid->addWidget(rt::ui::makeLabel(box, name.c_str(), caption), row, column);
   };
-  const auto edit = [&](S name, S field, int row, int column) {
+  const auto edit = [&](S name, S field, int row, int column, int span = 1) {
     auto* e = new rt::ui::DBEdit(box, name.c_str());
     e->setDataSource(&DataSourceTN);
     e->setDataField(field);
-    grid->addWidget(e, row, column);
+    e->setMinimumWidth(72);
+    grid->addWidget(e, row, column, 1, span);
   };
   const auto memo = [&](S name, S field, int row, int column, int span) {
     auto* m = new rt::ui::DBMemo(box, name.c_str());
     m->setDataSource(&DataSourceTN);
     m->setDataField(field);
-    m->setFixedHeight(44);
+    m->setFixedHeight(40);
     grid->addWidget(m, row, column, 1, span);
   };
   // The drop-down lists take only their items.
-  const auto list = [&](S name, S field, const std::vector<std::string>& items, int row, int column) {
+  const auto combo = [&](S name, S field, const std::vector<std::string>& items) {
     auto* c = new rt::ui::DBComboBox(box, name.c_str(), false);
     c->setDataSource(&DataSourceTN);
     c->setDataField(field);
     c->setItems(items);
-    grid->addWidget(c, row, column);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return c;
+  };
+  const auto list = [&](S name, S field, const std::vector<std::string>& items, auto where, int column = 0,
+                        int span = 1) {
+    if constexpr (std::is_same_v<decltype(where), int>)
+      grid->addWidget(combo(name, field, items), where, column, 1, span);
+    else
+      where->addWidget(combo(name, field, items));
   };
   label("LabelDocNum", "№", 0, 0);
   edit("DBEditDocNum", "DOC_NUM", 0, 1);
   label("LabelDocDate", "від", 0, 2);
   edit("DBEditDocDate", "DOC_DATE", 0, 3);
   label("LabelDocName", "Назва", 0, 4);
-  memo("DBMemoDocName", "DOC_NAME", 0, 5, 6);
-  // The current standard's row, then the perspective one's (names and
+  memo("DBMemoDocName", "DOC_NAME", 0, 5, 1);
+  // The current standard's two rows, then the perspective one's (names and
   // fields with "2").
   for (int half = 0; half < 2; ++half) {
-    const int row = 1 + half;
+    const int row = 1 + 2 * half;
     const std::string n = half ? "2" : "";
     label("LabelSec" + n, "п.п.", row, 0);
     edit("DBEditSec" + n, "SEC" + n, row, 1);
-    list("DBComboPersp" + n, "PERSP" + n, {"поточний", "перспективний"}, row, 2);
-    label("LabelEquip" + n, "Установка", row, 3);
-    list("DBComboEquip" + n, "EQUIP" + n, {"існуюча", "нова", "модернізована"}, row, 4);
-    label("LabelFuel" + n, "Паливо", row, 5);
-    edit("DBEditFuel" + n, "FUEL" + n, row, 6);
-    label("LabelFuelState" + n, "Тип", row, 7);
-    list("DBComboFuelState" + n, "FUEL_STATE" + n, {"тверде", "рідке", "газоподібне"}, row, 8);
-    label("LabelCondition" + n, "Умова", row, 9);
-    memo("DBMemoCondition" + n, "CONDITION" + n, row, 10, 1);
+    list("DBComboPersp" + n, "PERSP" + n, {"поточний", "перспективний"}, row, 2, 2);
+    label("LabelEquip" + n, "Установка", row, 4);
+    auto* kinds = new QHBoxLayout();
+    list("DBComboEquip" + n, "EQUIP" + n, {"існуюча", "нова", "модернізована"}, kinds);
+    kinds->addWidget(rt::ui::makeLabel(box, ("LabelFuelState" + n).c_str(), "Тип"));
+    list("DBComboFuelState" + n, "FUEL_STATE" + n, {"тверде", "рідке", "газоподібне"}, kinds);
+    kinds->addStretch(1);
+    grid->addLayout(kinds, row, 5);
+    label("LabelFuel" + n, "Паливо", row + 1, 0);
+    edit("DBEditFuel" + n, "FUEL" + n, row + 1, 1, 3);
+    label("LabelCondition" + n, "Умова", row + 1, 4);
+    memo("DBMemoCondition" + n, "CONDITION" + n, row + 1, 5, 1);
   }
-  grid->setColumnStretch(10, 1);
+  grid->setColumnStretch(5, 1);
   return box;
 }
 
