@@ -54,31 +54,21 @@ enum WideColumn {
   cPERIOD, cMETOD, cSAMPL, cColumns
 };
 
-Column column(const char* field, const char* title, int width) {
-  Column c;
-  c.FieldName = field;
-  c.Title = title;
-  c.Width = width;
-  return c;
-}
-
 std::vector<Column> wideColumns() {
   std::vector<Column> c = {
-      column("ZGDV", "(мг/м3)", 64),          column("TEND", "Терм.досяг.", 84),
-      column("TNORM", "(мг/м3)", 64),         column("CONDITION_F", "Умова", 150),
-      column("ZGDV2", "(мг/м3)", 64),         column("TEND2", "Терм.досяг.", 84),
-      column("TNORM2", "(мг/м3)", 64),        column("CONDITION_F2", "Умова", 150),
-      column("COMMENT", "Згідно з ...", 1),   column("TBEGIN", "Термін поч.", 80),
-      column("TBEGIN2", "Т.поч.(перс)", 84),  column("PER", "Пер.вим.", 70),
-      column("PERIOD", "Пер.вим.(xml)", 96),  column("METOD", "Методика", 160),
-      column("SAMPL", "Місце відбору", 160),
+      MakeWideColumn("ZGDV", "(мг/м3)", 64),          MakeWideColumn("TEND", "Терм.досяг.", 84),
+      MakeWideColumn("TNORM", "(мг/м3)", 64),         MakeWideColumn("CONDITION_F", "Умова", 150),
+      MakeWideColumn("ZGDV2", "(мг/м3)", 64),         MakeWideColumn("TEND2", "Терм.досяг.", 84),
+      MakeWideColumn("TNORM2", "(мг/м3)", 64),        MakeWideColumn("CONDITION_F2", "Умова", 150),
+      MakeWideColumn("COMMENT", "Згідно з ...", 1),   MakeWideColumn("TBEGIN", "Термін поч.", 80),
+      MakeWideColumn("TBEGIN2", "Т.поч.(перс)", 84),  MakeWideColumn("PER", "Пер.вим.", 70),
+      MakeWideColumn("PERIOD", "Пер.вим.(xml)", 96),  MakeWideColumn("METOD", "Методика", 160),
+      MakeWideColumn("SAMPL", "Місце відбору", 160),
   };
   c[cCOMMENT].ReadOnly = true;
   c[cPERIOD].PickList = {"раз", "доба", "місяць", "рік", "інше"};
   return c;
 }
-
-bool editing(const DataSet& ds) { return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert; }
 
 // The fields of TN.DB a pick writes, current and perspective.
 struct PickedField {
@@ -138,14 +128,11 @@ void TFormCtrl::buildStandardsList(QVBoxLayout* left) {
   title->setWordWrap(true);
   rt::ui::setFontStyle(title, true);
   left->addWidget(title);
-  auto* links = new QHBoxLayout();
-  LabelTNFirst = rt::ui::makeLabel(sheet, "LabelTNFirst", "Вимоги");
-  LabelTNLast = rt::ui::makeLabel(sheet, "LabelTNLast", "заходи");
-  for (QLabel* l : {LabelTNFirst, LabelTNLast}) rt::ui::setFontColor(l, QColor(0, 0, 255));
-  links->addWidget(LabelTNFirst);
-  links->addStretch(1);
-  links->addWidget(LabelTNLast);
-  left->addLayout(links);
+  std::array<QLabel*, 2> links{};
+  left->addLayout(MakeEndLinks(sheet, {"LabelTNFirst", "LabelTNLast"}, {"Вимоги", "заходи"}, [this] { Button3Click(); },
+                               [this] { Button10Click(); }, &links));
+  LabelTNFirst = links[0];
+  LabelTNLast = links[1];
 
   DBGrid3 = new rt::ui::DBGrid(sheet, "DBGrid3");
   DBGrid3->setDataSource(&DataSourceTN);
@@ -284,26 +271,20 @@ void TFormCtrl::buildStandardsSheet() {
   Button8 = w.AddButton("Button8", "= термінам ЗГДВ", 4, cTBEGIN, cTBEGIN2, [this] { Button8Click(); });
   Button7 = w.AddButton("Button7", "Копіювати з попереднього запису", 5, cTBEGIN, cSAMPL, [this] { Button7Click(); });
   right->addWidget(ScrollBoxRightT, 1);
-  auto* scroll = new QHBoxLayout();
-  Button3 = MakeButton(TabSheet1, "Button3", "|<", [this] { Button3Click(); });
-  Button4 = MakeButton(TabSheet1, "Button4", "<", [this] { Button4Click(); });
-  Button5 = MakeButton(TabSheet1, "Button5", ">", [this] { Button5Click(); });
-  Button10 = MakeButton(TabSheet1, "Button10", ">|", [this] { Button10Click(); });
-  for (QPushButton* b : {Button3, Button4, Button5, Button10}) {
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-    scroll->addWidget(b);
-  }
-  scroll->addSpacing(16);
-  CheckBoxAll2 = rt::ui::make<QCheckBox>(TabSheet1, "CheckBoxAll2", qs("Застосувати команди до всіх записів"));
-  scroll->addWidget(CheckBoxAll2);
-  scroll->addStretch(1);
-  right->addLayout(scroll);
+  NavigationRow scroll = MakeNavigationRow(TabSheet1, {"Button3", "Button4", "Button5", "Button10"},
+                                           {[this] { Button3Click(); }, [this] { Button4Click(); },
+                                            [this] { Button5Click(); }, [this] { Button10Click(); }},
+                                           "CheckBoxAll2");
+  Button3 = scroll.buttons[0];
+  Button4 = scroll.buttons[1];
+  Button5 = scroll.buttons[2];
+  Button10 = scroll.buttons[3];
+  CheckBoxAll2 = scroll.all;
+  right->addLayout(scroll.layout);
   right->addWidget(buildStandardsDetails());
 
   auto* left = new QVBoxLayout();
   buildStandardsList(left);
-  OnLabelClick(LabelTNFirst, [this] { Button3Click(); });
-  OnLabelClick(LabelTNLast, [this] { Button10Click(); });
   sheet->addLayout(left);
   sheet->addLayout(right, 1);
 }
@@ -397,7 +378,7 @@ void TFormCtrl::DBGrid3DblClick() {
                     nullptr, DBGridCh))
     return;
   CloseAfter close(QueryIV);
-  if (!editing(QueryTN)) QueryTN.Edit();
+  if (!Editing(QueryTN)) QueryTN.Edit();
   for (const char* f : {"CODE_PUS", "NAME_PUS", "ISTOCHN", "SUBST", "NAME_SUBST"})
     QueryTN.FieldByName(f).SetValue(QueryIV.FieldByName(f).Value());
 }
@@ -444,7 +425,7 @@ void TFormCtrl::pickStandard(bool perspective) {
                       (!rowSubst.IsNull() && rowSubst.AsFloat() != pickedSubst.AsFloat());
   if (differ && (pickedSubst.IsNull() || pickedSubst.AsFloat() != kAnySubstance) && !AskYes("Увага", kOtherSubstance))
     return;
-  if (!editing(QueryTN)) QueryTN.Edit();
+  if (!Editing(QueryTN)) QueryTN.Edit();
   DataSet& doc = FormTNorm->QueryTNDoc;
   if (perspective) {
     const Field& num = QueryTN.FieldByName("DOC_NUM");
