@@ -268,15 +268,23 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     // the production, the substances, the materials, the sanitary zone, the
     // dispersion results, the summary, the information sources, the range
     // of the cash-flow analysis, the measures, the sources of release, the
-    // proposals with the technological standards and the salvo emission's
-    // concentration.
+    // proposals with the technological standards, the salvo emission's
+    // concentration and the permit conditions.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
     for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
                                "PRO.DB", "SUB.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
                                "REF.DB", "Kvart.DB", "ZachNS.DB", "BEST.DB", "MER.DB", "ZAHC.DB", "ISTV.DB",
-                               "CTRL.DB", "TN.DB", "ISTZV.DB"})
+                               "CTRL.DB", "TN.DB", "ISTZV.DB", "UmDozV.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
+}
+
+// The standard permit conditions of the defaults folder: an empty table of
+// their layout as installed, a small sample in the demo's program folder.
+TEST(GeneratedTables, TheDefaultsHoldTheStandardConditions) {
+  EXPECT_EQ(checkFolder(kBin / "dist/defaults", Rows::None), std::vector<std::string>{"UmDozV.DB"});
+  EXPECT_EQ(checkFolder(kBin / "demo-run/defaults", Rows::FromCsv, kDemo / "defaults"),
+            std::vector<std::string>{"UmDozV.DB"});
 }
 
 // The site plan's pictures that FILES.DB names, drawn by the build.

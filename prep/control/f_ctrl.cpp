@@ -129,6 +129,7 @@ void TFormCtrl::setupDataSets() {
   DSourceTab8.SetDataSet(&Tab8);
   DSourceTab9.SetDataSet(&Tab9);
   DSourceTab12.SetDataSet(&Tab12);
+  setupT9xDataSets();
 }
 
 // --- the page contract -----------------------------------------------------------
@@ -199,9 +200,6 @@ bool TFormCtrl::buildOutputTable(const std::string& table, const std::function<v
 
 // The output tables' stages. Until a table's own build fills it, its stage
 // makes it empty, so the page opens on it and the generators find it.
-
-// Tables 9.1 and 9.2, from the proposals.
-bool TFormCtrl::BuildT9XTable() { return buildOutputTable("T9X.DB", {}); }
 
 // Table 8.1, from the emissions, with the standards of T9X.DB.
 bool TFormCtrl::BuildT81Table() { return buildOutputTable("T81.DB", {}); }

@@ -136,6 +136,9 @@ class TFormCtrl : public PageForm {
   void SpeedButtonTabClick();
   void CheckBox3kClick();
   void CheckBox3000Click();
+  // RASHOD2 of a norm group's totals: none (0) when one of its members has
+  // no upper bound, else the largest.
+  void QueryTab9GCalcFields(rt::data::DataSet& DataSet);
 
   // --- the standards sheet (f_ctrl_tn.cpp)
   // "Сформувати заново" of TN.DB, keeping the entered rows or not.
@@ -199,6 +202,13 @@ class TFormCtrl : public PageForm {
   rt::data::Query QueryIV;
   rt::data::DataSource DSourceIV;
 
+  // The lines of tables 9.x (one per source and substance as shown there),
+  // the totals of a class (source, norm group and standard) and of a norm
+  // group, read by the lines' lookup fields, and the members of one class.
+  rt::data::Query QueryTab9, QueryTab9C, QueryTab9G, QueryTab9CS;
+  // The 2-TP groups of the reference base that get a heading: the whole
+  // thousands below 6000 or above 9000.
+  rt::data::Query QueryGr;
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
   // The lists of the source and substance choices.
   rt::data::Query QueryIs, QueryS;
@@ -264,6 +274,7 @@ class TFormCtrl : public PageForm {
     QAbstractButton* control;
   };
   void setupDataSets();
+  void setupT9xDataSets();
   void buildProposalsSheet();
   // The emission command "= викид" of ZGS or GG: its question, then the
   // value of CtrlSource's row of the same source and substance (V_G_S times
@@ -290,6 +301,10 @@ class TFormCtrl : public PageForm {
   void fillProposals(rt::data::Table& table);
   // The mass flow and the marks of kept proposals from their emissions.
   void refreshProposals(rt::data::Table& table);
+  // The texts of QueryTab9 and QueryTab9CS brought to the options.
+  void adaptT9xQueries();
+  // The rows of tables 9.1 and 9.2 from the proposals, in their order.
+  void fillT9x(rt::data::Table& table);
   static std::string reportIni();
   // The standards sheet: its data sets, the list column, the details box.
   void setupStandardsDataSets();

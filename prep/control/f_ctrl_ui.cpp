@@ -90,6 +90,12 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
               {"T12", "spec_names", 1, CheckBox3000},     {"Prop", "manual", 0, SpeedButtonTab},
               {"Prop", "null", 0, CheckBoxNull},          {"T8", "null", 0, CheckBox8Null}};
 
+  // Until the page is first opened, a build at a database open reads the
+  // options' defaults from the boxes.
+  Loading = true;
+  for (const Option& o : options_) o.control->setChecked(o.defaultValue == 1);
+  Loading = false;
+
   // The output sheets are shown in manual editing only.
   for (QWidget* tab : {TabSheet8, TabSheet9, TabSheet12}) PageControl1->setTabVisible(PageControl1->indexOf(tab), false);
 }

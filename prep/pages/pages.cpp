@@ -16,15 +16,18 @@
 #include "prep/pages/f_intro.h"
 #include "prep/pages/f_kvart.h"
 #include "prep/pages/f_mat.h"
+#include "prep/pages/f_memoum.h"
 #include "prep/pages/f_meteo.h"
 #include "prep/pages/f_pro.h"
 #include "prep/pages/f_ref.h"
 #include "prep/pages/f_resume.h"
+#include "prep/pages/f_selumov.h"
 #include "prep/pages/f_subexcl.h"
 #include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
 #include "prep/pages/f_title.h"
+#include "prep/pages/f_undozvik.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/f_zachns.h"
 #include "prep/shell/f_main.h"
@@ -52,7 +55,7 @@ const std::vector<PageEntry>& ContentsPages() {
       PageOf<TFormKvart, &FormKvart>("TFormKvart", "Потоки коштів", Grid),
       PageOf<TFormZachNS, &FormZachNS>("TFormZachNS", "Заходи", Grid),
       PageOf<TFormCtrl, &FormCtrl>("TFormCtrl", "Пропозиції, контроль", Grid),
-      {"TFormundozvik", "Умови дозволу", Document},
+      PageOf<TFormundozvik, &Formundozvik>("TFormundozvik", "Умови дозволу", Document),
       PageOf<TFormResume, &FormResume>("TFormResume", "Резюме", Document),
       PageOf<TFormRef, &FormRef>("TFormRef", "Інформація", Grid),
   };
@@ -64,6 +67,8 @@ const std::vector<FormEntry>& StartupForms() {
       FormOf<TFormTitle, &FormTitle>("TFormTitle"),
       {"TFormAnalizPK", [] { CreateCashFlowForms(&MainForm->Services); }, DestroyCashFlowForms},
       FormOf<TFormCom, &FormCom>("TFormCom"),
+      FormOf<TFormSelUmov, &FormSelUmov>("TFormSelUmov"),
+      FormOf<TFormMemoUm, &FormMemoUm>("TFormMemoUm"),
       {"TFormCheck", [] { CreateFormCheck(&MainForm->Services); }, DestroyFormCheck},
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
       {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},

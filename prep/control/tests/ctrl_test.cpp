@@ -108,6 +108,10 @@ class ProposalsPage : public ::testing::Test {
     th::app();
     page = std::make_unique<TFormCtrl>();
     page->CurrentYear = [] { return 2025; };
+    // The 2-TP codes of the reference base, read by the 9.x build.
+    folder.data.NSIPath = install.nsi;
+    fs::remove(install.nsi + "/OBLIK.DBF");
+    testing::makeLayoutTable(install.nsi + "/OBLIK.DBF", "OBLIK.DBF");
   }
   std::string ctrl() const { return folder.dozvil("CTRL.DB"); }
   std::string reportIni() const { return install.program + "REPORT.INI"; }
@@ -126,6 +130,7 @@ class ProposalsPage : public ::testing::Test {
     sub.push_back({{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"GR_NORM", num(2)},
                    {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"GDV", num(200)}});
     testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
+    testing::makeLayoutTable(folder.dozvil("SUBA.DB"), "SUBA.DB");
     testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
   }
   // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
@@ -361,7 +366,8 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   folder.data.DozvilPath = db + "\\DOZVIL";
   companion(db);
   testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
-  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB", "SUBA.DB", "IST.DB"})
+    testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),

@@ -38,7 +38,9 @@
 #include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
+#include "prep/pages/f_selumov.h"
 #include "prep/pages/f_title.h"
+#include "prep/pages/f_undozvik.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/f_zachns.h"
 #include "prep/pages/pages.h"
@@ -369,6 +371,56 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+using PermitInProgram = DemoProgram;
+
+// The permit conditions of the demo database, and the standard conditions of
+// the demo program folder added through the transfer dialog.
+TEST_F(PermitInProgram, TheDemoConditionsAndTheStandardOnes) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 800);
+  th::pick(MainForm, "ListViewContents", "Умови дозволу");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), Formundozvik);
+  EXPECT_EQ(Formundozvik->TableUmDozVik.RecordCount(), 10);
+  EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "Загальні умови");
+  EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 9, 3), "б");
+  th::screenshot(MainForm, "demo-permit.png");
+
+  dialogs->answer(rt::ui::mrYes);
+  dialogs->answerModal("FormSelUmov", [](QWidget&) {
+    EXPECT_EQ(FormSelUmov->DataSourceUmDozVik.DataSet()->RecordCount(), 9);
+    th::screenshot(FormSelUmov, "demo-permit-transfer.png");
+    FormSelUmov->GroupReplace->setItemIndex(TFormSelUmov::KeepExisting);
+    th::press(FormSelUmov, "ButtonOk");
+  });
+  th::press(Formundozvik, "Button2");
+  // The items whose codes the demo has already are kept; the two lettered
+  // points 2.1.1.а and 2.1.1.б come in, and "Зберегти" puts them in place.
+  EXPECT_EQ(Formundozvik->TableUmDozVik.RecordCount(), 12);
+  th::press(Formundozvik, "BitBtnApply");
+  Formundozvik->TableUmDozVik.First();
+  Formundozvik->TableUmDozVik.MoveBy(5);
+  EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 5, 3), "а");
+  EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "інструментальним методом - на організованих джерелах;");
+
+  // The items of the demo's technological standards, under item 2.1.0.0.
+  Formundozvik->TableUmDozVik.First();
+  Formundozvik->TableUmDozVik.MoveBy(4);
+  dialogs->answerModal("FormSelUmov", rt::ui::mrCancel);
+  th::press(Formundozvik, "Button4");
+  rt::data::ClientDataSet& items = Formundozvik->ClientDataSet1;
+  ASSERT_GT(items.RecordCount(), 1);
+  items.First();
+  EXPECT_EQ(items.FieldByName("Code1").AsString() + "." + items.FieldByName("Code2").AsString() + "." +
+                items.FieldByName("Code3").AsString(),
+            "2.1.1");
+  const std::string heading = prep::TData::DecodeStoredText(items.FieldByName("TextMemo").AsString());
+  EXPECT_EQ(heading.rfind("На джерелі утворення \"001.", 0), 0u) << heading;
+  EXPECT_NE(heading.find("Наказ №309 від 27.06.2006 \"Про затвердження нормативів"), std::string::npos) << heading;
+  EXPECT_EQ(dialogs.boxes().size(), 3u);
+}
+
 using MeasuresInProgram = DemoProgram;
 
 // The measures page shows the demo's emergency measures with their memos,
@@ -472,6 +524,17 @@ TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
   ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
   ASSERT_TRUE(FormCtrl->QueryCtrl.Active());
   EXPECT_EQ(FormCtrl->QueryCtrl.RecordCount(), 17);
+  // The open built tables 9.1 and 9.2 from the proposals: a 2-TP group's
+  // heading before its members.
+  ASSERT_TRUE(FormCtrl->Tab9.Active());
+  EXPECT_EQ(FormCtrl->Tab9.RecordCount(), 23);
+  FormCtrl->Tab9.First();
+  FormCtrl->Tab9.MoveBy(2);
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("FLAG").AsString(), "2ТП");
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("NAME_SUBST").DisplayText(), "Сполуки азоту, в т.ч.:");
+  FormCtrl->Tab9.Next();
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("SUBST").AsString(), "301");
+  FormCtrl->Tab9.First();
   EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 0), "1");
   EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 1), "Азоту діоксид");
   // The boiler chimney's nitrogen dioxide: its limit of 240 mg/m3 and its
@@ -529,20 +592,7 @@ TEST_F(ControlInProgram, TheDemoStandardsArePickedFromTheSampleStandards) {
 // The validation window: "Контроль" in the menu shows it without a run, the
 // tool button shows it and runs the validation of the open database, whose
 // log becomes DOZVIL\CHECK.TXT line for line.
-class CheckInProgram : public DemoProgram {
- protected:
-  void prepare() override {
-    // TEMPORARY: the tables of the pages not built yet, which their pages
-    // will make at the open; empty, with the fields the checks read.
-    using rt::tables::FieldType;
-    const std::string dozvil = db + "/DOZVIL/";
-    Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},
-                                         {"Code2", FieldType::Float},
-                                         {"Code3", FieldType::Float},
-                                         {"Code4", FieldType::String, 1},
-                                         {"TextMemo", FieldType::Memo, 240}});
-  }
-};
+using CheckInProgram = DemoProgram;
 
 TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   ASSERT_TRUE(started);
