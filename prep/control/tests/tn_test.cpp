@@ -113,7 +113,8 @@ class Standards : public ::testing::Test {
     testing::makeLayoutTable(folder.dozvil("VIBR.DB"), "VIBR.DB",
                              {{{"ISTOCHN", num(1)}, {"CODE_PUS", str("001")}, {"SUBST", num(301)}, {"MAX_FC", num(180)}},
                               {{"ISTOCHN", num(2)}, {"CODE_PUS", str("002")}, {"SUBST", num(337)}, {"MAX_FC", num(90)}}});
-    testing::makeLayoutTable(folder.dozvil("VIBRS.DB"), "VIBRS.DB");
+    // The sources and tables of 9.x, which the page's build reads.
+    for (const char* t : {"VIBRS.DB", "IST.DB", "SUBA.DB"}) testing::makeLayoutTable(folder.dozvil(t), t);
     // A proposal, so that the page does not fill the proposals anew.
     testing::makeLayoutTable(folder.dozvil("CTRL.DB"), "CTRL.DB", {{{"ISTOCHN", num(1)}, {"SUBST", num(301)}}});
     FormSelect = new TFormSelect();
