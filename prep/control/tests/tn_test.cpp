@@ -5,6 +5,9 @@
 // approved limits, and a page that opens without technorm.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QtTest/QTest>
+
 #include <filesystem>
 #include <optional>
 
@@ -206,6 +209,10 @@ TEST_F(Standards, ALevelsTitleOpensItWithSixRecordsAndClosesItAgain) {
   // Both items of the first document, then empty places.
   EXPECT_TRUE(FormTNorm->Sec.View->CellText(1).startsWith("5.3"));
   EXPECT_EQ(FormTNorm->Sec.View->CellText(2), "");
+  // A click on a record makes it current; the standards follow it.
+  QTest::mouseClick(FormTNorm->findChild<QLabel*>("PanelSecViewCell1"), Qt::LeftButton);
+  EXPECT_EQ(FormTNorm->QueryTNSec.FieldByName("SEC").AsString(), "5.3");
+  EXPECT_EQ(FormTNorm->QueryTNRule.FieldByName("NORM").AsFloat(), 500);
   th::press(FormTNorm, "PanelSecT");
   EXPECT_EQ(FormTNorm->Sec.Title->text().toStdString(), "Пункт");
   EXPECT_EQ(FormTNorm->Sec.View->RowCount(), 1);
@@ -327,6 +334,22 @@ TEST_F(Standards, APerspectivePickFromAnotherDocumentAsksAndNoLeavesTheRowBeingE
     EXPECT_EQ(boxes().boxes().size(), 1u) << "the picker alone";
     EXPECT_EQ(field("TNORM2"), "200");
   }
+}
+
+// A document whose number is not a number cannot give DOC_NUM: the pick is
+// refused with the conversion's error and the row stays being edited.
+TEST_F(Standards, ADocumentNumberThatIsNoNumberIsReported) {
+  AppendRow(technorm("TNDOC.DB"), {{"ID", num(3)}, {"NUMBER", str("12/1")}});
+  AppendRow(technorm("TNSEC.DB"), {{"ID", num(3)}, {"SEC", str("1")}});
+  open({{{"ISTOCHN", num(1)}, {"CODE_PUS", str("001")}, {"SUBST", num(301)}, {"DOC_NUM", num(309)}}});
+  pickerChooses(3, "1");
+  boxes()->answer(rt::ui::mrYes);  // another substance
+  boxes()->answer(rt::ui::mrYes);  // another document
+  boxes()->answer(rt::ui::mrOk);
+  page->Button13->click();
+  expectError("'12/1' is not a valid floating point value");
+  EXPECT_EQ(page->QueryTN.State(), DataSetState::Edit);
+  EXPECT_EQ(field("DOC_NUM"), "309");
 }
 
 TEST_F(Standards, APickOnAnEmptyListStartsARowThatWaitsForItsEmission) {
