@@ -113,6 +113,7 @@ void TFormCtrl::setupDataSets() {
       "LEFT JOIN \"DOZVIL\\VIBR.DB\" V ON (V.SUBST = T.SUBST) AND (V.ISTOCHN = T.ISTOCHN) AND (V.CODE_PUS = T.CODE_PUS)\n"
       "ORDER BY T.ISTOCHN, T.CODE_PUS, T.SUBST");
   DataSourceTN.SetDataSet(&QueryTN);
+  setupStandardsDataSets();
 
   QueryCtrlDat.Name = "QueryCtrlDat";
   QueryCtrlDat.SQL.SetText(kCtrlDatSql);
@@ -140,7 +141,7 @@ void TFormCtrl::setupDataSets() {
 bool TFormCtrl::OpenPage() {
   ClosePage();
   loadSettings();
-  return AttemptQuietly([this] {
+  const bool opened = AttemptQuietly([this] {
     OpenDataSet(QueryCtrl);
     OpenDataSet(QueryTN);
     // After a fill the opening that follows it has opened the page.
@@ -150,6 +151,8 @@ bool TFormCtrl::OpenPage() {
     OpenDataSet(Tab12);
     Edited = false;
   });
+  if (opened) openNorms();
+  return opened;
 }
 
 bool TFormCtrl::refillWhenEmpty() {
@@ -179,6 +182,7 @@ bool TFormCtrl::refillWhenEmpty() {
 }
 
 bool TFormCtrl::ClosePage() {
+  closeNorms();
   PageForm::ClosePage();
   Edited = false;
   return true;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,10 +23,11 @@
 
 #include "prep/control/widegrid.h"
 #include "prep/kit/page.h"
-#include "runtime/ui/dbcontrols.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
+#include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 
 namespace prep {
 
@@ -41,6 +43,22 @@ std::string AppendExclusionMarks(std::string excl, const std::string& from);
 // back to the substance's own; letter case ignored, so either way twice
 // gives the same text.
 std::string SpecNamesSql(std::string sql, bool groupNames);
+
+// What the condition of a picked standard is composed of: the standard's
+// short condition, name, fuel and fuel state, and its item's kind
+// ("поточний"), installation ("існуюча") and number, as shown.
+struct NormCondition {
+  std::string nameShort, name, fuel, fuelState, persp, equip, sec;
+};
+// The short condition when given; else the name (of 2 characters or more)
+// and ", ", "паливо - " with the fuel or else the fuel state and ", ", then
+// "<persp> норматив, <equip> установка (п.<sec>)".
+std::string ComposeNormCondition(const NormCondition& c);
+
+// The copies from an earlier row of both editing sheets: the control
+// measures (TBEGIN, TBEGIN2, PERIOD, PER, METOD, SAMPL) and the term TEND.
+extern const EarlierRowCopy kMeasuresCopy;
+extern const EarlierRowCopy kTermCopy;
 
 class TFormCtrl : public PageForm {
   Q_OBJECT
@@ -133,6 +151,40 @@ class TFormCtrl : public PageForm {
   // no upper bound, else the largest.
   void QueryTab9GCalcFields(rt::data::DataSet& DataSet);
 
+  // --- the standards sheet (f_ctrl_tn.cpp)
+  // "Сформувати заново" of TN.DB, keeping the entered rows or not.
+  void BitBtn5Click();
+  void RebuildTN(bool Keep);
+  // The emission (source, source of release, substance) of the row chosen
+  // from VIBR.DB; the row waits unposted.
+  void DBGrid3DblClick();
+  void QueryTNBeforePost(rt::data::DataSet& DataSet);
+  void QueryTNAfterPost(rt::data::DataSet& DataSet);
+  // The current or the perspective standard from the norms picker, after
+  // its questions; the row posted with the row checks.
+  void Button12Click();
+  void Button13Click();
+  // Column navigation of DBGridRightT ("|<" and "Вимоги", "<", ">", ">|"
+  // and "заходи").
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button10Click();
+  // The fills and copies above the wide grid's columns, on the current row
+  // or, with CheckBoxAll2, on every row: ZGDV := TNORM, ZGDV2 := TNORM2,
+  // ZGDV := MAX_FC, ZGDV2 := MAX_FC, TEND from an earlier row, the starts of
+  // control from the terms, the control measures from an earlier row.
+  void Button1Click();
+  void Button11Click();
+  void Button9Click();
+  void Button6Click();
+  void Button2Click();
+  void Button8Click();
+  void Button7Click();
+  // The condition of the picker's current standard and item, in the stored
+  // text form.
+  std::string ComposeNormCondition();
+
   // --- state
   // The proposals were saved since the output tables were last built.
   bool Edited = false;
@@ -161,6 +213,10 @@ class TFormCtrl : public PageForm {
   // substance with their standards) and of table 12.1 (the control measures
   // of the proposals).
   rt::data::Query QueryTab8, QueryTab12;
+  // The emission list of the standards' emission choice.
+  rt::data::Query QueryIV;
+  rt::data::DataSource DSourceIV;
+
   // The lines of tables 9.x (one per source and substance as shown there),
   // the totals of a class (source, norm group and standard) and of a norm
   // group, read by the lines' lookup fields, and the members of one class.
@@ -184,6 +240,18 @@ class TFormCtrl : public PageForm {
   QWidget* TabSheet8;   // "т. 8.1"
   QWidget* TabSheet9;   // "т. 9.1 / 9.2"
   QWidget* TabSheet12;  // "т. 12.1"
+  // The standards sheet.
+  QLabel *LabelTNFirst, *LabelTNLast, *LabelTNNote;
+  rt::ui::DBGrid* DBGrid3;
+  rt::ui::DBGrid* DBGridCh;  // the emission list, never shown on the page
+  rt::ui::DBNavigator* DBNavigator5;
+  QPushButton* BitBtn5;
+  WideGrid* ScrollBoxRightT;
+  rt::ui::DBGrid* DBGridRightT;
+  QPushButton *Button1, *Button9, *Button2, *Button12, *Button11, *Button6, *Button13, *Button8, *Button7;
+  QPushButton *Button3, *Button4, *Button5, *Button10;
+  QCheckBox* CheckBoxAll2;  // "Застосувати команди до всіх записів", never saved
+
   // The options of the output tables.
   QCheckBox* CheckBox8Subst;
   QCheckBox* CheckBoxGr;
@@ -265,6 +333,22 @@ class TFormCtrl : public PageForm {
   // The rows of tables 9.1 and 9.2 from the proposals, in their order.
   void fillT9x(rt::data::Table& table);
   static std::string reportIni();
+  // The standards sheet: its data sets, the list column, the details box.
+  void setupStandardsDataSets();
+  void buildStandardsList(QVBoxLayout* left);
+  QWidget* buildStandardsDetails();
+  void buildStandardsSheet();
+  void pickStandard(bool perspective);
+  // "= термінам ЗГДВ" of both editing sheets: after its question, the
+  // starts of control TBEGIN, TBEGIN2 := the terms TEND, TEND2 (every row:
+  // only rows whose PERIOD is set).
+  void copyTermsToStarts(bool all, rt::data::DataSet& current, rt::data::Table& table);
+  // "= норм." and "= викид" of the standards sheet, after their questions.
+  void fillLimitFromStandard(const char* limit, const char* standard);
+  void fillLimitFromEmission(const char* limit);
+  // The norms picker's tables, open while the page is.
+  void openNorms();
+  void closeNorms();
 
   std::vector<Option> options_;
   // The control-point query as designed, with its placeholder.

@@ -51,6 +51,8 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   sheet(TabSheet12, "TabSheet12", "т. 12.1");
   buildProposalsSheet();
 
+  buildStandardsSheet();
+
   CheckBox8Subst = makeOption(TabSheet8, "CheckBox8Subst", "+ сан. код");
   CheckBoxGr = makeOption(TabSheet8, "CheckBoxGr", "Сумарно по 2ТП");
   CheckBoxSelNorm = makeOption(TabSheet8, "CheckBoxSelNorm", "Позначати нормування");
