@@ -36,8 +36,7 @@ Variant textOf(const std::string& s) { return Variant::string(s); }
 
 }  // namespace
 
-void TFormCtrl::buildExclusionButtons() {
-  // A panel of the sheet's left side.
+QWidget* TFormCtrl::buildExclusionButtons() {
   PanelExcl = rt::ui::make<QWidget>(TabSheet1, "PanelExcl");
   auto* v = new QVBoxLayout(PanelExcl);
   v->setContentsMargins(0, 0, 0, 0);
@@ -45,13 +44,6 @@ void TFormCtrl::buildExclusionButtons() {
   ButtonDelN12 = MakeButton(PanelExcl, "ButtonDelN12", "т.12.1 ", [this] { ButtonDelN12Click(); });
   ButtonDelN8 = MakeButton(PanelExcl, "ButtonDelN8", "т.8.1 ", [this] { ButtonDelN8Click(); });
   for (QWidget* b : {ButtonDelN, ButtonDelN12, ButtonDelN8}) v->addWidget(b);
-  // The sheet's own layout takes the panel where it has one.
-  auto* sheet = qobject_cast<QBoxLayout*>(TabSheet1->layout());
-  if (!sheet) {
-    sheet = new QVBoxLayout(TabSheet1);
-    sheet->addStretch(1);
-  }
-  sheet->insertWidget(0, PanelExcl, 0, Qt::AlignLeft | Qt::AlignTop);
 
   // Every standard with the 2-TP code of its substance and the code and the
   // group under which tables 9.x show it.
@@ -61,6 +53,7 @@ void TFormCtrl::buildExclusionButtons() {
       "FROM \"DOZVIL\\TN.DB\" T\n"
       "LEFT JOIN \"DOZVIL\\SUBA.DB\" A ON A.SUBST = T.SUBST");
   AddDataSet(QueryTNS, DataFolder::Database);
+  return PanelExcl;
 }
 
 void TFormCtrl::excludeUnderStandards(rt::data::Table& table, const char* name,

@@ -4,7 +4,6 @@
 // and SUBA.DB and the 2-TP codes of the reference base OBLIK.DBF. Around the
 // substance lines stand the headings of the 2-TP groups ("2ТП"), of the norm
 // groups ("ГРУПА") and of the classes ("КЛАС"), each before its members.
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -16,7 +15,6 @@
 
 namespace prep {
 
-namespace fs = std::filesystem;
 using rt::data::DataSet;
 using rt::data::Field;
 using rt::data::FieldKind;
@@ -27,7 +25,7 @@ namespace {
 
 // The texts as held show the substances under their 9.x code, name and
 // 2-TP code; each of those columns is followed by a blank wherever it is
-// selected, grouped or ordered, so that the option's rewrite (adaptSql)
+// selected, grouped or ordered, so that the option's rewrite (SpecNamesSql)
 // turns it into the substance's own and back. The join on SUBST has no
 // blank and is never rewritten.
 const char* const kTab9Sql =
@@ -87,22 +85,10 @@ const char* const kGrSql =
     "WHERE (GR_OBLIK = CAST(GR_OBLIK / 1000 AS INTEGER) * 1000) AND ((GR_OBLIK < 6000) OR (GR_OBLIK > 9000))\n"
     "ORDER BY GR_OBLIK";
 
-// Every occurrence of `from`, in any letter case, replaced by `to`.
-std::string replaceNoCase(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = rt::text::findNoCase(text, from); at != std::string::npos;) {
-    text.replace(at, from.size(), to);
-    const std::size_t next = rt::text::findNoCase(std::string_view(text).substr(at + to.size()), from);
-    at = next == std::string::npos ? next : at + to.size() + next;
-  }
-  return text;
-}
-
 // The display columns of a 9.x text by the option, and the head of its
 // order clause, whatever they were before.
 std::string adaptSql(std::string sql, bool specNames, bool sortGrNorm, bool order) {
-  static const std::pair<const char*, const char*> kColumns[] = {
-      {"sa.SUBST ", "sa.SUBST_GR "}, {"sa.NAME_SUBST ", "sa.NAME_SUBST_GR "}, {"sa.GR_OBLIK ", "sa.GR_OBLIK_GR "}};
-  for (const auto& [own, shown] : kColumns) sql = specNames ? replaceNoCase(sql, own, shown) : replaceNoCase(sql, shown, own);
+  sql = SpecNamesSql(std::move(sql), specNames);
   if (order) {
     std::size_t at = sql.find(kOrderByNorm);
     std::size_t size = std::string_view(kOrderByNorm).size();
@@ -232,19 +218,8 @@ bool TFormCtrl::BuildT9XTable() {
   for (rt::data::Query* q : {&QueryTab9, &QueryTab9C, &QueryTab9G, &QueryTab9CS}) q->SetDatabaseName(Data->DBPath);
   QueryGr.SetDatabaseName(Data->NSIPath);
   return buildOutputTable("T9X.DB", [this](const std::string& path) {
-    rt::data::Table table;
-    table.SetDatabaseName(fs::path(path).parent_path().string());
-    table.SetTableName(fs::path(path).filename().string());
-    struct Closed {
-      TFormCtrl& page;
-      rt::data::Table& table;
-      ~Closed() {
-        for (DataSet* ds : std::initializer_list<DataSet*>{&page.QueryGr, &page.QueryTab9CS, &page.QueryTab9,
-                                                           &page.QueryTab9C, &page.QueryTab9G, &table})
-          if (ds->Active()) ds->Close();
-      }
-    } closed{*this, table};
-    fillT9x(table);
+    fillNewTable(path, {&QueryGr, &QueryTab9CS, &QueryTab9, &QueryTab9C, &QueryTab9G},
+                 [this](rt::data::Table& table) { fillT9x(table); });
   });
 }
 

@@ -51,6 +51,8 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   sheet(TabSheet12, "TabSheet12", "т. 12.1");
   buildProposalsSheet();
 
+  buildStandardsSheet();
+
   CheckBox8Subst = makeOption(TabSheet8, "CheckBox8Subst", "+ сан. код");
   CheckBoxGr = makeOption(TabSheet8, "CheckBoxGr", "Сумарно по 2ТП");
   CheckBoxSelNorm = makeOption(TabSheet8, "CheckBoxSelNorm", "Позначати нормування");
@@ -79,7 +81,6 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   CheckBoxNull = makeOption(body, "CheckBoxNull", "не 0");
   CheckBoxNull->setVisible(false);
   buildOutputGrids();
-  buildExclusionButtons();
 
   // The options in the order they are read and written.
   options_ = {{"T8", "pdk_code", 0, CheckBox8Subst},      {"T8", "sum_2tp", 1, CheckBoxGr},

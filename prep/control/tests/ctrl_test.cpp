@@ -131,6 +131,8 @@ class ProposalsPage : public ::testing::Test {
                    {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"GDV", num(200)}});
     testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
     testing::makeLayoutTable(folder.dozvil("SUBA.DB"), "SUBA.DB");
+    // The productions, read by the 8.1 build.
+    testing::makeLayoutTable(folder.dozvil("PRO.DB"), "PRO.DB");
     testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
   }
   // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
@@ -368,6 +370,8 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
   for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB", "SUBA.DB", "IST.DB"})
     testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
+  // The productions, read by the 8.1 build.
+  testing::makeLayoutTable(db + "/DOZVIL/PRO.DB", "PRO.DB");
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),
@@ -542,7 +546,12 @@ class OpenProposals : public ProposalsPage {
     AppendRow(folder.dozvil("T81.DB"), {{"ISTOCHN", num(5)}, {"NAME_SUBST", str("вручну")}});
     page->show();
   }
-  bool handRowThere() const { return rowsOf(folder.dozvil("T81.DB")).size() == 1; }
+  bool handRowThere() const {
+    for (const NamedValues& row : ReadRows(folder.dozvil("T81.DB")))
+      for (const auto& [name, value] : row)
+        if (name == "NAME_SUBST" && value == str("вручну")) return true;
+    return false;
+  }
   // The row of source 5 and substance 301, the second of the table.
   void editProposal() {
     ASSERT_TRUE(page->QueryCtrl.Locate("ISTOCHN;SUBST", {num(5), num(301)}));
