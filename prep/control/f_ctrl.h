@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ std::string AppendExclusionMarks(std::string excl, const std::string& from);
 // its fresh rows at the end).
 std::vector<NamedValues> SpliceSourceRows(std::vector<NamedValues> saved, const std::vector<NamedValues>& fresh,
                                           const rt::tables::Value& source);
+
+// The code text of a substance row of table 8.1: its 2-TP code, "-" when
+// it has none, a code of four digits with a "0" before it (03000), then,
+// when given, a line feed and the substance's code.
+std::string T81CodeText(const rt::data::Field& grOblik, const std::optional<std::string>& subst);
 
 // The grouping columns of a query over SUBA.DB (alias "sa", each column
 // followed by a blank) switched to the code, name and 2-TP code under which

@@ -142,11 +142,8 @@ void TFormCtrl::ButtonDelN8Click() {
           const Variant source = QueryTNS.FieldByName("ISTOCHN").Value();
           const std::string subst = QueryTNS.FieldByName("SUBST").AsString();
           const rt::data::Field& group = QueryTNS.FieldByName("GR_OBLIK");
-          std::string code = group.IsNull() ? "-" : group.AsString();
-          if (code.size() == 4) code = "0" + code;
-          code += "\n" + subst;
           if (!deleteFirst(t, "ISTOCHN;SUBST", {source, textOf(subst)}))
-            deleteFirst(t, "ISTOCHN;SUBST", {source, textOf(code)});
+            deleteFirst(t, "ISTOCHN;SUBST", {source, textOf(T81CodeText(group, subst))});
           if (!deleteFirst(t, "ISTOCHN;SUBST", {source, textOf(QueryTNS.FieldByName("GR_OBLIK_GR").AsString())}))
             deleteFirst(t, "ISTOCHN;SUBST", {source, textOf(group.AsString())});
         }

@@ -492,35 +492,51 @@ TEST_F(Exclusion, TheEightButtonDeletesByCodeTextsAndTheHeadingsLeftEmpty) {
 }
 
 TEST_F(Exclusion, ALaterBuildLeavesTheExcludedRowsOutByTheirMarks) {
-  // Both substances shown under their own codes; a standard for 2902 at
-  // source 5.
-  substances({{{"SUBST", num(2902)}, {"GR_OBLIK", num(3000)}, {"SUBST_GR", num(2902)}, {"GR_OBLIK_GR", num(3000)},
-               {"NAME_SUBST_GR", str("Пил")}},
-              {{"SUBST", num(301)}, {"GR_OBLIK", num(301)}, {"SUBST_GR", num(301)}, {"GR_OBLIK_GR", num(301)},
-               {"NAME_SUBST_GR", str("Азоту дўоксид")}}});
-  standards({{{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}, {"TNORM", num(30)}}});
-  proposals({{{"ISTOCHN", num(5)}, {"SUBST", num(301)}, {"ZGDV", num(200)}, {"ZGS", num(0.1)}},
-             {{"ISTOCHN", num(5)}, {"SUBST", num(2902)}, {"ZGDV", num(50)}, {"ZGS", num(0.2)}}});
-  open({});
-  const auto lines = [this] {
-    std::vector<std::string> out;
-    for (const std::string& r : columns(dozvil("T9X.DB"), {"ISTOCHN", "SUBST", "FLAG"}))
-      if (r.substr(r.size() - 1) == "|") out.push_back(r.substr(0, r.size() - 1));
-    return out;
-  };
-  page->ClosePage();
-  remake("T9X.DB", built("T9X.DB"));
-  ASSERT_TRUE(page->OpenPage());
-  ASSERT_EQ(lines(), (std::vector<std::string>{"5|301", "5|2902"}));
-  boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
-  th::press(page.get(), "ButtonDelN");
-  EXPECT_EQ(lines(), (std::vector<std::string>{"5|301"}));
-  EXPECT_EQ(columns(dozvil("CTRL.DB"), {"SUBST", "EXCL"}), (std::vector<std::string>{"301|", "2902|9.1 9.2"}));
-  // The rebuild of every source brings back only what the marks allow.
-  page->CheckBoxReloadSrc->setChecked(false);
-  boxes()->answer(rt::ui::mrYes);
-  th::press(page.get(), "BitBtn1");
-  EXPECT_EQ(lines(), (std::vector<std::string>{"5|301"}));
+  const struct {
+    const char* table;
+    const char* deleteButton;
+    const char* rebuildButton;
+    const char* marked;
+  } cases[] = {{"T9X.DB", "ButtonDelN", "BitBtn1", "2902|9.1 9.2"}, {"T12.DB", "ButtonDelN12", "BitBtn3", "2902|12.1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    SetUp();
+    // Both substances shown under their own codes, with control measures;
+    // a standard for 2902 at source 5.
+    substances({{{"SUBST", num(2902)}, {"GR_OBLIK", num(3000)}, {"SUBST_GR", num(2902)}, {"GR_OBLIK_GR", num(3000)},
+                 {"NAME_SUBST_GR", str("Пил")}},
+                {{"SUBST", num(301)}, {"GR_OBLIK", num(301)}, {"SUBST_GR", num(301)}, {"GR_OBLIK_GR", num(301)},
+                 {"NAME_SUBST_GR", str("Азоту дўоксид")}}});
+    standards({{{"ISTOCHN", num(5)}, {"CODE_PUS", str("1")}, {"SUBST", num(2902)}, {"TNORM", num(30)}}});
+    const auto proposal = [](int subst, double mg, double gs) {
+      return NamedValues{{"ISTOCHN", num(5)}, {"SUBST", num(subst)},   {"ZGDV", num(mg)},
+                         {"ZGS", num(gs)},    {"PERIOD", str("раз")}, {"TBEGIN", day(5)}};
+    };
+    proposals({proposal(301, 200, 0.1), proposal(2902, 50, 0.2)});
+    // The substances' lines of the table as its build makes them.
+    const auto lines = [&] {
+      std::vector<std::string> out;
+      for (const std::string& r : columns(dozvil(c.table), {"ISTOCHN", "SUBST", "FLAG"}))
+        if (r.back() == '|' || r.back() == '?') out.push_back(r.substr(0, r.rfind('|')));
+      return out;
+    };
+    open({});
+    page->ClosePage();
+    remake(c.table, built(c.table));
+    ASSERT_TRUE(page->OpenPage());
+    ASSERT_EQ(lines(), (std::vector<std::string>{"5|301", "5|2902"}));
+    boxes()->answer(rt::ui::mrYes).answer(rt::ui::mrYes);
+    th::press(page.get(), c.deleteButton);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"5|301"}));
+    EXPECT_EQ(columns(dozvil("CTRL.DB"), {"SUBST", "EXCL"}), (std::vector<std::string>{"301|", c.marked}));
+    // The rebuild brings back only what the marks allow.
+    page->CheckBoxReloadSrc->setChecked(false);
+    boxes()->answer(rt::ui::mrYes);
+    th::press(page.get(), c.rebuildButton);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"5|301"}));
+    boxes()->clear();
+    page->ClosePage();
+  }
 }
 
 }  // namespace
