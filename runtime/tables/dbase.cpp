@@ -129,6 +129,37 @@ std::string_view trimBoth(std::string_view s) {
   return s;
 }
 
+// A number field's text of the common form [-]digits[.digits], read exactly
+// as std::from_chars reads it: a whole number of at most 15 digits divided
+// by a power of ten of at most 22 is rounded once, from exact operands.
+// Anything else (more digits, an exponent, a comma) is left to from_chars.
+bool plainNumber(std::string_view s, double& out) {
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (ch >= '0' && ch <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<uint64_t>(ch - '0');
+      decimals += point;
+    } else if (ch == '.' && !point && digits > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (point && decimals == 0)) return false;
+  const double v = static_cast<double>(m) / kTens[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
 
 class DBaseTable final : public TableBase {
  public:
@@ -1032,6 +1063,10 @@ class DBaseTable final : public TableBase {
         const char* b = s.data();
         const char* e = s.data() + s.size();
         if (*b == '+') ++b;
+        if (plainNumber(std::string_view(b, static_cast<std::size_t>(e - b)), d)) {
+          dst = Value::real(d);
+          break;
+        }
         auto res = std::from_chars(b, e, d);
         if (res.ec != std::errc() || res.ptr != e) {
           std::string t(s);

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 
 #include "runtime/tables/table.h"
@@ -493,3 +494,50 @@ TEST(DBaseRead, LongCharacterFieldsByTheRecordLength) {
   EXPECT_EQ(t->read(0), (Record{Value::string("first"), Value::string("b")}));
 }
 
+
+// Number fields read as the decimal text they hold, rounded once: the
+// plain forms (sign, digits, point) and the others (a leading plus, a
+// comma, an exponent, a point without digits after it, more digits than
+// a double holds exactly) read alike, bit for bit.
+TEST(DBaseRead, NumberTexts) {
+  TempDir dir;
+  const std::string p = dir / "numbers.dbf";
+  Table::create(p, {{"V", FieldType::Float, 20, 0}});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // text in the field, the text from_chars reads ("" is null)
+      {"12.50", "12.50"}, {"-12.50", "-12.50"}, {"0", "0"}, {"-0", "-0"}, {"0.1", "0.1"},
+      {"0.3", "0.3"}, {"123456789012345", "123456789012345"}, {"12345678901234.5", "12345678901234.5"},
+      {"1234567890123456", "1234567890123456"}, {"9007199254740993", "9007199254740993"},
+      {"0.000000000000001", "0.000000000000001"}, {"99999999.99", "99999999.99"}, {"+7.25", "7.25"},
+      {"1,5", "1.5"}, {"1e3", "1e3"}, {"1.", "1."}, {".5", ".5"}, {"-", ""}, {"1.2.3", ""}, {"--1", ""},
+  };
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (size_t i = 0; i < cases.size(); ++i) t->append({Value::real(0)});
+  }
+  std::string file = testutil::readAll(p);
+  const size_t headerLen = static_cast<unsigned char>(file[8]) | static_cast<size_t>(static_cast<unsigned char>(file[9])) << 8;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string& text = cases[i].first;
+    file.replace(headerLen + i * 21 + 1, 20, std::string(20 - text.size(), ' ') + text);
+  }
+  testutil::writeAll(p, file);
+  auto t = Table::open(p);
+  auto rows = t->rows({true});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    ASSERT_TRUE(rows->next());
+    const Value& got = rows->value(0);
+    EXPECT_EQ(got, t->read(static_cast<int64_t>(i))[0]);
+    if (cases[i].second.empty()) {
+      EXPECT_TRUE(got.isNull());
+      continue;
+    }
+    double want = 0;
+    const std::string& w = cases[i].second;
+    ASSERT_EQ(std::from_chars(w.data(), w.data() + w.size(), want).ptr, w.data() + w.size());
+    ASSERT_EQ(got.kind(), ValueKind::Float);
+    const double d = got.asFloat();
+    EXPECT_EQ(std::memcmp(&d, &want, sizeof d), 0) << d << " against " << want;
+  }
+}
