@@ -382,25 +382,9 @@ class DBaseTable final : public TableBase {
     int64_t first_ = 0, n_ = 0, k_ = 0, live_ = -1;
   };
 
-  class Cursor final : public RowCursor {
-   public:
-    Cursor(DBaseTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
-    bool next() override {
-      rec_ = windows_.next();
-      values_.nextRow();
-      return rec_ != nullptr;
-    }
-    int64_t index() const override { return windows_.index(); }
-    const Value& value(std::size_t field) override {
-      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
-    }
-
-   private:
-    DBaseTable& t_;
-    Windows windows_;
-    LazyRow values_;
-    const unsigned char* rec_ = nullptr;
-  };
+  template <typename, typename>
+  friend class detail::WindowCursor;
+  using Cursor = WindowCursor<DBaseTable, Windows>;
 
 
   void checkMemoFile() const {

@@ -441,6 +441,11 @@ class ParadoxTable final : public TableBase {
    public:
     ChainWalk(const ParadoxTable& t, int64_t available)
         : t_(t), available_(available), seen_(static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1), false) {}
+    void setAvailable(int64_t available) {
+      available_ = available;
+      const auto n = static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1);
+      if (seen_.size() < n) seen_.resize(n, false);
+    }
     // Before block b's header is read: b lies in the file and was not
     // walked before.
     void enter(int b) {
@@ -527,19 +532,28 @@ class ParadoxTable final : public TableBase {
       ++row_;
       return rec;
     }
+    int64_t available(int64_t size) const { return (size - t_.headerSize_ + t_.blockSize_ - 1) / t_.blockSize_; }
     void start() {
       FileLock lock(t_.db_, false);
       const int64_t size = t_.db_.size();
       unsigned char h[6] = {};
       t_.db_.readExact(0x0C, h, 6, "header");
-      walk_.emplace(t_, (size - t_.headerSize_ + t_.blockSize_ - 1) / t_.blockSize_);
+      walk_.emplace(t_, available(size));
       nextBlock_ = le16(h) == 0 ? 0 : le16(h + 2);
     }
+    // Each window is read under a lock of its own, with the file's size
+    // then: another process's writes may have linked blocks past the
+    // size the walk started with.
     void enter(int b) {
-      walk_->enter(b);
       const int64_t bs = t_.blockSize_;
-      if (b < first_ || b >= first_ + blocksRead_) {
-        FileLock lock(t_.db_, false);
+      const bool read = b < first_ || b >= first_ + blocksRead_;
+      std::optional<FileLock> lock;
+      if (read) {
+        lock.emplace(t_.db_, false);
+        walk_->setAvailable(available(t_.db_.size()));
+      }
+      walk_->enter(b);
+      if (read) {
         buf_.resize(maxRun_ * static_cast<std::size_t>(bs));
         got_ = static_cast<int64_t>(t_.db_.readSome(t_.blockOffset(b), buf_.data(), buf_.size()));
         first_ = b;
@@ -569,25 +583,9 @@ class ParadoxTable final : public TableBase {
     int nextBlock_ = 0;
   };
 
-  class Cursor final : public RowCursor {
-   public:
-    Cursor(ParadoxTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
-    bool next() override {
-      rec_ = windows_.next();
-      values_.nextRow();
-      return rec_ != nullptr;
-    }
-    int64_t index() const override { return windows_.index(); }
-    const Value& value(std::size_t field) override {
-      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
-    }
-
-   private:
-    ParadoxTable& t_;
-    Windows windows_;
-    LazyRow values_;
-    const unsigned char* rec_ = nullptr;
-  };
+  template <typename, typename>
+  friend class detail::WindowCursor;
+  using Cursor = WindowCursor<ParadoxTable, Windows>;
 
   std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
   void checkBlobFile() const {
