@@ -129,6 +129,30 @@ std::string_view trimBoth(std::string_view s) {
   return s;
 }
 
+// The text std::to_chars writes for a whole number of at most 15 digits in
+// fixed notation with `decimals` digits after the point (its digits, then
+// the point and zeros); -1 for any other number.
+int wholeNumberText(double d, int decimals, char* out) {
+  if (!(std::fabs(d) < 1e15) || d != std::trunc(d) || decimals > 300) return -1;
+  int64_t i = static_cast<int64_t>(d);
+  char digits[20];
+  int k = 0;
+  uint64_t u = static_cast<uint64_t>(i < 0 ? -i : i);
+  do {
+    digits[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  int n = 0;
+  if (std::signbit(d)) out[n++] = '-';
+  while (k > 0) out[n++] = digits[--k];
+  if (decimals > 0) {
+    out[n++] = '.';
+    std::memset(out + n, '0', static_cast<std::size_t>(decimals));
+    n += decimals;
+  }
+  return n;
+}
+
 // A number field's text of the common form [-]digits[.digits], read exactly
 // as std::from_chars reads it: a whole number of at most 15 digits divided
 // by a power of ten of at most 22 is rounded once, from exact operands.
@@ -1238,8 +1262,11 @@ class DBaseTable final : public TableBase {
           // whatever the process's locale. A number that does not fit is
           // refused, never stored with fewer decimals or another magnitude.
           char buf[400];
-          auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
-          int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+          int n = wholeNumberText(d, c.decimals, buf);
+          if (n < 0) {
+            auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
+            n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+          }
           if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
             std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
             --n;

@@ -541,3 +541,29 @@ TEST(DBaseRead, NumberTexts) {
     EXPECT_EQ(std::memcmp(&d, &want, sizeof d), 0) << d << " against " << want;
   }
 }
+
+// Numbers are stored as to_chars writes them in fixed notation with the
+// field's decimals, right-aligned; whole numbers, fractions and the sign of
+// zero alike ("-0" is stored as "0").
+TEST(DBaseWrite, NumberTexts) {
+  TempDir dir;
+  const std::string p = dir / "written.dbf";
+  Table::create(p, {{"A", FieldType::Float, 20, 0}, {"B", FieldType::Float, 20, 2}});
+  const std::vector<double> values = {0, -0.0, 5, -5, 2.5, -1234, 999999999999999, -999999999999999, 1e15, 100000000000001, 0.125};
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (double v : values) t->append({Value::real(v), Value::real(v)});
+  }
+  const std::string file = testutil::readAll(p);
+  const size_t headerLen = static_cast<unsigned char>(file[8]) | static_cast<size_t>(static_cast<unsigned char>(file[9])) << 8;
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (int decimals : {0, 2}) {
+      char buf[64];
+      const auto res = std::to_chars(buf, buf + sizeof buf, values[i], std::chars_format::fixed, decimals);
+      std::string want(buf, res.ptr);
+      if (want.find_first_not_of("-0.") == std::string::npos && want[0] == '-') want.erase(0, 1);
+      const std::string got = file.substr(headerLen + i * 41 + 1 + (decimals ? 20 : 0), 20);
+      EXPECT_EQ(got, std::string(20 - want.size(), ' ') + want) << values[i] << " with " << decimals << " decimals";
+    }
+  }
+}
