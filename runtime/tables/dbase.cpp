@@ -1072,7 +1072,7 @@ class DBaseTable final : public TableBase {
         const char* e = s.data() + s.size();
         if (*b == '+') ++b;
         if (plainNumber(std::string_view(b, static_cast<std::size_t>(e - b)), d)) {
-          dst = Value::real(d);
+          dst.setReal(d);
           break;
         }
         auto res = std::from_chars(b, e, d);

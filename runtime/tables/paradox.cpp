@@ -1108,7 +1108,7 @@ class ParadoxTable final : public TableBase {
       case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
       case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
       case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
-      case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
+      case kNumber: case kCurrency: dst.setReal(flippedDouble(p)); break;
       case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
       case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
       // A BCD value is null while bit 6 of its first byte is clear.
