@@ -267,15 +267,24 @@ TEST(GeneratedTables, DemoFoldersHoldTheirCsvRows) {
     // The pages filled in already: the fuel, the site plan, the district,
     // the production, the substances, the materials, the sanitary zone, the
     // dispersion results, the summary, the information sources, the range
-    // of the cash-flow analysis, the measures, the sources of release and
-    // the proposals with the technological standards.
+    // of the cash-flow analysis, the measures, the sources of release, the
+    // proposals with the technological standards, the salvo emission's
+    // concentration and the permit conditions.
     const auto dozvil = checkFolder(root / "DEMO/DOZVIL", rows, kDemo / "DEMO/DOZVIL");
     for (const char* filled : {"BAL.DB", "EQ.DB", "EQR.DB", "FILES.DB", "GEO.DB", "IEQ.DB", "IND.DB", "OTH.DB",
                                "PRO.DB", "SUB.DB", "VikPal.DB", "MATER.DB", "SZZ.DB", "EST.DB", "RESUME.DB", "COM.DB",
                                "REF.DB", "Kvart.DB", "ZachNS.DB", "BEST.DB", "MER.DB", "ZAHC.DB", "ISTV.DB",
-                               "CTRL.DB", "TN.DB"})
+                               "CTRL.DB", "TN.DB", "ISTZV.DB", "UmDozV.DB"})
       EXPECT_NE(std::find(dozvil.begin(), dozvil.end(), filled), dozvil.end()) << filled;
   }
+}
+
+// The standard permit conditions of the defaults folder: an empty table of
+// their layout as installed, a small sample in the demo's program folder.
+TEST(GeneratedTables, TheDefaultsHoldTheStandardConditions) {
+  EXPECT_EQ(checkFolder(kBin / "dist/defaults", Rows::None), std::vector<std::string>{"UmDozV.DB"});
+  EXPECT_EQ(checkFolder(kBin / "demo-run/defaults", Rows::FromCsv, kDemo / "defaults"),
+            std::vector<std::string>{"UmDozV.DB"});
 }
 
 // The site plan's pictures that FILES.DB names, drawn by the build.
@@ -331,6 +340,14 @@ TEST(GeneratedTables, NamesAreInStoredTextForm) {
     return true;
   });
   EXPECT_TRUE(found);
+}
+
+// The reference tables of technological standards: empty in the program
+// folder, the demo's small sample in the demo program folder.
+TEST(GeneratedTables, TheTechnormFolderHoldsTheStandardsTables) {
+  const std::vector<std::string> tables = {"TNDOC.DB", "TNRULE.DB", "TNSEC.DB", "TNSUB.DB"};
+  EXPECT_EQ(checkFolder(kBin / "dist/technorm", Rows::None), tables);
+  EXPECT_EQ(checkFolder(kBin / "demo-run/technorm", Rows::FromCsv, kDemo / "technorm"), tables);
 }
 
 TEST(GeneratedTables, TheProgramFolderHoldsTheExclusionListWithItsDefaultRows) {

@@ -30,25 +30,7 @@ using testing::str;
 using Lines = std::vector<std::string>;
 using Rows = std::vector<NamedValues>;
 
-// TEMPORARY: the tables of the pages whose layouts are not declared on main
-// yet, with the fields the checks read. A table whose owner's layout has
-// landed in common/layouts is made from that one; remove each here then.
-const char* const kPendingLayouts = R"(
-table UmDozV.DB
-  Code1:N
-  Code2:N
-  Code3:N
-  Code4:A:1
-  TextMemo:M:240
-)";
-
-const common::Layout& LayoutOf(const std::string& table) {
-  if (const common::Layout* declared = common::FindLayout(table)) return *declared;
-  static const std::vector<common::Layout> pending = common::ParseLayouts(kPendingLayouts, "pending");
-  for (const common::Layout& layout : pending)
-    if (rt::text::equalsNoCase(layout.name, table)) return layout;
-  throw std::logic_error("no layout of " + table);
-}
+const common::Layout& LayoutOf(const std::string& table) { return common::GetLayout(table); }
 
 Value Date(int year, int month, int day) { return Value::date(*rt::text::encodeDate(year, month, day)); }
 

@@ -66,17 +66,7 @@ class SourcesPageTest : public ::testing::Test {
   // A value of a source in IST.DB as saved.
   rt::tables::Value saved(int row, const char* name) const { return fieldOf(ist(), row, name); }
   // Makes the grid's cell of the field current.
-  void select(int row, const std::string& fieldName) {
-    const auto& cols = page->DBGrid1->Columns();
-    int shown = 0;
-    for (const auto& c : cols) {
-      if (c.FieldName == fieldName) break;
-      if (c.Visible) ++shown;
-    }
-    page->DBGrid1->setFocus();
-    grid().SetRecNo(row + 1);
-    page->DBGrid1->setSelectedIndex(shown);
-  }
+  void select(int row, const std::string& fieldName) { selectCell(*page->DBGrid1, grid(), row, fieldName); }
 
   TempDir dir;
   Installation inst{dir};

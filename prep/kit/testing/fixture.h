@@ -4,6 +4,7 @@
 // back (also through Python's dbf module), and the scripted dialogs.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "prep/kit/dat.h"
 #include "prep/kit/rebuild.h"
 #include "runtime/tables/table.h"
+#include "runtime/ui/dbgrid.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep::testing {
@@ -103,6 +105,10 @@ void makeLayoutTable(const std::string& path, const std::string& layout, const s
 std::vector<rt::tables::Record> rowsOf(const std::string& path);
 rt::tables::Value fieldOf(const std::string& path, int row, const std::string& field);
 
+// Makes the grid's cell of the field in the data set's row (0-based)
+// current, the grid focused; an empty data set stays where it is.
+void selectCell(rt::ui::DBGrid& grid, rt::data::DataSet& data, int row, const std::string& field);
+
 // What a command (run by the shell) writes to its standard output.
 std::string outputOf(const std::string& command);
 
@@ -117,6 +123,12 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field);
 // '|' (null text as "NULL", a blank number as pxlib reads it, 0); a line
 // "pxcheck failed" ends the text when pxlib reported an error.
 std::string pxlibRows(const std::string& path);
+// The same rows, each a map from field name to value: text unescaped (a
+// line feed as itself) and still in the stored form, numbers with up to 15
+// significant digits, dates as yyyy-mm-dd, empty for null text and an
+// empty date (a blank number reads 0). A table pxlib cannot read fails the
+// test.
+std::vector<std::map<std::string, std::string>> pxlibRecords(const std::string& path);
 
 }  // namespace prep::testing
 

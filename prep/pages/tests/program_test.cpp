@@ -19,6 +19,9 @@
 #include "prep/emissions/f_pgo.h"
 #include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
+#include "prep/control/f_ctrl.h"
+#include "prep/control/f_tnorm.h"
+#include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
 #include "prep/pages/f_gnplan.h"
@@ -35,7 +38,9 @@
 #include "prep/pages/f_subst.h"
 #include "prep/pages/f_substances.h"
 #include "prep/pages/f_szz.h"
+#include "prep/pages/f_selumov.h"
 #include "prep/pages/f_title.h"
+#include "prep/pages/f_undozvik.h"
 #include "prep/pages/f_vikpal.h"
 #include "prep/pages/f_zachns.h"
 #include "prep/pages/pages.h"
@@ -366,6 +371,56 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+using PermitInProgram = DemoProgram;
+
+// The permit conditions of the demo database, and the standard conditions of
+// the demo program folder added through the transfer dialog.
+TEST_F(PermitInProgram, TheDemoConditionsAndTheStandardOnes) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 800);
+  th::pick(MainForm, "ListViewContents", "Умови дозволу");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), Formundozvik);
+  EXPECT_EQ(Formundozvik->TableUmDozVik.RecordCount(), 10);
+  EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "Загальні умови");
+  EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 9, 3), "б");
+  th::screenshot(MainForm, "demo-permit.png");
+
+  dialogs->answer(rt::ui::mrYes);
+  dialogs->answerModal("FormSelUmov", [](QWidget&) {
+    EXPECT_EQ(FormSelUmov->DataSourceUmDozVik.DataSet()->RecordCount(), 9);
+    th::screenshot(FormSelUmov, "demo-permit-transfer.png");
+    FormSelUmov->GroupReplace->setItemIndex(TFormSelUmov::KeepExisting);
+    th::press(FormSelUmov, "ButtonOk");
+  });
+  th::press(Formundozvik, "Button2");
+  // The items whose codes the demo has already are kept; the two lettered
+  // points 2.1.1.а and 2.1.1.б come in, and "Зберегти" puts them in place.
+  EXPECT_EQ(Formundozvik->TableUmDozVik.RecordCount(), 12);
+  th::press(Formundozvik, "BitBtnApply");
+  Formundozvik->TableUmDozVik.First();
+  Formundozvik->TableUmDozVik.MoveBy(5);
+  EXPECT_EQ(th::cellText(Formundozvik, "DBGrid", 5, 3), "а");
+  EXPECT_EQ(th::shownText(Formundozvik, "Memo1"), "інструментальним методом - на організованих джерелах;");
+
+  // The items of the demo's technological standards, under item 2.1.0.0.
+  Formundozvik->TableUmDozVik.First();
+  Formundozvik->TableUmDozVik.MoveBy(4);
+  dialogs->answerModal("FormSelUmov", rt::ui::mrCancel);
+  th::press(Formundozvik, "Button4");
+  rt::data::ClientDataSet& items = Formundozvik->ClientDataSet1;
+  ASSERT_GT(items.RecordCount(), 1);
+  items.First();
+  EXPECT_EQ(items.FieldByName("Code1").AsString() + "." + items.FieldByName("Code2").AsString() + "." +
+                items.FieldByName("Code3").AsString(),
+            "2.1.1");
+  const std::string heading = prep::TData::DecodeStoredText(items.FieldByName("TextMemo").AsString());
+  EXPECT_EQ(heading.rfind("На джерелі утворення \"001.", 0), 0u) << heading;
+  EXPECT_NE(heading.find("Наказ №309 від 27.06.2006 \"Про затвердження нормативів"), std::string::npos) << heading;
+  EXPECT_EQ(dialogs.boxes().size(), 3u);
+}
+
 using MeasuresInProgram = DemoProgram;
 
 // The measures page shows the demo's emergency measures with their memos,
@@ -425,25 +480,119 @@ TEST_F(ReleasesAndCleaningInProgram, TheDemoShowsItsSourcesOfReleaseAndGasCleani
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+using SalvoInProgram = DemoProgram;
+
+// The demo's salvo emission of carbon monoxide from the chimney, with its
+// concentration and multiplicity from ISTZV.DB.
+TEST_F(SalvoInProgram, TheDemoShowsItsSalvoEmission) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Залпові викиди");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormZalp);
+  ASSERT_TRUE(FormZalp->QueryZV.Active());
+  EXPECT_EQ(FormZalp->QueryZV.RecordCount(), 1);
+  const struct {
+    int column;
+    const char* text;
+  } cells[] = {{0, "1"}, {1, "Димова труба"}, {2, "337"}, {3, "Вуглецю оксид"}, {4, "20"},
+               {5, "0,3"}, {6, "107,1"}, {7, "0,45"}, {8, "0,0162"}, {9, "3"}};
+  for (const auto& c : cells) EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, c.column), c.text) << c.column;
+  th::screenshot(MainForm, "demo-salvo.png");
+  // Recalculated from the emission totals the emissions page made: the
+  // chimney's 0.15 g/s three times, twenty salvos of 30 minutes.
+  th::press(FormZalp, "ButtonRecalc");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 7), "0,45");
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 8), "0,0162");
+  // The concentration as the totals give it (0.15 g/s in 4.2 m3/s), not
+  // multiplied while "кратність Х мг/м3 ?" is clear.
+  EXPECT_EQ(th::cellText(FormZalp, "DBGrid1", 0, 6), "35,7142857142857");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+using ControlInProgram = DemoProgram;
+
+// The proposals of the demo enterprise's organised sources on the
+// proposals-and-control page, with their limits.
+TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
+  ASSERT_TRUE(FormCtrl->QueryCtrl.Active());
+  EXPECT_EQ(FormCtrl->QueryCtrl.RecordCount(), 17);
+  // The open built tables 9.1 and 9.2 from the proposals: a 2-TP group's
+  // heading before its members.
+  ASSERT_TRUE(FormCtrl->Tab9.Active());
+  EXPECT_EQ(FormCtrl->Tab9.RecordCount(), 23);
+  FormCtrl->Tab9.First();
+  FormCtrl->Tab9.MoveBy(2);
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("FLAG").AsString(), "2ТП");
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("NAME_SUBST").DisplayText(), "Сполуки азоту, в т.ч.:");
+  FormCtrl->Tab9.Next();
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("SUBST").AsString(), "301");
+  FormCtrl->Tab9.First();
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 0), "1");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 1), "Азоту діоксид");
+  // The boiler chimney's nitrogen dioxide: its limit of 240 mg/m3 and its
+  // 0.22 g/s, 792 g/h.
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 0), "240");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 1), "0,22");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 2), "792");
+  th::screenshot(MainForm, "demo-proposals.png");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The standards sheet on the demo, and its picker over the sample of the
+// demo program folder's technorm: a current and a perspective standard of
+// the boiler chimney's nitrogen dioxide picked from the second document.
+TEST_F(ControlInProgram, TheDemoStandardsArePickedFromTheSampleStandards) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
+  FormCtrl->PageControl1->setCurrentWidget(FormCtrl->TabSheet1);
+  ASSERT_TRUE(FormCtrl->QueryTN.Active());
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid3", 0, 0), "1");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid3", 0, 3), "Азоту діоксид");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRightT", 0, 0), "240");
+  ASSERT_TRUE(FormTNorm->NormsOpen());
+  EXPECT_EQ(FormTNorm->QueryTNDoc.RecordCount(), 2);
+  const auto choose = [&](const char* sec) {
+    dialogs->answerModal("FormTNorm", [&, sec](QWidget& form) {
+      ASSERT_TRUE(FormTNorm->QueryTNDoc.Locate("NUMBER", {rt::tables::Value::string("541")}));
+      ASSERT_TRUE(FormTNorm->QueryTNSec.Locate("SEC", {rt::tables::Value::string(sec)}));
+      EXPECT_EQ(FormTNorm->QueryTNSub.FieldByName("NAME").Text(), "Азоту діоксид");
+      th::screenshot(&form, std::string("demo-tnorm-") + sec + ".png");
+      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    });
+  };
+  FormCtrl->QueryTN.First();
+  choose("2.1");
+  th::press(FormCtrl, "Button12");
+  choose("4");
+  th::press(FormCtrl, "Button13");
+  EXPECT_EQ(dialogs.boxes().size(), 2u) << "the picker twice, no question";
+  rt::data::Query& tn = FormCtrl->QueryTN;
+  EXPECT_EQ(tn.FieldByName("DOC_NUM").AsString(), "541");
+  EXPECT_EQ(tn.FieldByName("TNORM").AsString(), "1000");
+  EXPECT_EQ(tn.FieldByName("FUEL").Text(), "кам'яне вугілля");
+  EXPECT_EQ(tn.FieldByName("CONDITION_F").Text(),
+            "Вміст кисню 6 %, тверде паливо, паливо - кам'яне вугілля, поточний норматив, існуюча установка (п.2.1)");
+  EXPECT_EQ(tn.FieldByName("TNORM2").AsString(), "200");
+  EXPECT_EQ(tn.FieldByName("CONDITION_F2").Text(), "перспективний норматив, нова установка (п.4)");
+  th::screenshot(MainForm, "demo-standards.png");
+}
+
 // The validation window: "Контроль" in the menu shows it without a run, the
 // tool button shows it and runs the validation of the open database, whose
 // log becomes DOZVIL\CHECK.TXT line for line.
-class CheckInProgram : public DemoProgram {
- protected:
-  void prepare() override {
-    // TEMPORARY: the tables of the pages not built yet, which their pages
-    // will make at the open; empty, with the fields the checks read.
-    using rt::tables::FieldType;
-    const std::string dozvil = db + "/DOZVIL/";
-    Table::create(dozvil + "CTRL.DB",
-                  {{"ISTOCHN", FieldType::Float}, {"SUBST", FieldType::Float}, {"PERIOD", FieldType::String, 20}});
-    Table::create(dozvil + "UmDozV.DB", {{"Code1", FieldType::Float},
-                                         {"Code2", FieldType::Float},
-                                         {"Code3", FieldType::Float},
-                                         {"Code4", FieldType::String, 1},
-                                         {"TextMemo", FieldType::Memo, 240}});
-  }
-};
+using CheckInProgram = DemoProgram;
 
 TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   ASSERT_TRUE(started);
