@@ -164,23 +164,31 @@ TEST_F(ServerTest, CrashOfTheOfficeProcessFailsTheStep) {
 }
 
 TEST_F(ServerTest, ServerShowingADocumentOutlivesTheProgram) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   // Under a display of its own: the program ends, then the processes of its
-  // server are listed, and ended here.
+  // server are listed, and ended here. Xvfb picks a free display itself and
+  // writes its number (xvfb-run -a can pick the number another test's server
+  // is taking at the same moment, and then fails to start).
   std::string script = path("run.sh");
   writeFile(script,
             "#!/bin/sh\n"
-            "group=$(\"$1\") || exit 1\n"
+            "Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>\"$2.display\" 2>\"$2.xvfb\" &\n"
+            "xvfb=$!\n"
+            "i=0; while [ ! -s \"$2.display\" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+            "[ -s \"$2.display\" ] || { kill $xvfb; echo 'Xvfb did not start' >&2; exit 1; }\n"
+            "DISPLAY=:$(cat \"$2.display\"); export DISPLAY\n"
+            "group=$(\"$1\") || { kill $xvfb; exit 1; }\n"
             "sleep 1\n"
             "echo \"$group\" > \"$2.group\"\n"
-            "ps -eo pgid=,comm= | awk -v g=\"$group\" '$1 == g { print $2 }' > \"$2\"\n");
+            "ps -eo pgid=,comm= | awk -v g=\"$group\" '$1 == g { print $2 }' > \"$2\"\n"
+            "kill $xvfb\n");
   ::chmod(script.c_str(), 0755);
-  std::string cmd = "xvfb-run -a '" + script + "' '" TARSA_OFFICE_SHOWN_DOCUMENT "' '" + path("left.txt") +
-                    "' >/dev/null 2>&1";
+  std::string cmd = "'" + script + "' '" TARSA_OFFICE_SHOWN_DOCUMENT "' '" + path("left.txt") + "' 2>'" +
+                    path("run.err") + "' >/dev/null";
   int rc = std::system(cmd.c_str());
   long group = std::atol(readFile(path("left.txt.group")).c_str());
   if (group > 0) ::kill(static_cast<pid_t>(-group), SIGKILL);
-  ASSERT_EQ(rc, 0) << cmd;
+  ASSERT_EQ(rc, 0) << cmd << "\n" << readFile(path("run.err")) << readFile(path("left.txt.xvfb"));
   EXPECT_NE(readFile(path("left.txt")).find("soffice.bin"), std::string::npos) << readFile(path("left.txt"));
 }
 
