@@ -190,6 +190,41 @@ TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
   EXPECT_FALSE(FormSubExcl->TabExcl.Active());
 }
 
+// At the program's usual window size (1024 wide) each row of commands of the
+// substances page fits the page with every caption whole, in the plain
+// view, the view for tables 9.x and the view of the exclusions. The width
+// the page gets at that size is measured from the window's width now (a
+// screen may hold the window narrower).
+TEST_F(SubstInProgram, EachRowOfCommandsFitsAtTheUsualSize) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1024, 720);
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  QWidget* body = th::findWidget(FormSubst, "PanelBody");
+  const auto expectRowsFit = [&](const char* view) {
+    th::processEvents();
+    const QMargins margins = body->layout()->contentsMargins();
+    const int room = body->width() + (1024 - MainForm->width()) - margins.left() - margins.right();
+    int rows = 0;
+    for (int i = 0; i < body->layout()->count(); ++i) {
+      QLayout* row = body->layout()->itemAt(i)->layout();
+      if (!row) continue;
+      ++rows;
+      EXPECT_LE(row->sizeHint().width(), room) << view << ": row " << i;
+    }
+    EXPECT_GE(rows, 3) << view;
+  };
+  expectRowsFit("plain");
+  th::press(FormSubst, "SpeedButtonT9");
+  expectRowsFit("tables 9.x");
+  th::press(FormSubst, "SpeedButtonT9");
+  th::press(FormSubst, "SpeedButtonExcl");
+  expectRowsFit("exclusions");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 // The fuel, site-plan, district and meteorological pages of the demo
 // enterprise, each picked in the contents list; the city code comes from
 // CITY.DBF through the meteorological page.
