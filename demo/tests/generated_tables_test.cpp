@@ -342,6 +342,14 @@ TEST(GeneratedTables, NamesAreInStoredTextForm) {
   EXPECT_TRUE(found);
 }
 
+// The reference tables of technological standards: empty in the program
+// folder, the demo's small sample in the demo program folder.
+TEST(GeneratedTables, TheTechnormFolderHoldsTheStandardsTables) {
+  const std::vector<std::string> tables = {"TNDOC.DB", "TNRULE.DB", "TNSEC.DB", "TNSUB.DB"};
+  EXPECT_EQ(checkFolder(kBin / "dist/technorm", Rows::None), tables);
+  EXPECT_EQ(checkFolder(kBin / "demo-run/technorm", Rows::FromCsv, kDemo / "technorm"), tables);
+}
+
 TEST(GeneratedTables, TheProgramFolderHoldsTheExclusionListWithItsDefaultRows) {
   for (const auto& folder : {kBin / "dist", kBin / "demo-run"}) {
     auto t = Table::open((folder / "EXCL.DB").string());

@@ -1,5 +1,7 @@
 #include "prep/control/f_ctrl.h"
 
+#include <filesystem>
+
 #include "common/layouts.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
@@ -111,6 +113,7 @@ void TFormCtrl::setupDataSets() {
       "LEFT JOIN \"DOZVIL\\VIBR.DB\" V ON (V.SUBST = T.SUBST) AND (V.ISTOCHN = T.ISTOCHN) AND (V.CODE_PUS = T.CODE_PUS)\n"
       "ORDER BY T.ISTOCHN, T.CODE_PUS, T.SUBST");
   DataSourceTN.SetDataSet(&QueryTN);
+  setupStandardsDataSets();
 
   QueryCtrlDat.Name = "QueryCtrlDat";
   QueryCtrlDat.SQL.SetText(kCtrlDatSql);
@@ -128,6 +131,9 @@ void TFormCtrl::setupDataSets() {
   DSourceTab8.SetDataSet(&Tab8);
   DSourceTab9.SetDataSet(&Tab9);
   DSourceTab12.SetDataSet(&Tab12);
+  setupT81DataSets();
+  setupT12DataSets();
+  setupT9xDataSets();
 }
 
 // --- the page contract -----------------------------------------------------------
@@ -135,7 +141,7 @@ void TFormCtrl::setupDataSets() {
 bool TFormCtrl::OpenPage() {
   ClosePage();
   loadSettings();
-  return AttemptQuietly([this] {
+  const bool opened = AttemptQuietly([this] {
     OpenDataSet(QueryCtrl);
     OpenDataSet(QueryTN);
     // After a fill the opening that follows it has opened the page.
@@ -145,6 +151,8 @@ bool TFormCtrl::OpenPage() {
     OpenDataSet(Tab12);
     Edited = false;
   });
+  if (opened) openNorms();
+  return opened;
 }
 
 bool TFormCtrl::refillWhenEmpty() {
@@ -174,6 +182,7 @@ bool TFormCtrl::refillWhenEmpty() {
 }
 
 bool TFormCtrl::ClosePage() {
+  closeNorms();
   PageForm::ClosePage();
   Edited = false;
   return true;
@@ -192,18 +201,6 @@ bool TFormCtrl::BuildTables() {
 bool TFormCtrl::buildOutputTable(const std::string& table, const std::function<void(const std::string& path)>& fill) {
   return EnsureTable(Data->DozvilPath, table, fill) == TableBuild::Created;
 }
-
-// The output tables' stages. Until a table's own build fills it, its stage
-// makes it empty, so the page opens on it and the generators find it.
-
-// Tables 9.1 and 9.2, from the proposals.
-bool TFormCtrl::BuildT9XTable() { return buildOutputTable("T9X.DB", {}); }
-
-// Table 8.1, from the emissions, with the standards of T9X.DB.
-bool TFormCtrl::BuildT81Table() { return buildOutputTable("T81.DB", {}); }
-
-// Table 12.1, from the control measures of the proposals.
-bool TFormCtrl::BuildT12Table() { return buildOutputTable("T12.DB", {}); }
 
 bool TFormCtrl::ConfirmLeave() {
   if (!Edited) return true;
@@ -314,6 +311,22 @@ bool TFormCtrl::FinishTables() {
 void TFormCtrl::ReopenGrids() {
   PageForm::ClosePage();
   for (DataSet* ds : std::initializer_list<DataSet*>{&QueryCtrl, &QueryTN, &Tab8, &Tab9, &Tab12}) OpenDataSet(*ds);
+}
+
+void TFormCtrl::fillNewTable(const std::string& path, std::initializer_list<DataSet*> sources,
+                             const std::function<void(rt::data::Table& table)>& fill) {
+  rt::data::Table table;
+  table.SetDatabaseName(std::filesystem::path(path).parent_path().string());
+  table.SetTableName(std::filesystem::path(path).filename().string());
+  struct Closed {
+    std::vector<DataSet*> sets;
+    ~Closed() {
+      for (DataSet* ds : sets)
+        if (ds->Active()) ds->Close();
+    }
+  } closed{{sources}};
+  closed.sets.push_back(&table);
+  fill(table);
 }
 
 void TFormCtrl::BitBtnApplyClick() {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,10 +23,11 @@
 
 #include "prep/control/widegrid.h"
 #include "prep/kit/page.h"
-#include "runtime/ui/dbcontrols.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
+#include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 
 namespace prep {
 
@@ -34,6 +36,29 @@ namespace prep {
 // followed by a blank (and after one, where `excl` ends without it); a mark
 // `excl` holds already is not added again.
 std::string AppendExclusionMarks(std::string excl, const std::string& from);
+
+// The grouping columns of a query over SUBA.DB (alias "sa", each column
+// followed by a blank) switched to the code, name and 2-TP code under which
+// tables 9.x show a substance (SUBST_GR, NAME_SUBST_GR, GR_OBLIK_GR), or
+// back to the substance's own; letter case ignored, so either way twice
+// gives the same text.
+std::string SpecNamesSql(std::string sql, bool groupNames);
+
+// What the condition of a picked standard is composed of: the standard's
+// short condition, name, fuel and fuel state, and its item's kind
+// ("поточний"), installation ("існуюча") and number, as shown.
+struct NormCondition {
+  std::string nameShort, name, fuel, fuelState, persp, equip, sec;
+};
+// The short condition when given; else the name (of 2 characters or more)
+// and ", ", "паливо - " with the fuel or else the fuel state and ", ", then
+// "<persp> норматив, <equip> установка (п.<sec>)".
+std::string ComposeNormCondition(const NormCondition& c);
+
+// The copies from an earlier row of both editing sheets: the control
+// measures (TBEGIN, TBEGIN2, PERIOD, PER, METOD, SAMPL) and the term TEND.
+extern const EarlierRowCopy kMeasuresCopy;
+extern const EarlierRowCopy kTermCopy;
 
 class TFormCtrl : public PageForm {
   Q_OBJECT
@@ -118,6 +143,47 @@ class TFormCtrl : public PageForm {
   void SpeedButtonTabClick();
   void CheckBox3kClick();
   void CheckBox3000Click();
+  // NORM_KG (the standard's mass-flow range in kg/h) and CODE_SUBST (the
+  // 2-TP code, with "+ сан. код" the substance's code under it) of a row of
+  // the 8.1 source query.
+  void QueryTab8CalcFields(rt::data::DataSet& DataSet);
+  // RASHOD2 of a norm group's totals: none (0) when one of its members has
+  // no upper bound, else the largest.
+  void QueryTab9GCalcFields(rt::data::DataSet& DataSet);
+
+  // --- the standards sheet (f_ctrl_tn.cpp)
+  // "Сформувати заново" of TN.DB, keeping the entered rows or not.
+  void BitBtn5Click();
+  void RebuildTN(bool Keep);
+  // The emission (source, source of release, substance) of the row chosen
+  // from VIBR.DB; the row waits unposted.
+  void DBGrid3DblClick();
+  void QueryTNBeforePost(rt::data::DataSet& DataSet);
+  void QueryTNAfterPost(rt::data::DataSet& DataSet);
+  // The current or the perspective standard from the norms picker, after
+  // its questions; the row posted with the row checks.
+  void Button12Click();
+  void Button13Click();
+  // Column navigation of DBGridRightT ("|<" and "Вимоги", "<", ">", ">|"
+  // and "заходи").
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button10Click();
+  // The fills and copies above the wide grid's columns, on the current row
+  // or, with CheckBoxAll2, on every row: ZGDV := TNORM, ZGDV2 := TNORM2,
+  // ZGDV := MAX_FC, ZGDV2 := MAX_FC, TEND from an earlier row, the starts of
+  // control from the terms, the control measures from an earlier row.
+  void Button1Click();
+  void Button11Click();
+  void Button9Click();
+  void Button6Click();
+  void Button2Click();
+  void Button8Click();
+  void Button7Click();
+  // The condition of the picker's current standard and item, in the stored
+  // text form.
+  std::string ComposeNormCondition();
 
   // --- state
   // The proposals were saved since the output tables were last built.
@@ -143,6 +209,21 @@ class TFormCtrl : public PageForm {
   rt::data::Query QueryCtrlDat, QueryCtrlKtv;
   rt::data::Table TabCtrl, TabTN;
   rt::data::Table Tab8, Tab9, Tab12, Tab12s;
+  // The sources of table 8.1 (the emissions per production, source and
+  // substance with their standards) and of table 12.1 (the control measures
+  // of the proposals).
+  rt::data::Query QueryTab8, QueryTab12;
+  // The emission list of the standards' emission choice.
+  rt::data::Query QueryIV;
+  rt::data::DataSource DSourceIV;
+
+  // The lines of tables 9.x (one per source and substance as shown there),
+  // the totals of a class (source, norm group and standard) and of a norm
+  // group, read by the lines' lookup fields, and the members of one class.
+  rt::data::Query QueryTab9, QueryTab9C, QueryTab9G, QueryTab9CS;
+  // The 2-TP groups of the reference base that get a heading: the whole
+  // thousands below 6000 or above 9000.
+  rt::data::Query QueryGr;
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
   // The lists of the source and substance choices.
   rt::data::Query QueryIs, QueryS;
@@ -159,6 +240,18 @@ class TFormCtrl : public PageForm {
   QWidget* TabSheet8;   // "т. 8.1"
   QWidget* TabSheet9;   // "т. 9.1 / 9.2"
   QWidget* TabSheet12;  // "т. 12.1"
+  // The standards sheet.
+  QLabel *LabelTNFirst, *LabelTNLast, *LabelTNNote;
+  rt::ui::DBGrid* DBGrid3;
+  rt::ui::DBGrid* DBGridCh;  // the emission list, never shown on the page
+  rt::ui::DBNavigator* DBNavigator5;
+  QPushButton* BitBtn5;
+  WideGrid* ScrollBoxRightT;
+  rt::ui::DBGrid* DBGridRightT;
+  QPushButton *Button1, *Button9, *Button2, *Button12, *Button11, *Button6, *Button13, *Button8, *Button7;
+  QPushButton *Button3, *Button4, *Button5, *Button10;
+  QCheckBox* CheckBoxAll2;  // "Застосувати команди до всіх записів", never saved
+
   // The options of the output tables.
   QCheckBox* CheckBox8Subst;
   QCheckBox* CheckBoxGr;
@@ -196,6 +289,9 @@ class TFormCtrl : public PageForm {
     QAbstractButton* control;
   };
   void setupDataSets();
+  void setupT81DataSets();
+  void setupT12DataSets();
+  void setupT9xDataSets();
   void buildProposalsSheet();
   // The emission command "= викид" of ZGS or GG: its question, then the
   // value of CtrlSource's row of the same source and substance (V_G_S times
@@ -215,6 +311,11 @@ class TFormCtrl : public PageForm {
   // An output table made from its layout when it is missing and filled by
   // `fill` before it takes its place; whether it was made.
   bool buildOutputTable(const std::string& table, const std::function<void(const std::string& path)>& fill);
+  // The new table of an output table's build (the real path that
+  // buildOutputTable gives) as a data set for `fill`; it and the build's
+  // `sources` are closed afterwards, after a failure too.
+  static void fillNewTable(const std::string& path, std::initializer_list<rt::data::DataSet*> sources,
+                           const std::function<void(rt::data::Table& table)>& fill);
   // The output tables rebuilt in their order under the progress window.
   void rebuildAllOutputTables();
   void chooseCtrlSource();
@@ -222,7 +323,32 @@ class TFormCtrl : public PageForm {
   void fillProposals(rt::data::Table& table);
   // The mass flow and the marks of kept proposals from their emissions.
   void refreshProposals(rt::data::Table& table);
+  // The rows of table 8.1 in their order, the totals of the summary groups
+  // before their members.
+  void fillT81(rt::data::Table& table);
+  // The rows of table 12.1, a second one where a perspective start is set.
+  void fillT12(rt::data::Table& table);
+  // The texts of QueryTab9 and QueryTab9CS brought to the options.
+  void adaptT9xQueries();
+  // The rows of tables 9.1 and 9.2 from the proposals, in their order.
+  void fillT9x(rt::data::Table& table);
   static std::string reportIni();
+  // The standards sheet: its data sets, the list column, the details box.
+  void setupStandardsDataSets();
+  void buildStandardsList(QVBoxLayout* left);
+  QWidget* buildStandardsDetails();
+  void buildStandardsSheet();
+  void pickStandard(bool perspective);
+  // "= термінам ЗГДВ" of both editing sheets: after its question, the
+  // starts of control TBEGIN, TBEGIN2 := the terms TEND, TEND2 (every row:
+  // only rows whose PERIOD is set).
+  void copyTermsToStarts(bool all, rt::data::DataSet& current, rt::data::Table& table);
+  // "= норм." and "= викид" of the standards sheet, after their questions.
+  void fillLimitFromStandard(const char* limit, const char* standard);
+  void fillLimitFromEmission(const char* limit);
+  // The norms picker's tables, open while the page is.
+  void openNorms();
+  void closeNorms();
 
   std::vector<Option> options_;
   // The control-point query as designed, with its placeholder.

@@ -35,38 +35,29 @@ enum WideColumn {
   cCOMMENT, cTBEGIN, cTBEGIN2, cPER, cPERIOD, cMETOD, cSAMPL, cColumns
 };
 
-Column column(const char* field, const char* title, int width) {
-  Column c;
-  c.FieldName = field;
-  c.Title = title;
-  c.Width = width;
-  return c;
-}
-
 std::vector<Column> wideColumns() {
   std::vector<Column> c = {
-      column("ZGDV", "(мг/м3)", 64),       column("ZGS", "(г/с)", 60),
-      column("GG", "(г/год)", 64),         column("TEND", "Терм.досяг.", 84),
-      column("RASHOD1", "(г/год....", 66), column("RASHOD2", "г/год)", 60),
-      column("GDV", "(мг/м3)", 64),        column("ZGDV2", "(мг/м3)", 64),
-      column("ZGS2", "(г/с)", 60),         column("TEND2", "Терм.досяг.", 84),
-      column("RASHOD12", "(г/год...", 66), column("RASHOD22", "г/год)", 60),
-      column("GDV2", "(мг/м3)", 64),       column("COMMENT", "Згідно з ...", 1),
-      column("TBEGIN", "Термін поч.", 80), column("TBEGIN2", "Т.поч.(перс)", 84),
-      column("PER", "Пер.вим.", 70),       column("PERIOD", "Пер.вим.(xml)", 96),
-      column("METOD", "Методика", 160),    column("SAMPL", "Місце відбору", 160),
+      MakeWideColumn("ZGDV", "(мг/м3)", 64),       MakeWideColumn("ZGS", "(г/с)", 60),
+      MakeWideColumn("GG", "(г/год)", 64),         MakeWideColumn("TEND", "Терм.досяг.", 84),
+      MakeWideColumn("RASHOD1", "(г/год....", 66), MakeWideColumn("RASHOD2", "г/год)", 60),
+      MakeWideColumn("GDV", "(мг/м3)", 64),        MakeWideColumn("ZGDV2", "(мг/м3)", 64),
+      MakeWideColumn("ZGS2", "(г/с)", 60),         MakeWideColumn("TEND2", "Терм.досяг.", 84),
+      MakeWideColumn("RASHOD12", "(г/год...", 66), MakeWideColumn("RASHOD22", "г/год)", 60),
+      MakeWideColumn("GDV2", "(мг/м3)", 64),       MakeWideColumn("COMMENT", "Згідно з ...", 1),
+      MakeWideColumn("TBEGIN", "Термін поч.", 80), MakeWideColumn("TBEGIN2", "Т.поч.(перс)", 84),
+      MakeWideColumn("PER", "Пер.вим.", 70),       MakeWideColumn("PERIOD", "Пер.вим.(xml)", 96),
+      MakeWideColumn("METOD", "Методика", 160),    MakeWideColumn("SAMPL", "Місце відбору", 160),
   };
   c[cCOMMENT].ReadOnly = true;
   c[cPERIOD].PickList = {"раз", "доба", "місяць", "рік", "інше"};
   return c;
 }
 
-// The fields of a copy of the control measures from an earlier row.
+}  // namespace
+
 const EarlierRowCopy kMeasuresCopy = {
     {"TBEGIN", "PERIOD", "PER", "METOD", "SAMPL"}, {"TBEGIN", "TBEGIN2"}, {"PERIOD", "PER", "METOD", "SAMPL"}};
 const EarlierRowCopy kTermCopy = {{"TEND"}, {"TEND"}, {}};
-
-}  // namespace
 
 void TFormCtrl::buildProposalsSheet() {
   // The lists of the choices, their names shown through the stored-text
@@ -119,21 +110,17 @@ void TFormCtrl::buildProposalsSheet() {
   ButtonCopy =
       w.AddButton("ButtonCopy", "Копіювати з попереднього запису", 3, cTBEGIN, cSAMPL, [this] { ButtonCopyClick(); });
   right->addWidget(ScrollBoxRight, 1);
-  auto* scroll = new QHBoxLayout();
-  scroll->addWidget(rt::ui::makeLabel(TabSheet4, "LabelScroll", "Прогорнути таблицю"));
-  ButtonBeg = MakeButton(TabSheet4, "ButtonBeg", "|<", [this] { ButtonBegClick(); });
-  ButtonLeft = MakeButton(TabSheet4, "ButtonLeft", "<", [this] { ButtonLeftClick(); });
-  ButtonRight = MakeButton(TabSheet4, "ButtonRight", ">", [this] { ButtonRightClick(); });
-  ButtonEnd = MakeButton(TabSheet4, "ButtonEnd", ">|", [this] { ButtonEndClick(); });
-  for (QPushButton* b : {ButtonBeg, ButtonLeft, ButtonRight, ButtonEnd}) {
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-    scroll->addWidget(b);
-  }
-  scroll->addSpacing(16);
-  CheckBoxAll = rt::ui::make<QCheckBox>(TabSheet4, "CheckBoxAll", qs("Застосувати команди до всіх записів"));
-  scroll->addWidget(CheckBoxAll);
-  scroll->addStretch(1);
-  right->addLayout(scroll);
+  NavigationRow scroll = MakeNavigationRow(TabSheet4, {"ButtonBeg", "ButtonLeft", "ButtonRight", "ButtonEnd"},
+                                           {[this] { ButtonBegClick(); }, [this] { ButtonLeftClick(); },
+                                            [this] { ButtonRightClick(); }, [this] { ButtonEndClick(); }},
+                                           "CheckBoxAll");
+  scroll.layout->insertWidget(0, rt::ui::makeLabel(TabSheet4, "LabelScroll", "Прогорнути таблицю"));
+  ButtonBeg = scroll.buttons[0];
+  ButtonLeft = scroll.buttons[1];
+  ButtonRight = scroll.buttons[2];
+  ButtonEnd = scroll.buttons[3];
+  CheckBoxAll = scroll.all;
+  right->addLayout(scroll.layout);
 
   // The list grid with its captions, the marks toggle, the navigator and
   // the rebuild.
@@ -146,15 +133,8 @@ void TFormCtrl::buildProposalsSheet() {
   QLabel* title = rt::ui::makeLabel(head, "LabelProposals", "Пропозиції і заходи щодо контролю викидів");
   title->setWordWrap(true);
   rt::ui::setFontStyle(title, true);
-  auto* links = new QHBoxLayout();
-  QLabel* toFirst = rt::ui::makeLabel(head, "LabelPropFirst", "Пропозиції");
-  QLabel* toLast = rt::ui::makeLabel(head, "LabelPropLast", "заходи");
-  OnLabelClick(toFirst, [this] { ButtonBegClick(); });
-  OnLabelClick(toLast, [this] { ButtonEndClick(); });
-  for (QLabel* l : {toFirst, toLast}) rt::ui::setFontColor(l, QColor(0, 0, 255));
-  links->addWidget(toFirst);
-  links->addStretch(1);
-  links->addWidget(toLast);
+  QHBoxLayout* links = MakeEndLinks(head, {"LabelPropFirst", "LabelPropLast"}, {"Пропозиції", "заходи"},
+                                    [this] { ButtonBegClick(); }, [this] { ButtonEndClick(); });
   SpeedButtonExcl = MakeButton(head, "SpeedButtonExcl", "Показати виключення", [this] { SpeedButtonExclClick(); });
   SpeedButtonExcl->setCheckable(true);
   headLayout->addWidget(title);
@@ -271,10 +251,11 @@ void TFormCtrl::ButtonCopyTEndClick() {
   CopyFromEarlierRow(*this, CheckBoxAll->isChecked(), QueryCtrl, TabCtrl, kTermCopy);
 }
 
-void TFormCtrl::ButtonCopyTBeginClick() {
+void TFormCtrl::ButtonCopyTBeginClick() { copyTermsToStarts(CheckBoxAll->isChecked(), QueryCtrl, TabCtrl); }
+
+void TFormCtrl::copyTermsToStarts(bool all, DataSet& current, rt::data::Table& table) {
   if (!AskYes("Терміни", "Ви впевнені, що хочете встановити терміни з пропозицій?")) return;
-  const bool all = CheckBoxAll->isChecked();
-  ApplyToScope(*this, all, QueryCtrl, TabCtrl, [all](DataSet& row) {
+  ApplyToScope(*this, all, current, table, [all](DataSet& row) {
     if (all && row.FieldByName("PERIOD").AsString().empty()) return false;
     row.FieldByName("TBEGIN").SetValue(row.FieldByName("TEND").Value());
     row.FieldByName("TBEGIN2").SetValue(row.FieldByName("TEND2").Value());

@@ -51,6 +51,8 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   sheet(TabSheet12, "TabSheet12", "т. 12.1");
   buildProposalsSheet();
 
+  buildStandardsSheet();
+
   CheckBox8Subst = makeOption(TabSheet8, "CheckBox8Subst", "+ сан. код");
   CheckBoxGr = makeOption(TabSheet8, "CheckBoxGr", "Сумарно по 2ТП");
   CheckBoxSelNorm = makeOption(TabSheet8, "CheckBoxSelNorm", "Позначати нормування");
@@ -87,6 +89,12 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
               {"T9", "sum_gr_norm", 0, CheckBoxSumGr},    {"T12", "period_xml", 1, CheckBoxPerX},
               {"T12", "spec_names", 1, CheckBox3000},     {"Prop", "manual", 0, SpeedButtonTab},
               {"Prop", "null", 0, CheckBoxNull},          {"T8", "null", 0, CheckBox8Null}};
+
+  // Until the page is first opened, a build at a database open reads the
+  // options' defaults from the boxes.
+  Loading = true;
+  for (const Option& o : options_) o.control->setChecked(o.defaultValue == 1);
+  Loading = false;
 
   // The output sheets are shown in manual editing only.
   for (QWidget* tab : {TabSheet8, TabSheet9, TabSheet12}) PageControl1->setTabVisible(PageControl1->indexOf(tab), false);

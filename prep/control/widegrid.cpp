@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -184,6 +185,48 @@ class LabelClick : public QObject {
 void OnLabelClick(QLabel* label, std::function<void()> action) {
   label->setCursor(Qt::PointingHandCursor);
   label->installEventFilter(new LabelClick(label, std::move(action)));
+}
+
+rt::ui::Column MakeWideColumn(const char* field, const char* title, int width) {
+  rt::ui::Column c;
+  c.FieldName = field;
+  c.Title = title;
+  c.Width = width;
+  return c;
+}
+
+NavigationRow MakeNavigationRow(QWidget* parent, const std::array<const char*, 4>& names,
+                                const std::array<std::function<void()>, 4>& actions, const char* allName) {
+  NavigationRow row{};
+  row.layout = new QHBoxLayout();
+  const char* const captions[] = {"|<", "<", ">", ">|"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    QPushButton* b = MakeButton(parent, names[i], captions[i], actions[i]);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    row.layout->addWidget(b);
+    row.buttons[i] = b;
+  }
+  row.layout->addSpacing(16);
+  row.all = rt::ui::make<QCheckBox>(parent, allName, qs("Застосувати команди до всіх записів"));
+  row.layout->addWidget(row.all);
+  row.layout->addStretch(1);
+  return row;
+}
+
+QHBoxLayout* MakeEndLinks(QWidget* parent, const std::array<const char*, 2>& names,
+                          const std::array<const char*, 2>& captions, std::function<void()> first,
+                          std::function<void()> last, std::array<QLabel*, 2>* labels) {
+  auto* links = new QHBoxLayout();
+  QLabel* toFirst = rt::ui::makeLabel(parent, names[0], captions[0]);
+  QLabel* toLast = rt::ui::makeLabel(parent, names[1], captions[1]);
+  OnLabelClick(toFirst, std::move(first));
+  OnLabelClick(toLast, std::move(last));
+  for (QLabel* l : {toFirst, toLast}) rt::ui::setFontColor(l, QColor(0, 0, 255));
+  links->addWidget(toFirst);
+  links->addStretch(1);
+  links->addWidget(toLast);
+  if (labels) *labels = {toFirst, toLast};
+  return links;
 }
 
 bool AskYes(const std::string& title, const std::string& text) {

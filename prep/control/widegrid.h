@@ -7,9 +7,12 @@
 // here knows a table's fields: the tabs name them.
 #pragma once
 
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +83,27 @@ class WideGrid : public QScrollArea {
 
 // A label whose click runs the action (through the error policy).
 void OnLabelClick(QLabel* label, std::function<void()> action);
+
+// A column of a wide grid: field, title, width.
+rt::ui::Column MakeWideColumn(const char* field, const char* title, int width);
+
+// The row under a wide grid: the column navigation "|<", "<", ">", ">|"
+// (buttons named by `names`, running `actions` in that order) and the scope
+// check box "Застосувати команди до всіх записів" (named `allName`,
+// unchecked, never saved).
+struct NavigationRow {
+  QHBoxLayout* layout;
+  std::array<QPushButton*, 4> buttons;
+  QCheckBox* all;
+};
+NavigationRow MakeNavigationRow(QWidget* parent, const std::array<const char*, 4>& names,
+                                const std::array<std::function<void()>, 4>& actions, const char* allName);
+
+// The row of two blue labels at the ends over a list grid, clicked to move
+// the wide grid to its first or its last column; `labels` gets them.
+QHBoxLayout* MakeEndLinks(QWidget* parent, const std::array<const char*, 2>& names,
+                          const std::array<const char*, 2>& captions, std::function<void()> first,
+                          std::function<void()> last, std::array<QLabel*, 2>* labels = nullptr);
 
 // The Yes/No question of a command; true on Yes.
 bool AskYes(const std::string& title, const std::string& text);

@@ -316,7 +316,8 @@ void PageForm::RebuildTables(const std::vector<std::string>& tables, bool keepDa
     // BuildTables may rebuild other tables through the data module's copy:
     // the rows saved here wait apart until they come back.
     rt::data::ClientDataSet saved;
-    if (keepData) SaveRows(table, saved);
+    // A missing table has no rows to keep; the build makes it.
+    if (keepData && FileExists(Data->DozvilPath + "\\" + layout.name)) SaveRows(table, saved);
     ClosePage();
     // The old table waits beside until the new one holds its rows; a build
     // or merge that fails puts it back, and the page opens on it again.

@@ -233,7 +233,8 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
 }
 
 TableSetAside::TableSetAside(const std::string& folder, const std::string& table)
-    : table_(RealPath(spelledIn(folder, table))) {
+    : spelled_(spelledIn(folder, table)), table_(RealPath(spelled_)) {
+  if (!tb::Table::exists(table_)) return;
   const fs::path real(table_);
   folder_ = makeBuildFolder(real.parent_path().string(), table_);
   copy_ = folder_ + "/" + real.filename().string();
@@ -262,13 +263,17 @@ TableSetAside::~TableSetAside() {
 
 void TableSetAside::PutBack() {
   if (!pending_) return;
+  // A table that was missing is looked for again: the build may have
+  // spelled its name otherwise.
+  if (copy_.empty()) table_ = RealPath(spelled_);
   if (tb::Table::exists(table_)) tb::Table::removeFiles(table_);
-  tb::Table::copy(copy_, table_, false);
+  if (!copy_.empty()) tb::Table::copy(copy_, table_, false);
   Drop();
 }
 
 void TableSetAside::Drop() {
   pending_ = false;
+  if (folder_.empty()) return;
   std::error_code ec;
   fs::remove_all(folder_, ec);
 }

@@ -66,7 +66,8 @@ TableBuild EnsureTable(const std::string& folder, const std::string& table,
 // it as it makes a missing one. PutBack puts the old table back in place of
 // whatever the build made; Drop lets the copy go once the new table is whole
 // with its rows. A copy that cannot be put back stays in its folder, and the
-// failure is thrown.
+// failure is thrown. A table that is missing has nothing set aside: PutBack
+// leaves it missing again, Drop keeps what the build made.
 class TableSetAside {
  public:
   TableSetAside(const std::string& folder, const std::string& table);
@@ -79,9 +80,10 @@ class TableSetAside {
   void Drop();
 
  private:
+  std::string spelled_;  // the table's path as the programs spell it
   std::string table_;   // the table's real path
   std::string folder_;  // the copy's folder
-  std::string copy_;    // the copy's real path
+  std::string copy_;    // the copy's real path; empty for a missing table
   bool pending_ = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include "prep/control/f_check.h"
 #include "prep/control/f_ctrl.h"
+#include "prep/control/f_tnorm.h"
 #include "prep/emissions/f_ist.h"
 #include "prep/emissions/f_istvid.h"
 #include "prep/emissions/f_pgo.h"
@@ -72,6 +73,7 @@ const std::vector<FormEntry>& StartupForms() {
       {"TFormVibrFill", [] { CreateFormVibrFill(&MainForm->Services); }, DestroyFormVibrFill},
       {"TFormSubExcl", [] { CreateFormSubExcl(MainForm->Services); }, DestroyFormSubExcl},
       {"TFormSubstances", [] { CreateFormSubstances(&MainForm->Services); }, DestroyFormSubstances},
+      FormOf<TFormTNorm, &FormTNorm>("TFormTNorm"),
   };
   return forms;
 }

@@ -1,5 +1,6 @@
 #include "runtime/text/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -86,6 +87,20 @@ const char* specialText(double value) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   return nullptr;
+}
+
+// The exponent form of a decimal that is not zero: "-1,25E-7".
+std::string exponentText(const Decimal& d, const FormatSettings& fs) {
+  std::string out;
+  if (d.negative) out += '-';
+  out += d.digits[0];
+  if (d.digits.size() > 1) {
+    out += fs.decimalSeparator;
+    out.append(d.digits, 1);
+  }
+  out += 'E';
+  out += std::to_string(d.exponent - 1);
+  return out;
 }
 
 // --- display-format patterns ---
@@ -277,18 +292,11 @@ std::string floatToStr(double value, const FormatSettings& fs) {
   Decimal d = toDecimal(value);
   roundDigits(d, 15);
   if (d.zero()) return "0";
+  if (d.exponent > 15 || d.exponent < -4) return exponentText(d, fs);
   std::string out;
   if (d.negative) out += '-';
   const int nd = static_cast<int>(d.digits.size());
-  if (d.exponent > 15 || d.exponent < -4) {
-    out += d.digits[0];
-    if (nd > 1) {
-      out += fs.decimalSeparator;
-      out.append(d.digits, 1);
-    }
-    out += 'E';
-    out += std::to_string(d.exponent - 1);
-  } else if (d.exponent <= 0) {
+  if (d.exponent <= 0) {
     out += '0';
     out += fs.decimalSeparator;
     out.append(static_cast<std::size_t>(-d.exponent), '0');
@@ -302,6 +310,35 @@ std::string floatToStr(double value, const FormatSettings& fs) {
       out += fs.decimalSeparator;
       out.append(d.digits, static_cast<std::size_t>(d.exponent));
     }
+  }
+  return out;
+}
+
+std::string floatToStrFixed(double value, int precision, int digits) {
+  return floatToStrFixed(value, precision, digits, formatSettings());
+}
+
+std::string floatToStrFixed(double value, int precision, int digits, const FormatSettings& fs) {
+  if (const char* sp = specialText(value)) return sp;
+  Decimal d = toDecimal(value);
+  if (d.exponent > precision) {
+    roundDigits(d, precision);
+    return exponentText(d, fs);
+  }
+  // One rounding, at whichever of the two limits comes first.
+  roundDigits(d, std::min(precision, d.exponent + digits));
+  std::string out;
+  if (d.negative && !d.zero()) out += '-';
+  const int nd = static_cast<int>(d.digits.size());
+  const auto digitAt = [&](int i) { return i >= 0 && i < nd ? d.digits[static_cast<std::size_t>(i)] : '0'; };
+  if (d.exponent <= 0 || d.zero()) {
+    out += '0';
+  } else {
+    for (int i = 0; i < d.exponent; ++i) out += digitAt(i);
+  }
+  if (digits > 0) {
+    out += fs.decimalSeparator;
+    for (int i = 0; i < digits; ++i) out += d.zero() ? '0' : digitAt(d.exponent + i);
   }
   return out;
 }

@@ -42,6 +42,14 @@ class ConvertError : public std::runtime_error {
 std::string floatToStr(double value);
 std::string floatToStr(double value, const FormatSettings& fs);
 
+// Fixed form: the value rounded to at most `precision` significant digits
+// and to `digits` decimals, written with exactly `digits` decimals
+// (1234.5678 with 5 and 3 -> "1234,600", 0.0004 -> "0,000"); a value with
+// more than `precision` digits before the decimal point is written in the
+// exponent form of floatToStr on its rounded digits (123456.7 -> "1,2346E5").
+std::string floatToStrFixed(double value, int precision, int digits);
+std::string floatToStrFixed(double value, int precision, int digits, const FormatSettings& fs);
+
 // Display-format pattern:
 //   0  digit, shown always      #  digit, shown when significant
 //   .  decimal separator (first one counts)

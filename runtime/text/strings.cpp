@@ -156,6 +156,22 @@ std::string replaceAll(std::string_view s, std::string_view from, std::string_vi
   return out;
 }
 
+std::string replaceAllNoCase(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t hit = findNoCase(s.substr(pos), from);
+    if (hit == std::string_view::npos) break;
+    out.append(s.substr(pos, hit));
+    out.append(to);
+    pos += hit + from.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
 std::size_t replaceAllInPlace(std::string& s, std::string_view from, std::string_view to) {
   if (from.empty() || s.find(from) == std::string::npos) return 0;
   std::size_t count = 0;

@@ -42,6 +42,8 @@ std::string trimRight(std::string_view s);
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
 // Number of occurrences replaced, in place.
 std::size_t replaceAllInPlace(std::string& s, std::string_view from, std::string_view to);
+// The same, `from` found without regard to letter case (findNoCase).
+std::string replaceAllNoCase(std::string_view s, std::string_view from, std::string_view to);
 
 // Splits at every occurrence of the separator; "a;;b" gives three parts,
 // the empty text gives one empty part.

@@ -108,6 +108,10 @@ class ProposalsPage : public ::testing::Test {
     th::app();
     page = std::make_unique<TFormCtrl>();
     page->CurrentYear = [] { return 2025; };
+    // The 2-TP codes of the reference base, read by the 9.x build.
+    folder.data.NSIPath = install.nsi;
+    fs::remove(install.nsi + "/OBLIK.DBF");
+    testing::makeLayoutTable(install.nsi + "/OBLIK.DBF", "OBLIK.DBF");
   }
   std::string ctrl() const { return folder.dozvil("CTRL.DB"); }
   std::string reportIni() const { return install.program + "REPORT.INI"; }
@@ -126,6 +130,9 @@ class ProposalsPage : public ::testing::Test {
     sub.push_back({{"SUBST", num(301)}, {"NAME_SUBST", str("Азоту дўоксид")}, {"GR_NORM", num(2)},
                    {"RASHOD1", num(100)}, {"RASHOD2", num(0)}, {"GDV", num(200)}});
     testing::makeLayoutTable(folder.dozvil("SUB.DB"), "SUB.DB", sub);
+    testing::makeLayoutTable(folder.dozvil("SUBA.DB"), "SUBA.DB");
+    // The productions, read by the 8.1 build.
+    testing::makeLayoutTable(folder.dozvil("PRO.DB"), "PRO.DB");
     testing::makeLayoutTable(folder.dozvil("ISTV.DB"), "ISTV.DB");
   }
   // The emission totals: FC is the concentration, VIBR_05 g/s, V_05_KG kg/h.
@@ -361,7 +368,10 @@ TEST_F(ControlPoints, TheYearsFileIsNamedWhateverTheDatabaseFolderIsCalled) {
   folder.data.DozvilPath = db + "\\DOZVIL";
   companion(db);
   testing::makeLayoutTable(db + "/DOZVIL/SUB.DB", "SUB.DB");
-  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB"}) testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
+  for (const char* t : {"VIBRS.DB", "VIBR.DB", "ISTV.DB", "SUBA.DB", "IST.DB"})
+    testing::makeLayoutTable(db + "/DOZVIL/" + t, t);
+  // The productions, read by the 8.1 build.
+  testing::makeLayoutTable(db + "/DOZVIL/PRO.DB", "PRO.DB");
   page->CurrentYear = [] { return 2024; };
   ASSERT_TRUE(page->BuildTables());
   EXPECT_EQ(columns(db + "/DOZVIL/CTRL.DB", {"ISTOCHN", "SUBST", "ZGS"}),
@@ -536,7 +546,12 @@ class OpenProposals : public ProposalsPage {
     AppendRow(folder.dozvil("T81.DB"), {{"ISTOCHN", num(5)}, {"NAME_SUBST", str("вручну")}});
     page->show();
   }
-  bool handRowThere() const { return rowsOf(folder.dozvil("T81.DB")).size() == 1; }
+  bool handRowThere() const {
+    for (const NamedValues& row : ReadRows(folder.dozvil("T81.DB")))
+      for (const auto& [name, value] : row)
+        if (name == "NAME_SUBST" && value == str("вручну")) return true;
+    return false;
+  }
   // The row of source 5 and substance 301, the second of the table.
   void editProposal() {
     ASSERT_TRUE(page->QueryCtrl.Locate("ISTOCHN;SUBST", {num(5), num(301)}));

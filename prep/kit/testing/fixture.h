@@ -4,6 +4,7 @@
 // back (also through Python's dbf module), and the scripted dialogs.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -122,6 +123,12 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field);
 // '|' (null text as "NULL", a blank number as pxlib reads it, 0); a line
 // "pxcheck failed" ends the text when pxlib reported an error.
 std::string pxlibRows(const std::string& path);
+// The same rows, each a map from field name to value: text unescaped (a
+// line feed as itself) and still in the stored form, numbers with up to 15
+// significant digits, dates as yyyy-mm-dd, empty for null text and an
+// empty date (a blank number reads 0). A table pxlib cannot read fails the
+// test.
+std::vector<std::map<std::string, std::string>> pxlibRecords(const std::string& path);
 
 }  // namespace prep::testing
 

@@ -291,6 +291,19 @@ TEST_F(PageKit, TheRebuildQuestionKeepsTheRowsOrStartsAfresh) {
   EXPECT_TRUE(rowsOf(oth()).empty());
 }
 
+// A table that is missing (deleted by hand) is made by the rebuild, keeping
+// rows or not: there are none to keep.
+TEST_F(PageKit, ARebuildMakesAMissingTable) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    std::filesystem::remove(oth());
+    page->FillOth = [](const std::string& path) { AppendRow(path, {{"NAME", str("Котельня")}, {"TYPE", str("O")}}); };
+    page->Rebuild(keep);
+    EXPECT_EQ(fieldOf(oth(), 0, "NAME"), str("Котельня"));
+    EXPECT_TRUE(page->QueryOth.Active());
+  }
+}
+
 // A rebuild whose build fails, keeping the rows or not, reports the failure
 // and leaves the table with its rows as it was, the page open on it.
 TEST_F(PageKit, AFailedRebuildLeavesTheTableAndItsRows) {

@@ -140,6 +140,23 @@ TEST_F(EnsureTableTest, ATableSetAsideIsPutBackOrLetGo) {
   EXPECT_EQ(rowsOf(path), (std::vector<Record>{{str("Котельня"), str("O"), Value()}}));
 }
 
+// A missing table has nothing set aside: put back it is missing again, let
+// go it keeps what the build made.
+TEST_F(EnsureTableTest, AMissingTableSetAsideIsMadeByTheBuild) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    {
+      TableSetAside aside(folder, "t.db");
+      EXPECT_EQ(EnsureTable(folder, kLayout), TableBuild::Created);
+      if (keep) aside.Drop();
+    }
+    EXPECT_EQ(Table::exists(path), keep);
+  }
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_directory();
+  EXPECT_EQ(entries, 0);
+}
+
 // A kill after the new table was whole but before it took the old one's
 // place leaves its build folder with its mark: the next EnsureTable ends
 // the move. A build without its mark (killed while it filled) is not taken.

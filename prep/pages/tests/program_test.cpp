@@ -20,6 +20,7 @@
 #include "prep/emissions/f_vibr.h"
 #include "prep/emissions/f_vibrfill.h"
 #include "prep/control/f_ctrl.h"
+#include "prep/control/f_tnorm.h"
 #include "prep/emissions/f_zalp.h"
 #include "prep/pages/f_com.h"
 #include "prep/pages/f_geo.h"
@@ -558,6 +559,17 @@ TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
   ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
   ASSERT_TRUE(FormCtrl->QueryCtrl.Active());
   EXPECT_EQ(FormCtrl->QueryCtrl.RecordCount(), 17);
+  // The open built tables 9.1 and 9.2 from the proposals: a 2-TP group's
+  // heading before its members.
+  ASSERT_TRUE(FormCtrl->Tab9.Active());
+  EXPECT_EQ(FormCtrl->Tab9.RecordCount(), 23);
+  FormCtrl->Tab9.First();
+  FormCtrl->Tab9.MoveBy(2);
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("FLAG").AsString(), "2ТП");
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("NAME_SUBST").DisplayText(), "Сполуки азоту, в т.ч.:");
+  FormCtrl->Tab9.Next();
+  EXPECT_EQ(FormCtrl->Tab9.FieldByName("SUBST").AsString(), "301");
+  FormCtrl->Tab9.First();
   EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 0), "1");
   EXPECT_EQ(th::cellText(FormCtrl, "DBGrid5", 0, 1), "Азоту діоксид");
   // The boiler chimney's nitrogen dioxide: its limit of 240 mg/m3 and its
@@ -567,6 +579,49 @@ TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
   EXPECT_EQ(th::cellText(FormCtrl, "DBGridRight", 0, 2), "792");
   th::screenshot(MainForm, "demo-proposals.png");
   EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The standards sheet on the demo, and its picker over the sample of the
+// demo program folder's technorm: a current and a perspective standard of
+// the boiler chimney's nitrogen dioxide picked from the second document.
+TEST_F(ControlInProgram, TheDemoStandardsArePickedFromTheSampleStandards) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1280, 640);
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
+  FormCtrl->PageControl1->setCurrentWidget(FormCtrl->TabSheet1);
+  ASSERT_TRUE(FormCtrl->QueryTN.Active());
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid3", 0, 0), "1");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGrid3", 0, 3), "Азоту діоксид");
+  EXPECT_EQ(th::cellText(FormCtrl, "DBGridRightT", 0, 0), "240");
+  ASSERT_TRUE(FormTNorm->NormsOpen());
+  EXPECT_EQ(FormTNorm->QueryTNDoc.RecordCount(), 2);
+  const auto choose = [&](const char* sec) {
+    dialogs->answerModal("FormTNorm", [&, sec](QWidget& form) {
+      ASSERT_TRUE(FormTNorm->QueryTNDoc.Locate("NUMBER", {rt::tables::Value::string("541")}));
+      ASSERT_TRUE(FormTNorm->QueryTNSec.Locate("SEC", {rt::tables::Value::string(sec)}));
+      EXPECT_EQ(FormTNorm->QueryTNSub.FieldByName("NAME").Text(), "Азоту діоксид");
+      th::screenshot(&form, std::string("demo-tnorm-") + sec + ".png");
+      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    });
+  };
+  FormCtrl->QueryTN.First();
+  choose("2.1");
+  th::press(FormCtrl, "Button12");
+  choose("4");
+  th::press(FormCtrl, "Button13");
+  EXPECT_EQ(dialogs.boxes().size(), 2u) << "the picker twice, no question";
+  rt::data::Query& tn = FormCtrl->QueryTN;
+  EXPECT_EQ(tn.FieldByName("DOC_NUM").AsString(), "541");
+  EXPECT_EQ(tn.FieldByName("TNORM").AsString(), "1000");
+  EXPECT_EQ(tn.FieldByName("FUEL").Text(), "кам'яне вугілля");
+  EXPECT_EQ(tn.FieldByName("CONDITION_F").Text(),
+            "Вміст кисню 6 %, тверде паливо, паливо - кам'яне вугілля, поточний норматив, існуюча установка (п.2.1)");
+  EXPECT_EQ(tn.FieldByName("TNORM2").AsString(), "200");
+  EXPECT_EQ(tn.FieldByName("CONDITION_F2").Text(), "перспективний норматив, нова установка (п.4)");
+  th::screenshot(MainForm, "demo-standards.png");
 }
 
 // The validation window: "Контроль" in the menu shows it without a run, the

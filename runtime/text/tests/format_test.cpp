@@ -62,6 +62,29 @@ TEST_F(Format, FloatToStrGeneralForm) {
   EXPECT_EQ(floatToStr(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
+TEST_F(Format, FloatToStrFixedRoundsOnceToTheFirstLimit) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1234.5678, "1234,600"},  // five significant digits first
+      {12.3456789, "12,346"},   // then three decimals
+      {0.0004, "0,000"},
+      {0.0005, "0,001"},
+      {0.12349996, "0,123"},  // one rounding, not 0,1235 then 0,124
+      {99999.4, "99999,000"},
+      {123456.7, "1,2346E5"},  // more integer digits than significant ones
+      {0, "0,000"},
+      {-2.5, "-2,500"},
+      {-0.0001, "0,000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(floatToStrFixed(c.value, 5, 3), c.text) << c.value;
+  EXPECT_EQ(floatToStrFixed(7, 5, 0), "7");
+  FormatSettings fs = formatSettings();
+  fs.decimalSeparator = '.';
+  EXPECT_EQ(floatToStrFixed(0.5, 5, 3, fs), "0.500");
+}
+
 TEST_F(Format, FloatToStrUsesTheDecimalSeparator) {
   FormatSettings fs = formatSettings();
   fs.decimalSeparator = '.';

@@ -52,6 +52,15 @@ TEST(Strings, TrimRemovesBlanksAndControls) {
   EXPECT_EQ(trim("\u00A0x\u00A0"), "\u00A0x\u00A0");
 }
 
+TEST(Strings, ReplaceAllNoCaseFindsEveryLetterCase) {
+  EXPECT_EQ(replaceAllNoCase("sa.SUBST , SA.subst ,sa.SUBST_GR", "sa.SUBST ", "sa.SUBST_GR "),
+            "sa.SUBST_GR , sa.SUBST_GR ,sa.SUBST_GR");
+  // Cyrillic letters too, and the replacement is never searched again.
+  EXPECT_EQ(replaceAllNoCase("Рік рік РІК", "рік", "рік рік"), "рік рік рік рік рік рік");
+  EXPECT_EQ(replaceAllNoCase("abc", "", "x"), "abc");
+  EXPECT_EQ(replaceAllNoCase("abc", "d", "x"), "abc");
+}
+
 TEST(Strings, ReplaceAllDoesNotRescan) {
   EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");
   EXPECT_EQ(replaceAll("abcabc", "bc", ""), "aa");
