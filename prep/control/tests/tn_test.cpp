@@ -117,7 +117,7 @@ class Standards : public ::testing::Test {
                              {{{"ISTOCHN", num(1)}, {"CODE_PUS", str("001")}, {"SUBST", num(301)}, {"MAX_FC", num(180)}},
                               {{"ISTOCHN", num(2)}, {"CODE_PUS", str("002")}, {"SUBST", num(337)}, {"MAX_FC", num(90)}}});
     // The sources and tables of 9.x, which the page's build reads.
-    for (const char* t : {"VIBRS.DB", "IST.DB", "SUBA.DB"}) testing::makeLayoutTable(folder.dozvil(t), t);
+    for (const char* t : {"VIBRS.DB", "IST.DB", "SUBA.DB", "PRO.DB"}) testing::makeLayoutTable(folder.dozvil(t), t);
     // A proposal, so that the page does not fill the proposals anew.
     testing::makeLayoutTable(folder.dozvil("CTRL.DB"), "CTRL.DB", {{{"ISTOCHN", num(1)}, {"SUBST", num(301)}}});
     FormSelect = new TFormSelect();
