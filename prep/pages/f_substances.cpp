@@ -125,17 +125,17 @@ TFormSubstances::TFormSubstances() : rt::ui::Form("FormSubstances") {
                      {"T_NAME_UKR", "Тех. назва", 180},
                      {"T_NAME", "Тех. назва (рос.)", 180},
                      {"PDK_MAX", "Макс. ГДК", 80},
-                     {"PDK_DAY", "Сер. доб. ГДК", 90},
+                     {"PDK_DAY", "Сер. доб. ГДК", 100},
                      {"OBUV", "ОБУВ", 70},
                      {"CLASS", "Клас", 45},
                      {"GROUP", "Група", 55},
-                     {"POROG", "Пороговий викид", 110},
+                     {"POROG", "Пороговий викид", 125},
                      {"RASTVOR", "Розчинність", 90},
                      {"PLOTNOST", "Густина", 70},
                      {"TYPE", "Тип", 60},
                      {"V_MAX", "Вибух. інд. макс.", 110},
                      {"V_MIN", "Вибух. інд. мін.", 110},
-                     {"INFO", "Дж. інформації", 100},
+                     {"INFO", "Дж. інформації", 110},
                      {"MARK", "Дод.інформація", 100}});
   v->addWidget(DBGrid, 1);
   DBNavigator1 = new rt::ui::DBNavigator(body, "DBNavigator1");

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <filesystem>
 #include <memory>
 
@@ -402,6 +404,26 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_TRUE(FormSubstances->QuerySub.Active());
   EXPECT_GT(FormSubstances->QuerySub.RecordCount(), 10);
   th::screenshot(FormSubstances, "demo-substances.png");
+  FormSubstances->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// Every column title of the substance reference book is whole.
+TEST_F(TextAndListPages, TheSubstanceReferenceBookShowsEveryColumnTitleWhole) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::press(MainForm, "ToolButton9");
+  ASSERT_TRUE(FormSubstances->Visible());
+  auto* grid = th::find<rt::ui::DBGrid>(FormSubstances, "DBGrid");
+  const QHeaderView* header = grid->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  ASSERT_EQ(grid->model()->columnCount(), 21);
+  for (int i = 0; i < grid->model()->columnCount(); ++i) {
+    const QString title = grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(header->sectionSize(i), metrics.horizontalAdvance(title) + margins) << title.toStdString();
+  }
   FormSubstances->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
