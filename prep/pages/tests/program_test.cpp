@@ -98,6 +98,31 @@ class DemoProgram : public ::testing::Test {
   bool started = false;
 };
 
+bool Holds(QLayout* layout, QWidget* widget) {
+  if (layout->indexOf(widget) >= 0) return true;
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayout* inner = layout->itemAt(i)->layout(); inner && Holds(inner, widget)) return true;
+  return false;
+}
+
+// The row of the layout of `body` that holds the component `name` fits the
+// width `body` would get in the program's usual window, 1024 wide (measured
+// from the window's width now, which a screen may hold narrower): laid out
+// at its size hint, every caption in it is whole.
+void ExpectRowFitsTheUsualWidth(QWidget* body, const char* name, const std::string& view) {
+  th::processEvents();
+  QWidget* widget = th::findWidget(body, name);
+  const QMargins margins = body->layout()->contentsMargins();
+  const int room = body->width() + (1024 - MainForm->width()) - margins.left() - margins.right();
+  for (int i = 0; i < body->layout()->count(); ++i) {
+    QLayout* row = body->layout()->itemAt(i)->layout();
+    if (!row || !Holds(row, widget)) continue;
+    EXPECT_LE(row->sizeHint().width(), room) << view << ": the row of " << name;
+    return;
+  }
+  ADD_FAILURE() << view << ": no row holds " << name;
+}
+
 using IntroInProgram = DemoProgram;
 
 // The forms created at start-up besides the pages, over the open database,
@@ -193,11 +218,9 @@ TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
   EXPECT_FALSE(FormSubExcl->TabExcl.Active());
 }
 
-// At the program's usual window size (1024 wide) each row of commands of the
+// At the program's usual window size each row of commands of the
 // substances page fits the page with every caption whole, in the plain
-// view, the view for tables 9.x and the view of the exclusions. The width
-// the page gets at that size is measured from the window's width now (a
-// screen may hold the window narrower).
+// view, the view for tables 9.x and the view of the exclusions.
 TEST_F(SubstInProgram, EachRowOfCommandsFitsAtTheUsualSize) {
   ASSERT_TRUE(started);
   th::ScriptedDialogs dialogs;
@@ -206,18 +229,9 @@ TEST_F(SubstInProgram, EachRowOfCommandsFitsAtTheUsualSize) {
   th::pick(MainForm, "ListViewContents", "Речовини");
   ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
   QWidget* body = th::findWidget(FormSubst, "PanelBody");
-  const auto expectRowsFit = [&](const char* view) {
-    th::processEvents();
-    const QMargins margins = body->layout()->contentsMargins();
-    const int room = body->width() + (1024 - MainForm->width()) - margins.left() - margins.right();
-    int rows = 0;
-    for (int i = 0; i < body->layout()->count(); ++i) {
-      QLayout* row = body->layout()->itemAt(i)->layout();
-      if (!row) continue;
-      ++rows;
-      EXPECT_LE(row->sizeHint().width(), room) << view << ": row " << i;
-    }
-    EXPECT_GE(rows, 3) << view;
+  const auto expectRowsFit = [&](const std::string& view) {
+    for (const char* name : {"BitBtnApply", "ButtonCurrent", "ButtonRCurrent", "ButtonExcl", "SpeedButtonT9"})
+      ExpectRowFitsTheUsualWidth(body, name, view);
   };
   expectRowsFit("plain");
   th::press(FormSubst, "SpeedButtonT9");
@@ -328,6 +342,7 @@ TEST_F(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
   MainForm->resize(1400, 860);
   th::pick(FormPro, "PageControl1", "Виробництва та матеріальні баланси");
   th::screenshot(MainForm, "production-in-program.png");
+  ExpectRowFitsTheUsualWidth(th::findWidget(FormPro, "TabSheetPro"), "DBCheckBoxBest", "productions");
   th::pick(FormPro, "PageControl1", "Опис груп обладнання");
   EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
   th::screenshot(MainForm, "production-equipment-in-program.png");
