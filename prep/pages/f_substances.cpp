@@ -125,18 +125,19 @@ TFormSubstances::TFormSubstances() : rt::ui::Form("FormSubstances") {
                      {"T_NAME_UKR", "Тех. назва", 180},
                      {"T_NAME", "Тех. назва (рос.)", 180},
                      {"PDK_MAX", "Макс. ГДК", 80},
-                     {"PDK_DAY", "Сер. доб. ГДК", 100},
+                     {"PDK_DAY", "Сер. доб. ГДК", 90},
                      {"OBUV", "ОБУВ", 70},
                      {"CLASS", "Клас", 45},
                      {"GROUP", "Група", 55},
-                     {"POROG", "Пороговий викид", 125},
+                     {"POROG", "Пороговий викид", 110},
                      {"RASTVOR", "Розчинність", 90},
                      {"PLOTNOST", "Густина", 70},
                      {"TYPE", "Тип", 60},
                      {"V_MAX", "Вибух. інд. макс.", 110},
                      {"V_MIN", "Вибух. інд. мін.", 110},
-                     {"INFO", "Дж. інформації", 110},
+                     {"INFO", "Дж. інформації", 100},
                      {"MARK", "Дод.інформація", 100}});
+  rt::ui::fitColumnsToTitles(DBGrid);
   v->addWidget(DBGrid, 1);
   DBNavigator1 = new rt::ui::DBNavigator(body, "DBNavigator1");
   DBNavigator1->setDataSource(&DataSourceSub);
