@@ -123,6 +123,25 @@ void ExpectRowFitsTheUsualWidth(QWidget* body, const char* name, const std::stri
   ADD_FAILURE() << view << ": no row holds " << name;
 }
 
+// Every band title of the grid is whole over its columns as shown.
+void ExpectBandTitlesWhole(QObject* form, const char* gridName) {
+  auto* grid = th::find<rt::ui::DBGrid>(form, gridName);
+  const QHeaderView* header = grid->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  int bands = 0;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const auto [first, last] = grid->bandSpan(c);
+    if (grid->column(c).Band.empty() || c != last) continue;
+    ++bands;
+    int width = 0;
+    for (int i = first; i <= last; ++i) width += header->sectionSize(i);
+    EXPECT_GE(width, metrics.horizontalAdvance(QString::fromStdString(grid->column(c).Band)) + margins)
+        << gridName << ": " << grid->column(c).Band;
+  }
+  EXPECT_GT(bands, 0) << gridName;
+}
+
 using IntroInProgram = DemoProgram;
 
 // The forms created at start-up besides the pages, over the open database,
@@ -507,15 +526,18 @@ TEST_F(MeasuresInProgram, TheDemoShowsItsMeasures) {
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid1", 0, 7), "Ксилол");
   EXPECT_EQ(th::shownText(FormZachNS, "MemoN").rfind("Зберігання у закритій тарі", 0), 0u) << th::shownText(FormZachNS, "MemoN");
   th::screenshot(MainForm, "demo-measures-emergency.png");
+  ExpectBandTitlesWhole(FormZachNS, "DBGrid1");
   th::pick(FormZachNS, "PageControl1", "Кращі технології");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "2");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 2), "3");
   th::screenshot(MainForm, "demo-measures-best.png");
+  ExpectBandTitlesWhole(FormZachNS, "DBGrid2");
   th::pick(FormZachNS, "PageControl1", "Скорочення викидів");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid3", 1, 1), "4");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid3", 1, 2), "2026,3");
   EXPECT_EQ(th::shownText(FormZachNS, "Memo4"), "Заходи включено до графіка планово-попереджувальних ремонтів на 2026 рік.");
   th::screenshot(MainForm, "demo-measures-reductions.png");
+  ExpectBandTitlesWhole(FormZachNS, "DBGrid3");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
