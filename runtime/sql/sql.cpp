@@ -872,6 +872,21 @@ struct Session::Impl : Resolver {
     size_t field = 0;
     int op = 0;
     sqlite3_value* value = nullptr;  // the right side (none for IS NULL)
+    // The right side as compare() reads it for every row: its SQLite type
+    // and its number or text.
+    int type = SQLITE_NULL;
+    double real = 0;
+    int64_t integer = 0;
+    std::string_view text;
+    void take(sqlite3_value* v) {
+      value = v;
+      type = sqlite3_value_type(v);
+      if (type == SQLITE_INTEGER) integer = sqlite3_value_int64(v);
+      if (type == SQLITE_FLOAT) real = sqlite3_value_double(v);
+      if (type == SQLITE_TEXT)
+        text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                static_cast<size_t>(sqlite3_value_bytes(v)));
+    }
   };
   struct Cursor {
     sqlite3_vtab_cursor base{};
@@ -1004,8 +1019,9 @@ struct Session::Impl : Resolver {
         if (arg >= argc) continue;
         sqlite3_value* v = argv[arg++];
         if (sqlite3_value_type(v) == SQLITE_NULL) none = true;
-        term.value = sqlite3_value_dup(v);
-        if (!term.value) return SQLITE_NOMEM;
+        sqlite3_value* dup = sqlite3_value_dup(v);
+        if (!dup) return SQLITE_NOMEM;
+        term.take(dup);
       }
       c->terms.push_back(term);
     }
@@ -1108,7 +1124,7 @@ struct Session::Impl : Resolver {
         continue;
       }
       if (v.isNull()) return false;
-      const int cmp = compare(v, t.value);
+      const int cmp = compare(v, t);
       if (cmp == kUnknown) continue;  // SQLite decides
       bool ok = false;
       switch (t.op) {
@@ -1128,14 +1144,14 @@ struct Session::Impl : Resolver {
 
   // A value of the file against a value of SQLite, as SQLite compares them
   // where both are numbers or both texts (binary); kUnknown otherwise.
-  static int compare(const Value& v, sqlite3_value* rhs) {
-    const int type = sqlite3_value_type(rhs);
+  static int compare(const Value& v, const Term& rhs) {
+    const int type = rhs.type;
     switch (v.kind()) {
       case tables::ValueKind::String: {
         if (type != SQLITE_TEXT) return kUnknown;
         const std::string& a = v.asString();
-        const char* b = reinterpret_cast<const char*>(sqlite3_value_text(rhs));
-        const size_t bn = static_cast<size_t>(sqlite3_value_bytes(rhs));
+        const char* b = rhs.text.data();
+        const size_t bn = rhs.text.size();
         const int r = std::memcmp(a.data(), b, std::min(a.size(), bn));
         if (r != 0) return r < 0 ? -1 : 1;
         return a.size() < bn ? -1 : a.size() > bn ? 1 : 0;
@@ -1144,11 +1160,11 @@ struct Session::Impl : Resolver {
       case tables::ValueKind::DateTime: {
         const double a = v.kind() == tables::ValueKind::Float ? v.asFloat() : v.asDateTime();
         if (type == SQLITE_FLOAT) {
-          const double b = sqlite3_value_double(rhs);
+          const double b = rhs.real;
           return a < b ? -1 : a > b ? 1 : a == b ? 0 : kUnknown;
         }
         if (type == SQLITE_INTEGER) {
-          const int r = compareIntReal(sqlite3_value_int64(rhs), a);
+          const int r = compareIntReal(rhs.integer, a);
           return r == kUnknown ? r : -r;
         }
         return kUnknown;
@@ -1162,10 +1178,10 @@ struct Session::Impl : Resolver {
                           : v.kind() == tables::ValueKind::Date  ? v.asDate()
                                                                   : v.asTime();
         if (type == SQLITE_INTEGER) {
-          const int64_t b = sqlite3_value_int64(rhs);
+          const int64_t b = rhs.integer;
           return a < b ? -1 : a > b ? 1 : 0;
         }
-        if (type == SQLITE_FLOAT) return compareIntReal(a, sqlite3_value_double(rhs));
+        if (type == SQLITE_FLOAT) return compareIntReal(a, rhs.real);
         return kUnknown;
       }
       default: return kUnknown;

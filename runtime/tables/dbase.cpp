@@ -129,6 +129,61 @@ std::string_view trimBoth(std::string_view s) {
   return s;
 }
 
+// The text std::to_chars writes for a whole number of at most 15 digits in
+// fixed notation with `decimals` digits after the point (its digits, then
+// the point and zeros); -1 for any other number.
+int wholeNumberText(double d, int decimals, char* out) {
+  if (!(std::fabs(d) < 1e15) || d != std::trunc(d) || decimals > 300) return -1;
+  int64_t i = static_cast<int64_t>(d);
+  char digits[20];
+  int k = 0;
+  uint64_t u = static_cast<uint64_t>(i < 0 ? -i : i);
+  do {
+    digits[k++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  int n = 0;
+  if (std::signbit(d)) out[n++] = '-';
+  while (k > 0) out[n++] = digits[--k];
+  if (decimals > 0) {
+    out[n++] = '.';
+    std::memset(out + n, '0', static_cast<std::size_t>(decimals));
+    n += decimals;
+  }
+  return n;
+}
+
+// A number field's text of the common form [-]digits[.digits], read exactly
+// as std::from_chars reads it: a whole number of at most 15 digits divided
+// by a power of ten of at most 22 is rounded once, from exact operands.
+// Anything else (more digits, an exponent, a comma) is left to from_chars.
+bool plainNumber(std::string_view s, double& out) {
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (ch >= '0' && ch <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<uint64_t>(ch - '0');
+      decimals += point;
+    } else if (ch == '.' && !point && digits > 0) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || (point && decimals == 0)) return false;
+  const double v = static_cast<double>(m) / kTens[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
 
 class DBaseTable final : public TableBase {
  public:
@@ -351,25 +406,9 @@ class DBaseTable final : public TableBase {
     int64_t first_ = 0, n_ = 0, k_ = 0, live_ = -1;
   };
 
-  class Cursor final : public RowCursor {
-   public:
-    Cursor(DBaseTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
-    bool next() override {
-      rec_ = windows_.next();
-      values_.nextRow();
-      return rec_ != nullptr;
-    }
-    int64_t index() const override { return windows_.index(); }
-    const Value& value(std::size_t field) override {
-      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
-    }
-
-   private:
-    DBaseTable& t_;
-    Windows windows_;
-    LazyRow values_;
-    const unsigned char* rec_ = nullptr;
-  };
+  template <typename, typename>
+  friend class detail::WindowCursor;
+  using Cursor = WindowCursor<DBaseTable, Windows>;
 
 
   void checkMemoFile() const {
@@ -1032,6 +1071,10 @@ class DBaseTable final : public TableBase {
         const char* b = s.data();
         const char* e = s.data() + s.size();
         if (*b == '+') ++b;
+        if (plainNumber(std::string_view(b, static_cast<std::size_t>(e - b)), d)) {
+          dst.setReal(d);
+          break;
+        }
         auto res = std::from_chars(b, e, d);
         if (res.ec != std::errc() || res.ptr != e) {
           std::string t(s);
@@ -1219,8 +1262,11 @@ class DBaseTable final : public TableBase {
           // whatever the process's locale. A number that does not fit is
           // refused, never stored with fewer decimals or another magnitude.
           char buf[400];
-          auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
-          int n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+          int n = wholeNumberText(d, c.decimals, buf);
+          if (n < 0) {
+            auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, c.decimals);
+            n = res.ec == std::errc() ? static_cast<int>(res.ptr - buf) : -1;
+          }
           if (n > 1 && buf[0] == '-' && std::string_view(buf + 1, static_cast<std::size_t>(n - 1)).find_first_not_of("0.") == std::string_view::npos) {
             std::memmove(buf, buf + 1, static_cast<std::size_t>(n - 1));  // no "-0.00"
             --n;

@@ -97,6 +97,29 @@ class LazyRow {
   Value null_;
 };
 
+// A table's rows in the order its scan windows give their records, each
+// field decoded by the table (its decodeField) at its first ask.
+template <typename TableT, typename WindowsT>
+class WindowCursor final : public RowCursor {
+ public:
+  WindowCursor(TableT& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields().size(), wanted) {}
+  bool next() override {
+    rec_ = windows_.next();
+    values_.nextRow();
+    return rec_ != nullptr;
+  }
+  int64_t index() const override { return windows_.index(); }
+  const Value& value(std::size_t field) override {
+    return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
+  }
+
+ private:
+  TableT& t_;
+  WindowsT windows_;
+  LazyRow values_;
+  const unsigned char* rec_ = nullptr;
+};
+
 // A change that TableWrites holds until its commit: the record's bytes are
 // encoded (and its memos written past the end of the memo file, where no
 // row of the table points yet) when the change is made.

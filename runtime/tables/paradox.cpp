@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "runtime/tables/engine.h"
@@ -143,7 +144,7 @@ class ParadoxTable final : public TableBase {
 
   void scanSelected(const FieldSet& wanted, const std::function<bool(int64_t, const Record&)>& fn) override {
     checkWanted(wanted);
-    refresh();
+    refreshLook();
     Windows w(*this);
     Record r;
     while (const unsigned char* rec = w.next()) {
@@ -154,7 +155,7 @@ class ParadoxTable final : public TableBase {
 
   std::unique_ptr<RowCursor> rows(const FieldSet& wanted) override {
     checkWanted(wanted);
-    refresh();
+    refreshLook();
     return std::make_unique<Cursor>(*this, wanted);
   }
 
@@ -233,7 +234,7 @@ class ParadoxTable final : public TableBase {
   }
 
   uint64_t changeStamp() override {
-    refresh();
+    refreshLook();
     return changeStampOf(seen_);
   }
 
@@ -423,6 +424,7 @@ class ParadoxTable final : public TableBase {
   std::vector<Column> cols_;
   std::vector<BlockInfo> blocks_;  // in chain order
   int64_t total_ = 0;
+  bool chainRead_ = false;  // blocks_ and total_ hold the chain of seen_
   FileLook seen_;  // the file as the header and the block chain were read
   ChangeCheck check_;
   // One block for read(): valid while epoch_ is unchanged.
@@ -434,14 +436,52 @@ class ParadoxTable final : public TableBase {
   File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
   File& out() { return target_ ? *target_ : db_; }
 
+  // The checks of a walk along the block chain.
+  class ChainWalk {
+   public:
+    ChainWalk(const ParadoxTable& t, int64_t available)
+        : t_(t), available_(available), seen_(static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1), false) {}
+    void setAvailable(int64_t available) {
+      available_ = available;
+      const auto n = static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1);
+      if (seen_.size() < n) seen_.resize(n, false);
+    }
+    // Before block b's header is read: b lies in the file and was not
+    // walked before.
+    void enter(int b) {
+      if (b < 0 || b > available_) t_.fail("damaged block chain (block " + std::to_string(b) + " lies outside the file)");
+      if (seen_[static_cast<std::size_t>(b)]) t_.fail("damaged block chain (block " + std::to_string(b) + " links back)");
+      seen_[static_cast<std::size_t>(b)] = true;
+    }
+    // Block b's header: its record count (checked against the block and
+    // the `end` of the bytes there are) and the next block.
+    int block(int b, const unsigned char* bh, int64_t end, int& count) const {
+      const auto add = static_cast<int16_t>(le16(bh + 4));
+      count = add < 0 ? 0 : add / t_.recordSize_ + 1;
+      if (add >= 0 && add % t_.recordSize_ != 0) t_.fail("damaged block " + std::to_string(b) + " (record count)");
+      if (6 + static_cast<int64_t>(count) * t_.recordSize_ > t_.blockSize_)
+        t_.fail("damaged block " + std::to_string(b) + " (more records than fit)");
+      if (t_.blockOffset(b) + 6 + static_cast<int64_t>(count) * t_.recordSize_ > end)
+        t_.fail("the file is truncated (block " + std::to_string(b) + " past its end)");
+      return le16(bh);
+    }
+
+   private:
+    const ParadoxTable& t_;
+    int64_t available_;
+    std::vector<bool> seen_;
+  };
+
   // The records in chain order, read in runs of blocks that lie one after
   // another in the file, each run under a shared lock.
   class Windows {
    public:
     explicit Windows(const ParadoxTable& t)
-        : t_(t), maxRun_(std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(t.blockSize_))) {}
+        : t_(t), maxRun_(std::max<std::size_t>(1, kScanWindow / static_cast<std::size_t>(t.blockSize_))),
+          walking_(!t.chainRead_) {}
     // The next record's bytes; null after the last.
     const unsigned char* next() {
+      if (walking_) return nextWalking();
       const auto& blocks = t_.blocks_;
       while (k_ >= j_ || slot_ >= blocks[k_].count) {
         if (k_ < j_ && ++k_ < j_) {
@@ -478,33 +518,74 @@ class ParadoxTable final : public TableBase {
       slot_ = 0;
     }
 
+    // Without the handle's block chain: the chain is walked in the windows
+    // read, each of the blocks that follow the one the chain goes to next,
+    // with the checks of the chain's reading.
+    const unsigned char* nextWalking() {
+      while (!block_ || slot_ >= count_) {
+        if (!walk_) start();
+        if (nextBlock_ == 0) return nullptr;
+        enter(nextBlock_);
+      }
+      const unsigned char* rec = block_ + 6 + static_cast<std::size_t>(slot_) * static_cast<std::size_t>(t_.recordSize_);
+      ++slot_;
+      ++row_;
+      return rec;
+    }
+    int64_t available(int64_t size) const { return (size - t_.headerSize_ + t_.blockSize_ - 1) / t_.blockSize_; }
+    void start() {
+      FileLock lock(t_.db_, false);
+      const int64_t size = t_.db_.size();
+      unsigned char h[6] = {};
+      t_.db_.readExact(0x0C, h, 6, "header");
+      walk_.emplace(t_, available(size));
+      nextBlock_ = le16(h) == 0 ? 0 : le16(h + 2);
+    }
+    // Each window is read under a lock of its own, with the file's size
+    // then: another process's writes may have linked blocks past the
+    // size the walk started with.
+    void enter(int b) {
+      const int64_t bs = t_.blockSize_;
+      const bool read = b < first_ || b >= first_ + blocksRead_;
+      std::optional<FileLock> lock;
+      if (read) {
+        lock.emplace(t_.db_, false);
+        walk_->setAvailable(available(t_.db_.size()));
+      }
+      walk_->enter(b);
+      if (read) {
+        buf_.resize(maxRun_ * static_cast<std::size_t>(bs));
+        got_ = static_cast<int64_t>(t_.db_.readSome(t_.blockOffset(b), buf_.data(), buf_.size()));
+        first_ = b;
+        blocksRead_ = static_cast<int>((got_ + bs - 1) / bs);
+      }
+      const int64_t at = (b - first_) * bs;
+      if (at + 6 > got_) t_.fail("the file is truncated (block " + std::to_string(b) + " past its end)");
+      block_ = buf_.data() + at;
+      nextBlock_ = walk_->block(b, block_, t_.blockOffset(first_) + got_, count_);
+      slot_ = 0;
+    }
+
     const ParadoxTable& t_;
     std::size_t maxRun_;
     std::vector<unsigned char> buf_;
     std::size_t i_ = 0, j_ = 0, k_ = 0;  // the run read [i_, j_) and the block k_ in it
     int slot_ = 0;
     int64_t row_ = -1;
+    // Walking the chain: the blocks read [first_, first_ + blocksRead_)
+    // (got_ bytes), the block being read and its record count, the next.
+    bool walking_ = false;
+    std::optional<ChainWalk> walk_;
+    int first_ = 0, blocksRead_ = 0;
+    int64_t got_ = 0;
+    const unsigned char* block_ = nullptr;
+    int count_ = 0;
+    int nextBlock_ = 0;
   };
 
-  class Cursor final : public RowCursor {
-   public:
-    Cursor(ParadoxTable& t, const FieldSet& wanted) : t_(t), windows_(t), values_(t.fields_.size(), wanted) {}
-    bool next() override {
-      rec_ = windows_.next();
-      values_.nextRow();
-      return rec_ != nullptr;
-    }
-    int64_t index() const override { return windows_.index(); }
-    const Value& value(std::size_t field) override {
-      return values_.get(field, [&](Value& dst) { t_.decodeField(rec_, field, dst); });
-    }
-
-   private:
-    ParadoxTable& t_;
-    Windows windows_;
-    LazyRow values_;
-    const unsigned char* rec_ = nullptr;
-  };
+  template <typename, typename>
+  friend class detail::WindowCursor;
+  using Cursor = WindowCursor<ParadoxTable, Windows>;
 
   std::string mbName() const { return mbPath_.substr(mbPath_.rfind('/') + 1); }
   void checkBlobFile() const {
@@ -533,7 +614,12 @@ class ParadoxTable final : public TableBase {
       // walked.
       FileLock lock(db_, false);
       loadHeader();
-      if (!fieldsOnly_) loadBlocks();
+      // The block chain is read when a row is first asked for by its index
+      // or counted; a scan reads it as it goes (one pass over the file).
+      ++epoch_;
+      blocks_.clear();
+      total_ = 0;
+      chainRead_ = false;
       seen_ = look();
     }
     bool blobs = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return isBlobType(c.type); });
@@ -669,6 +755,7 @@ class ParadoxTable final : public TableBase {
     ++epoch_;
     blocks_.clear();
     total_ = 0;
+    chainRead_ = false;
     const int64_t fileSize = db_.size();
     const int64_t available = (fileSize - headerSize_ + blockSize_ - 1) / blockSize_;
     unsigned char h[6] = {};
@@ -676,35 +763,35 @@ class ParadoxTable final : public TableBase {
     fileBlocks_ = le16(h);
     firstBlock_ = le16(h + 2);
     lastBlock_ = le16(h + 4);
-    if (fileBlocks_ == 0) return;
-    std::vector<bool> seen(static_cast<std::size_t>(std::min<int64_t>(available, 65535) + 1), false);
+    if (fileBlocks_ == 0) {
+      chainRead_ = true;
+      return;
+    }
+    ChainWalk walk(*this, available);
     int b = firstBlock_;
     while (b != 0) {
-      if (b < 0 || b > available) fail("damaged block chain (block " + std::to_string(b) + " lies outside the file)");
-      if (seen[static_cast<std::size_t>(b)]) fail("damaged block chain (block " + std::to_string(b) + " links back)");
-      seen[static_cast<std::size_t>(b)] = true;
+      walk.enter(b);
       unsigned char bh[6];
       db_.readExact(blockOffset(b), bh, 6, "block");
-      int next = le16(bh);
-      auto add = static_cast<int16_t>(le16(bh + 4));
-      int count = add < 0 ? 0 : add / recordSize_ + 1;
-      if (add >= 0 && add % recordSize_ != 0) fail("damaged block " + std::to_string(b) + " (record count)");
-      if (6 + static_cast<int64_t>(count) * recordSize_ > blockSize_)
-        fail("damaged block " + std::to_string(b) + " (more records than fit)");
-      if (blockOffset(b) + 6 + static_cast<int64_t>(count) * recordSize_ > fileSize)
-        fail("the file is truncated (block " + std::to_string(b) + " past its end)");
+      int count = 0;
+      const int next = walk.block(b, bh, fileSize, count);
       if (count > 0) {
         blocks_.push_back({static_cast<uint16_t>(b), static_cast<uint16_t>(count), total_});
         total_ += count;
       }
       b = next;
     }
+    chainRead_ = true;
   }
+
 
   // With a lock held: reads the block chain again when the file changed.
   void reloadIfChanged() {
     const FileLook now = look();
-    if (now == seen_) return;
+    if (now == seen_) {
+      if (!chainRead_ && !fieldsOnly_) loadBlocks();
+      return;
+    }
     unsigned char h[4];
     db_.readExact(0x49, h, 4, "header");
     autoInc_ = le32(h);
@@ -712,7 +799,17 @@ class ParadoxTable final : public TableBase {
     seen_ = now;
   }
 
+  // The file looked at again, and the block chain read where it was not.
   void refresh(bool force = true) {
+    refreshLook(force);
+    if (chainRead_ || fieldsOnly_) return;
+    FileLock lock(db_, false);
+    reloadIfChanged();
+  }
+
+  // The file looked at again (the header and the block chain read again
+  // where it changed).
+  void refreshLook(bool force = true) {
     if (!check_.due(db_.generation()->load(), force)) return;
     check_.seen(db_.generation()->load());
     // The block read() keeps may have been written in place meanwhile.
@@ -1011,7 +1108,7 @@ class ParadoxTable final : public TableBase {
       case kDate: dst = Value::date(static_cast<int32_t>(flippedInt(p, 4) - kDaysToSerialZero)); break;
       case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
       case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
-      case kNumber: case kCurrency: dst = Value::real(flippedDouble(p)); break;
+      case kNumber: case kCurrency: dst.setReal(flippedDouble(p)); break;
       case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
       case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
       // A BCD value is null while bit 6 of its first byte is clear.

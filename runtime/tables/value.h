@@ -49,6 +49,13 @@ class Value {
   static Value dateTime(double days) { return Value(Storage(std::in_place_index<7>, DateTimeValue{days})); }
   static Value bytes(std::string data) { return Value(Storage(std::in_place_index<8>, BytesValue{std::move(data)})); }
 
+  // Makes the value the number d; cheaper than assigning Value::real(d)
+  // to a value that holds a number already (a cursor's decoded field).
+  void setReal(double d) {
+    if (double* held = std::get_if<2>(&v_)) *held = d;
+    else v_.emplace<2>(d);
+  }
+
   ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
   bool isNull() const { return v_.index() == 0; }
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 
 #include "runtime/tables/table.h"
@@ -493,3 +494,76 @@ TEST(DBaseRead, LongCharacterFieldsByTheRecordLength) {
   EXPECT_EQ(t->read(0), (Record{Value::string("first"), Value::string("b")}));
 }
 
+
+// Number fields read as the decimal text they hold, rounded once: the
+// plain forms (sign, digits, point) and the others (a leading plus, a
+// comma, an exponent, a point without digits after it, more digits than
+// a double holds exactly) read alike, bit for bit.
+TEST(DBaseRead, NumberTexts) {
+  TempDir dir;
+  const std::string p = dir / "numbers.dbf";
+  Table::create(p, {{"V", FieldType::Float, 20, 0}});
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // text in the field, the text from_chars reads ("" is null)
+      {"12.50", "12.50"}, {"-12.50", "-12.50"}, {"0", "0"}, {"-0", "-0"}, {"0.1", "0.1"},
+      {"0.3", "0.3"}, {"123456789012345", "123456789012345"}, {"12345678901234.5", "12345678901234.5"},
+      {"1234567890123456", "1234567890123456"}, {"9007199254740993", "9007199254740993"},
+      {"0.000000000000001", "0.000000000000001"}, {"99999999.99", "99999999.99"}, {"+7.25", "7.25"},
+      {"1,5", "1.5"}, {"1e3", "1e3"}, {"1.", "1."}, {".5", ".5"}, {"-", ""}, {"1.2.3", ""}, {"--1", ""},
+  };
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (size_t i = 0; i < cases.size(); ++i) t->append({Value::real(0)});
+  }
+  std::string file = testutil::readAll(p);
+  const size_t headerLen = static_cast<unsigned char>(file[8]) | static_cast<size_t>(static_cast<unsigned char>(file[9])) << 8;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string& text = cases[i].first;
+    file.replace(headerLen + i * 21 + 1, 20, std::string(20 - text.size(), ' ') + text);
+  }
+  testutil::writeAll(p, file);
+  auto t = Table::open(p);
+  auto rows = t->rows({true});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    ASSERT_TRUE(rows->next());
+    const Value& got = rows->value(0);
+    EXPECT_EQ(got, t->read(static_cast<int64_t>(i))[0]);
+    if (cases[i].second.empty()) {
+      EXPECT_TRUE(got.isNull());
+      continue;
+    }
+    double want = 0;
+    const std::string& w = cases[i].second;
+    ASSERT_EQ(std::from_chars(w.data(), w.data() + w.size(), want).ptr, w.data() + w.size());
+    ASSERT_EQ(got.kind(), ValueKind::Float);
+    const double d = got.asFloat();
+    EXPECT_EQ(std::memcmp(&d, &want, sizeof d), 0) << d << " against " << want;
+  }
+}
+
+// Numbers are stored as to_chars writes them in fixed notation with the
+// field's decimals, right-aligned; whole numbers, fractions and the sign of
+// zero alike ("-0" is stored as "0").
+TEST(DBaseWrite, NumberTexts) {
+  TempDir dir;
+  const std::string p = dir / "written.dbf";
+  Table::create(p, {{"A", FieldType::Float, 20, 0}, {"B", FieldType::Float, 20, 2}});
+  const std::vector<double> values = {0, -0.0, 5, -5, 2.5, -1234, 999999999999999, -999999999999999, 1e15, 100000000000001, 0.125};
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (double v : values) t->append({Value::real(v), Value::real(v)});
+  }
+  const std::string file = testutil::readAll(p);
+  const size_t headerLen = static_cast<unsigned char>(file[8]) | static_cast<size_t>(static_cast<unsigned char>(file[9])) << 8;
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (int decimals : {0, 2}) {
+      char buf[64];
+      const auto res = std::to_chars(buf, buf + sizeof buf, values[i], std::chars_format::fixed, decimals);
+      std::string want(buf, res.ptr);
+      if (want.find_first_not_of("-0.") == std::string::npos && want[0] == '-') want.erase(0, 1);
+      const std::string got = file.substr(headerLen + i * 41 + 1 + (decimals ? 20 : 0), 20);
+      EXPECT_EQ(got, std::string(20 - want.size(), ' ') + want) << values[i] << " with " << decimals << " decimals";
+    }
+  }
+}

@@ -311,6 +311,16 @@ TEST(ParadoxBadInput, DamagedFiles) {
     const std::string path = dir / (std::string(c.what) + ".db");
     testutil::writeAll(path, c.data);
     EXPECT_EQ(errorOf([&] { Table::open(path)->recordCount(); }), path + ": " + c.message) << c.what;
+    // A scan of a handle that has not read the chain walks it with the
+    // same checks.
+    EXPECT_EQ(errorOf([&] {
+                auto t = Table::open(path);
+                auto rows = t->rows({});
+                while (rows->next()) {
+                }
+              }),
+              path + ": " + c.message)
+        << c.what;
   }
   // A blob pointer past the end of the .MB file.
   const std::string m = dir / "m.db";
@@ -465,3 +475,34 @@ TEST(ParadoxRead, UnknownFieldType) {
   EXPECT_EQ(t->recordCount(), 1);
 }
 
+
+// A chain whose blocks are not in file order (rows inserted into full
+// blocks take new blocks at the file's end): a scan of a fresh handle,
+// which walks the chain as it reads, gives the rows in the order and with
+// the indexes that reading row by row gives.
+TEST(ParadoxRead, ScanWalksTheChain) {
+  TempDir dir;
+  const std::string p = dir / "chain.db";
+  Table::create(p, {{"N", FieldType::Float, 8, 0}, {"S", FieldType::String, 40, 0}});
+  {
+    auto t = Table::open(p, OpenMode::ReadWrite);
+    for (int i = 0; i < 300; ++i) t->append({Value::real(i), Value::string("row " + std::to_string(i))});
+    for (int i = 0; i < 60; ++i) t->insert(10 + i * 4, {Value::real(1000 + i), Value::string("inserted")});
+  }
+  auto byRow = Table::open(p);
+  const int64_t n = byRow->recordCount();
+  ASSERT_EQ(n, 360);
+  auto fresh = Table::open(p);
+  auto rows = fresh->rows({});
+  int64_t k = 0;
+  while (rows->next()) {
+    ASSERT_LT(k, n);
+    EXPECT_EQ(rows->index(), k);
+    const Record r = byRow->read(k);
+    EXPECT_EQ(rows->value(0), r[0]) << k;
+    EXPECT_EQ(rows->value(1), r[1]) << k;
+    ++k;
+  }
+  EXPECT_EQ(k, n);
+  EXPECT_EQ(byRow->read(10)[0], Value::real(1000));
+}
