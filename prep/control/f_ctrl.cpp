@@ -128,6 +128,7 @@ void TFormCtrl::setupDataSets() {
   DefineTable(Tab9, "Tab9", "T9X.DB");
   DefineTable(Tab12, "Tab12", "T12.DB");
   DefineTable(Tab12s, "Tab12s", "T12.DB");
+  setupOutputDataSets();
   DSourceTab8.SetDataSet(&Tab8);
   DSourceTab9.SetDataSet(&Tab9);
   DSourceTab12.SetDataSet(&Tab12);
@@ -340,7 +341,6 @@ void TFormCtrl::BitBtnApplyClick() {
 // --- rebuilds ---------------------------------------------------------------------------
 
 void TFormCtrl::RebuildCtrl(bool Keep) { RebuildTables({"CTRL.DB"}, Keep); }
-void TFormCtrl::RebuildT9X() { RebuildTables({"T9X.DB"}, false); }
 void TFormCtrl::RebuildT81(bool Keep) { RebuildTables({"T81.DB"}, Keep); }
 void TFormCtrl::RebuildT12(bool Keep) { RebuildTables({"T12.DB"}, Keep); }
 
@@ -367,7 +367,7 @@ void TFormCtrl::rebuildAllOutputTables() {
       if (FormProgress) FormProgress->setProgress(position);
     }
   } shown;
-  RebuildT9X();
+  RebuildT9X(false);
   Shown::at(50);
   RebuildT81(false);
   Shown::at(75);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
+// The output sheets and the exclusion buttons.
+#include "prep/kit/rebuild.h"
 #include "runtime/ui/dbcontrols.h"
 #include "runtime/ui/dbgrid.h"
 
@@ -36,6 +39,19 @@ namespace prep {
 // followed by a blank (and after one, where `excl` ends without it); a mark
 // `excl` holds already is not added again.
 std::string AppendExclusionMarks(std::string excl, const std::string& from);
+
+// The rows of tables 9.x after a rebuild of one source: `saved` as it was,
+// with its rows of that source from its first one on, while they are the
+// source's, replaced at the same place by the rows of the source in `fresh`
+// from its first one on, in their order (a source that `saved` lacks gets
+// its fresh rows at the end).
+std::vector<NamedValues> SpliceSourceRows(std::vector<NamedValues> saved, const std::vector<NamedValues>& fresh,
+                                          const rt::tables::Value& source);
+
+// The code text of a substance row of table 8.1: its 2-TP code, "-" when
+// it has none, a code of four digits with a "0" before it (03000), then,
+// when given, a line feed and the substance's code.
+std::string T81CodeText(const rt::data::Field& grOblik, const std::optional<std::string>& subst);
 
 // The grouping columns of a query over SUBA.DB (alias "sa", each column
 // followed by a blank) switched to the code, name and 2-TP code under which
@@ -107,12 +123,33 @@ class TFormCtrl : public PageForm {
   // A table made again from its sources (the page closed and opened around
   // it); Keep puts the rows entered before back by the table's merge keys.
   void RebuildCtrl(bool Keep);
-  void RebuildT9X();
+  // Only the source of the 9.x grid's current row when OnlySelected: the
+  // other sources' rows stay as they were, hand edits included.
+  void RebuildT9X(bool OnlySelected);
   void RebuildT81(bool Keep);
   void RebuildT12(bool Keep);
   // After its question: 9.x, 8.1 and 12.1 made again, under the progress
   // window.
   void RebuildOutputTables();
+
+  // --- the output sheets (f_ctrl_output.cpp)
+  // "Сформувати заново" of 8.1, 9.x and 12.1, each after its question.
+  void BitBtn4Click();
+  void BitBtn1Click();
+  void BitBtn3Click();
+  // The subtotal boxes that the order by norm groups allows.
+  void CheckBoxSortGrNormClick();
+  // _MG_M3_SHOW and _GS_SHOW of a 12.1 row: the value of its 9.x row of the
+  // same date, else of the substance's first 9.x row.
+  void Tab12CalcFields(rt::data::DataSet& DataSet);
+
+  // --- exclusion under technological standards (f_ctrl_excl.cpp)
+  // The rows of the standards' sources and substances deleted from T9X.DB,
+  // T12.DB or T81.DB, each after its question; then the offer to mark the
+  // proposals so that later builds leave them out.
+  void ButtonDelNClick();
+  void ButtonDelN12Click();
+  void ButtonDelN8Click();
 
   // --- the proposals sheet (f_ctrl_prop.cpp, f_ctrl_prop_fill.cpp)
   // Column navigation of DBGridRight.
@@ -225,6 +262,9 @@ class TFormCtrl : public PageForm {
   // thousands below 6000 or above 9000.
   rt::data::Query QueryGr;
   rt::data::DataSource DataSourceCtrl, DataSourceTN, DSourceTab8, DSourceTab9, DSourceTab12;
+  // The standards with the 2-TP code and the 9.x code and group of their
+  // substance, for the exclusion buttons.
+  rt::data::Query QueryTNS;
   // The lists of the source and substance choices.
   rt::data::Query QueryIs, QueryS;
   rt::data::DataSource DSourceIs, DSourceS;
@@ -268,6 +308,16 @@ class TFormCtrl : public PageForm {
   QCheckBox* CheckBoxPerX;
   QCheckBox* CheckBox3000;
   QCheckBox* CheckBoxNull;  // never shown; its key is kept in the file
+  // The output sheets: grids, navigators, "Сформувати заново".
+  rt::ui::DBGrid* DBGrid8;
+  rt::ui::DBGrid* DBGrid1;
+  rt::ui::DBGrid* DBGrid2;
+  rt::ui::DBNavigator *DBNavigator8, *DBNavigator9, *DBNavigator12;
+  QPushButton *BitBtn4, *BitBtn1, *BitBtn3;
+  QCheckBox* CheckBoxReloadSrc;  // "переформувати лише обране джерело", never saved
+  // The exclusion buttons of the standards sheet, on the panel PanelExcl.
+  QWidget* PanelExcl;
+  QPushButton *ButtonDelN, *ButtonDelN12, *ButtonDelN8;
   // The proposals sheet.
   rt::ui::DBGrid* DBGrid5;
   rt::ui::DBNavigator* DBNavigator4;
@@ -289,6 +339,16 @@ class TFormCtrl : public PageForm {
     QAbstractButton* control;
   };
   void setupDataSets();
+  void setupOutputDataSets();
+  void buildOutputGrids();
+  // The panel of the exclusion buttons, for the standards sheet's left side.
+  QWidget* buildExclusionButtons();
+  // The frame of the exclusion buttons (see ButtonDelNClick): the output
+  // table, its name in the questions, how a standard's rows are deleted
+  // from it, and the marks.
+  void excludeUnderStandards(rt::data::Table& table, const char* name,
+                             const std::function<void(rt::data::Table&)>& deleteRows, const char* marks);
+  void markProposals(const char* marks);
   void setupT81DataSets();
   void setupT12DataSets();
   void setupT9xDataSets();

@@ -114,13 +114,18 @@ void TFormCtrl::QueryTab8CalcFields(DataSet& DataSet) {
     range = numberText(r1 / 1000) + "..." + numberText(r2 / 1000);
   DataSet.FieldByName("NORM_KG").SetAsString(common::EncodeStoredText(range));
 
-  // The 2-TP code, five digits, and with "+ сан. код" the substance's code
-  // on a line of its own.
-  const Field& grOblik = DataSet.FieldByName("GR_OBLIK");
+  // With "+ сан. код" the substance's code on a line of its own.
+  DataSet.FieldByName("CODE_SUBST")
+      .SetAsString(T81CodeText(DataSet.FieldByName("GR_OBLIK"),
+                               CheckBox8Subst->isChecked() ? std::optional(DataSet.FieldByName("SUBST").AsString())
+                                                           : std::nullopt));
+}
+
+std::string T81CodeText(const Field& grOblik, const std::optional<std::string>& subst) {
   std::string code = grOblik.IsNull() ? "-" : grOblik.AsString();
   if (code.size() == 4) code = "0" + code;
-  if (CheckBox8Subst->isChecked()) code += "\n" + DataSet.FieldByName("SUBST").AsString();
-  DataSet.FieldByName("CODE_SUBST").SetAsString(code);
+  if (subst) code += "\n" + *subst;
+  return code;
 }
 
 // Table 8.1, from the emissions, with the standards of T9X.DB.

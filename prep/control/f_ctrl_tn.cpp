@@ -160,6 +160,7 @@ void TFormCtrl::buildStandardsList(QVBoxLayout* left) {
                                   "відповідні викиди з таких джерел \nвикиду не нормуються по мг/м3");
   LabelTNNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   left->addWidget(LabelTNNote);
+  left->addWidget(buildExclusionButtons());
 
   // The emission list, lent to the pick-from-list dialog.
   DBGridCh = new rt::ui::DBGrid(sheet, "DBGridCh");

@@ -60,7 +60,8 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   CheckBox8Null = makeOption(TabSheet8, "CheckBox8Null", "... лише там, де є мг/м3");
   buildOutputSheet(TabSheet8, {CheckBox8Subst, CheckBoxGr, CheckBoxSelNorm, CheckBoxSelOver, CheckBox8Null});
 
-  CheckBoxSortGrNorm = makeOption(TabSheet9, "CheckBoxSortGrNorm", "Упорядк. на джер. по групам норм.");
+  CheckBoxSortGrNorm = makeOption(TabSheet9, "CheckBoxSortGrNorm", "Упорядк. на джер. по групам норм.",
+                                  &TFormCtrl::CheckBoxSortGrNormClick);
   CheckBoxGrNorm = makeOption(TabSheet9, "CheckBoxGrNorm", "Спільний норматив по класу");
   CheckBoxGrNorm->setToolTip(qs("Для речовин одного класу встановлюватметься спільний норматив згідно Наказу №309."));
   CheckBox3k = makeOption(TabSheet9, "CheckBox3k", "Вик. назви для т.9.х", &TFormCtrl::CheckBox3kClick);
@@ -79,6 +80,7 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
 
   CheckBoxNull = makeOption(body, "CheckBoxNull", "не 0");
   CheckBoxNull->setVisible(false);
+  buildOutputGrids();
 
   // The options in the order they are read and written.
   options_ = {{"T8", "pdk_code", 0, CheckBox8Subst},      {"T8", "sum_2tp", 1, CheckBoxGr},
@@ -116,7 +118,7 @@ QCheckBox* TFormCtrl::makeOption(QWidget* parent, const char* name, const char* 
 }
 
 void TFormCtrl::buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes) {
-  // The options above the sheet's table, four to a row.
+  // The options above the sheet's table (buildOutputGrids), four to a row.
   auto* v = new QVBoxLayout(sheet);
   auto* grid = new QGridLayout();
   constexpr int kPerRow = 4;
@@ -124,7 +126,6 @@ void TFormCtrl::buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& 
     grid->addWidget(boxes[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
   grid->setColumnStretch(kPerRow, 1);
   v->addLayout(grid);
-  v->addStretch(1);
 }
 
 }  // namespace prep
