@@ -193,18 +193,17 @@ void TFormPro::buildProductionTab() {
   DBGrid6->columnsChanged();
   DBGrid6->OnKeyPress = [this](rt::ui::DBGrid&, QString&) { DBGrid6KeyPress(); };
   left->addLayout(listBox(TabSheetPro, "Виробництва (технологічні процеси)", DBNavigator6, DBGrid6), 1);
-  auto* pick = new QHBoxLayout();
+  // The classifier's picker under the list, the mark of the best
+  // technologies below it: each caption whole at the program's width.
+  ButtonTechnol = MakeButton(TabSheetPro, "ButtonTechnol", " / Вибрати з класифікатора ...", [this] { ButtonTechnolClick(); });
+  ButtonTechnol->hide();
+  left->addWidget(ButtonTechnol, 0, Qt::AlignLeft);
   DBCheckBoxBest = new rt::ui::DBCheckBox(TabSheetPro, "DBCheckBoxBest", "Підлягає впровадженню кращих технологій");
   DBCheckBoxBest->setDataSource(&DataSourcePro);
   DBCheckBoxBest->setDataField("BEST");
   DBCheckBoxBest->ValueChecked = "1";
   DBCheckBoxBest->ValueUnchecked = "0";
-  pick->addWidget(DBCheckBoxBest);
-  pick->addStretch(1);
-  ButtonTechnol = MakeButton(TabSheetPro, "ButtonTechnol", " / Вибрати з класифікатора ...", [this] { ButtonTechnolClick(); });
-  ButtonTechnol->hide();
-  pick->addWidget(ButtonTechnol);
-  left->addLayout(pick);
+  left->addWidget(DBCheckBoxBest, 0, Qt::AlignLeft);
   auto* note = rt::ui::makeLabel(TabSheetPro, "LabelNote",
                                  "Примітка. В діючій редакції XML-схем допускається лише 1 група обладнання на галузь "
                                  "(буде обрана перша по порядку для даної галузі).");

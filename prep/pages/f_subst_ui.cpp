@@ -129,7 +129,9 @@ void TFormSubst::buildControls() {
   top->addWidget(BitBtnApply);
   v->addLayout(top);
 
-  // The view toggles, the name rules and the rules of the 3000 groups.
+  // The name rules and the rules of the 3000 groups; below them the
+  // automatic update of the names and the view toggles, so that each row
+  // fits the page at the program's usual width.
   auto* commands = new QHBoxLayout();
   auto toggle = [&](const char* name, const char* caption, void (TFormSubst::*handler)()) {
     auto* b = rt::ui::make<QToolButton>(body, name);
@@ -169,12 +171,12 @@ void TFormSubst::buildControls() {
   for (QWidget* w : std::initializer_list<QWidget*>{ButtonSet3000, ButtonSetGrNorm, ButtonExcl, CheckBoxAuto3k})
     commands->addWidget(w);
   commands->addStretch(1);
-  commands->addWidget(SpeedButtonT9);
-  commands->addWidget(SpeedButtonExcl);
   v->addLayout(commands);
   auto* options = new QHBoxLayout();
   options->addWidget(CheckBoxAuto);
   options->addStretch(1);
+  options->addWidget(SpeedButtonT9);
+  options->addWidget(SpeedButtonExcl);
   v->addLayout(options);
 
   // The three choices of the settings that nothing reads: held, never shown.

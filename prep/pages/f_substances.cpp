@@ -137,6 +137,7 @@ TFormSubstances::TFormSubstances() : rt::ui::Form("FormSubstances") {
                      {"V_MIN", "Вибух. інд. мін.", 110},
                      {"INFO", "Дж. інформації", 100},
                      {"MARK", "Дод.інформація", 100}});
+  rt::ui::fitColumnsToTitles(DBGrid);
   v->addWidget(DBGrid, 1);
   DBNavigator1 = new rt::ui::DBNavigator(body, "DBNavigator1");
   DBNavigator1->setDataSource(&DataSourceSub);

@@ -42,12 +42,17 @@ QVBoxLayout* headed(QWidget* parent, const char* name, const char* heading, QWid
 // Gives every column at least the width of its band's text when the band
 // is its own.
 void fitBands(rt::ui::DBGrid* grid) {
+  rt::ui::fitColumnsToTitles(grid);
+  // A band's title over its columns: the last of them takes what they lack.
   for (int c = 0; c < grid->columnCount(); ++c) {
     rt::ui::Column& col = grid->column(c);
-    if (col.Band.empty() || grid->bandSpan(c).first != grid->bandSpan(c).second) continue;
-    col.Width = std::max(col.Width, grid->fontMetrics().horizontalAdvance(qs(col.Band)) + 16);
+    const auto [first, last] = grid->bandSpan(c);
+    if (col.Band.empty() || c != last) continue;
+    int have = 0;
+    for (int i = first; i <= last; ++i) have += grid->column(i).Width;
+    const int need = grid->fontMetrics().horizontalAdvance(qs(col.Band)) + 16;
+    if (have < need) col.Width += need - have;
   }
-  rt::ui::fitColumnsToTitles(grid);
   grid->columnsChanged();
 }
 

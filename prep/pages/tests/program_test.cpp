@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <filesystem>
 #include <memory>
 
@@ -95,6 +97,50 @@ class DemoProgram : public ::testing::Test {
   }
   bool started = false;
 };
+
+bool Holds(QLayout* layout, QWidget* widget) {
+  if (layout->indexOf(widget) >= 0) return true;
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayout* inner = layout->itemAt(i)->layout(); inner && Holds(inner, widget)) return true;
+  return false;
+}
+
+// The row of the layout of `body` that holds the component `name` fits the
+// width `body` would get in the program's usual window, 1024 wide (measured
+// from the window's width now, which a screen may hold narrower): laid out
+// at its size hint, every caption in it is whole.
+void ExpectRowFitsTheUsualWidth(QWidget* body, const char* name, const std::string& view) {
+  th::processEvents();
+  QWidget* widget = th::findWidget(body, name);
+  const QMargins margins = body->layout()->contentsMargins();
+  const int room = body->width() + (1024 - MainForm->width()) - margins.left() - margins.right();
+  for (int i = 0; i < body->layout()->count(); ++i) {
+    QLayout* row = body->layout()->itemAt(i)->layout();
+    if (!row || !Holds(row, widget)) continue;
+    EXPECT_LE(row->sizeHint().width(), room) << view << ": the row of " << name;
+    return;
+  }
+  ADD_FAILURE() << view << ": no row holds " << name;
+}
+
+// Every band title of the grid is whole over its columns as shown.
+void ExpectBandTitlesWhole(QObject* form, const char* gridName) {
+  auto* grid = th::find<rt::ui::DBGrid>(form, gridName);
+  const QHeaderView* header = grid->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  int bands = 0;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const auto [first, last] = grid->bandSpan(c);
+    if (grid->column(c).Band.empty() || c != last) continue;
+    ++bands;
+    int width = 0;
+    for (int i = first; i <= last; ++i) width += header->sectionSize(i);
+    EXPECT_GE(width, metrics.horizontalAdvance(QString::fromStdString(grid->column(c).Band)) + margins)
+        << gridName << ": " << grid->column(c).Band;
+  }
+  EXPECT_GT(bands, 0) << gridName;
+}
 
 using IntroInProgram = DemoProgram;
 
@@ -189,6 +235,30 @@ TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
   });
   th::press(MainForm, "N3");
   EXPECT_FALSE(FormSubExcl->TabExcl.Active());
+}
+
+// At the program's usual window size each row of commands of the
+// substances page fits the page with every caption whole, in the plain
+// view, the view for tables 9.x and the view of the exclusions.
+TEST_F(SubstInProgram, EachRowOfCommandsFitsAtTheUsualSize) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1024, 720);
+  th::pick(MainForm, "ListViewContents", "Речовини");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSubst);
+  QWidget* body = th::findWidget(FormSubst, "PanelBody");
+  const auto expectRowsFit = [&](const std::string& view) {
+    for (const char* name : {"BitBtnApply", "ButtonCurrent", "ButtonRCurrent", "ButtonExcl", "SpeedButtonT9"})
+      ExpectRowFitsTheUsualWidth(body, name, view);
+  };
+  expectRowsFit("plain");
+  th::press(FormSubst, "SpeedButtonT9");
+  expectRowsFit("tables 9.x");
+  th::press(FormSubst, "SpeedButtonT9");
+  th::press(FormSubst, "SpeedButtonExcl");
+  expectRowsFit("exclusions");
+  EXPECT_TRUE(dialogs.boxes().empty());
 }
 
 // The fuel, site-plan, district and meteorological pages of the demo
@@ -291,6 +361,7 @@ TEST_F(ProductionInProgram, TheDemoDatabaseShowsItsProduction) {
   MainForm->resize(1400, 860);
   th::pick(FormPro, "PageControl1", "Виробництва та матеріальні баланси");
   th::screenshot(MainForm, "production-in-program.png");
+  ExpectRowFitsTheUsualWidth(th::findWidget(FormPro, "TabSheetPro"), "DBCheckBoxBest", "productions");
   th::pick(FormPro, "PageControl1", "Опис груп обладнання");
   EXPECT_EQ(th::cellText(FormPro, "DBGrid4", 0, 0), "Базовий (максимальний) режим");  // woodworking's one mode
   th::screenshot(MainForm, "production-equipment-in-program.png");
@@ -371,6 +442,26 @@ TEST_F(TextAndListPages, TheDemoShowsItsTextsListsAndCashFlows) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+// Every column title of the substance reference book is whole.
+TEST_F(TextAndListPages, TheSubstanceReferenceBookShowsEveryColumnTitleWhole) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::press(MainForm, "ToolButton9");
+  ASSERT_TRUE(FormSubstances->Visible());
+  auto* grid = th::find<rt::ui::DBGrid>(FormSubstances, "DBGrid");
+  const QHeaderView* header = grid->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  ASSERT_EQ(grid->model()->columnCount(), 21);
+  for (int i = 0; i < grid->model()->columnCount(); ++i) {
+    const QString title = grid->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_GE(header->sectionSize(i), metrics.horizontalAdvance(title) + margins) << title.toStdString();
+  }
+  FormSubstances->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 using PermitInProgram = DemoProgram;
 
 // The permit conditions of the demo database, and the standard conditions of
@@ -435,15 +526,18 @@ TEST_F(MeasuresInProgram, TheDemoShowsItsMeasures) {
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid1", 0, 7), "Ксилол");
   EXPECT_EQ(th::shownText(FormZachNS, "MemoN").rfind("Зберігання у закритій тарі", 0), 0u) << th::shownText(FormZachNS, "MemoN");
   th::screenshot(MainForm, "demo-measures-emergency.png");
+  ExpectBandTitlesWhole(FormZachNS, "DBGrid1");
   th::pick(FormZachNS, "PageControl1", "Кращі технології");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "2");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 2), "3");
   th::screenshot(MainForm, "demo-measures-best.png");
+  ExpectBandTitlesWhole(FormZachNS, "DBGrid2");
   th::pick(FormZachNS, "PageControl1", "Скорочення викидів");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid3", 1, 1), "4");
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid3", 1, 2), "2026,3");
   EXPECT_EQ(th::shownText(FormZachNS, "Memo4"), "Заходи включено до графіка планово-попереджувальних ремонтів на 2026 рік.");
   th::screenshot(MainForm, "demo-measures-reductions.png");
+  ExpectBandTitlesWhole(FormZachNS, "DBGrid3");
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
