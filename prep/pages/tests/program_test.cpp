@@ -714,6 +714,12 @@ TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
   EXPECT_EQ(rt::text::toUtf8(testing::readFile(file), rt::text::CodePage::CP1251), text + "\r\n");
   th::screenshot(FormCheck, "check-in-program.png");
+  // Both commands whole, side by side.
+  const QWidget* run = th::findWidget(FormCheck, "BitBtnCheck");
+  const QWidget* close = th::findWidget(FormCheck, "BitBtnClose");
+  EXPECT_GE(run->width(), run->sizeHint().width());
+  EXPECT_GE(close->width(), close->sizeHint().width());
+  EXPECT_GT(close->x(), run->geometry().right());
   FormCheck->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
