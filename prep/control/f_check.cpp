@@ -66,9 +66,10 @@ TFormCheck::TFormCheck() : Form("FormCheck") {
   RichInfo->setReadOnly(false);
 
   BitBtnCheck = rt::ui::make<QPushButton>(this, "BitBtnCheck", rt::ui::qs("Почати перевірку"));
-  BitBtnCheck->setGeometry(8, 232, 113, 25);
+  BitBtnCheck->setGeometry(8, 232, std::max(113, BitBtnCheck->sizeHint().width()), 25);
   BitBtnClose = rt::ui::make<QPushButton>(this, "BitBtnClose", rt::ui::qs("Закрити"));
-  BitBtnClose->setGeometry(128, 232, 75, 25);
+  // Beside the start, each as wide as its caption needs.
+  BitBtnClose->setGeometry(BitBtnCheck->geometry().right() + 8, 232, std::max(75, BitBtnClose->sizeHint().width()), 25);
   // A failed run goes to the program's error handling; the validation shows
   // no box of its own.
   connect(BitBtnCheck, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtnCheckClick(); }); });

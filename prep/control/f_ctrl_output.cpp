@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "common/layouts.h"
 #include "prep/control/f_ctrl.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
@@ -14,6 +13,7 @@
 #include "prep/kit/widgets.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/formgrid.h"
 
 namespace prep {
 
@@ -42,13 +42,6 @@ const rt::tables::Value& sourceOf(const NamedValues& row) {
 bool sameSource(const rt::tables::Value& a, const rt::tables::Value& b) {
   if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
   return a.asFloat() == b.asFloat();
-}
-
-// The columns of a grid over a declared table: each field under its name.
-std::vector<GridColumn> layoutColumns(const std::string& table) {
-  std::vector<GridColumn> out;
-  for (const auto& f : common::GetLayout(table).fields) out.push_back({f.name.c_str(), f.name.c_str(), 64});
-  return out;
 }
 
 // A sheet's grid under its options, then its navigator and its button.
@@ -108,7 +101,13 @@ void TFormCtrl::Tab12CalcFields(DataSet& DataSet) {
 // --- the sheets ------------------------------------------------------------------------
 
 void TFormCtrl::buildOutputGrids() {
-  DBGrid8 = MakeGrid(TabSheet8, "DBGrid8", &DSourceTab8, layoutColumns("T81.DB"));
+  DBGrid8 = MakeGrid(TabSheet8, "DBGrid8", &DSourceTab8,
+                     {{"ISTOCHN", "№ Дж.", 48},           {"SUBST", "Код речовини", 90},
+                      {"NAME_SUBST", "Найменування речовини", 240}, {"MG_M3", "мг/м3", 80},
+                      {"KG_GOD", "кг/год", 80},           {"NORM_MG", "мг/м3 (н-тив)", 90},
+                      {"NORM_KG", "кг/год (н-тив)", 96},  {"ISNORM", "(позначки)", 80}});
+  DBGrid8->Columns()[7].PickList = {"ВИР", "НОРМ", "НОРМ!!!"};
+  rt::ui::fitColumnsToTitles(DBGrid8);
   DBNavigator8 = MakeNavigator(TabSheet8, "DBNavigator8", &DSourceTab8);
   BitBtn4 = MakeButton(TabSheet8, "BitBtn4", "Сформувати заново", [this] { BitBtn4Click(); });
   placeGrid(TabSheet8, DBGrid8, DBNavigator8, {BitBtn4});
@@ -127,18 +126,24 @@ void TFormCtrl::buildOutputGrids() {
   // its trailing blank.
   columns[13].PickList = {"2ТП", "КЛАС ", "ГРУПА"};
   columns.back().ReadOnly = true;
-  DBGrid1->columnsChanged();
+  rt::ui::fitColumnsToTitles(DBGrid1);
   DBNavigator9 = MakeNavigator(TabSheet9, "DBNavigator9", &DSourceTab9);
   CheckBoxReloadSrc = rt::ui::make<QCheckBox>(TabSheet9, "CheckBoxReloadSrc", qs("переформувати лише обране джерело"));
   BitBtn1 = MakeButton(TabSheet9, "BitBtn1", "Сформувати заново", [this] { BitBtn1Click(); });
   placeGrid(TabSheet9, DBGrid1, DBNavigator9, {CheckBoxReloadSrc, BitBtn1});
 
-  std::vector<GridColumn> t12 = layoutColumns("T12.DB");
-  t12.push_back({"_MG_M3_SHOW", "мг/м3", 56});
-  t12.push_back({"_GS_SHOW", "г/с", 64});
-  DBGrid2 = MakeGrid(TabSheet12, "DBGrid2", &DSourceTab12, t12);
-  for (std::size_t c = t12.size() - 2; c < t12.size(); ++c) DBGrid2->Columns()[c].ReadOnly = true;
-  DBGrid2->columnsChanged();
+  // TEND, which ties a row to its row of tables 9.x, has no column.
+  DBGrid2 = MakeGrid(TabSheet12, "DBGrid2", &DSourceTab12,
+                     {{"ISTOCHN", "№ Дж.", 48},         {"GR_OBLIK", "2ТП /", 48},
+                      {"SUBST", "Код реч.", 56},        {"NAME_SUBST", "Назва речовини", 200},
+                      {"PERIODX", "Періодич.", 72},     {"PERIOD", "Періодич.для Тарси", 120},
+                      {"TBEGIN", "Термін поч.", 80},    {"METOD", "Методика", 160},
+                      {"SAMPL", "Місце відбору", 160},  {"_MG_M3_SHOW", "мг/м3", 56},
+                      {"_GS_SHOW", "г/с", 64}});
+  auto& t12 = DBGrid2->Columns();
+  t12[4].PickList = {"раз", "доба", "місяць", "рік", "інше"};
+  for (std::size_t c = t12.size() - 2; c < t12.size(); ++c) t12[c].ReadOnly = true;
+  rt::ui::fitColumnsToTitles(DBGrid2);
   DBNavigator12 = MakeNavigator(TabSheet12, "DBNavigator12", &DSourceTab12);
   BitBtn3 = MakeButton(TabSheet12, "BitBtn3", "Сформувати заново", [this] { BitBtn3Click(); });
   placeGrid(TabSheet12, DBGrid2, DBNavigator12, {BitBtn3});

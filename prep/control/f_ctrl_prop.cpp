@@ -114,7 +114,7 @@ void TFormCtrl::buildProposalsSheet() {
                                            {[this] { ButtonBegClick(); }, [this] { ButtonLeftClick(); },
                                             [this] { ButtonRightClick(); }, [this] { ButtonEndClick(); }},
                                            "CheckBoxAll");
-  scroll.layout->insertWidget(0, rt::ui::makeLabel(TabSheet4, "LabelScroll", "Прогорнути таблицю"));
+  scroll.buttonsRow->insertWidget(0, rt::ui::makeLabel(TabSheet4, "LabelScroll", "Прогорнути таблицю"));
   ButtonBeg = scroll.buttons[0];
   ButtonLeft = scroll.buttons[1];
   ButtonRight = scroll.buttons[2];

@@ -220,7 +220,9 @@ QWidget* TFormCtrl::buildStandardsDetails() {
   label("LabelDocName", "Назва", 0, 4);
   memo("DBMemoDocName", "DOC_NAME", 0, 5, 1);
   // The current standard's two rows, then the perspective one's (names and
-  // fields with "2").
+  // fields with "2"): the item and its installation, then the fuel with its
+  // state and the condition, so that each row is whole beside the list at
+  // the usual window width.
   for (int half = 0; half < 2; ++half) {
     const int row = 1 + 2 * half;
     const std::string n = half ? "2" : "";
@@ -228,14 +230,14 @@ QWidget* TFormCtrl::buildStandardsDetails() {
     edit("DBEditSec" + n, "SEC" + n, row, 1);
     list("DBComboPersp" + n, "PERSP" + n, {"поточний", "перспективний"}, row, 2, 2);
     label("LabelEquip" + n, "Установка", row, 4);
-    auto* kinds = new QHBoxLayout();
-    list("DBComboEquip" + n, "EQUIP" + n, {"існуюча", "нова", "модернізована"}, kinds);
-    kinds->addWidget(rt::ui::makeLabel(box, ("LabelFuelState" + n).c_str(), "Тип"));
-    list("DBComboFuelState" + n, "FUEL_STATE" + n, {"тверде", "рідке", "газоподібне"}, kinds);
-    kinds->addStretch(1);
-    grid->addLayout(kinds, row, 5);
+    auto* equip = new QHBoxLayout();
+    list("DBComboEquip" + n, "EQUIP" + n, {"існуюча", "нова", "модернізована"}, equip);
+    equip->addStretch(1);
+    grid->addLayout(equip, row, 5);
     label("LabelFuel" + n, "Паливо", row + 1, 0);
-    edit("DBEditFuel" + n, "FUEL" + n, row + 1, 1, 3);
+    edit("DBEditFuel" + n, "FUEL" + n, row + 1, 1);
+    label("LabelFuelState" + n, "Тип", row + 1, 2);
+    list("DBComboFuelState" + n, "FUEL_STATE" + n, {"тверде", "рідке", "газоподібне"}, row + 1, 3);
     label("LabelCondition" + n, "Умова", row + 1, 4);
     memo("DBMemoCondition" + n, "CONDITION" + n, row + 1, 5, 1);
   }

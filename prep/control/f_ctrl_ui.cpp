@@ -32,7 +32,10 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
   BitBtnApply->setMinimumWidth(BitBtnApply->sizeHint().width() + 16);
   BindSave(BitBtnApply);
-  header->addWidget(LabelTitle, 1);
+  // The heading on a row of its own, the commands under it on the right:
+  // each caption whole at the usual window width.
+  top->addWidget(LabelTitle);
+  header->addStretch(1);
   header->addWidget(SpeedButtonTab);
   header->addWidget(BitBtnTabRe);
   header->addWidget(BitBtnApply);
@@ -118,10 +121,11 @@ QCheckBox* TFormCtrl::makeOption(QWidget* parent, const char* name, const char* 
 }
 
 void TFormCtrl::buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes) {
-  // The options above the sheet's table (buildOutputGrids), four to a row.
+  // The options above the sheet's table (buildOutputGrids), three to a row,
+  // so that each row is whole at the usual window width.
   auto* v = new QVBoxLayout(sheet);
   auto* grid = new QGridLayout();
-  constexpr int kPerRow = 4;
+  constexpr int kPerRow = 3;
   for (std::size_t i = 0; i < boxes.size(); ++i)
     grid->addWidget(boxes[i], static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
   grid->setColumnStretch(kPerRow, 1);

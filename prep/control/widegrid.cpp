@@ -13,6 +13,7 @@
 #include "prep/kit/widgets.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/formgrid.h"
 
 namespace prep {
 
@@ -36,6 +37,8 @@ WideGrid::WideGrid(QWidget* parent, const char* boxName, const char* gridName, r
   Grid->setOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgColLines | rt::ui::dgRowLines | rt::ui::dgTabs |
                    rt::ui::dgConfirmDelete | rt::ui::dgCancelOnExit);
   Grid->setColumns(std::move(columns));
+  // A column set narrower than its title is widened to it.
+  rt::ui::fitColumnsToTitles(Grid);
   Grid->setDataSource(source);
   Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -198,18 +201,22 @@ rt::ui::Column MakeWideColumn(const char* field, const char* title, int width) {
 NavigationRow MakeNavigationRow(QWidget* parent, const std::array<const char*, 4>& names,
                                 const std::array<std::function<void()>, 4>& actions, const char* allName) {
   NavigationRow row{};
-  row.layout = new QHBoxLayout();
+  row.layout = new QVBoxLayout();
+  row.buttonsRow = new QHBoxLayout();
   const char* const captions[] = {"|<", "<", ">", ">|"};
   for (std::size_t i = 0; i < 4; ++i) {
     QPushButton* b = MakeButton(parent, names[i], captions[i], actions[i]);
     b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
-    row.layout->addWidget(b);
+    row.buttonsRow->addWidget(b);
     row.buttons[i] = b;
   }
-  row.layout->addSpacing(16);
+  row.buttonsRow->addStretch(1);
+  row.layout->addLayout(row.buttonsRow);
+  auto* scope = new QHBoxLayout();
   row.all = rt::ui::make<QCheckBox>(parent, allName, qs("Застосувати команди до всіх записів"));
-  row.layout->addWidget(row.all);
-  row.layout->addStretch(1);
+  scope->addWidget(row.all);
+  scope->addStretch(1);
+  row.layout->addLayout(scope);
   return row;
 }
 

@@ -87,12 +87,14 @@ void OnLabelClick(QLabel* label, std::function<void()> action);
 // A column of a wide grid: field, title, width.
 rt::ui::Column MakeWideColumn(const char* field, const char* title, int width);
 
-// The row under a wide grid: the column navigation "|<", "<", ">", ">|"
-// (buttons named by `names`, running `actions` in that order) and the scope
-// check box "Застосувати команди до всіх записів" (named `allName`,
-// unchecked, never saved).
+// The rows under a wide grid (`layout`): the column navigation "|<", "<",
+// ">", ">|" (`buttonsRow`, buttons named by `names`, running `actions` in
+// that order) and below it the scope check box "Застосувати команди до всіх
+// записів" (named `allName`, unchecked, never saved), so that each row is
+// whole beside the list grid at the usual window width.
 struct NavigationRow {
-  QHBoxLayout* layout;
+  QVBoxLayout* layout;
+  QHBoxLayout* buttonsRow;
   std::array<QPushButton*, 4> buttons;
   QCheckBox* all;
 };

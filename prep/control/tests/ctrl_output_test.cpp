@@ -248,11 +248,19 @@ TEST_F(OutputSheets, TheSheetsShowTheirTablesInTheirGrids) {
     EXPECT_EQ(page->DBGrid1->Columns()[c].ReadOnly, c + 1 == page->DBGrid1->Columns().size()) << c;
   titles.clear();
   for (const auto& c : page->DBGrid2->Columns()) titles.push_back(c.FieldName + " " + c.Title);
-  EXPECT_EQ(titles, (std::vector<std::string>{"ISTOCHN ISTOCHN", "GR_OBLIK GR_OBLIK", "SUBST SUBST",
-                                              "NAME_SUBST NAME_SUBST", "PERIODX PERIODX", "PERIOD PERIOD",
-                                              "TBEGIN TBEGIN", "METOD METOD", "SAMPL SAMPL", "TEND TEND",
-                                              "_MG_M3_SHOW мг/м3", "_GS_SHOW г/с"}));
-  EXPECT_EQ(page->DBGrid8->Columns().size(), 8u);
+  EXPECT_EQ(titles, (std::vector<std::string>{"ISTOCHN № Дж.", "GR_OBLIK 2ТП /", "SUBST Код реч.",
+                                              "NAME_SUBST Назва речовини", "PERIODX Періодич.",
+                                              "PERIOD Періодич.для Тарси", "TBEGIN Термін поч.", "METOD Методика",
+                                              "SAMPL Місце відбору", "_MG_M3_SHOW мг/м3", "_GS_SHOW г/с"}));
+  EXPECT_EQ(page->DBGrid2->Columns()[4].PickList,
+            (std::vector<std::string>{"раз", "доба", "місяць", "рік", "інше"}));
+  titles.clear();
+  for (const auto& c : page->DBGrid8->Columns()) titles.push_back(c.FieldName + " " + c.Title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"ISTOCHN № Дж.", "SUBST Код речовини",
+                                              "NAME_SUBST Найменування речовини", "MG_M3 мг/м3",
+                                              "KG_GOD кг/год", "NORM_MG мг/м3 (н-тив)",
+                                              "NORM_KG кг/год (н-тив)", "ISNORM (позначки)"}));
+  EXPECT_EQ(page->DBGrid8->Columns()[7].PickList, (std::vector<std::string>{"ВИР", "НОРМ", "НОРМ!!!"}));
   EXPECT_EQ(th::cellText(page.get(), "DBGrid8", 0, 1), "301");
   // A cell typed into the 9.x grid is written once the row is posted.
   th::typeIntoCell(page.get(), "DBGrid1", 3, 4, "поправлено");
@@ -360,7 +368,7 @@ TEST_F(OutputSheets, ATwelveRowShowsTheLimitsOfItsNineRowOfTheSameDateElseOfTheF
   // too; the first row's concentration where the date has another; another
   // 2-TP code or source: nothing.
   EXPECT_EQ(shown, (std::vector<std::string>{"20 2", "10 1", "10 1", " 3", "30 4", " ", " "}));
-  EXPECT_EQ(th::cellText(page.get(), "DBGrid2", 0, 10), "20");
+  EXPECT_EQ(th::cellText(page.get(), "DBGrid2", 0, 9), "20");
 }
 
 // Standards of sources 5 (two units), 7 (two units), 9 and 8; substance 2902

@@ -142,6 +142,40 @@ void ExpectBandTitlesWhole(QObject* form, const char* gridName) {
   EXPECT_GT(bands, 0) << gridName;
 }
 
+// The innermost layout of `layout` that holds `widget` itself.
+QLayout* RowOf(QLayout* layout, QWidget* widget) {
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayout* inner = layout->itemAt(i)->layout())
+      if (QLayout* row = RowOf(inner, widget)) return row;
+  return layout->indexOf(widget) >= 0 ? layout : nullptr;
+}
+
+// The layout that holds the component `name` of the shown sheet, a row that
+// widens with the window, fits the width it would get in the usual window
+// (1024 wide): laid out at its size hint, every caption in it is whole.
+// A layout of edits that may narrow is measured by its least width
+// (`least`), where its captions and lists are still whole.
+void ExpectLayoutFitsTheUsualWidth(QObject* form, const char* name, bool least = false) {
+  th::processEvents();
+  QWidget* widget = th::findWidget(form, name);
+  QLayout* row = RowOf(widget->parentWidget()->layout(), widget);
+  ASSERT_NE(row, nullptr) << name;
+  const int wants = least ? row->minimumSize().width() : row->sizeHint().width();
+  EXPECT_LE(wants, row->geometry().width() + (1024 - MainForm->width())) << "the row of " << name;
+}
+
+// Every column title of the grid is whole as shown.
+void ExpectColumnTitlesWhole(QObject* form, const char* gridName) {
+  auto* grid = th::find<rt::ui::DBGrid>(form, gridName);
+  const QHeaderView* header = grid->horizontalHeader();
+  const QFontMetrics metrics(header->font());
+  const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const int title = metrics.horizontalAdvance(QString::fromStdString(grid->column(c).Title));
+    EXPECT_GE(header->sectionSize(c), title + margins) << gridName << ": " << grid->column(c).Title;
+  }
+}
+
 using IntroInProgram = DemoProgram;
 
 // The forms created at start-up besides the pages, over the open database,
@@ -640,6 +674,39 @@ TEST_F(ControlInProgram, TheDemoShowsItsProposals) {
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+// At the program's usual window size every tab of the page shows its
+// commands, options and column titles whole, the output tables' sheets of
+// manual editing too.
+TEST_F(ControlInProgram, EveryTabIsWholeAtTheUsualSize) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->resize(1024, 720);
+  th::pick(MainForm, "ListViewContents", "Пропозиції, контроль");
+  ASSERT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormCtrl);
+  if (!FormCtrl->SpeedButtonTab->isChecked()) th::press(FormCtrl, "SpeedButtonTab");
+  const struct {
+    const char* tab;
+    std::vector<const char*> grids, rows, edits;
+  } tabs[] = {
+      {"Пропозиції та контроль", {"DBGrid5", "DBGridRight"}, {"CheckBoxAll", "ButtonEnd"}, {}},
+      {"Тех. нормативи", {"DBGrid3", "DBGridRightT"}, {"CheckBoxAll2", "Button10", "DBComboEquip2"}, {"DBEditSec"}},
+      {"т. 8.1", {"DBGrid8"}, {"CheckBox8Subst", "CheckBox8Null", "BitBtn4"}, {}},
+      {"т. 9.1 / 9.2", {"DBGrid1"}, {"CheckBoxSortGrNorm", "CheckBoxSumCl", "CheckBoxMg", "BitBtn1"}, {}},
+      {"т. 12.1", {"DBGrid2"}, {"CheckBox3000", "BitBtn3"}, {}},
+  };
+  ExpectRowFitsTheUsualWidth(th::findWidget(FormCtrl, "PanelBody"), "SpeedButtonTab", "manual editing");
+  int shot = 0;
+  for (const auto& t : tabs) {
+    th::pick(FormCtrl, "PageControl1", t.tab);
+    th::screenshot(MainForm, "demo-control-" + std::to_string(++shot) + ".png");
+    for (const char* grid : t.grids) ExpectColumnTitlesWhole(FormCtrl, grid);
+    for (const char* row : t.rows) ExpectLayoutFitsTheUsualWidth(FormCtrl, row);
+    for (const char* row : t.edits) ExpectLayoutFitsTheUsualWidth(FormCtrl, row, true);
+  }
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 // The standards sheet on the demo, and its picker over the sample of the
 // demo program folder's technorm: a current and a perspective standard of
 // the boiler chimney's nitrogen dioxide picked from the second document.
@@ -714,6 +781,12 @@ TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) text += lines[i] + "\r\n";
   EXPECT_EQ(rt::text::toUtf8(testing::readFile(file), rt::text::CodePage::CP1251), text + "\r\n");
   th::screenshot(FormCheck, "check-in-program.png");
+  // Both commands whole, side by side.
+  const QWidget* run = th::findWidget(FormCheck, "BitBtnCheck");
+  const QWidget* close = th::findWidget(FormCheck, "BitBtnClose");
+  EXPECT_GE(run->width(), run->sizeHint().width());
+  EXPECT_GE(close->width(), close->sizeHint().width());
+  EXPECT_GT(close->x(), run->geometry().right());
   FormCheck->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
