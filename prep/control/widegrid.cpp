@@ -37,8 +37,15 @@ WideGrid::WideGrid(QWidget* parent, const char* boxName, const char* gridName, r
   Grid->setOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgColLines | rt::ui::dgRowLines | rt::ui::dgTabs |
                    rt::ui::dgConfirmDelete | rt::ui::dgCancelOnExit);
   Grid->setColumns(std::move(columns));
-  // A column set narrower than its title is widened to it.
+  // A column set narrower than its title is widened to it, except a column of
+  // one pixel: such a column (the proposals' and standards' "Згідно з ...")
+  // is kept out of sight on purpose.
+  std::vector<int> hidden;
+  for (int c = 0; c < Grid->columnCount(); ++c)
+    if (Grid->column(c).Width == 1) hidden.push_back(c);
   rt::ui::fitColumnsToTitles(Grid);
+  for (int c : hidden) Grid->column(c).Width = 1;
+  if (!hidden.empty()) Grid->columnsChanged();
   Grid->setDataSource(source);
   Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

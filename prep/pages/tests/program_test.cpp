@@ -171,6 +171,9 @@ void ExpectColumnTitlesWhole(QObject* form, const char* gridName) {
   const QFontMetrics metrics(header->font());
   const int margins = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   for (int c = 0; c < grid->columnCount(); ++c) {
+    // A column of one pixel is kept out of sight on purpose ("Згідно з ..."
+    // of the proposals and the standards): it stays at its width.
+    if (grid->column(c).Width == 1) continue;
     const int title = metrics.horizontalAdvance(QString::fromStdString(grid->column(c).Title));
     EXPECT_GE(header->sectionSize(c), title + margins) << gridName << ": " << grid->column(c).Title;
   }
@@ -703,6 +706,14 @@ TEST_F(ControlInProgram, EveryTabIsWholeAtTheUsualSize) {
     for (const char* grid : t.grids) ExpectColumnTitlesWhole(FormCtrl, grid);
     for (const char* row : t.rows) ExpectLayoutFitsTheUsualWidth(FormCtrl, row);
     for (const char* row : t.edits) ExpectLayoutFitsTheUsualWidth(FormCtrl, row, true);
+  }
+  // "Згідно з ..." of both wide grids stays one pixel wide, out of sight.
+  for (const char* grid : {"DBGridRight", "DBGridRightT"}) {
+    auto* g = th::find<rt::ui::DBGrid>(FormCtrl, grid);
+    int hidden = 0;
+    for (int c = 0; c < g->columnCount(); ++c)
+      if (g->column(c).Title == "Згідно з ...") hidden += g->column(c).Width == 1;
+    EXPECT_EQ(hidden, 1) << grid;
   }
   EXPECT_TRUE(dialogs.boxes().empty());
 }
