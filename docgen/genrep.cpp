@@ -67,14 +67,14 @@ void errorBox(std::string_view text) {
 void progressStart() {
   if (rt::ui::ProgressForm* p = genrepShell().FormProgress) {
     p->ProgressBar->setRange(0, 100);
-    p->setProgress(0);
+    p->SetProgress(0);
     p->Show();
   }
   rt::ui::ProcessMessages();
 }
 
 void progressStep(int position) {
-  if (rt::ui::ProgressForm* p = genrepShell().FormProgress) p->setProgress(position);
+  if (rt::ui::ProgressForm* p = genrepShell().FormProgress) p->SetProgress(position);
   rt::ui::ProcessMessages();
 }
 

@@ -225,13 +225,13 @@ void showProgress() {
   if (rt::ui::ProgressForm* p = Generator.FormProgress) {
     p->ProgressBar->setRange(0, 100);
     if (!p->isVisible()) p->Show();
-    p->setProgress(0);
+    p->SetProgress(0);
   }
   letMessagesThrough();
 }
 
-void setProgress(int position) {
-  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->setProgress(position);
+void SetProgress(int position) {
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->SetProgress(position);
   letMessagesThrough();
 }
 
@@ -510,7 +510,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   } else {
     writeT(Pos, S);
     for (D.First(); !D.Eof(); D.Next()) {
-      setProgress(D.RecNo() * 100 / D.RecordCount());
+      SetProgress(D.RecNo() * 100 / D.RecordCount());
       int C = S;
       for (int i = 0; i < D.FieldCount(); ++i) C = fieldRule(D.Fields(i), tag, C);
       writeT(C, E);

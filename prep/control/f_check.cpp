@@ -51,10 +51,10 @@ std::string ShownText(const rt::data::Field& field) {
 // --- the window ----------------------------------------------------------------
 
 TFormCheck::TFormCheck() : Form("FormCheck") {
-  setCaption("Перевірка даних");
-  setBorderStyle(rt::ui::BorderStyle::ToolWindow);
-  setBorderIcons(false);
-  setClientSize(492, 262);
+  SetCaption("Перевірка даних");
+  SetBorderStyle(rt::ui::BorderStyle::ToolWindow);
+  SetBorderIcons(false);
+  SetClientSize(492, 262);
 
   RichInfo = new rt::ui::RichLog(this, "RichInfo");
   RichInfo->setGeometry(0, 0, 489, 225);

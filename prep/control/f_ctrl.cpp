@@ -357,14 +357,14 @@ void TFormCtrl::rebuildAllOutputTables() {
   struct Shown {
     Shown() {
       if (!FormProgress) return;
-      FormProgress->setProgress(25);
+      FormProgress->SetProgress(25);
       FormProgress->Show();
     }
     ~Shown() {
       if (FormProgress) FormProgress->Close();
     }
     static void at(int position) {
-      if (FormProgress) FormProgress->setProgress(position);
+      if (FormProgress) FormProgress->SetProgress(position);
     }
   } shown;
   RebuildT9X(false);

@@ -145,7 +145,7 @@ void TFormCtrl::buildProposalsSheet() {
   left->addWidget(head);
 
   DBGrid5 = new rt::ui::DBGrid(TabSheet4, "DBGrid5");
-  DBGrid5->setDataSource(&DataSourceCtrl);
+  DBGrid5->SetDataSource(&DataSourceCtrl);
   Column& source = DBGrid5->addColumn("ISTOCHN", "Дж.", 40);
   source.ReadOnly = true;
   source.ButtonStyle = rt::ui::ColumnButton::Ellipsis;

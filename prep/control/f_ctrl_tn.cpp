@@ -135,7 +135,7 @@ void TFormCtrl::buildStandardsList(QVBoxLayout* left) {
   LabelTNLast = links[1];
 
   DBGrid3 = new rt::ui::DBGrid(sheet, "DBGrid3");
-  DBGrid3->setDataSource(&DataSourceTN);
+  DBGrid3->SetDataSource(&DataSourceTN);
   Column& source = DBGrid3->addColumn("ISTOCHN", "Дж.", 36);
   source.ReadOnly = true;
   source.ButtonStyle = rt::ui::ColumnButton::Ellipsis;
@@ -164,7 +164,7 @@ void TFormCtrl::buildStandardsList(QVBoxLayout* left) {
 
   // The emission list, lent to the pick-from-list dialog.
   DBGridCh = new rt::ui::DBGrid(sheet, "DBGridCh");
-  DBGridCh->setDataSource(&DSourceIV);
+  DBGridCh->SetDataSource(&DSourceIV);
   DBGridCh->ReadOnly = true;
   DBGridCh->addColumn("ISTOCHN", "Дж.вик", 50);
   DBGridCh->addColumn("CODE_PUS", "Код", 50);
@@ -185,24 +185,24 @@ QWidget* TFormCtrl::buildStandardsDetails() {
   };
   const auto edit = [&](S name, S field, int row, int column, int span = 1) {
     auto* e = new rt::ui::DBEdit(box, name.c_str());
-    e->setDataSource(&DataSourceTN);
-    e->setDataField(field);
+    e->SetDataSource(&DataSourceTN);
+    e->SetDataField(field);
     e->setMinimumWidth(72);
     grid->addWidget(e, row, column, 1, span);
   };
   const auto memo = [&](S name, S field, int row, int column, int span) {
     auto* m = new rt::ui::DBMemo(box, name.c_str());
-    m->setDataSource(&DataSourceTN);
-    m->setDataField(field);
+    m->SetDataSource(&DataSourceTN);
+    m->SetDataField(field);
     m->setFixedHeight(40);
     grid->addWidget(m, row, column, 1, span);
   };
   // The drop-down lists take only their items.
   const auto combo = [&](S name, S field, const std::vector<std::string>& items) {
     auto* c = new rt::ui::DBComboBox(box, name.c_str(), false);
-    c->setDataSource(&DataSourceTN);
-    c->setDataField(field);
-    c->setItems(items);
+    c->SetDataSource(&DataSourceTN);
+    c->SetDataField(field);
+    c->SetItems(items);
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return c;
   };

@@ -13,7 +13,7 @@ namespace prep {
 using rt::ui::qs;
 
 TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
 
   QWidget* body = nullptr;
@@ -27,7 +27,7 @@ TFormCtrl::TFormCtrl() : PageForm("FormCtrl") {
   // and applies the mode itself.
   OnClick(SpeedButtonTab, [this] { SpeedButtonTabClick(); });
   BitBtnTabRe = MakeButton(body, "BitBtnTabRe", "Сформувати заново дані вихідних таблиць", [this] { BitBtnTabReClick(); });
-  rt::ui::setFontColor(BitBtnTabRe, QColor(0, 128, 0));
+  rt::ui::SetFontColor(BitBtnTabRe, QColor(0, 128, 0));
   BitBtnTabRe->setVisible(false);
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");
   BitBtnApply->setMinimumWidth(BitBtnApply->sizeHint().width() + 16);

@@ -163,9 +163,9 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event) {
 // --- the picker -------------------------------------------------------------------------
 
 TFormTNorm::TFormTNorm() : Form("FormTNorm") {
-  setCaption("Технологічні нормативи");
-  setBorderStyle(rt::ui::BorderStyle::Dialog);
-  setPosition(rt::ui::FormPosition::ScreenCenter);
+  SetCaption("Технологічні нормативи");
+  SetBorderStyle(rt::ui::BorderStyle::Dialog);
+  SetPosition(rt::ui::FormPosition::ScreenCenter);
 
   QueryTNDoc.Name = "QueryTNDoc";
   QueryTNDoc.SQL.SetText("SELECT * FROM \"TNDOC.DB\"");
@@ -226,14 +226,14 @@ TFormTNorm::TFormTNorm() : Form("FormTNorm") {
   buttons->addStretch(1);
   ButtonOk = rt::ui::make<QPushButton>(body, "ButtonOk", qs("ОК"));
   ButtonCancel = rt::ui::make<QPushButton>(body, "ButtonCancel", qs("Відміна"));
-  setButtonModalResult(ButtonOk, rt::ui::mrOk);
-  setButtonModalResult(ButtonCancel, rt::ui::mrCancel);
-  setDefaultButton(ButtonOk);
-  setCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonOk, rt::ui::mrOk);
+  SetButtonModalResult(ButtonCancel, rt::ui::mrCancel);
+  SetDefaultButton(ButtonOk);
+  SetCancelButton(ButtonCancel);
   buttons->addWidget(ButtonOk);
   buttons->addWidget(ButtonCancel);
   v->addLayout(buttons);
-  setClientSize(640, 560);
+  SetClientSize(640, 560);
 }
 
 TFormTNorm::~TFormTNorm() { CloseNorms(); }

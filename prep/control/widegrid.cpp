@@ -34,9 +34,9 @@ WideGrid::WideGrid(QWidget* parent, const char* boxName, const char* gridName, r
   contents_ = new QWidget();
   contents_->setObjectName(QString::fromUtf8(boxName) + "Contents");
   Grid = new rt::ui::DBGrid(contents_, gridName);
-  Grid->setOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgColLines | rt::ui::dgRowLines | rt::ui::dgTabs |
+  Grid->SetOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgColLines | rt::ui::dgRowLines | rt::ui::dgTabs |
                    rt::ui::dgConfirmDelete | rt::ui::dgCancelOnExit);
-  Grid->setColumns(std::move(columns));
+  Grid->SetColumns(std::move(columns));
   // A column set narrower than its title is widened to it, except a column of
   // one pixel: such a column (the proposals' and standards' "Згідно з ...")
   // is kept out of sight on purpose.
@@ -46,7 +46,7 @@ WideGrid::WideGrid(QWidget* parent, const char* boxName, const char* gridName, r
   rt::ui::fitColumnsToTitles(Grid);
   for (int c : hidden) Grid->column(c).Width = 1;
   if (!hidden.empty()) Grid->columnsChanged();
-  Grid->setDataSource(source);
+  Grid->SetDataSource(source);
   Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Grid->OnColEnter = [this](rt::ui::DBGrid&) { ShowSelectedColumn(); };
@@ -134,25 +134,25 @@ int WideGrid::ScrollOffset() const { return horizontalScrollBar()->value(); }
 
 void WideGrid::First() {
   Grid->setFocus();
-  Grid->setSelectedIndex(0);
+  Grid->SetSelectedIndex(0);
   ShowSelectedColumn();
 }
 
 void WideGrid::Prior() {
   Grid->setFocus();
-  if (Grid->SelectedIndex() > 0) Grid->setSelectedIndex(Grid->SelectedIndex() - 1);
+  if (Grid->SelectedIndex() > 0) Grid->SetSelectedIndex(Grid->SelectedIndex() - 1);
   ShowSelectedColumn();
 }
 
 void WideGrid::Next() {
   Grid->setFocus();
-  if (Grid->SelectedIndex() < Grid->columnCount() - 1) Grid->setSelectedIndex(Grid->SelectedIndex() + 1);
+  if (Grid->SelectedIndex() < Grid->columnCount() - 1) Grid->SetSelectedIndex(Grid->SelectedIndex() + 1);
   ShowSelectedColumn();
 }
 
 void WideGrid::Last() {
   Grid->setFocus();
-  Grid->setSelectedIndex(Grid->columnCount() - 1);
+  Grid->SetSelectedIndex(Grid->columnCount() - 1);
   ShowSelectedColumn();
 }
 
@@ -235,7 +235,7 @@ QHBoxLayout* MakeEndLinks(QWidget* parent, const std::array<const char*, 2>& nam
   QLabel* toLast = rt::ui::makeLabel(parent, names[1], captions[1]);
   OnLabelClick(toFirst, std::move(first));
   OnLabelClick(toLast, std::move(last));
-  for (QLabel* l : {toFirst, toLast}) rt::ui::setFontColor(l, QColor(0, 0, 255));
+  for (QLabel* l : {toFirst, toLast}) rt::ui::SetFontColor(l, QColor(0, 0, 255));
   links->addWidget(toFirst);
   links->addStretch(1);
   links->addWidget(toLast);

@@ -55,8 +55,8 @@ QIcon setIcon(bool coordinates) {
 }  // namespace
 
 TFormIstochn::TFormIstochn() : PageForm("FormIstochn") {
-  setCaption("Дані по джерелах викидів");
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetCaption("Дані по джерелах викидів");
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   buildControls();
 }
@@ -70,7 +70,7 @@ void TFormIstochn::buildControls() {
   v->setSpacing(2);
 
   DBGrid1 = new rt::ui::DBGrid(body, "DBGrid1");
-  DBGrid1->setDataSource(&DataSourceIstochn);
+  DBGrid1->SetDataSource(&DataSourceIstochn);
   for (std::size_t i = 0; i < kSourceColumns.size(); ++i)
     DBGrid1->addColumn(kSourceColumns[i], kColumnTitles[i].title, kColumnTitles[i].width);
   auto& cols = DBGrid1->Columns();
@@ -131,9 +131,9 @@ void TFormIstochn::buildControls() {
   PPCols->setObjectName("PPCols");
   PPCols->menuAction()->setObjectName("PPColsItem");
   Tools->PopupMenuCtrls->insertMenu(Tools->PPFilter, PPCols);
-  auto* setItems = new QActionGroup(PPCols);
-  PPColsDimensions = rt::ui::addRadioItem(PPCols, setItems, "PPColsDimensions", "Координати", true);
-  PPColsParams = rt::ui::addRadioItem(PPCols, setItems, "PPColsParams", "Параметри потоку");
+  auto* SetItems = new QActionGroup(PPCols);
+  PPColsDimensions = rt::ui::addRadioItem(PPCols, SetItems, "PPColsDimensions", "Координати", true);
+  PPColsParams = rt::ui::addRadioItem(PPCols, SetItems, "PPColsParams", "Параметри потоку");
   PPColsDimensions->setIcon(setIcon(true));
   PPColsParams->setIcon(setIcon(false));
   PPCols->menuAction()->setIcon(PPColsDimensions->icon());

@@ -25,8 +25,8 @@ const std::vector<GridColumn> kColumns = {
 }  // namespace
 
 TFormIstVid::TFormIstVid() : PageForm("FormIstVid") {
-  setCaption("Дані по джерелах виділення");
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetCaption("Дані по джерелах виділення");
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   buildControls();
 }

@@ -47,8 +47,8 @@ void markColumns(rt::ui::DBGrid* grid, std::initializer_list<int> picked, std::i
 rt::ui::DBGrid* lentGrid(QWidget* parent, const char* name, rt::data::DataSource* source,
                          const std::vector<GridColumn>& columns) {
   auto* g = new rt::ui::DBGrid(parent, name);
-  g->setDataSource(source);
-  g->setOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
+  g->SetDataSource(source);
+  g->SetOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
   g->ReadOnly = true;
   for (const auto& c : columns) g->addColumn(c.field, c.title, c.width);
   g->resize(g->width(), 50);
@@ -66,8 +66,8 @@ const std::vector<std::string> kEfficiencyLabels = {
 }  // namespace
 
 TFormPGO::TFormPGO() : PageForm("FormPGO") {
-  setCaption("ГОУ та ефективність очистки");
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetCaption("ГОУ та ефективність очистки");
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   buildControls();
 }

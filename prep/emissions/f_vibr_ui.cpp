@@ -80,8 +80,8 @@ const char* const kNotes[] = {
 }  // namespace
 
 TFormVibr::TFormVibr() : PageForm("FormVibr") {
-  setCaption("Розподіл викидів по джерелах");
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetCaption("Розподіл викидів по джерелах");
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   buildControls();
 }
@@ -96,7 +96,7 @@ void TFormVibr::buildControls() {
   // side they do not fit the page's width at the main window's usual size.
   LabelTitle = rt::ui::makeLabel(body, "LabelTitle", "Розподіл викидів по джерелах");
   rt::ui::setFontStyle(LabelTitle, true);
-  rt::ui::setFontColor(LabelTitle, QColor(0, 0, 128));
+  rt::ui::SetFontColor(LabelTitle, QColor(0, 0, 128));
   v->addWidget(LabelTitle);
   auto* head = new QHBoxLayout();
   BitBtnApply = MakeButton(body, "BitBtnApply", "Зберегти");

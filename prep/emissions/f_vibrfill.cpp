@@ -71,8 +71,8 @@ void defineFields(rt::data::Query& q, const std::vector<std::string>& names) {
 }  // namespace
 
 TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
-  setCaption("Правила заповнення даних");
-  setClientSize(900, 460);
+  SetCaption("Правила заповнення даних");
+  SetClientSize(900, 460);
 
   QueryKaldorVibr.Name = "QueryKaldorVibr";
   QueryKaldorVibr.SQL.SetText(kKaldorVibrSql);
@@ -119,10 +119,10 @@ TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
   row->addStretch(1);
   BitBtn2 = MakeButton(top, "BitBtn2", "Сформувати заново", [this] { BitBtn2Click(); });
   row->addWidget(BitBtn2);
-  rt::ui::setAlign(top, rt::ui::Align::Top);
+  rt::ui::SetAlign(top, rt::ui::Align::Top);
 
   DBNavigator1 = MakeNavigator(this, "DBNavigator1", &DSourceFill);
-  rt::ui::setAlign(DBNavigator1, rt::ui::Align::Top);
+  rt::ui::SetAlign(DBNavigator1, rt::ui::Align::Top);
 
   DBGridFill = MakeGrid(this, "DBGridFill", &DSourceFill,
                         {{"DST", "Результат", 220},
@@ -134,21 +134,21 @@ TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
                          {"SRC5", "Множник", 120}});
   DBGridFill->Columns()[ColSpacer].ReadOnly = true;
   DBGridFill->columnsChanged();
-  DBGridFill->setOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines |
+  DBGridFill->SetOptions(rt::ui::dgEditing | rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines |
                          rt::ui::dgRowLines | rt::ui::dgTabs | rt::ui::dgCancelOnExit);
-  rt::ui::setAlign(DBGridFill, rt::ui::Align::Client);
+  rt::ui::SetAlign(DBGridFill, rt::ui::Align::Client);
 
   OnProgress = [](int position) {
     if (FormProgress)
-      FormProgress->setProgress(position);
+      FormProgress->SetProgress(position);
     else
       rt::ui::ProcessMessages();
   };
 }
 
 TFormVibrFill::~TFormVibrFill() {
-  DBGridFill->setDataSource(nullptr);
-  DBNavigator1->setDataSource(nullptr);
+  DBGridFill->SetDataSource(nullptr);
+  DBNavigator1->SetDataSource(nullptr);
 }
 
 void TFormVibrFill::pointTable() {

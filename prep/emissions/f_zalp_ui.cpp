@@ -15,8 +15,8 @@ namespace prep {
 using rt::ui::qs;
 
 TFormZalp::TFormZalp() : PageForm("FormZalp") {
-  setCaption("Залпові викиди");
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetCaption("Залпові викиди");
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   buildControls();
 }

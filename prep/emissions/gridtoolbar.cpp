@@ -179,7 +179,7 @@ std::string BuildFilterText(const std::vector<FilterCondition>& rows, const std:
 
 GridToolbar::GridToolbar(QWidget* parent, GridToolbarSetup setup) : QObject(parent), setup_(std::move(setup)) {
   PanelCtrls = new rt::ui::Panel(parent, name("PanelCtrls").c_str());
-  PanelCtrls->setBevel(rt::ui::Bevel::None);
+  PanelCtrls->SetBevel(rt::ui::Bevel::None);
   strip_ = new QWidget(PanelCtrls);
   PanelCtrls->layoutAlign()->add(strip_, rt::ui::Align::Client);
   row_ = new QHBoxLayout(strip_);
@@ -280,7 +280,7 @@ GridToolbar::GridToolbar(QWidget* parent, GridToolbarSetup setup) : QObject(pare
   connect(PopupMenuCtrls, &QMenu::aboutToShow, this, [this] { RunAction([this] { PopupMenuCtrlsPopup(); }); });
 }
 
-GridToolbar::~GridToolbar() { DBNavig->setDataSource(nullptr); }
+GridToolbar::~GridToolbar() { DBNavig->SetDataSource(nullptr); }
 
 std::string GridToolbar::name(const char* base) const { return base + setup_.suffix; }
 
@@ -337,14 +337,14 @@ void GridToolbar::PopupMenuCtrlsPopup() {
 
 GridToolbar::Progress::Progress() {
   if (!FormProgress) return;
-  FormProgress->setProgress(0);
+  FormProgress->SetProgress(0);
   FormProgress->Show();
 }
 
 GridToolbar::Progress::~Progress() {
   if (!FormProgress) return;
   FormProgress->Hide();
-  FormProgress->setProgress(0);
+  FormProgress->SetProgress(0);
 }
 
 GridToolbar::ChecksOff::ChecksOff(bool* flag) : flag_(flag), was_(flag && *flag) {
@@ -363,7 +363,7 @@ void GridToolbar::BulkLoop(DataSet& data, const std::function<void(DataSet&)>& w
         data.First();
         for (int done = 1; done <= total && !data.Eof(); ++done) {
           if (FormProgress)
-            FormProgress->setProgress(done * 100 / total);
+            FormProgress->SetProgress(done * 100 / total);
           else
             rt::ui::ProcessMessages();
           work(data);

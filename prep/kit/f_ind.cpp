@@ -28,10 +28,10 @@ const char* const kIndustryListSql =
     "ORDER BY 1, 2 DESC, 4 DESC";
 
 TIndForm::TIndForm() : Form("IndForm") {
-  setCaption("Перелік виробництв");
-  setBorderStyle(rt::ui::BorderStyle::ToolWindow);
-  setPosition(rt::ui::FormPosition::ScreenCenter);
-  setClientSize(560, 420);
+  SetCaption("Перелік виробництв");
+  SetBorderStyle(rt::ui::BorderStyle::ToolWindow);
+  SetPosition(rt::ui::FormPosition::ScreenCenter);
+  SetClientSize(560, 420);
 
   QueryPro.Name = "QueryPro";
   QueryPro.SQL.SetText(kIndustryListSql);
@@ -60,22 +60,22 @@ TIndForm::TIndForm() : Form("IndForm") {
   h->addStretch(1);
   DBNavigator1 = new rt::ui::DBNavigator(top, "DBNavigator1",
                                          rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast);
-  DBNavigator1->setDataSource(&DataSource1);
+  DBNavigator1->SetDataSource(&DataSource1);
   h->addWidget(DBNavigator1);
   client()->add(top, rt::ui::Align::Top, 30);
 
   ButtonCancel = rt::ui::make<QPushButton>(this, "ButtonCancel");
   ButtonCancel->setGeometry(0, 0, 12, 18);
   ButtonCancel->setFocusPolicy(Qt::NoFocus);
-  setCancelButton(ButtonCancel);
-  setButtonModalResult(ButtonCancel, rt::ui::mrCancel);
+  SetCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonCancel, rt::ui::mrCancel);
 
   DBGrid1 = new rt::ui::DBGrid(this, "DBGrid1");
-  DBGrid1->setOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
+  DBGrid1->SetOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
   DBGrid1->ReadOnly = true;
   DBGrid1->addColumn("CODE", "Код", 80);
   DBGrid1->addColumn("NAME", "Назва", 420);
-  DBGrid1->setDataSource(&DataSource1);
+  DBGrid1->SetDataSource(&DataSource1);
   DBGrid1->OnDblClick = [this](rt::ui::DBGrid&) { DBGrid1DblClick(); };
   DBGrid1->OnKeyPress = [this](rt::ui::DBGrid&, QString& k) { DBGrid1KeyPress(k); };
   DBGrid1->OnTitleClick = [this](rt::ui::DBGrid&, rt::ui::Column& c) { DBGrid1TitleClick(c); };
@@ -110,7 +110,7 @@ void TIndForm::GetText(rt::data::Field& Sender, std::string& Text, bool DisplayT
 
 void TIndForm::SetText(rt::data::Field& Sender, const std::string& Text) { TData::FieldSetText(Sender, Text); }
 
-void TIndForm::DBGrid1DblClick() { setModalResult(rt::ui::mrOk); }
+void TIndForm::DBGrid1DblClick() { SetModalResult(rt::ui::mrOk); }
 
 void TIndForm::DBGrid1KeyPress(QString& key) { Search.KeyPress(*DBGrid1, *this, key); }
 

@@ -12,7 +12,7 @@ using rt::ui::qs;
 
 void GridSearch::KeyPress(rt::ui::DBGrid& grid, rt::ui::Form& form, const QString& key) {
   if (key == QStringLiteral("\r") || key == QStringLiteral("\n")) {
-    form.setModalResult(rt::ui::mrOk);
+    form.SetModalResult(rt::ui::mrOk);
     return;
   }
   if (key == QStringLiteral("\x1b")) return;
@@ -39,27 +39,27 @@ void GridSearch::KeyPress(rt::ui::DBGrid& grid, rt::ui::Form& form, const QStrin
     }
   } catch (...) {
     ds->EnableControls();
-    grid.setSelectedIndex(Column);
+    grid.SetSelectedIndex(Column);
     throw;
   }
   ds->EnableControls();
   // The grid re-reads its rows here; the search stays in its column.
-  grid.setSelectedIndex(Column);
+  grid.SetSelectedIndex(Column);
 }
 
 TFormSelect::TFormSelect() : Form("FormSelect") {
-  setCaption("Виберіть зі списку");
-  setBorderStyle(rt::ui::BorderStyle::ToolWindow);
-  setPosition(rt::ui::FormPosition::ScreenCenter);
-  setClientSize(420, 360);
+  SetCaption("Виберіть зі списку");
+  SetBorderStyle(rt::ui::BorderStyle::ToolWindow);
+  SetPosition(rt::ui::FormPosition::ScreenCenter);
+  SetClientSize(420, 360);
   // The caption-less button in the top-left corner: Escape answers 2.
   ButtonCancel = rt::ui::make<QPushButton>(this, "ButtonCancel");
   ButtonCancel->setGeometry(0, 0, 12, 18);
   ButtonCancel->setFocusPolicy(Qt::NoFocus);
-  setCancelButton(ButtonCancel);
-  setButtonModalResult(ButtonCancel, rt::ui::mrCancel);
+  SetCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonCancel, rt::ui::mrCancel);
   DBGridSelect = new rt::ui::DBGrid(this, "DBGridSelect");
-  DBGridSelect->setOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
+  DBGridSelect->SetOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
   DBGridSelect->ReadOnly = true;
   DBGridSelect->addColumn("CODE", "Код", 80);
   DBGridSelect->addColumn("NAME", "Назва", 300);
@@ -68,7 +68,7 @@ TFormSelect::TFormSelect() : Form("FormSelect") {
   client()->add(DBGridSelect, rt::ui::Align::Client);
 }
 
-void TFormSelect::SetDataSource(rt::data::DataSource* source) { DBGridSelect->setDataSource(source); }
+void TFormSelect::SetDataSource(rt::data::DataSource* source) { DBGridSelect->SetDataSource(source); }
 
 void TFormSelect::AttachGrid(rt::ui::DBGrid* grid) {
   DBGridSelect->hide();
@@ -94,7 +94,7 @@ void TFormSelect::DetachGrid(rt::ui::DBGrid* grid) {
   DBGridSelect->show();
 }
 
-void TFormSelect::DBGridSelectDblClick(rt::ui::DBGrid&) { setModalResult(rt::ui::mrOk); }
+void TFormSelect::DBGridSelectDblClick(rt::ui::DBGrid&) { SetModalResult(rt::ui::mrOk); }
 
 void TFormSelect::DBGridSelectKeyPress(rt::ui::DBGrid& grid, QString& key) { Search.KeyPress(grid, *this, key); }
 

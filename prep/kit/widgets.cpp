@@ -12,9 +12,9 @@ using rt::ui::qs;
 
 rt::ui::DBComboBox* FieldForm::region(const char* field) {
   auto* c = new rt::ui::DBComboBox(parent(), ("DBComboBox" + prefix() + field).c_str(), false);
-  c->setItems(kRegions);
-  c->setDataSource(source());
-  c->setDataField(field);
+  c->SetItems(kRegions);
+  c->SetDataSource(source());
+  c->SetDataField(field);
   // The list opens as wide as its longest region; the box itself takes the
   // width of its column.
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -46,7 +46,7 @@ rt::ui::DBNavigator* MakeNavigator(QWidget* parent, const char* name, rt::data::
   auto* n = new rt::ui::DBNavigator(parent, name,
                                     rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast |
                                         rt::ui::nbInsert | rt::ui::nbDelete | rt::ui::nbPost);
-  n->setDataSource(source);
+  n->SetDataSource(source);
   n->ConfirmDelete = false;
   return n;
 }
@@ -54,7 +54,7 @@ rt::ui::DBNavigator* MakeNavigator(QWidget* parent, const char* name, rt::data::
 rt::ui::DBGrid* MakeGrid(QWidget* parent, const char* name, rt::data::DataSource* source,
                          const std::vector<GridColumn>& columns) {
   auto* g = new rt::ui::DBGrid(parent, name);
-  g->setDataSource(source);
+  g->SetDataSource(source);
   for (const auto& c : columns) g->addColumn(c.field, c.title, c.width);
   rt::ui::stretchLastColumn(g);
   return g;

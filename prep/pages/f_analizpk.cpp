@@ -41,7 +41,7 @@ std::string quarterFieldName(int i) { return "Kvartal" + std::to_string(i); }
 }  // namespace
 
 TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   TableAPK.Name = "TableAPK";
   TableAPK.SetTableName("APK.DB");
   AddDataSet(TableAPK, DataFolder::Dozvil);
@@ -73,11 +73,11 @@ TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
   }
 
   DBGrid1 = new rt::ui::DBGrid(body, "DBGrid1");
-  DBGrid1->setDataSource(&DataSourceAPK);
+  DBGrid1->SetDataSource(&DataSourceAPK);
   DBGrid1->addColumn("DodPK", "", kLabelWidth);
   DBGrid1->addColumn("Poch", "", kMoneyWidth);
   for (int q = 0; q < 4; ++q) DBGrid1->addColumn("", "", kMoneyWidth);
-  DBGrid1->setOptions(rt::ui::kDefaultGridOptions & ~rt::ui::dgTitles);
+  DBGrid1->SetOptions(rt::ui::kDefaultGridOptions & ~rt::ui::dgTitles);
   // The viewport's own resize: its width is known by then.
   DBGrid1->viewport()->installEventFilter(this);
   DBGrid1->installEventFilter(this);
@@ -89,7 +89,7 @@ TFormAnalizPK::TFormAnalizPK() : PageForm("FormAnalizPK") {
   DBNavigator1 = new rt::ui::DBNavigator(body, "DBNavigator1",
                                          rt::ui::nbFirst | rt::ui::nbPrior | rt::ui::nbNext | rt::ui::nbLast |
                                              rt::ui::nbInsert | rt::ui::nbDelete | rt::ui::nbPost | rt::ui::nbCancel);
-  DBNavigator1->setDataSource(&DataSourceAPK);
+  DBNavigator1->SetDataSource(&DataSourceAPK);
   DBNavigator1->ConfirmDelete = false;
   Button1 = MakeButton(body, "Button1", "Попередній рік", [this] { Button1Click(); });
   Button2 = MakeButton(body, "Button2", "Наступний рік", [this] { Button2Click(); });
@@ -146,8 +146,8 @@ void TFormAnalizPK::ShowYear(int Year) {
     const bool bound = i > 0 && i <= columns_;
     DBGrid1->Columns()[2 + k].FieldName = bound ? quarterFieldName(i) : std::string();
     LabelYear[k]->setText(rt::ui::qs(std::to_string(Year) + " рік"));
-    rt::ui::setFontColor(LabelQuarter[k], i > 0 ? blue : red);
-    rt::ui::setFontColor(LabelYear[k], i > 0 ? blue : red);
+    rt::ui::SetFontColor(LabelQuarter[k], i > 0 ? blue : red);
+    rt::ui::SetFontColor(LabelYear[k], i > 0 ? blue : red);
   }
   DBGrid1->columnsChanged();
   Button1->setVisible(Year != range_.Year1);

@@ -22,16 +22,16 @@ TFormCom::TFormCom() : PageForm("FormCom") {
   QWidget* body = nullptr;
   QVBoxLayout* v = MakeBody(body);
   DBEditTextRes = new rt::ui::DBEdit(body, "DBEditTextRes");
-  DBEditTextRes->setDataSource(&DataSourceCom);
-  DBEditTextRes->setDataField("TextRes");
+  DBEditTextRes->SetDataSource(&DataSourceCom);
+  DBEditTextRes->SetDataField("TextRes");
   v->addWidget(DBEditTextRes);
   for (std::size_t i = 0; i < DBCheckBoxes.size(); ++i) {
     const std::string name = "DBCheckBox" + std::to_string(i + 1);
     auto* box = new rt::ui::DBCheckBox(body, name.c_str(), kPublicInfoParts[i]);
     box->ValueChecked = "0";
     box->ValueUnchecked = "1";
-    box->setDataSource(&DataSourceCom);
-    box->setDataField("Inc" + std::to_string(i + 1));
+    box->SetDataSource(&DataSourceCom);
+    box->SetDataField("Inc" + std::to_string(i + 1));
     // After the box has set its field: the switch is written at once.
     connect(box, &QCheckBox::clicked, this, [this] {
       RunAction([this] {

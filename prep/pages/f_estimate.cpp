@@ -24,8 +24,8 @@ constexpr const char* kFileFilter = "DOC|*.doc|RTF|*.rtf";
 QHBoxLayout* fileRow(QWidget* body, rt::ui::DBEdit*& edit, const char* editName, rt::data::DataSource* source,
                      QPushButton*& button, const char* buttonName, std::function<void()> browse) {
   edit = new rt::ui::DBEdit(body, editName);
-  edit->setDataSource(source);
-  edit->setDataField("ESTFILE");
+  edit->SetDataSource(source);
+  edit->SetDataField("ESTFILE");
   button = MakeButton(body, buttonName, "...", std::move(browse));
   button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
   auto* row = new QHBoxLayout();
@@ -37,15 +37,15 @@ QHBoxLayout* fileRow(QWidget* body, rt::ui::DBEdit*& edit, const char* editName,
 
 rt::ui::DBMemo* memoOf(QWidget* body, const char* name, rt::data::DataSource* source) {
   auto* m = new rt::ui::DBMemo(body, name);
-  m->setDataSource(source);
-  m->setDataField("COMMENT");
+  m->SetDataSource(source);
+  m->SetDataField("COMMENT");
   return m;
 }
 
 }  // namespace
 
 TFormEstimate::TFormEstimate() : PageForm("FormEstimate") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QueryEst, "QueryEst", "DOZVIL\\EST.DB", {.where = "PERIOD >= 0"});
   DefineQuery(QueryEstS, "QueryEstS", "DOZVIL\\EST.DB", {.where = "PERIOD = -1"});
   UseKeyedUpdate(QueryEst, USQLEst, {"PERIOD"});

@@ -14,7 +14,7 @@ namespace prep {
 TFormGeo* FormGeo = nullptr;
 
 TFormGeo::TFormGeo() : PageForm("FormGeo") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QueryGeo, "QueryGeo", "DOZVIL\\GEO.DB");
   UseOneRowUpdate(QueryGeo);
   DataSourceGeo.SetDataSet(&QueryGeo);
@@ -51,8 +51,8 @@ TFormGeo::TFormGeo() : PageForm("FormGeo") {
     const int row = i / 3, col = 1 + (i % 3) * 3;
     DBEdit[static_cast<std::size_t>(i)] = new rt::ui::DBEdit(body, ("DBEdit" + std::to_string(i + 1)).c_str());
     rt::ui::DBEdit* e = DBEdit[static_cast<std::size_t>(i)];
-    e->setDataSource(&DataSourceGeo);
-    e->setDataField(boxes[i].field);
+    e->SetDataSource(&DataSourceGeo);
+    e->SetDataField(boxes[i].field);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000000")) + 12);
     g->addWidget(e, row, col);
     addLabel(boxes[i].unit, row, col + 1);

@@ -18,7 +18,7 @@ TFormGenPlan* FormGenPlan = nullptr;
 using rt::ui::qs;
 
 TFormGenPlan::TFormGenPlan() : PageForm("FormGenPlan") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QueryGPlan, "QueryGPlan", "DOZVIL\\FILES.DB");
   UseOneRowUpdate(QueryGPlan);
   QueryGPlan.AfterOpen = [this](rt::data::DataSet&) { QueryGPlanAfterOpen(); };
@@ -55,8 +55,8 @@ QWidget* TFormGenPlan::makeTab(const char* name, const char* caption, rt::ui::Im
   auto* h = new QHBoxLayout();
   h->addWidget(rt::ui::makeLabel(tab, (std::string("Label") + imageName).c_str(), "Файл (BMP, JPEG)"));
   edit = new rt::ui::DBEdit(tab, editName);
-  edit->setDataSource(&DataSourceGPlan);
-  edit->setDataField(field);
+  edit->SetDataSource(&DataSourceGPlan);
+  edit->SetDataField(field);
   h->addWidget(edit, 1);
   browse = MakeButton(tab, browseName, "...", [this, onBrowse] { (this->*onBrowse)(); });
   browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);

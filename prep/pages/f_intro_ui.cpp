@@ -13,7 +13,7 @@ namespace prep {
 using rt::ui::qs;
 
 TFormIntro::TFormIntro() : PageForm("FormIntro") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupQueries();
 
   auto* body = new QWidget(this);
@@ -40,14 +40,14 @@ void TFormIntro::buildHeader(QWidget* header) {
   g->setContentsMargins(6, 4, 6, 2);
   LabelTarget = rt::ui::makeLabel(header, "LabelTarget", "Мета надання документів : ");
   DBComboBoxTarget = new rt::ui::DBComboBox(header, "DBComboBoxTarget", false);
-  DBComboBoxTarget->setItems(kDozvilTargets);
-  DBComboBoxTarget->setDataSource(&DataSourceObj);
-  DBComboBoxTarget->setDataField("DT");
+  DBComboBoxTarget->SetItems(kDozvilTargets);
+  DBComboBoxTarget->SetDataSource(&DataSourceObj);
+  DBComboBoxTarget->SetDataField("DT");
   DBComboBoxTarget->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   LabelData = rt::ui::makeLabel(header, "LabelData", "Звіт на");
   DBEditData = new rt::ui::DBEdit(header, "DBEditData");
-  DBEditData->setDataSource(&DataSourceObj);
-  DBEditData->setDataField("DATA");
+  DBEditData->SetDataSource(&DataSourceObj);
+  DBEditData->SetDataField("DATA");
   DBEditData->setFixedWidth(DBEditData->fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 14);
   LabelHaz = rt::ui::makeLabel(header, "LabelHaz", "Клас об'єкта:");
   ComboBoxHaz = rt::ui::make<QComboBox>(header, "ComboBoxHaz");

@@ -32,7 +32,7 @@ int QuarterRange::Column(int year, int quarter) const {
 }
 
 TFormKvart::TFormKvart() : PageForm("FormKvart") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineTable(TableKvart, "TableKvart", "Kvart.DB");
   // The quarters are shown and entered as words, stored as digits.
   for (const char* name : {"Number1", "Number2"}) {
@@ -53,16 +53,16 @@ TFormKvart::TFormKvart() : PageForm("FormKvart") {
   const std::vector<std::string> words(kQuarterWords.begin(), kQuarterWords.end());
   auto quarter = [&](const char* name, const char* field) {
     auto* c = new rt::ui::DBComboBox(body, name, false);
-    c->setItems(words);
-    c->setDataSource(&DataSourceKvart);
-    c->setDataField(field);
+    c->SetItems(words);
+    c->SetDataSource(&DataSourceKvart);
+    c->SetDataField(field);
     c->setMinimumContentsLength(10);
     return c;
   };
   auto year = [&](const char* name, const char* field) {
     auto* e = new rt::ui::DBEdit(body, name);
-    e->setDataSource(&DataSourceKvart);
-    e->setDataField(field);
+    e->SetDataSource(&DataSourceKvart);
+    e->SetDataField(field);
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     return e;
   };

@@ -61,7 +61,7 @@ void seed(const std::string& path, const char* sql, const std::vector<std::pair<
 }  // namespace
 
 TFormMat::TFormMat() : PageForm("FormMat") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineTable(TabMat, "TabMat", "MATER.DB");
   DataSourceMat.SetDataSet(&TabMat);
 

@@ -105,10 +105,10 @@ std::vector<PermitTextItem> ParsePermitText(const std::string& text) {
 }
 
 TFormMemoUm::TFormMemoUm() : Form("FormMemoUm") {
-  setCaption("Імпортувати умови з тексту");
-  setBorderStyle(rt::ui::BorderStyle::Dialog);
-  setPosition(rt::ui::FormPosition::ScreenCenter);
-  setClientSize(640, 480);
+  SetCaption("Імпортувати умови з тексту");
+  SetBorderStyle(rt::ui::BorderStyle::Dialog);
+  SetPosition(rt::ui::FormPosition::ScreenCenter);
+  SetClientSize(640, 480);
   ClientDataSet1.Name = "ClientDataSet1";
   AddPermitItemFields(ClientDataSet1);
 
@@ -132,8 +132,8 @@ TFormMemoUm::TFormMemoUm() : Form("FormMemoUm") {
   BitBtn1 = MakeButton(body, "BitBtn1", "Імпортувати", [this] { BitBtn1Click(); });
   BitBtn1->setDefault(true);
   ButtonCancel = rt::ui::make<QPushButton>(body, "ButtonCancel", qs("Відміна"));
-  setCancelButton(ButtonCancel);
-  setButtonModalResult(ButtonCancel, rt::ui::mrCancel);
+  SetCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonCancel, rt::ui::mrCancel);
   buttons->addWidget(Button1);
   buttons->addStretch(1);
   buttons->addWidget(BitBtn1);
@@ -167,7 +167,7 @@ void TFormMemoUm::BitBtn1Click() {
     rt::ui::ShowMessage("Помилка при копіюванні");
     return;
   }
-  setModalResult(rt::ui::mrOk);
+  SetModalResult(rt::ui::mrOk);
 }
 
 void TFormMemoUm::Button1Click() { Memo1->clear(); }

@@ -31,7 +31,7 @@ const char* const kFields[14] = {"NAME_CITY", "KOEF",    "RELIEF", "T_MAX",   "T
 }  // namespace
 
 TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   std::vector<std::string> columns(std::begin(kFields), std::end(kFields));
   columns.emplace_back("CITY");
   DefineQuery(QueryMeteo, "QueryMeteo", "CITY.DBF", {.columns = columns});
@@ -53,8 +53,8 @@ TFormMeteo::TFormMeteo() : PageForm("FormMeteo") {
   };
   for (std::size_t i = 0; i < DBEdit.size(); ++i) {
     DBEdit[i] = new rt::ui::DBEdit(body, ("DBEdit" + std::to_string(i + 1)).c_str());
-    DBEdit[i]->setDataSource(&DataSourceMeteo);
-    DBEdit[i]->setDataField(kFields[i]);
+    DBEdit[i]->SetDataSource(&DataSourceMeteo);
+    DBEdit[i]->SetDataField(kFields[i]);
     const int chars = i == 0 ? 16 : 8;
     const int width = DBEdit[i]->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12;
     if (i == 0)

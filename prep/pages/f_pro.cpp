@@ -678,13 +678,13 @@ void TFormPro::ExportProductions() {
                     {"NAME_PRO", QueryPro.RowValue(i, name)}});
   }
   if (FormProgress) {
-    FormProgress->setProgress(0);
+    FormProgress->SetProgress(0);
     FormProgress->Show();
   }
   try {
     ReplaceTable(Data->DBPath, "PRO.DBF", fields, [&](const std::string& path) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (FormProgress) FormProgress->setProgress(static_cast<int>((i + 1) * 100 / rows.size()));
+        if (FormProgress) FormProgress->SetProgress(static_cast<int>((i + 1) * 100 / rows.size()));
         AppendRow(path, rows[i]);
       }
     }, options);

@@ -28,7 +28,7 @@ void hint(QWidget* w) { w->setToolTip(qs("натуральне число")); }
 }  // namespace
 
 TFormPro::TFormPro() : PageForm("FormPro") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupQueries();
   QWidget* body;
   QVBoxLayout* top = MakeBody(body);
@@ -199,8 +199,8 @@ void TFormPro::buildProductionTab() {
   ButtonTechnol->hide();
   left->addWidget(ButtonTechnol, 0, Qt::AlignLeft);
   DBCheckBoxBest = new rt::ui::DBCheckBox(TabSheetPro, "DBCheckBoxBest", "Підлягає впровадженню кращих технологій");
-  DBCheckBoxBest->setDataSource(&DataSourcePro);
-  DBCheckBoxBest->setDataField("BEST");
+  DBCheckBoxBest->SetDataSource(&DataSourcePro);
+  DBCheckBoxBest->SetDataField("BEST");
   DBCheckBoxBest->ValueChecked = "1";
   DBCheckBoxBest->ValueUnchecked = "0";
   left->addWidget(DBCheckBoxBest, 0, Qt::AlignLeft);

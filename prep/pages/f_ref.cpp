@@ -20,7 +20,7 @@ TFormRef* FormRef = nullptr;
 using rt::data::DataSet;
 
 TFormRef::TFormRef() : PageForm("FormRef") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QueryRef, "QueryRef", "DOZVIL\\REF.DB", {.orderBy = "ID"});
   UseKeyedUpdate(QueryRef, UpdateSQLRef, {"ID"});
   QueryRef.AfterInsert = [this](DataSet&) { QueryRefAfterInsert(); };

@@ -15,7 +15,7 @@ namespace prep {
 TFormResume* FormResume = nullptr;
 
 TFormResume::TFormResume() : PageForm("FormResume") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QueryResume, "QueryResume", "DOZVIL\\RESUME.DB");
   UseOneRowUpdate(QueryResume);
   DefineTable(TabCom, "TabCom", "COM.DB");
@@ -27,14 +27,14 @@ TFormResume::TFormResume() : PageForm("FormResume") {
   LabelTitle = MakeHeading(body, "LabelTitle", "Популярне резюме та інформація для ознайомлення громадськості");
   v->addWidget(LabelTitle);
   Memo1 = new rt::ui::DBMemo(body, "Memo1");
-  Memo1->setDataSource(&DataSourceResume);
-  Memo1->setDataField("RESUM");
+  Memo1->SetDataSource(&DataSourceResume);
+  Memo1->SetDataField("RESUM");
   v->addWidget(Memo1, 1);
 
   auto* file = new QHBoxLayout();
   DBEditFileName = new rt::ui::DBEdit(body, "DBEditFileName");
-  DBEditFileName->setDataSource(&DataSourceResume);
-  DBEditFileName->setDataField("RESFILE");
+  DBEditFileName->SetDataSource(&DataSourceResume);
+  DBEditFileName->SetDataField("RESFILE");
   BitBtnBrowse = MakeButton(body, "BitBtnBrowse", "...", [this] { BitBtnBrowseClick(); });
   BitBtnBrowse->setFixedWidth(BitBtnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
   file->addWidget(rt::ui::makeLabel(body, "Label1", "Файл (DOC, RTF)"));
@@ -51,8 +51,8 @@ TFormResume::TFormResume() : PageForm("FormResume") {
     auto* box = new rt::ui::DBCheckBox(body, ("DBCheckBox" + n).c_str(), kPublicInfoParts[i]);
     box->ValueChecked = "0";
     box->ValueUnchecked = "1";
-    box->setDataSource(&DataSourceCom);
-    box->setDataField("Inc" + n);
+    box->SetDataSource(&DataSourceCom);
+    box->SetDataField("Inc" + n);
     DBCheckBox[i] = box;
     v->addWidget(box);
   }

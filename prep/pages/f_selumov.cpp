@@ -13,10 +13,10 @@ TFormSelUmov* FormSelUmov = nullptr;
 using rt::ui::qs;
 
 TFormSelUmov::TFormSelUmov() : Form("FormSelUmov") {
-  setCaption("Перенести умови?");
-  setBorderStyle(rt::ui::BorderStyle::Dialog);
-  setPosition(rt::ui::FormPosition::ScreenCenter);
-  setClientSize(640, 520);
+  SetCaption("Перенести умови?");
+  SetBorderStyle(rt::ui::BorderStyle::Dialog);
+  SetPosition(rt::ui::FormPosition::ScreenCenter);
+  SetClientSize(640, 520);
 
   auto* body = new QWidget(this);
   body->setObjectName("PanelBody");
@@ -26,13 +26,13 @@ TFormSelUmov::TFormSelUmov() : Form("FormSelUmov") {
   auto* left = new QVBoxLayout();
   left->addWidget(rt::ui::makeLabel(body, "Label1", "Код підпункту"));
   DBGrid = new rt::ui::DBGrid(body, "DBGrid");
-  DBGrid->setOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines |
+  DBGrid->SetOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines |
                      rt::ui::dgRowSelect | rt::ui::dgAlwaysShowSelection | rt::ui::dgMultiSelect);
   DBGrid->ReadOnly = true;
   const std::pair<const char*, const char*> kColumns[] = {{"Code1", "1"}, {"Code2", "2"}, {"Code3", "3"}, {"Code4", "а"}};
   for (const auto& [field, title] : kColumns) DBGrid->addColumn(field, title, 36).Alignment = rt::ui::ColumnAlign::Center;
   DBGrid->columnsChanged();
-  DBGrid->setDataSource(&DataSourceUmDozVik);
+  DBGrid->SetDataSource(&DataSourceUmDozVik);
   DBGrid->setFixedWidth(190);
   left->addWidget(DBGrid, 1);
   columns->addLayout(left);
@@ -47,11 +47,11 @@ TFormSelUmov::TFormSelUmov() : Form("FormSelUmov") {
 
   auto* groups = new QHBoxLayout();
   GroupSelect = new rt::ui::RadioGroup(body, "GroupSelect");
-  GroupSelect->setItems({"всі пункти", "лише виділені", "крім виділених"});
-  GroupSelect->setItemIndex(SelectAll);
+  GroupSelect->SetItems({"всі пункти", "лише виділені", "крім виділених"});
+  GroupSelect->SetItemIndex(SelectAll);
   GroupReplace = new rt::ui::RadioGroup(body, "GroupReplace");
-  GroupReplace->setItems({"існуючі пункти замінити на нові", "існуючі пункти не замінювати", "очистити всі існуючі пункти"});
-  GroupReplace->setItemIndex(ClearExisting);
+  GroupReplace->SetItems({"існуючі пункти замінити на нові", "існуючі пункти не замінювати", "очистити всі існуючі пункти"});
+  GroupReplace->SetItemIndex(ClearExisting);
   groups->addWidget(GroupSelect);
   groups->addWidget(GroupReplace, 1);
   v->addLayout(groups);
@@ -59,10 +59,10 @@ TFormSelUmov::TFormSelUmov() : Form("FormSelUmov") {
   auto* buttons = new QHBoxLayout();
   ButtonOk = rt::ui::make<QPushButton>(body, "ButtonOk", qs("Перенести"));
   ButtonOk->setDefault(true);
-  setButtonModalResult(ButtonOk, rt::ui::mrOk);
+  SetButtonModalResult(ButtonOk, rt::ui::mrOk);
   ButtonCancel = rt::ui::make<QPushButton>(body, "ButtonCancel", qs("Відміна"));
-  setCancelButton(ButtonCancel);
-  setButtonModalResult(ButtonCancel, rt::ui::mrCancel);
+  SetCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonCancel, rt::ui::mrCancel);
   buttons->addStretch(1);
   buttons->addWidget(ButtonOk);
   buttons->addWidget(ButtonCancel);

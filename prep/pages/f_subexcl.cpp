@@ -27,7 +27,7 @@ using rt::data::DataSetState;
 using rt::data::Field;
 
 TFormSubExcl::TFormSubExcl() : Form("FormSubExcl") {
-  setCaption("Обмеження речовин");
+  SetCaption("Обмеження речовин");
   TabExcl.Name = "TabExcl";
   TabExcl.SetTableName("EXCL");
   DSourceExcl.SetDataSet(&TabExcl);
@@ -45,7 +45,7 @@ TFormSubExcl::TFormSubExcl() : Form("FormSubExcl") {
   DBNavigator1 = MakeNavigator(body, "DBNavigator1", &DSourceExcl);
   Label1 = rt::ui::makeLabel(body, "Label1", "номери таблиць з інструкції 108, розділені пробілом");
   DBGridFill = new rt::ui::DBGrid(body, "DBGridFill");
-  DBGridFill->setDataSource(&DSourceExcl);
+  DBGridFill->SetDataSource(&DSourceExcl);
   rt::ui::Column& subst = DBGridFill->addColumn("SUBST", "Речовина", 70);
   subst.ReadOnly = true;
   subst.ButtonStyle = rt::ui::ColumnButton::Ellipsis;
@@ -178,7 +178,7 @@ void TFormSubExcl::UpdateObjectTables() {
       if (FormProgress) FormProgress->Show();
       const int count = t.RecordCount();
       while (!t.Eof()) {
-        if (FormProgress) FormProgress->setProgress(t.RecNo() * 100 / count);
+        if (FormProgress) FormProgress->SetProgress(t.RecNo() * 100 / count);
         Field& excl = t.FieldByName("EXCL");
         if (TabExcl.Active() && TabExcl.Locate("SUBST", t.FieldByName("SUBST").Value())) {
           const std::string list = TabExcl.FieldByName("EXCL").AsString();
@@ -194,7 +194,7 @@ void TFormSubExcl::UpdateObjectTables() {
       }
       t.Close();
       if (FormProgress) {
-        FormProgress->setProgress(0);
+        FormProgress->SetProgress(0);
         FormProgress->Hide();
       }
     }

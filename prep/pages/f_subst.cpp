@@ -837,7 +837,7 @@ void TFormSubst::ButtonExportKaldorClick() {
           int n = 0;
           for (QuerySubstA.First(); !QuerySubstA.Eof(); QuerySubstA.Next()) {
             ++n;
-            if (FormProgress) FormProgress->setProgress(n * 100 / count);
+            if (FormProgress) FormProgress->SetProgress(n * 100 / count);
             RowOf row(*t);
             row.set("SUBST", QuerySubstA.FieldByName("SUBST").Value());
             row.set("NAME_SUBST", QuerySubstA.FieldByName("NAME_SUBST").Value());

@@ -100,7 +100,7 @@ const QColor kReadOnlyGrey(238, 238, 238);
 }  // namespace
 
 TFormSubst::TFormSubst() : PageForm("FormSubst") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   buildControls();
   setupQueries();
   showColumns();
@@ -193,7 +193,7 @@ void TFormSubst::buildControls() {
   // The grid without a title row, its headings and hints above it.
   DBNavigator1 = MakeNavigator(body, "DBNavigator1", &DSourceSubst);
   DBGridNostra = MakeGrid(body, "DBGridNostra", &DSourceSubst, kColumns);
-  DBGridNostra->setOptions(DBGridNostra->Options() & ~rt::ui::dgTitles);
+  DBGridNostra->SetOptions(DBGridNostra->Options() & ~rt::ui::dgTitles);
   DBGridNostra->Columns()[3].Alignment = rt::ui::ColumnAlign::Left;  // a group's name, or the marks
   DBGridNostra->Columns()[4].PickList = subst::kCategoryNames;
   DBGridNostra->Columns()[4].Alignment = rt::ui::ColumnAlign::Center;
@@ -239,18 +239,18 @@ void TFormSubst::buildControls() {
   table->addWidget(DBGridNostra, 1);
   v->addLayout(table, 1);
   LabelCaution3k = rt::ui::makeLabel(body, "LabelCaution3k", "Увага: для жодної з речовин з кодом 3000 не обрано групу нормування?!");
-  rt::ui::setFontColor(LabelCaution3k, Qt::red);
+  rt::ui::SetFontColor(LabelCaution3k, Qt::red);
   rt::ui::setFontStyle(LabelCaution3k, true);
   v->addWidget(LabelCaution3k);
 
   // The reference list that the pick lends to the pick-from-list dialog.
   DBGridCh = new rt::ui::DBGrid(this, "DBGridCh");
-  DBGridCh->setDataSource(&DSourceSubstCh);
+  DBGridCh->SetDataSource(&DSourceSubstCh);
   DBGridCh->addColumn("SUBST", "Код", 56);
   DBGridCh->addColumn("NAME_SUBST", "Назва", 320);
   DBGridCh->addColumn("GR_OBLIK", "2-ТП", 56);
   DBGridCh->addColumn("NAME_UKR", "Назва 2-ТП", 320);
-  DBGridCh->setOptions(DBGridCh->Options() & ~rt::ui::dgEditing);
+  DBGridCh->SetOptions(DBGridCh->Options() & ~rt::ui::dgEditing);
   DBGridCh->ReadOnly = true;
   DBGridCh->hide();
 }

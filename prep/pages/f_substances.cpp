@@ -81,9 +81,9 @@ void setText(rt::data::StringList& list, const std::vector<std::string>& lines) 
 }  // namespace
 
 TFormSubstances::TFormSubstances() : rt::ui::Form("FormSubstances") {
-  setCaption("Довідник речовин. Перед редагуванням даних зберігайте резервну копію PDK.DBF!");
-  setPosition(rt::ui::FormPosition::ScreenCenter);
-  setClientSize(1100, 620);
+  SetCaption("Довідник речовин. Перед редагуванням даних зберігайте резервну копію PDK.DBF!");
+  SetPosition(rt::ui::FormPosition::ScreenCenter);
+  SetClientSize(1100, 620);
   QuerySub.Name = "QuerySub";
   QuerySub.SetCachedUpdates(true);
   QuerySub.SetUpdateObject(&UpdateSQLpdk);
@@ -140,7 +140,7 @@ TFormSubstances::TFormSubstances() : rt::ui::Form("FormSubstances") {
   rt::ui::fitColumnsToTitles(DBGrid);
   v->addWidget(DBGrid, 1);
   DBNavigator1 = new rt::ui::DBNavigator(body, "DBNavigator1");
-  DBNavigator1->setDataSource(&DataSourceSub);
+  DBNavigator1->SetDataSource(&DataSourceSub);
   auto* bottom = new QHBoxLayout();
   bottom->addWidget(DBNavigator1);
   bottom->addStretch(1);

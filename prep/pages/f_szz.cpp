@@ -25,7 +25,7 @@ std::optional<int> ZoneSizeOfClass(const std::string& objectClass) {
 }
 
 TFormSzz::TFormSzz() : PageForm("FormSzz") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineQuery(QuerySzz, "QuerySzz", "DOZVIL\\SZZ.DB");
   UseOneRowUpdate(QuerySzz);
   QuerySzz.FieldByName("CLASS").OnChange = [this](Field&) { DBComboBox1Change(); };
@@ -38,26 +38,26 @@ TFormSzz::TFormSzz() : PageForm("FormSzz") {
 
   v->addWidget(rt::ui::makeLabel(body, "Label1", "Обгрунтування"));
   Memo1 = new rt::ui::DBMemo(body, "Memo1");
-  Memo1->setDataSource(&DataSourceSzz);
-  Memo1->setDataField("BASICS");
+  Memo1->SetDataSource(&DataSourceSzz);
+  Memo1->SetDataField("BASICS");
   v->addWidget(Memo1, 1);
 
   auto* g = new QGridLayout();
   DBComboBox1 = new rt::ui::DBComboBox(body, "DBComboBox1", false);
-  DBComboBox1->setItems({"1", "2", "3", "4", "5"});
-  DBComboBox1->setDataSource(&DataSourceSzz);
-  DBComboBox1->setDataField("CLASS");
+  DBComboBox1->SetItems({"1", "2", "3", "4", "5"});
+  DBComboBox1->SetDataSource(&DataSourceSzz);
+  DBComboBox1->SetDataField("CLASS");
   DBComboBox1->setMinimumContentsLength(3);
   DBEdit1 = new rt::ui::DBEdit(body, "DBEdit1");
-  DBEdit1->setDataSource(&DataSourceSzz);
-  DBEdit1->setDataField("SIZESZZ");
+  DBEdit1->SetDataSource(&DataSourceSzz);
+  DBEdit1->SetDataField("SIZESZZ");
   DBEdit1->setFixedWidth(DBEdit1->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 12);
   DBEdit2 = new rt::ui::DBEdit(body, "DBEdit2");
-  DBEdit2->setDataSource(&DataSourceSzz);
-  DBEdit2->setDataField("FILEHEAD");
+  DBEdit2->SetDataSource(&DataSourceSzz);
+  DBEdit2->SetDataField("FILEHEAD");
   DBEditFileName = new rt::ui::DBEdit(body, "DBEditFileName");
-  DBEditFileName->setDataSource(&DataSourceSzz);
-  DBEditFileName->setDataField("FILESZZ");
+  DBEditFileName->SetDataSource(&DataSourceSzz);
+  DBEditFileName->SetDataField("FILESZZ");
   BitBtnBrowse = MakeButton(body, "BitBtnBrowse", "...", [this] { BitBtnBrowseClick(); });
   BitBtnBrowse->setFixedWidth(BitBtnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
   auto* file = new QHBoxLayout();

@@ -75,7 +75,7 @@ bool Present(const DataSet& q, const char* field) { return !q.FieldByName(field)
 }  // namespace
 
 TFormundozvik::TFormundozvik() : PageForm("Formundozvik") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineTable(TableUmDozVik, "TableUmDozVik", kTable);
   DataSourceUmDozVik.SetDataSet(&TableUmDozVik);
   TableUmDozVik.AfterOpen = [this](DataSet&) {

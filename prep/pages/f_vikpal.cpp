@@ -38,7 +38,7 @@ constexpr int kBandFrom = 5;
 }  // namespace
 
 TFormVikPal::TFormVikPal() : PageForm("FormVikPal") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   DefineTable(TableVikPal, "TableVikPal", "VikPal.DB");
   DataSourceVikPal.SetDataSet(&TableVikPal);
 

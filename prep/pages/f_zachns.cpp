@@ -214,7 +214,7 @@ int KindOfName(const std::string& text) {
 }  // namespace
 
 TFormZachNS::TFormZachNS() : PageForm("FormZachNS") {
-  setBorderStyle(rt::ui::BorderStyle::None);
+  SetBorderStyle(rt::ui::BorderStyle::None);
   setupDataSets();
   setupTabs();
 }

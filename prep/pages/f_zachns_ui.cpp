@@ -20,8 +20,8 @@ namespace {
 // closed.
 rt::ui::DBMemo* memoOf(QWidget* parent, const char* name, rt::data::DataSource* source, const char* field) {
   auto* memo = new rt::ui::DBMemo(parent, name);
-  memo->setDataSource(source);
-  memo->setDataField(field);
+  memo->SetDataSource(source);
+  memo->SetDataField(field);
   memo->setEnabled(false);
   // The memos share what room the grid leaves by their layout's stretch.
   memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
@@ -170,9 +170,9 @@ void TFormZachNS::setupTabs() {
   }
   // The source list lent to the pick dialog; the page never shows it.
   DBGridCh = new rt::ui::DBGrid(this, "DBGridCh");
-  DBGridCh->setOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
+  DBGridCh->SetOptions(rt::ui::dgTitles | rt::ui::dgIndicator | rt::ui::dgColLines | rt::ui::dgRowLines);
   DBGridCh->ReadOnly = true;
-  DBGridCh->setDataSource(&DataSourceIs);
+  DBGridCh->SetDataSource(&DataSourceIs);
   DBGridCh->addColumn("ISTOCHN", "Код", 60);
   DBGridCh->addColumn("NAME_IST", "Джерело викиду", 200);
   DBGridCh->addColumn("TCODE", "Код вир.пр.", 80);

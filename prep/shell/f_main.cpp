@@ -85,7 +85,7 @@ void showError(const std::string& text) { MessageBox(text, "Помилка", MB_
 }  // namespace
 
 TMainForm::TMainForm(std::vector<PageEntry> contents) : MainWindowForm("MainForm"), contents_(std::move(contents)) {
-  setCaption("Тарса 6 X +");
+  SetCaption("Тарса 6 X +");
   buildMenus();
   buildToolBar();
 
@@ -93,7 +93,7 @@ TMainForm::TMainForm(std::vector<PageEntry> contents) : MainWindowForm("MainForm
   client()->add(StatusBar, Align::Bottom);
 
   PanelBack = new Panel(this, "PanelBack");
-  PanelBack->setBevel(Bevel::None);
+  PanelBack->SetBevel(Bevel::None);
   client()->add(PanelBack, Align::Client);
   Splitter = make<QSplitter>(PanelBack, "Splitter", Qt::Horizontal);
   PanelBack->layoutAlign()->add(Splitter, Align::Client);
@@ -103,7 +103,7 @@ TMainForm::TMainForm(std::vector<PageEntry> contents) : MainWindowForm("MainForm
     ListViewContents->addItem(e.caption, icon(e.icon == ContentsIcon::Grid ? QStyle::SP_FileDialogDetailedView
                                                                            : QStyle::SP_FileIcon));
   PanelRight = new Panel(Splitter, "PanelRight", common::kVersionText);
-  PanelRight->setBevel(Bevel::Lowered);
+  PanelRight->SetBevel(Bevel::Lowered);
   Splitter->addWidget(ListViewContents);
   Splitter->addWidget(PanelRight);
   Splitter->setStretchFactor(1, 1);
@@ -280,7 +280,7 @@ void TMainForm::CloseAllPages() {
 }
 
 void TMainForm::SetProgress(int position) {
-  if (FormProgress) FormProgress->setProgress(position);
+  if (FormProgress) FormProgress->SetProgress(position);
   ProcessMessages();
 }
 
@@ -364,7 +364,7 @@ void TMainForm::ListViewContentsSelectItem(int index, bool selected) {
     if (CurrentPage == 17 && current && !current->ConfirmLeave()) {
       // The proposals page stays: the highlight goes back to it.
       restoringSelection_ = true;
-      ListViewContents->setItemIndex(17);
+      ListViewContents->SetItemIndex(17);
       restoringSelection_ = false;
       setScreenCursor(Cursor::Default);
       return;
@@ -407,8 +407,8 @@ void TMainForm::ShowCheck(bool run) {
 bool TMainForm::CopyEmptyTables() {
   return CopyFolder(rt::os::programFolder() + "EmptyDbf\\", Data->DBPath, false, [this] {
     if (FormProgress) {
-      if (FormProgress->progress() >= 100) FormProgress->setProgress(0);
-      FormProgress->setProgress(FormProgress->progress() + 1);
+      if (FormProgress->progress() >= 100) FormProgress->SetProgress(0);
+      FormProgress->SetProgress(FormProgress->progress() + 1);
     }
     ProcessMessages();
   });
@@ -424,7 +424,7 @@ void TMainForm::PrepareDatabase() {
   ShowPage(nullptr);
   CurrentPage = -1;
   CloseAllPages();
-  FormProgress->setProgress(0);
+  FormProgress->SetProgress(0);
   FormProgress->Show();
   try {
     PrepareAllPages();
@@ -439,7 +439,7 @@ void TMainForm::PrepareDatabase() {
   // database that was just prepared stays open.
   Guarded([] { ini::WriteString(rt::os::programFolder() + "KALDOR.INI", "FOLDERS", "Database", Data->DBPath); });
   restoringSelection_ = true;
-  ListViewContents->setItemIndex(-1);
+  ListViewContents->SetItemIndex(-1);
   restoringSelection_ = false;
 }
 
@@ -494,9 +494,9 @@ int TMainForm::SaveDatabaseAs() {
   FormOpen->CheckBoxNew->setChecked(true);
   FormOpen->EditNewName->show();
   const std::string oldTitle = FormOpen->Caption();
-  FormOpen->setCaption("Зберегти як...");
+  FormOpen->SetCaption("Зберегти як...");
   int result = FormOpen->ShowModal();
-  FormOpen->setCaption(oldTitle);
+  FormOpen->SetCaption(oldTitle);
   FormOpen->CheckBoxNew->hide();
   FormOpen->EditNewName->hide();
   if (result != mrOk) return result;
@@ -521,14 +521,14 @@ int TMainForm::SaveDatabaseAs() {
     showError(errorBoxText("Помилка при створенні БД в даному каталозі:", target));
     return 3;
   }
-  FormProgress->setProgress(0);
+  FormProgress->SetProgress(0);
   FormProgress->Show();
   bool copied = false;
   try {
     CloseAllPages();
     copied = CopyFolder(Data->DBPath, target, true, [] {
-      if (FormProgress->progress() >= 100) FormProgress->setProgress(0);
-      FormProgress->setProgress(FormProgress->progress() + 1);
+      if (FormProgress->progress() >= 100) FormProgress->SetProgress(0);
+      FormProgress->SetProgress(FormProgress->progress() + 1);
       ProcessMessages();
     });
   } catch (...) {

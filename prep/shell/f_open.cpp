@@ -17,10 +17,10 @@ using namespace rt::ui;
 TFormOpen* FormOpen = nullptr;
 
 TFormOpen::TFormOpen() : Form("FormOpen") {
-  setCaption("Відкрити БД");
-  setBorderStyle(BorderStyle::Dialog);
-  setPosition(FormPosition::ScreenCenter);
-  setClientSize(420, 440);
+  SetCaption("Відкрити БД");
+  SetBorderStyle(BorderStyle::Dialog);
+  SetPosition(FormPosition::ScreenCenter);
+  SetClientSize(420, 440);
 
   auto* body = new QWidget(this);
   client()->add(body, Align::Client);
@@ -81,10 +81,10 @@ TFormOpen::TFormOpen() : Form("FormOpen") {
   buttons->addWidget(ButtonOpen);
   buttons->addWidget(ButtonCancel);
   v->addLayout(buttons);
-  setButtonModalResult(ButtonOpen, mrOk);
-  setButtonModalResult(ButtonCancel, mrCancel);
-  setDefaultButton(ButtonOpen);
-  setCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonOpen, mrOk);
+  SetButtonModalResult(ButtonCancel, mrCancel);
+  SetDefaultButton(ButtonOpen);
+  SetCancelButton(ButtonCancel);
 
   setFolder(QDir::currentPath().toStdString());
 }

@@ -65,9 +65,9 @@ int toInteger(const QLineEdit* edit) {
 }  // namespace
 
 TFormSettings::TFormSettings() : Form("FormSettings") {
-  setCaption("Налаштування");
-  setBorderStyle(BorderStyle::Dialog);
-  setPosition(FormPosition::ScreenCenter);
+  SetCaption("Налаштування");
+  SetBorderStyle(BorderStyle::Dialog);
+  SetPosition(FormPosition::ScreenCenter);
 
   PageControlSet = make<QTabWidget>(this, "PageControlSet");
   client()->add(PageControlSet, Align::Client);
@@ -75,7 +75,7 @@ TFormSettings::TFormSettings() : Form("FormSettings") {
   PageControlSet->addTab(TabObjHazClass, qs("Клас об'єкта"));
   auto* objLayout = new QVBoxLayout(TabObjHazClass);
   rgObjHazClass = new RadioGroup(TabObjHazClass, "rgObjHazClass", "Оберіть клас об'єкта");
-  rgObjHazClass->setItems({"1-й. Всі пункти обгрунтовуючих матеріалів.",
+  rgObjHazClass->SetItems({"1-й. Всі пункти обгрунтовуючих матеріалів.",
                            "2-й. Без заходів по впровадженню кращих технологій та аналізу потоків коштів.",
                            "3-й. Ще без метеохарактеристик, стану забруднення, розрахунку розсіювання, заходів."});
   objLayout->addWidget(rgObjHazClass);
@@ -90,7 +90,7 @@ TFormSettings::TFormSettings() : Form("FormSettings") {
       makeBlock(TabHazardClass, "GroupBoxHazard", "Небезпечні забруднюючі речовини", "EditHazard", EditHazard));
 
   auto* bottom = new Panel(this, "PanelBottom");
-  bottom->setBevel(Bevel::None);
+  bottom->SetBevel(Bevel::None);
   client()->add(bottom, Align::Bottom, 40);
   auto* buttons = new QHBoxLayout();
   bottom->layoutAlign()->add(new QWidget(bottom), Align::Client);
@@ -102,8 +102,8 @@ TFormSettings::TFormSettings() : Form("FormSettings") {
   buttons->addWidget(ButtonSave);
   buttons->addWidget(ButtonCancel);
   connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-  setButtonModalResult(ButtonCancel, mrCancel);
-  setCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonCancel, mrCancel);
+  SetCancelButton(ButtonCancel);
 }
 
 std::string TFormSettings::t6Ini() const {
@@ -132,7 +132,7 @@ void TFormSettings::SaveSettings() {
 void TFormSettings::LoadObjectClass() {
   Data->ObjHazardClass = Data->DBPath.empty() ? 0 : ini::ReadInteger(t6Ini(), "OBJ_HAZARD_CLASS", "class", 0);
   int index = Data->ObjHazardClass - 1;
-  rgObjHazClass->setItemIndex(index >= 0 && index < 3 ? index : -1);
+  rgObjHazClass->SetItemIndex(index >= 0 && index < 3 ? index : -1);
 }
 
 void TFormSettings::SaveObjectClass() {
@@ -150,7 +150,7 @@ void TFormSettings::FormShow() {
 
 void TFormSettings::ButtonSaveClick() {
   // The dialog closes whatever the outcome; a failed save is reported.
-  setModalResult(mrOk);
+  SetModalResult(mrOk);
   Guarded([this] {
     SaveSettings();
     SaveObjectClass();

@@ -33,9 +33,9 @@ QWidget* body(Form* form) {
 }  // namespace
 
 TFormAbout::TFormAbout() : Form("FormAbout") {
-  setCaption("Про програму");
-  setBorderStyle(BorderStyle::Dialog);
-  setPosition(FormPosition::ScreenCenter);
+  SetCaption("Про програму");
+  SetBorderStyle(BorderStyle::Dialog);
+  SetPosition(FormPosition::ScreenCenter);
   auto* w = body(this);
   auto* v = new QVBoxLayout(w);
   LabelTitle = makeLabel(w, "LabelTitle", common::kVersionText);
@@ -43,15 +43,15 @@ TFormAbout::TFormAbout() : Form("FormAbout") {
   v->addWidget(LabelTitle);
   ButtonOK = make<QPushButton>(w, "ButtonOK", qs("OK"));
   v->addWidget(ButtonOK, 0, Qt::AlignCenter);
-  setButtonModalResult(ButtonOK, mrOk);
-  setDefaultButton(ButtonOK);
-  setCancelButton(ButtonOK);
+  SetButtonModalResult(ButtonOK, mrOk);
+  SetDefaultButton(ButtonOK);
+  SetCancelButton(ButtonOK);
 }
 
 TFormFilter::TFormFilter() : Form("FormFilter") {
-  setCaption("Фільтр");
-  setBorderStyle(BorderStyle::ToolWindow);
-  setPosition(FormPosition::ScreenCenter);
+  SetCaption("Фільтр");
+  SetBorderStyle(BorderStyle::ToolWindow);
+  SetPosition(FormPosition::ScreenCenter);
   auto* w = body(this);
   auto* grid = new QGridLayout(w);
   struct Row {
@@ -78,7 +78,7 @@ TFormFilter::TFormFilter() : Form("FormFilter") {
   }
   Button5 = make<QPushButton>(w, "Button5", qs("Прийняти"));
   grid->addWidget(Button5, r, 1);
-  setButtonModalResult(Button5, mrOk);
+  SetButtonModalResult(Button5, mrOk);
   connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
@@ -100,10 +100,10 @@ void TFormFilter::Button3Click() { pickInto(Pick, 3, EditVS); }
 void TFormFilter::Button4Click() { pickInto(Pick, 4, EditSubst); }
 
 TFormFilterAdv::TFormFilterAdv() : Form("FormFilterAdv") {
-  setCaption("Фільтр");
-  setBorderStyle(BorderStyle::ToolWindow);
-  setPosition(FormPosition::ScreenCenter);
-  setClientSize(460, 260);
+  SetCaption("Фільтр");
+  SetBorderStyle(BorderStyle::ToolWindow);
+  SetPosition(FormPosition::ScreenCenter);
+  SetClientSize(460, 260);
   DS.Name = "DS";
   DS.AddField("FieldName", rt::data::FieldType::String, 100);
   DS.AddField("Constraint", rt::data::FieldType::String, 255);
@@ -111,16 +111,16 @@ TFormFilterAdv::TFormFilterAdv() : Form("FormFilterAdv") {
   DataSource1.SetDataSet(&DS);
 
   auto* top = new Panel(this, "Panel1");
-  top->setBevel(Bevel::None);
+  top->SetBevel(Bevel::None);
   client()->add(top, Align::Top, 34);
   Button1 = make<QPushButton>(top, "Button1", qs("Прийняти"));
   top->layoutAlign()->add(Button1, Align::Left, 100);
   DBNavigator1 = new DBNavigator(top, "DBNavigator1", nbInsert | nbDelete);
-  DBNavigator1->setDataSource(&DataSource1);
+  DBNavigator1->SetDataSource(&DataSource1);
   top->layoutAlign()->add(DBNavigator1, Align::Left, 60);
 
   DBGrid = new rt::ui::DBGrid(this, "DBGrid");
-  DBGrid->setDataSource(&DataSource1);
+  DBGrid->SetDataSource(&DataSource1);
   DBGrid->addColumn("FieldName", "Поле", 180);
   rt::ui::Column& constraint = DBGrid->addColumn("Constraint", "Обмеження", 240);
   constraint.ButtonStyle = ColumnButton::Ellipsis;
@@ -128,7 +128,7 @@ TFormFilterAdv::TFormFilterAdv() : Form("FormFilterAdv") {
   client()->add(DBGrid, Align::Client);
 
   connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-  setDefaultButton(Button1);
+  SetDefaultButton(Button1);
 }
 
 TFormFilterAdv::~TFormFilterAdv() {
@@ -150,13 +150,13 @@ void TFormFilterAdv::Button1Click() {
   // A condition being typed is kept.
   DBGrid->commitEditor();
   if (DS.State() == rt::data::DataSetState::Edit || DS.State() == rt::data::DataSetState::Insert) DS.Post();
-  setModalResult(mrOk);
+  SetModalResult(mrOk);
 }
 
 TFormZalpInput::TFormZalpInput() : Form("FormZalpInput") {
-  setCaption("Параметри для розрахунку");
-  setBorderStyle(BorderStyle::ToolWindow);
-  setPosition(FormPosition::ScreenCenter);
+  SetCaption("Параметри для розрахунку");
+  SetBorderStyle(BorderStyle::ToolWindow);
+  SetPosition(FormPosition::ScreenCenter);
   auto* w = body(this);
   auto* f = new QFormLayout(w);
   EditTime = make<QLineEdit>(w, "EditTime");
@@ -167,22 +167,22 @@ TFormZalpInput::TFormZalpInput() : Form("FormZalpInput") {
   f->addRow(qs("Кратність:"), EditKrat);
   Button1 = make<QPushButton>(w, "Button1", qs("Прийняти"));
   f->addRow(Button1);
-  setButtonModalResult(Button1, mrOk);
-  setDefaultButton(Button1);
+  SetButtonModalResult(Button1, mrOk);
+  SetDefaultButton(Button1);
 }
 
 TFormZgdvFill::TFormZgdvFill() : Form("FormZgdvFill") {
-  setCaption("Заповнення затверджених ГДВ (мг/м3)");
-  setBorderStyle(BorderStyle::ToolWindow);
-  setPosition(FormPosition::MainFormCenter);
+  SetCaption("Заповнення затверджених ГДВ (мг/м3)");
+  SetBorderStyle(BorderStyle::ToolWindow);
+  SetPosition(FormPosition::MainFormCenter);
   auto* w = body(this);
   auto* v = new QVBoxLayout(w);
   RadioGroupIst = new RadioGroup(w, "RadioGroupIst", "Тип джерел для заповнення");
-  RadioGroupIst->setItems({"Основне (т.9.1)", "Інше (т.9.2)", "Всі"});
-  RadioGroupIst->setItemIndex(0);
+  RadioGroupIst->SetItems({"Основне (т.9.1)", "Інше (т.9.2)", "Всі"});
+  RadioGroupIst->SetItemIndex(0);
   RadioGroupVal = new RadioGroup(w, "RadioGroupVal", "Встановити ЗГДВ рівним:");
-  RadioGroupVal->setItems({"Викиду (типово для т.9.1)", "Нормативу (типово для т.9.2)"});
-  RadioGroupVal->setItemIndex(0);
+  RadioGroupVal->SetItems({"Викиду (типово для т.9.1)", "Нормативу (типово для т.9.2)"});
+  RadioGroupVal->SetItemIndex(0);
   CheckBoxAll = make<QCheckBox>(w, "CheckBoxAll", qs("Застосувати для всіх записів"));
   CheckBoxNoZeros = make<QCheckBox>(w, "CheckBoxNoZeros", qs("Не присвоювати нулі"));
   v->addWidget(RadioGroupIst);
@@ -196,15 +196,15 @@ TFormZgdvFill::TFormZgdvFill() : Form("FormZgdvFill") {
   row->addWidget(ButtonFill);
   row->addWidget(ButtonCancel);
   v->addLayout(row);
-  setButtonModalResult(ButtonFill, mrOk);
-  setButtonModalResult(ButtonCancel, mrCancel);
-  setDefaultButton(ButtonFill);
-  setCancelButton(ButtonCancel);
+  SetButtonModalResult(ButtonFill, mrOk);
+  SetButtonModalResult(ButtonCancel, mrCancel);
+  SetDefaultButton(ButtonFill);
+  SetCancelButton(ButtonCancel);
 }
 
 TFormInput::TFormInput() : Form("FormInput") {
-  setBorderStyle(BorderStyle::Dialog);
-  setPosition(FormPosition::ScreenCenter);
+  SetBorderStyle(BorderStyle::Dialog);
+  SetPosition(FormPosition::ScreenCenter);
   auto* w = body(this);
   auto* v = new QVBoxLayout(w);
   Label1 = makeLabel(w, "Label1", "");
@@ -213,7 +213,7 @@ TFormInput::TFormInput() : Form("FormInput") {
   v->addWidget(Label1);
   v->addWidget(EditData);
   v->addWidget(ButtonOK, 0, Qt::AlignRight);
-  setButtonModalResult(ButtonOK, mrOk);
+  SetButtonModalResult(ButtonOK, mrOk);
   EditData->installEventFilter(this);
 }
 

@@ -25,17 +25,17 @@ void PauseWithEvents(int ms) {
 }
 
 TFormStart::TFormStart(std::function<bool()> routine) : SplashForm("FormStart"), routine_(std::move(routine)) {
-  setClientSize(200, 201);
+  SetClientSize(200, 201);
   LabelTarsa = makeLabel(this, "LabelTarsa", "Тарса");
   setFontStyle(LabelTarsa, true, false, 26);
   LabelTarsa->setGeometry(22, 58, 130, 44);
   Label6 = makeLabel(this, "Label6", "6");
   setFontStyle(Label6, true, true, 26);
-  setFontColor(Label6, QColor(0, 128, 0));
+  SetFontColor(Label6, QColor(0, 128, 0));
   Label6->setGeometry(146, 58, 30, 44);
   LabelXPlus = makeLabel(this, "LabelXPlus", "х+");
   setFontStyle(LabelXPlus, true, false, 16);
-  setFontColor(LabelXPlus, QColor(0, 128, 128));
+  SetFontColor(LabelXPlus, QColor(0, 128, 128));
   LabelXPlus->setGeometry(120, 104, 60, 30);
   LabelInfo = makeLabel(this, "LabelInfo", "");
   LabelInfo->setGeometry(10, 170, 180, 20);

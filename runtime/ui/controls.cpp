@@ -127,7 +127,7 @@ void setBackground(QWidget* w, const QColor& color) {
   w->setAutoFillBackground(true);
 }
 
-void setFontColor(QWidget* w, const QColor& color) {
+void SetFontColor(QWidget* w, const QColor& color) {
   QPalette p = w->palette();
   p.setColor(QPalette::WindowText, color);
   p.setColor(QPalette::Text, color);
@@ -223,7 +223,7 @@ RadioGroup::RadioGroup(QWidget* parent, const char* name, std::string_view capti
   connect(group_, &QButtonGroup::idClicked, this, [this](int id) { emit itemClicked(id); });
 }
 
-void RadioGroup::setItems(const std::vector<std::string>& items, int columns) {
+void RadioGroup::SetItems(const std::vector<std::string>& items, int columns) {
   for (QRadioButton* b : buttons_) {
     group_->removeButton(b);
     delete b;
@@ -244,7 +244,7 @@ void RadioGroup::setItems(const std::vector<std::string>& items, int columns) {
 
 int RadioGroup::ItemIndex() const { return group_->checkedId(); }
 
-void RadioGroup::setItemIndex(int index) {
+void RadioGroup::SetItemIndex(int index) {
   if (index < 0 || index >= count()) {
     group_->setExclusive(false);
     for (QRadioButton* b : buttons_) b->setChecked(false);
@@ -326,7 +326,7 @@ void ReportListView::addItem(std::string_view caption, const QIcon& icon) {
 
 int ReportListView::ItemIndex() const { return selected_; }
 
-void ReportListView::setItemIndex(int index) {
+void ReportListView::SetItemIndex(int index) {
   if (index < 0 || index >= topLevelItemCount()) {
     clearSelection();
     setCurrentItem(nullptr);
@@ -344,7 +344,7 @@ QString ReportListView::itemText(int index) const {
 
 ImageView::ImageView(QWidget* parent, const char* name) : QWidget(parent) { setObjectName(QString::fromLatin1(name)); }
 
-void ImageView::setPicture(const QImage& image) {
+void ImageView::SetPicture(const QImage& image) {
   image_ = image;
   texts_.clear();
   update();
@@ -355,7 +355,7 @@ bool ImageView::loadPicture(const std::string& path) {
   QImage img;
   if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) img = loadJpeg(path);
   else if (ext == QLatin1String("bmp")) img.load(QString::fromStdString(path), "BMP");
-  setPicture(img);
+  SetPicture(img);
   return !img.isNull();
 }
 

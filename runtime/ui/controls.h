@@ -68,7 +68,7 @@ void setSimpleText(QStatusBar* bar, std::string_view text);
 
 QLabel* makeLabel(QWidget* parent, const char* name, std::string_view caption);
 void setBackground(QWidget* w, const QColor& color);  // a cream edit: QColor(255, 251, 240)
-void setFontColor(QWidget* w, const QColor& color);
+void SetFontColor(QWidget* w, const QColor& color);
 void setFontStyle(QWidget* w, bool bold, bool italic = false, int pointSize = 0);
 
 // --- Rich-text log with coloured lines ----------------------------------------
@@ -120,10 +120,10 @@ class RadioGroup : public QGroupBox {
 
  public:
   RadioGroup(QWidget* parent, const char* name, std::string_view caption = {});
-  void setItems(const std::vector<std::string>& items, int columns = 1);
+  void SetItems(const std::vector<std::string>& items, int columns = 1);
   int count() const { return static_cast<int>(buttons_.size()); }
   int ItemIndex() const;
-  void setItemIndex(int index);
+  void SetItemIndex(int index);
   QRadioButton* button(int index) const;
 
  signals:
@@ -165,7 +165,7 @@ class ReportListView : public QTreeWidget {
   ReportListView(QWidget* parent, const char* name);
   void addItem(std::string_view caption, const QIcon& icon = {});
   int ItemIndex() const;
-  void setItemIndex(int index);  // -1 clears the selection
+  void SetItemIndex(int index);  // -1 clears the selection
   QString itemText(int index) const;
 
  signals:
@@ -184,7 +184,7 @@ class ImageView : public QWidget {
 
  public:
   ImageView(QWidget* parent, const char* name);
-  void setPicture(const QImage& image);
+  void SetPicture(const QImage& image);
   // Loads a BMP or JPEG (JPEG through libjpeg) by the file's extension;
   // false (and the picture cleared) when it cannot be read.
   bool loadPicture(const std::string& path);

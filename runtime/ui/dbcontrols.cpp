@@ -32,7 +32,7 @@ FieldLink::~FieldLink() {
   if (source_) source_->RemoveLink(this);
 }
 
-void FieldLink::setDataSource(rt::data::DataSource* source) {
+void FieldLink::SetDataSource(rt::data::DataSource* source) {
   if (source == source_) return;
   if (source_) source_->RemoveLink(this);
   source_ = source;
@@ -41,7 +41,7 @@ void FieldLink::setDataSource(rt::data::DataSource* source) {
   refresh_();
 }
 
-void FieldLink::setFieldName(std::string name) {
+void FieldLink::SetFieldName(std::string name) {
   fieldName_ = std::move(name);
   modified = false;
   refresh_();
@@ -215,7 +215,7 @@ DBComboBox::DBComboBox(QWidget* parent, const char* name, bool editable) : QComb
   refresh();
 }
 
-void DBComboBox::setItems(const std::vector<std::string>& items) {
+void DBComboBox::SetItems(const std::vector<std::string>& items) {
   updating_ = true;
   clear();
   for (const std::string& s : items) addItem(qs(s));
@@ -255,11 +255,11 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent, const char* name)
   refresh();
 }
 
-void DBLookupComboBox::setListSource(rt::data::DataSource* source, std::string keyField, std::string listField) {
+void DBLookupComboBox::SetListSource(rt::data::DataSource* source, std::string keyField, std::string listField) {
   keyField_ = std::move(keyField);
   listField_ = std::move(listField);
-  listLink_.setFieldName(listField_);
-  listLink_.setDataSource(source);
+  listLink_.SetFieldName(listField_);
+  listLink_.SetDataSource(source);
   reloadList();
 }
 
@@ -350,7 +350,7 @@ DBRadioGroup::DBRadioGroup(QWidget* parent, const char* name, std::string_view c
   connect(this, &RadioGroup::itemClicked, this, [this](int i) { clickedItem(i); });
 }
 
-void DBRadioGroup::setValues(std::vector<std::string> values) {
+void DBRadioGroup::SetValues(std::vector<std::string> values) {
   values_ = std::move(values);
   refresh();
 }
@@ -370,7 +370,7 @@ void DBRadioGroup::refresh() {
       }
     }
   }
-  setItemIndex(index);
+  SetItemIndex(index);
   setEnabled(f != nullptr && !ReadOnly && link_.canModify());
   updating_ = false;
 }
@@ -440,14 +440,14 @@ DBNavigator::DBNavigator(QWidget* parent, const char* name, unsigned visibleButt
     buttons_.emplace_back(n.which, b);
   }
   row->addStretch(1);
-  setVisibleButtons(visibleButtons);
+  SetVisibleButtons(visibleButtons);
 }
 
 DBNavigator::~DBNavigator() {
   if (source_) source_->RemoveLink(this);
 }
 
-void DBNavigator::setDataSource(rt::data::DataSource* source) {
+void DBNavigator::SetDataSource(rt::data::DataSource* source) {
   if (source == source_) return;
   if (source_) source_->RemoveLink(this);
   source_ = source;
@@ -455,7 +455,7 @@ void DBNavigator::setDataSource(rt::data::DataSource* source) {
   updateButtons();
 }
 
-void DBNavigator::setVisibleButtons(unsigned buttons) {
+void DBNavigator::SetVisibleButtons(unsigned buttons) {
   for (auto& [which, b] : buttons_) b->setVisible(buttons & which);
   updateButtons();
 }

@@ -37,9 +37,9 @@ class FieldLink final : public rt::data::DataLink {
   FieldLink(const FieldLink&) = delete;
   FieldLink& operator=(const FieldLink&) = delete;
 
-  void setDataSource(rt::data::DataSource* source);
+  void SetDataSource(rt::data::DataSource* source);
   rt::data::DataSource* DataSource() const { return source_; }
-  void setFieldName(std::string name);
+  void SetFieldName(std::string name);
   const std::string& FieldName() const { return fieldName_; }
   // The field when the data set is open and has it.
   rt::data::Field* field() const;
@@ -75,8 +75,8 @@ bool commitPendingEdits(QWidget* root);
 class DataControl {
  public:
   virtual ~DataControl() = default;
-  void setDataSource(rt::data::DataSource* source) { link_.setDataSource(source); }
-  void setDataField(std::string name) { link_.setFieldName(std::move(name)); }
+  void SetDataSource(rt::data::DataSource* source) { link_.SetDataSource(source); }
+  void SetDataField(std::string name) { link_.SetFieldName(std::move(name)); }
   rt::data::Field* Field() const { return link_.field(); }
   FieldLink& link() { return link_; }
   // Writes pending text to the field; raises what the field raises (the
@@ -137,7 +137,7 @@ class DBComboBox : public QComboBox, public DataControl {
 
  public:
   DBComboBox(QWidget* parent, const char* name, bool editable = false);
-  void setItems(const std::vector<std::string>& items);
+  void SetItems(const std::vector<std::string>& items);
   void UpdateData() override;
 
  protected:
@@ -154,7 +154,7 @@ class DBLookupComboBox : public QComboBox, public DataControl {
 
  public:
   DBLookupComboBox(QWidget* parent, const char* name);
-  void setListSource(rt::data::DataSource* source, std::string keyField, std::string listField);
+  void SetListSource(rt::data::DataSource* source, std::string keyField, std::string listField);
   // Re-reads the list (after the list data set changed).
   void reloadList();
 
@@ -188,7 +188,7 @@ class DBRadioGroup : public RadioGroup, public DataControl {
 
  public:
   DBRadioGroup(QWidget* parent, const char* name, std::string_view caption = {});
-  void setValues(std::vector<std::string> values);
+  void SetValues(std::vector<std::string> values);
 
  private:
   void refresh() override;
@@ -229,8 +229,8 @@ class DBNavigator : public QWidget, private rt::data::DataLink {
  public:
   DBNavigator(QWidget* parent, const char* name, unsigned visibleButtons = kAllNavigateButtons);
   ~DBNavigator() override;
-  void setDataSource(rt::data::DataSource* source);
-  void setVisibleButtons(unsigned buttons);
+  void SetDataSource(rt::data::DataSource* source);
+  void SetVisibleButtons(unsigned buttons);
   // Delete asks "Видалити запис?" (OK/Cancel) first when set.
   bool ConfirmDelete = true;
   // The button of one kind (objectName: navigator name + "First", "Prior" ...).

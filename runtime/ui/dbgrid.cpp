@@ -299,7 +299,7 @@ bool DBGrid::guarded(F f) {
   }
 }
 
-void DBGrid::setDataSource(rt::data::DataSource* source) {
+void DBGrid::SetDataSource(rt::data::DataSource* source) {
   if (source_ == source) return;
   if (source_) source_->RemoveLink(this);
   source_ = source;
@@ -317,7 +317,7 @@ Column& DBGrid::addColumn(const std::string& fieldName, const std::string& title
   return columns_.back();
 }
 
-void DBGrid::setColumns(std::vector<Column> columns) {
+void DBGrid::SetColumns(std::vector<Column> columns) {
   columns_ = std::move(columns);
   columnsChanged();
 }
@@ -352,7 +352,7 @@ Field* DBGrid::columnField(int shownIndex) const {
   return ds->FindField(list[static_cast<std::size_t>(shown_[static_cast<std::size_t>(shownIndex)])].FieldName);
 }
 
-void DBGrid::setOptions(unsigned options) {
+void DBGrid::SetOptions(unsigned options) {
   options_ = options;
   applyOptions();
 }
@@ -501,7 +501,7 @@ bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) 
 
 bool DBGrid::EditorMode() const { return state() == QAbstractItemView::EditingState; }
 
-void DBGrid::setEditorMode(bool on) {
+void DBGrid::SetEditorMode(bool on) {
   if (on && !EditorMode()) edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr);
   if (!on && EditorMode()) commitEditor();
 }
@@ -531,7 +531,7 @@ bool DBGrid::CurrentRowSelected() const {
   return selected_.count(ds->GetBookmark().id) > 0;
 }
 
-void DBGrid::setCurrentRowSelected(bool selected) {
+void DBGrid::SetCurrentRowSelected(bool selected) {
   rt::data::DataSet* ds = DataSet();
   if (!ds || !ds->Active() || ds->State() == DataSetState::Insert || ds->IsEmpty()) return;
   int64_t id = ds->GetBookmark().id;
@@ -617,13 +617,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (plain && canEditColumn(currentIndex().column())) {
-        setEditorMode(true);
+        SetEditorMode(true);
         return;
       }
       break;
     case Qt::Key_Space:
       if ((shift & Qt::ControlModifier) && (options_ & dgMultiSelect)) {
-        setCurrentRowSelected(!CurrentRowSelected());
+        SetCurrentRowSelected(!CurrentRowSelected());
         return;
       }
       break;
@@ -636,7 +636,7 @@ void DBGrid::mousePressEvent(QMouseEvent* event) {
   QTableView::mousePressEvent(event);
   if (!(options_ & dgMultiSelect) || event->button() != Qt::LeftButton) return;
   if (!indexAt(event->position().toPoint()).isValid()) return;
-  if (event->modifiers() & Qt::ControlModifier) setCurrentRowSelected(!CurrentRowSelected());
+  if (event->modifiers() & Qt::ControlModifier) SetCurrentRowSelected(!CurrentRowSelected());
   else clearSelectedRows();
 }
 
@@ -653,7 +653,7 @@ int DBGrid::SelectedIndex() const {
   return std::clamp(column_, 0, std::max(columnCount() - 1, 0));
 }
 
-void DBGrid::setSelectedIndex(int shownIndex) {
+void DBGrid::SetSelectedIndex(int shownIndex) {
   if (shownIndex < 0 || shownIndex >= columnCount()) return;
   column_ = shownIndex;
   int r = std::max(currentGridRow(), 0);

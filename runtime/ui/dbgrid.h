@@ -68,13 +68,13 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   DBGrid(QWidget* parent, const char* name);
   ~DBGrid() override;
 
-  void setDataSource(rt::data::DataSource* source);
+  void SetDataSource(rt::data::DataSource* source);
   rt::data::DataSource* DataSource() const { return source_; }
   rt::data::DataSet* DataSet() const { return source_ ? source_->DataSet() : nullptr; }
 
   // Without columns the grid shows every visible field of the data set.
   Column& addColumn(const std::string& fieldName, const std::string& title, int width = 64);
-  void setColumns(std::vector<Column> columns);
+  void SetColumns(std::vector<Column> columns);
   std::vector<Column>& Columns() { return columns_; }
   int columnCount() const;               // the columns shown
   Column& column(int shownIndex);        // a shown column
@@ -86,25 +86,25 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   std::pair<int, int> bandSpan(int shownIndex) const;
 
   unsigned Options() const { return options_; }
-  void setOptions(unsigned options);
+  void SetOptions(unsigned options);
   bool ReadOnly = false;
 
   // The selected column (shown index) and its field; it stays what it was
   // while the data set's changes reset the view or leave it without rows.
   int SelectedIndex() const;
-  void setSelectedIndex(int shownIndex);
+  void SetSelectedIndex(int shownIndex);
   rt::data::Field* SelectedField() const { return columnField(SelectedIndex()); }
 
   // Multi-select (dgMultiSelect): Ctrl+click or Ctrl+Space toggle the row.
   bool CurrentRowSelected() const;
-  void setCurrentRowSelected(bool selected);
+  void SetCurrentRowSelected(bool selected);
   int SelectedCount() const { return static_cast<int>(selected_.size()); }
   std::vector<rt::data::Bookmark> SelectedRows() const;
   void clearSelectedRows();
 
   // The open cell editor; committing writes its text to the field.
   bool EditorMode() const;
-  void setEditorMode(bool on);
+  void SetEditorMode(bool on);
   bool commitEditor();
 
   // What a cell shows (grid row and shown column, 0-based; the row being

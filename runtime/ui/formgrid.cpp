@@ -19,8 +19,8 @@ FieldGrid::FieldGrid(QWidget* parent, rt::data::DataSource* source, std::string 
 
 DBEdit* FieldGrid::edit(const char* field, int chars) {
   auto* e = new DBEdit(parent_, ("DBEdit" + prefix_ + field).c_str());
-  e->setDataSource(source_);
-  e->setDataField(field);
+  e->SetDataSource(source_);
+  e->SetDataField(field);
   if (chars > 0)
     e->setFixedWidth(textWidth(e, chars));
   else

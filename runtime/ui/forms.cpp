@@ -35,7 +35,7 @@ void AlignLayout::add(QWidget* w, Align align, int extent) {
   invalidate();
 }
 
-void AlignLayout::setAlign(QWidget* w, Align align, int extent) {
+void AlignLayout::SetAlign(QWidget* w, Align align, int extent) {
   for (Entry& e : items_)
     if (e.item->widget() == w) {
       e.align = align;
@@ -146,8 +146,8 @@ AlignLayout* alignLayout(QWidget* parent) {
   return new AlignLayout(parent);
 }
 
-void setAlign(QWidget* w, Align align, int extent) {
-  if (QWidget* p = w->parentWidget()) alignLayout(p)->setAlign(w, align, extent);
+void SetAlign(QWidget* w, Align align, int extent) {
+  if (QWidget* p = w->parentWidget()) alignLayout(p)->SetAlign(w, align, extent);
 }
 
 // --- Panel -------------------------------------------------------------------
@@ -155,15 +155,15 @@ void setAlign(QWidget* w, Align align, int extent) {
 Panel::Panel(QWidget* parent, const char* name, std::string_view caption) : QFrame(parent), caption_(qs(caption)) {
   setObjectName(QString::fromLatin1(name));
   alignLayout(this);
-  setBevel(Bevel::Raised);
+  SetBevel(Bevel::Raised);
 }
 
-void Panel::setCaption(std::string_view caption) {
+void Panel::SetCaption(std::string_view caption) {
   caption_ = qs(caption);
   update();
 }
 
-void Panel::setBevel(Bevel outer) {
+void Panel::SetBevel(Bevel outer) {
   switch (outer) {
     case Bevel::None: setFrameStyle(QFrame::NoFrame); break;
     case Bevel::Raised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
@@ -172,14 +172,14 @@ void Panel::setBevel(Bevel outer) {
   setLineWidth(1);
 }
 
-void Panel::setColor(const QColor& background) {
+void Panel::SetColor(const QColor& background) {
   QPalette p = palette();
   p.setColor(QPalette::Window, background);
   setPalette(p);
   setAutoFillBackground(true);
 }
 
-void Panel::setFontColor(const QColor& color) {
+void Panel::SetFontColor(const QColor& color) {
   QPalette p = palette();
   p.setColor(QPalette::WindowText, color);
   setPalette(p);
@@ -217,25 +217,25 @@ Form::~Form() {
   if (loop_) loop_->quit();
 }
 
-void Form::setCaption(std::string_view caption) { setWindowTitle(qs(caption)); }
+void Form::SetCaption(std::string_view caption) { setWindowTitle(qs(caption)); }
 std::string Form::Caption() const { return us(windowTitle()); }
 
-void Form::setBorderStyle(BorderStyle style) {
+void Form::SetBorderStyle(BorderStyle style) {
   border_ = style;
   applyFlags();
 }
 
-void Form::setBorderIcons(bool shown) {
+void Form::SetBorderIcons(bool shown) {
   borderIcons_ = shown;
   applyFlags();
 }
 
-void Form::setStayOnTop(bool onTop) {
+void Form::SetStayOnTop(bool onTop) {
   onTop_ = onTop;
   applyFlags();
 }
 
-void Form::setClientSize(int width, int height) { resize(width, height); }
+void Form::SetClientSize(int width, int height) { resize(width, height); }
 
 void Form::applyFlags() {
   if (dockedIn_) return;
@@ -286,7 +286,7 @@ void Form::Hide() { hide(); }
 
 void Form::Close() { close(); }
 
-void Form::setModalResult(int result) {
+void Form::SetModalResult(int result) {
   modalResult_ = result;
   if (loop_ && result != mrNone) {
     hide();
@@ -294,9 +294,9 @@ void Form::setModalResult(int result) {
   }
 }
 
-void Form::setButtonModalResult(QAbstractButton* button, int result) {
+void Form::SetButtonModalResult(QAbstractButton* button, int result) {
   // Queued after the handlers that the form's code connected first.
-  connect(button, &QAbstractButton::clicked, this, [this, result] { setModalResult(result); });
+  connect(button, &QAbstractButton::clicked, this, [this, result] { SetModalResult(result); });
 }
 
 int Form::ShowModal() {
@@ -327,7 +327,7 @@ void Form::dockInto(QWidget* panel) {
   hide();
   setParent(panel, Qt::Widget);
   dockedIn_ = panel;
-  alignLayout(panel)->setAlign(this, Align::Client);
+  alignLayout(panel)->SetAlign(this, Align::Client);
   show();
 }
 
@@ -397,9 +397,9 @@ void MainWindowForm::closeEvent(QCloseEvent* event) {
 // --- SplashForm --------------------------------------------------------------
 
 SplashForm::SplashForm(const char* name, QWidget* parent) : Form(name, parent) {
-  setBorderStyle(BorderStyle::None);
-  setStayOnTop(true);
-  setPosition(FormPosition::ScreenCenter);
+  SetBorderStyle(BorderStyle::None);
+  SetStayOnTop(true);
+  SetPosition(FormPosition::ScreenCenter);
 }
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -37,7 +37,7 @@ class AlignLayout final : public QLayout {
   // extent: the height of a Top/Bottom child or the width of a Left/Right
   // one; 0 takes the child's size hint.
   void add(QWidget* w, Align align, int extent = 0);
-  void setAlign(QWidget* w, Align align, int extent = 0);
+  void SetAlign(QWidget* w, Align align, int extent = 0);
 
   void addItem(QLayoutItem* item) override;
   QLayoutItem* itemAt(int index) const override;
@@ -60,7 +60,7 @@ class AlignLayout final : public QLayout {
 // The align layout of a widget, created on first use.
 AlignLayout* alignLayout(QWidget* parent);
 // Puts w into its parent's align layout.
-void setAlign(QWidget* w, Align align, int extent = 0);
+void SetAlign(QWidget* w, Align align, int extent = 0);
 
 // --- Panel -------------------------------------------------------------------
 
@@ -74,11 +74,11 @@ class Panel : public QFrame {
 
  public:
   explicit Panel(QWidget* parent, const char* name, std::string_view caption = {});
-  void setCaption(std::string_view caption);
+  void SetCaption(std::string_view caption);
   QString caption() const { return caption_; }
-  void setBevel(Bevel outer);
-  void setColor(const QColor& background);
-  void setFontColor(const QColor& color);
+  void SetBevel(Bevel outer);
+  void SetColor(const QColor& background);
+  void SetFontColor(const QColor& color);
   AlignLayout* layoutAlign() { return alignLayout(this); }
   QSize sizeHint() const override;
 
@@ -103,16 +103,16 @@ class Form : public QWidget {
   explicit Form(const char* name, QWidget* parent = nullptr);
   ~Form() override;
 
-  void setCaption(std::string_view caption);
+  void SetCaption(std::string_view caption);
   std::string Caption() const;
 
-  void setBorderStyle(BorderStyle style);
+  void SetBorderStyle(BorderStyle style);
   // Without border icons the frame has no system menu and no buttons of
   // its own (no close box): the form closes through its own buttons.
-  void setBorderIcons(bool shown);
-  void setStayOnTop(bool onTop);
-  void setPosition(FormPosition position) { position_ = position; }
-  void setClientSize(int width, int height);
+  void SetBorderIcons(bool shown);
+  void SetStayOnTop(bool onTop);
+  void SetPosition(FormPosition position) { position_ = position; }
+  void SetClientSize(int width, int height);
 
   // Shows the form as a window (not modal) and brings it to the front.
   void Show();
@@ -126,14 +126,14 @@ class Form : public QWidget {
   // closed: mrCancel). Under a DialogScript the script answers it.
   int ShowModal();
   int ModalResult() const { return modalResult_; }
-  void setModalResult(int result);
+  void SetModalResult(int result);
   bool inModalLoop() const { return loop_ != nullptr; }
   // A button that sets the form's modal result when clicked (after its own
   // handlers ran).
-  void setButtonModalResult(QAbstractButton* button, int result);
+  void SetButtonModalResult(QAbstractButton* button, int result);
   // Enter presses the default button, Esc the cancel button.
-  void setDefaultButton(QAbstractButton* button) { default_ = button; }
-  void setCancelButton(QAbstractButton* button) { cancel_ = button; }
+  void SetDefaultButton(QAbstractButton* button) { default_ = button; }
+  void SetCancelButton(QAbstractButton* button) { cancel_ = button; }
 
   // Docks the form, borderless, into the panel's client area and shows it;
   // undock takes it out again (hidden, no parent).

@@ -24,30 +24,30 @@ QLabel* centredLabel(QWidget* parent, const char* name, bool bold) {
 }  // namespace
 
 ProgressForm::ProgressForm(const char* name, const ProgressLayout& layout) : Form(name) {
-  setCaption(layout.caption);
-  setBorderStyle(BorderStyle::Dialog);
-  setStayOnTop(true);
-  setPosition(FormPosition::ScreenCenter);
+  SetCaption(layout.caption);
+  SetBorderStyle(BorderStyle::Dialog);
+  SetStayOnTop(true);
+  SetPosition(FormPosition::ScreenCenter);
   const int line = fontMetrics().height();
 
   if (!layout.header.empty()) {
     PanelHeader = new Panel(this, "PanelHeader", layout.header);
-    PanelHeader->setColor(Qt::white);
-    PanelHeader->setFontColor(Qt::black);
+    PanelHeader->SetColor(Qt::white);
+    PanelHeader->SetFontColor(Qt::black);
     client()->add(PanelHeader, Align::Top, line * 2 + 8);
   }
   Panel2 = new Panel(this, "Panel2", layout.waitText);
-  Panel2->setBevel(Bevel::None);
+  Panel2->SetBevel(Bevel::None);
   QPalette system = QApplication::palette();
-  Panel2->setColor(system.color(QPalette::Active, QPalette::Highlight));
-  Panel2->setFontColor(system.color(QPalette::Active, QPalette::HighlightedText));
+  Panel2->SetColor(system.color(QPalette::Active, QPalette::Highlight));
+  Panel2->SetFontColor(system.color(QPalette::Active, QPalette::HighlightedText));
   QFont strong = Panel2->font();
   strong.setBold(true);
   Panel2->setFont(strong);
   client()->add(Panel2, Align::Top, line + 12);
 
   auto* body = new Panel(this, "PanelBody");
-  body->setBevel(Bevel::None);
+  body->SetBevel(Bevel::None);
   client()->add(body, Align::Client);
   auto* bl = body->layoutAlign();
   bl->setContentsMargins(12, 8, 12, 8);
@@ -76,22 +76,22 @@ ProgressForm::ProgressForm(const char* name, const ProgressLayout& layout) : For
 
 ProgressForm::~ProgressForm() = default;
 
-void ProgressForm::setProgress(int position) {
+void ProgressForm::SetProgress(int position) {
   ProgressBar->setValue(std::clamp(position, 0, 100));
   ProcessMessages();
 }
 
-void ProgressForm::setInfo(std::string_view text) {
+void ProgressForm::SetInfo(std::string_view text) {
   if (LabelInfo) LabelInfo->setText(qs(text));
   ProcessMessages();
 }
 
-void ProgressForm::setSubInfo(std::string_view text) {
+void ProgressForm::SetSubInfo(std::string_view text) {
   if (LabelSubInfo) LabelSubInfo->setText(qs(text));
   ProcessMessages();
 }
 
-void ProgressForm::setSubSubInfo(std::string_view text) {
+void ProgressForm::SetSubSubInfo(std::string_view text) {
   if (LabelSubSubInfo) LabelSubSubInfo->setText(qs(text));
   ProcessMessages();
 }

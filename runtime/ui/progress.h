@@ -33,11 +33,11 @@ class ProgressForm : public Form {
   ~ProgressForm() override;
 
   // Sets the bar (clamped to 0..100) and lets pending events through.
-  void setProgress(int position);
+  void SetProgress(int position);
   int progress() const { return ProgressBar->value(); }
-  void setInfo(std::string_view text);
-  void setSubInfo(std::string_view text);
-  void setSubSubInfo(std::string_view text);
+  void SetInfo(std::string_view text);
+  void SetSubInfo(std::string_view text);
+  void SetSubSubInfo(std::string_view text);
 
   Panel* PanelHeader = nullptr;  // the top panel (when the layout has a header)
   Panel* Panel2 = nullptr;       // the strip with the wait text

@@ -753,11 +753,11 @@ class ProposalsSheet : public ControlPoints {
   // The approved-limits dialog answered with these choices.
   void fillLimits(int sources, int value, bool all, bool noZeros, int result = rt::ui::mrOk) {
     boxes()->answerModal("FormZgdvFill", [=](QWidget& form) {
-      FormZgdvFill->RadioGroupIst->setItemIndex(sources);
-      FormZgdvFill->RadioGroupVal->setItemIndex(value);
+      FormZgdvFill->RadioGroupIst->SetItemIndex(sources);
+      FormZgdvFill->RadioGroupVal->SetItemIndex(value);
       FormZgdvFill->CheckBoxAll->setChecked(all);
       FormZgdvFill->CheckBoxNoZeros->setChecked(noZeros);
-      static_cast<rt::ui::Form&>(form).setModalResult(result);
+      static_cast<rt::ui::Form&>(form).SetModalResult(result);
     });
     th::press(page.get(), "ButtonFillZGDV");
   }
@@ -1019,9 +1019,9 @@ TEST_F(ProposalsSheet, AChosenSubstanceBringsTheMarksOfItsEmissionOrItsOwn) {
     boxes()->answerModal("FormSelect", [&](QWidget& form) {
       EXPECT_EQ(page->QueryS.FieldByName("CODE").AsInteger(), c.ist ? 301 : 2902) << "on the row's substance";
       ASSERT_TRUE(page->QueryS.Locate("CODE", num(c.chosen)));
-      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+      static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
     });
-    page->DBGrid5->setSelectedIndex(1);
+    page->DBGrid5->SetSelectedIndex(1);
     page->DBGrid5->OnDblClick(*page->DBGrid5);
     EXPECT_EQ(page->QueryCtrl.FieldByName("EXCL").AsString(), c.result);
     EXPECT_EQ(page->QueryCtrl.FieldByName("SUBST").AsInteger(), c.chosen);
@@ -1035,7 +1035,7 @@ TEST_F(ProposalsSheet, AChosenSubstanceBringsTheMarksOfItsEmissionOrItsOwn) {
   page->QueryCtrl.Append();
   boxes()->answerModal("FormSelect", [&](QWidget& form) {
     ASSERT_TRUE(page->QueryS.Locate("CODE", num(301)));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
   page->DBGrid5->OnDblClick(*page->DBGrid5);
   EXPECT_EQ(page->QueryCtrl.FieldByName("NAME_SUBST").Text(), "Азоту діоксид");
@@ -1052,9 +1052,9 @@ TEST_F(ProposalsSheet, AChosenSourceChangesTheSourceAloneAndACancelNothing) {
     for (page->QueryIs.First(); !page->QueryIs.Eof(); page->QueryIs.Next())
       listed.push_back(page->QueryIs.FieldByName("CODE").AsString());
     ASSERT_TRUE(page->QueryIs.Locate("CODE", num(7)));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
-  page->DBGrid5->setSelectedIndex(0);
+  page->DBGrid5->SetSelectedIndex(0);
   page->DBGrid5->OnDblClick(*page->DBGrid5);
   EXPECT_EQ(listed, (std::vector<std::string>{"0", "5", "6", "7"}));
   EXPECT_EQ(page->QueryCtrl.State(), rt::data::DataSetState::Edit);
@@ -1070,7 +1070,7 @@ TEST_F(ProposalsSheet, AChosenSourceChangesTheSourceAloneAndACancelNothing) {
   page->SpeedButtonExcl->click();
   EXPECT_TRUE(page->DBGrid5->Columns()[2].Visible);
   EXPECT_EQ(page->DBGrid5->Columns()[1].Width, 55);
-  page->DBGrid5->setSelectedIndex(2);
+  page->DBGrid5->SetSelectedIndex(2);
   page->DBGrid5->OnDblClick(*page->DBGrid5);
   EXPECT_EQ(boxes().script().pending(), 0u);
   page->SpeedButtonExcl->click();
@@ -1148,7 +1148,7 @@ TEST_F(ProposalsSheet, TheWideGridMovesFromColumnToColumnWithItsCaptionsAndButto
   EXPECT_EQ(grid.SelectedIndex(), 19);
   // Back to a column left of the box's edge: its left edge meets the box's.
   const int offset = box.ScrollOffset();
-  grid.setSelectedIndex(2);
+  grid.SetSelectedIndex(2);
   box.ShowSelectedColumn();
   EXPECT_EQ(rightEdge(2) - grid.horizontalHeader()->sectionSize(2), 0);
   EXPECT_LT(box.ScrollOffset(), offset);
@@ -1244,10 +1244,10 @@ TEST_F(ProposalsSheet, TheApprovedLimitsFillByKindOfSourceValueAndZeros) {
   allRows(true);
   boxes()->answerModal("FormZgdvFill", [&](QWidget& form) {
     EXPECT_TRUE(FormZgdvFill->CheckBoxAll->isChecked());
-    FormZgdvFill->RadioGroupIst->setItemIndex(0);
-    FormZgdvFill->RadioGroupVal->setItemIndex(0);
+    FormZgdvFill->RadioGroupIst->SetItemIndex(0);
+    FormZgdvFill->RadioGroupVal->SetItemIndex(0);
     FormZgdvFill->CheckBoxAll->setChecked(false);
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
   th::press(page.get(), "ButtonFillZGDV");
   EXPECT_TRUE(page->CheckBoxAll->isChecked());
@@ -1289,9 +1289,9 @@ TEST_F(ProposalsSheet, InControlPointModeTheMainSourceComesFromTheSourcesTable) 
   at(5, 2902);
   boxes()->answerModal("FormSelect", [&](QWidget& form) {
     ASSERT_TRUE(page->QueryS.Locate("CODE", num(2907)));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
-  page->DBGrid5->setSelectedIndex(1);
+  page->DBGrid5->SetSelectedIndex(1);
   page->DBGrid5->OnDblClick(*page->DBGrid5);
   EXPECT_EQ(page->QueryCtrl.FieldByName("EXCL").AsString(), "8.1 ");
 }

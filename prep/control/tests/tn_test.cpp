@@ -163,7 +163,7 @@ class Standards : public ::testing::Test {
       if (subst) {
         ASSERT_TRUE(FormTNorm->QueryTNSub.Locate("SUBST", {num(subst)}));
       }
-      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+      static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
     });
   }
   std::string field(const char* name) { return page->QueryTN.FieldByName(name).AsString(); }
@@ -364,7 +364,7 @@ TEST_F(Standards, APickOnAnEmptyListStartsARowThatWaitsForItsEmission) {
   // The emission chosen, the row posts as it leaves.
   boxes()->answerModal("FormSelect", [&](QWidget& form) {
     ASSERT_TRUE(page->QueryIV.Locate("ISTOCHN", {num(2)}));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
   page->DBGrid3DblClick();
   EXPECT_EQ(page->QueryTN.State(), DataSetState::Insert) << "not posted by the choice";
@@ -383,7 +383,7 @@ TEST_F(Standards, TheEmissionListStartsOnTheRowsEmissionAndACancelChangesNothing
   boxes()->answerModal("FormSelect", [&](QWidget& form) {
     EXPECT_EQ(page->QueryIV.FieldByName("ISTOCHN").AsInteger(), 2);
     EXPECT_EQ(page->QueryIV.RecordCount(), 2);
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrCancel);
   });
   page->DBGrid3->OnDblClick(*page->DBGrid3);
   EXPECT_EQ(page->QueryTN.State(), DataSetState::Browse);

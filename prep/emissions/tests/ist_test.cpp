@@ -361,7 +361,7 @@ TEST_F(SourcesPage, TheProductionSiteIsPickedFromTheList) {
     EXPECT_EQ(page->QueryIstPrPl.FieldByName("CODE").AsFloat(), 1);
     EXPECT_EQ(th::cellText(FormSelect, "DBGridSelect", 1, 1), "Майстерня");
     page->QueryIstPrPl.Next();
-    FormSelect->setModalResult(rt::ui::mrOk);
+    FormSelect->SetModalResult(rt::ui::mrOk);
   });
   page->DBGrid1DblClick();
   EXPECT_EQ(field("PROM_PL").AsFloat(), 2);

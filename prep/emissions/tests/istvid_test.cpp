@@ -108,7 +108,7 @@ class ReleasesPage : public ::testing::Test {
     int shown = 0;
     while (shown < static_cast<int>(cols.size()) && cols[static_cast<std::size_t>(shown)].FieldName != name) ++shown;
     grid().SetRecNo(row + 1);
-    page->DBGrid1->setSelectedIndex(shown);
+    page->DBGrid1->SetSelectedIndex(shown);
   }
   // Every value of one field in the grid's rows as shown now.
   std::vector<Value> column(const char* name) {
@@ -295,7 +295,7 @@ TEST_F(ReleasesPage, NewRowsAndTheChecksAroundAPost) {
   page->show();
   Query& q = page->QueryIstVid;
   // The digit typed into the code of the empty grid is the first code.
-  page->DBGrid1->setSelectedIndex(0);
+  page->DBGrid1->SetSelectedIndex(0);
   th::pressKey(page.get(), "DBGrid1", Qt::Key_7);
   ASSERT_EQ(q.State(), DataSetState::Insert);
   th::pressKey(page.get(), "DBGrid1", Qt::Key_Return);
@@ -394,9 +394,9 @@ TEST_F(ReleasesPage, ThePickersCopyTheSiteTheProductionAndTheEmptyValuesOfTheEmi
   Query& q = page->QueryIstVid;
   const auto pick = [&](int column, Query& lookup, std::function<bool(Query&)> move) {
     boxes->answerModal("FormSelect", [this, move, &lookup](QWidget&) {
-      selectForm->setModalResult(move(lookup) ? rt::ui::mrOk : rt::ui::mrCancel);
+      selectForm->SetModalResult(move(lookup) ? rt::ui::mrOk : rt::ui::mrCancel);
     });
-    page->DBGrid1->setSelectedIndex(column);
+    page->DBGrid1->SetSelectedIndex(column);
     page->DBGrid1DblClick();
   };
   pick(5, page->QueryIstIst, [](Query& l) { return l.Locate("CODE", num(1)); });

@@ -94,7 +94,7 @@ class GasCleaningPage : public ::testing::Test {
   // Answers the pick dialog: the lookup is moved by `pick` (false: cancel).
   void answerPick(th::ScriptedDialogs& boxes, std::function<bool(Query&)> pick, Query& lookup) {
     boxes->answerModal("FormSelect", [this, pick, &lookup](QWidget&) {
-      select->setModalResult(pick(lookup) ? rt::ui::mrOk : rt::ui::mrCancel);
+      select->SetModalResult(pick(lookup) ? rt::ui::mrOk : rt::ui::mrCancel);
     });
   }
 };
@@ -156,7 +156,7 @@ TEST_F(GasCleaningPage, ANewUnitTypeIsAUserTypeNumberedAfterTheRows) {
   EXPECT_EQ(boxes.boxes().back().icon, rt::ui::BoxIcon::Error);
   q.Cancel();
   // A class typed into the empty grid stays, the name still gets its default.
-  page->DBGrid1->setSelectedIndex(0);
+  page->DBGrid1->SetSelectedIndex(0);
   th::pressKey(page.get(), "DBGrid1", Qt::Key_7);
   ASSERT_EQ(q.State(), DataSetState::Insert);
   th::pressKey(page.get(), "DBGrid1", Qt::Key_Return);
@@ -318,7 +318,7 @@ TEST_F(GasCleaningPage, AUnitTakesItsSourceAndTypeFromThePickers) {
     first = l.FieldByName("NAME_IST").Text();
     return l.Locate("ISTOCHN;VENT", {num(4), num(5)});
   }, page->QueryIst);
-  page->DBGrid2->setSelectedIndex(1);
+  page->DBGrid2->SetSelectedIndex(1);
   page->DBGrid2DblClick();
   EXPECT_EQ(first, "Цех");
   EXPECT_EQ(q.FieldByName("ISTOCHN").AsInteger(), 4);
@@ -337,7 +337,7 @@ TEST_F(GasCleaningPage, AUnitTakesItsSourceAndTypeFromThePickers) {
   EXPECT_EQ(q.FieldByName("VENT").AsInteger(), 5);
   // The type.
   answerPick(boxes, [](Query&) { return true; }, page->QueryGo);
-  page->DBGrid2->setSelectedIndex(4);
+  page->DBGrid2->SetSelectedIndex(4);
   page->DBGrid2DblClick();
   EXPECT_EQ(q.FieldByName("CLASS_GOU").AsString(), "10201");
   EXPECT_EQ(q.FieldByName("NAME_GOU").Text(), "Циклон ЦН-15");
@@ -345,7 +345,7 @@ TEST_F(GasCleaningPage, AUnitTakesItsSourceAndTypeFromThePickers) {
   // A source without emissions has no vent system: the unit is refused.
   q.Append();
   answerPick(boxes, [](Query& l) { return l.Locate("ISTOCHN", num(7)); }, page->QueryIst);
-  page->DBGrid2->setSelectedIndex(0);
+  page->DBGrid2->SetSelectedIndex(0);
   page->DBGrid2DblClick();
   EXPECT_TRUE(q.FieldByName("VENT").IsNull());
   EXPECT_EQ(q.FieldByName("PROM_PL").AsInteger(), 3);
@@ -354,7 +354,7 @@ TEST_F(GasCleaningPage, AUnitTakesItsSourceAndTypeFromThePickers) {
   EXPECT_EQ(boxes.boxes().back().text, "Недопустимий код вентсистеми");
   // Other columns pick nothing.
   q.Cancel();
-  page->DBGrid2->setSelectedIndex(6);
+  page->DBGrid2->SetSelectedIndex(6);
   page->DBGrid2DblClick();
   EXPECT_EQ(boxes->pending(), 0u);
 }
@@ -368,7 +368,7 @@ TEST_F(GasCleaningPage, AnEfficiencyRowTakesItsUnitAndSubstanceFromThePickers) {
   Query& q = page->QueryEffGo;
   q.Append();
   answerPick(boxes, [](Query&) { return true; }, page->QueryIGo);
-  page->DBGrid3->setSelectedIndex(5);
+  page->DBGrid3->SetSelectedIndex(5);
   page->DBGrid3DblClick();
   EXPECT_EQ(q.FieldByName("ISTOCHN").AsInteger(), 4);
   EXPECT_EQ(q.FieldByName("N_GOU").AsInteger(), 2);
@@ -380,7 +380,7 @@ TEST_F(GasCleaningPage, AnEfficiencyRowTakesItsUnitAndSubstanceFromThePickers) {
     for (l.First(); !l.Eof(); l.Next()) names += l.FieldByName("NAME").Text() + ";";
     return l.Locate("CODE", num(2936));
   }, page->QuerySubst);
-  page->DBGrid3->setSelectedIndex(6);
+  page->DBGrid3->SetSelectedIndex(6);
   page->DBGrid3DblClick();
   EXPECT_EQ(names, "Азоту діоксид;Пил деревний;");
   EXPECT_EQ(q.FieldByName("SUBST").AsInteger(), 2936);
@@ -558,7 +558,7 @@ TEST_F(GasCleaningPage, TheUnitsTakeTheirFlowsFromTheFirstEmissionOfTheirSource)
   // The first five columns are not served: nothing, and nothing asked.
   for (int c = 0; c < 5; ++c)
     for (const char* scope : {"SpeedButtonCell", "SpeedButtonCol"}) {
-      page->DBGrid2->setSelectedIndex(c);
+      page->DBGrid2->SetSelectedIndex(c);
       th::press(page.get(), scope);
       th::press(page.get(), "SpeedButtonRenew");
     }
@@ -566,7 +566,7 @@ TEST_F(GasCleaningPage, TheUnitsTakeTheirFlowsFromTheFirstEmissionOfTheirSource)
   EXPECT_FALSE(q.UpdatesPending());
   // The cell: the outlet volume of the source.
   th::press(page.get(), "SpeedButtonCell");
-  page->DBGrid2->setSelectedIndex(7);
+  page->DBGrid2->SetSelectedIndex(7);
   th::press(page.get(), "SpeedButtonRenew");
   EXPECT_EQ(q.FieldByName("RASH_OUT").AsFloat(), 1.2);
   page->SaveChanges();
@@ -598,11 +598,11 @@ TEST_F(GasCleaningPage, TheEfficiencyTakesTheConcentrationOfItsSubstance) {
   Query& q = page->QueryEffGo;
   // The sixth column is not served; the seventh is.
   th::press(page.get(), "SpeedButtonCol2");
-  page->DBGrid3->setSelectedIndex(5);
+  page->DBGrid3->SetSelectedIndex(5);
   th::press(page.get(), "SpeedButtonRenew2");
   EXPECT_TRUE(boxes.boxes().empty());
   // The outlet column, only the empty cells: the substance's concentration.
-  page->DBGrid3->setSelectedIndex(10);
+  page->DBGrid3->SetSelectedIndex(10);
   boxes->answer(rt::ui::mrNo);
   th::press(page.get(), "SpeedButtonRenew2");
   EXPECT_EQ(testing::pythonDbfColumn(db("EFF_GOU.DBF"), "C_GOU_OUT"), "3.0\n57.87\n");

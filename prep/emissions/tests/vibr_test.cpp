@@ -511,7 +511,7 @@ TEST_F(EmissionsEditing, ANewRowTakesItsSourceOfReleaseAndSubstanceFromTheLists)
   boxes->answerModal("FormSelect", [&](QWidget&) {
     shown = page->QueryIstIst.FieldByName("CODE_PUS").AsString();
     page->QueryIstIst.Locate("CODE_PUS", str("3"));
-    FormSelect->setModalResult(rt::ui::mrOk);
+    FormSelect->SetModalResult(rt::ui::mrOk);
   });
   grid().Append();
   EXPECT_EQ(shown, "1");  // the list in its order, from its first row
@@ -527,10 +527,10 @@ TEST_F(EmissionsEditing, ANewRowTakesItsSourceOfReleaseAndSubstanceFromTheLists)
   EXPECT_THROW(grid().Post(), rt::data::Abort);
   EXPECT_EQ(boxes.boxes().back().text, "Недопустимий код речовини");
 
-  page->DBGrid1->setSelectedIndex(ColSubst);
+  page->DBGrid1->SetSelectedIndex(ColSubst);
   boxes->answerModal("FormSelect", [&](QWidget&) {
     page->QuerySubst.Locate("CODE", num(328));
-    FormSelect->setModalResult(rt::ui::mrOk);
+    FormSelect->SetModalResult(rt::ui::mrOk);
   });
   page->DBGrid1DblClick();
   EXPECT_EQ(field("SUBST").AsFloat(), 328);
@@ -551,14 +551,14 @@ TEST_F(EmissionsEditing, ADoubleClickOnTheKeysOffersTheRowsOwnSourceOfRelease) {
   std::string shown;
   boxes->answerModal("FormSelect", [&](QWidget&) {
     shown = page->QueryIstIst.FieldByName("CODE_PUS").AsString();
-    FormSelect->setModalResult(rt::ui::mrCancel);
+    FormSelect->SetModalResult(rt::ui::mrCancel);
   });
   th::pressKey(page.get(), "DBGrid1", Qt::Key_Return);
   EXPECT_EQ(shown, "2");
   EXPECT_EQ(grid().State(), rt::data::DataSetState::Browse);
   boxes->answerModal("FormSelect", [&](QWidget&) {
     page->QueryIstIst.Last();
-    FormSelect->setModalResult(rt::ui::mrOk);
+    FormSelect->SetModalResult(rt::ui::mrOk);
   });
   page->DBGrid1DblClick();
   EXPECT_EQ(field("CODE_PUS").AsString(), "4");

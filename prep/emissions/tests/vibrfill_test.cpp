@@ -296,7 +296,7 @@ TEST_F(RulesEditor, ServicesOfTheMainWindow) {
     th::press(FormVibrFill, "RadioButton2");
     EXPECT_EQ(th::cellText(FormVibrFill, "DBGridFill", 0, 0), "т-ра дж.вик.");
     EXPECT_EQ(FormVibrFill->DBGridFill->Columns()[4].PickList.size(), 8u);
-    FormVibrFill->setModalResult(rt::ui::mrCancel);
+    FormVibrFill->SetModalResult(rt::ui::mrCancel);
   });
   services.RulesEditor();
   EXPECT_TRUE(seen);

@@ -135,7 +135,7 @@ class EmissionsPageTest : public ::testing::Test {
     }
     page->DBGrid1->setFocus();
     if (grid().RecNo() != row + 1) grid().SetRecNo(row + 1);
-    page->DBGrid1->setSelectedIndex(shown);
+    page->DBGrid1->SetSelectedIndex(shown);
   }
 
   TempDir dir;

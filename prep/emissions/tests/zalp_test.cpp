@@ -149,7 +149,7 @@ class SalvoPage : public ::testing::Test {
   void chooseSource(th::ScriptedDialogs& boxes, double source) {
     boxes->answerModal("FormSelect", [=, this](QWidget&) {
       EXPECT_TRUE(page->QueryIst.Locate("CODE", rt::data::Variant::real(source)));
-      FormSelect->setModalResult(rt::ui::mrOk);
+      FormSelect->SetModalResult(rt::ui::mrOk);
     });
   }
 
@@ -333,7 +333,7 @@ TEST_F(SalvoPage, ThePickersSetTheCodeAndName) {
   boxes->answerModal("FormSelect", [&](QWidget&) {
     EXPECT_EQ(page->QuerySubst.RecordCount(), 3);
     page->QuerySubst.Last();
-    FormSelect->setModalResult(rt::ui::mrOk);
+    FormSelect->SetModalResult(rt::ui::mrOk);
   });
   page->DBGrid1DblClick();
   EXPECT_EQ(field("SUBST").AsFloat(), 337);

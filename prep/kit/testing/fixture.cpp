@@ -159,7 +159,7 @@ void selectCell(rt::ui::DBGrid& grid, rt::data::DataSet& data, int row, const st
   }
   grid.setFocus();
   if (data.RecordCount() > 0) data.SetRecNo(row + 1);
-  grid.setSelectedIndex(shown);
+  grid.SetSelectedIndex(shown);
 }
 
 std::string outputOf(const std::string& command) {

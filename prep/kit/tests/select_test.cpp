@@ -53,7 +53,7 @@ TEST_F(SelectFixture, TypeAheadFindsThePrefixInAnyCaseAndDropsAMiss) {
   fill(list, dir.path(), {{"0301", "Азоту діоксид"}, {"0337", "вуглецю оксид"}, {"0330", "Ваналію пентоксид"},
               {"2902", "Вуглеводні"}, {"0123", "Ўнший"}});
   form.SetDataSource(&source);
-  form.DBGridSelect->setSelectedIndex(1);
+  form.DBGridSelect->SetSelectedIndex(1);
   type("ВУ");
   EXPECT_EQ(current(), "вуглецю оксид");
   EXPECT_EQ(form.Search.Text, "ВУ");
@@ -81,7 +81,7 @@ TEST_F(SelectFixture, TypeAheadFindsThePrefixInAnyCaseAndDropsAMiss) {
   EXPECT_EQ(current(), "Ўнший");
 
   // Another column starts a new text.
-  form.DBGridSelect->setSelectedIndex(0);
+  form.DBGridSelect->SetSelectedIndex(0);
   type("03");
   EXPECT_EQ(form.Search.Text, "03");
   EXPECT_EQ(list.FieldByName("CODE").AsString(), "0301");
@@ -97,7 +97,7 @@ TEST_F(SelectFixture, ALentGridFillsTheDialogAndGoesBack) {
   fill(list, dir.path(), {{"1", "Перший"}, {"2", "Другий"}});
   rt::ui::Form page("FormPage");
   auto* grid = new rt::ui::DBGrid(&page, "DBGridCh");
-  grid->setDataSource(&source);
+  grid->SetDataSource(&source);
   grid->addColumn("NAME", "Назва");
   bool pageHandler = false;
   grid->OnDblClick = [&](rt::ui::DBGrid&) { pageHandler = true; };
@@ -149,7 +149,7 @@ TEST_F(SelectFixture, APickOpensTheLookupOnTheCurrentValue) {
   boxes->answerModal("FormSelect", [&](QWidget&) {
     shown = lookup.FieldByName("NAME").AsString();
     lookup.Next();
-    form.setModalResult(rt::ui::mrOk);
+    form.SetModalResult(rt::ui::mrOk);
   });
   ASSERT_TRUE(PickFromList(lookup, dir.path(), "CODE", {tb::Value::string("2")}, &lookupSource));
   EXPECT_EQ(shown, "Другий");
@@ -159,12 +159,12 @@ TEST_F(SelectFixture, APickOpensTheLookupOnTheCurrentValue) {
   // Cancelled, with a lent grid; a value not found starts on the first row.
   rt::ui::Form page("FormPage");
   auto* grid = new rt::ui::DBGrid(&page, "DBGridCh");
-  grid->setDataSource(&lookupSource);
+  grid->SetDataSource(&lookupSource);
   grid->hide();
   boxes->answerModal("FormSelect", [&](QWidget&) {
     shown = lookup.FieldByName("NAME").AsString();
     EXPECT_EQ(grid->parentWidget(), &form);
-    form.setModalResult(rt::ui::mrCancel);
+    form.SetModalResult(rt::ui::mrCancel);
   });
   EXPECT_FALSE(PickFromList(lookup, dir.path(), "CODE", {tb::Value::string("9")}, &lookupSource, grid));
   EXPECT_EQ(shown, "Перший");
@@ -244,7 +244,7 @@ TEST_F(IndFixture, TitleClickCyclesTheAlignmentAndTypingSearchesNames) {
   EXPECT_EQ(col.Alignment, rt::ui::ColumnAlign::Right);
   form.DBGrid1TitleClick(col);
   EXPECT_EQ(col.Alignment, rt::ui::ColumnAlign::Left);
-  form.DBGrid1->setSelectedIndex(1);
+  form.DBGrid1->SetSelectedIndex(1);
   for (const char* k : {"п", "е"}) {
     QString key = QString::fromUtf8(k);
     form.DBGrid1KeyPress(key);

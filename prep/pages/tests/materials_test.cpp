@@ -65,7 +65,7 @@ TEST_F(SourcesPage, ANewSourceTakesTheNumberAfterTheLargestOne) {
   page->QueryRef.Append();
   EXPECT_EQ(page->QueryRef.FieldByName("ID").AsInteger(), 1);
   page->QueryRef.Cancel();
-  page->DBGrid1->setSelectedIndex(0);
+  page->DBGrid1->SetSelectedIndex(0);
   page->DBGrid1KeyPress();
   page->QueryRef.Append();
   EXPECT_TRUE(page->QueryRef.FieldByName("ID").IsNull());

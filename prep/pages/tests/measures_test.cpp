@@ -367,9 +367,9 @@ TEST_F(MeasuresPage, TheProductionAndSourcePickersSetTheRow) {
                        page->QueryIs.FieldByName("NAME_IST").Text() + " " +
                        page->QueryIs.FieldByName("TNAME").Text());
     ASSERT_TRUE(page->QueryIs.Locate("ISTOCHN;CODE_PRO", {num(1), str("1")}));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
-  page->DBGrid3->setSelectedIndex(1);
+  page->DBGrid3->SetSelectedIndex(1);
   page->DBGrid3->OnDblClick(*page->DBGrid3);
   EXPECT_EQ(listed, (std::vector<std::string>{"1 Димова труба Котельня", "2 Витяжка Ремонтний цех",
                                               "2 Витяжка Фарбування", "3 Ворота "}));
@@ -384,9 +384,9 @@ TEST_F(MeasuresPage, TheProductionAndSourcePickersSetTheRow) {
   boxes->answerModal("FormSelect", [&](QWidget& form) {
     EXPECT_EQ(page->QueryPro.FieldByName("CODE_PRO").AsString(), "1");
     ASSERT_TRUE(page->QueryPro.Locate("CODE_PRO", str("2")));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
-  page->DBGrid3->setSelectedIndex(0);
+  page->DBGrid3->SetSelectedIndex(0);
   page->DBGrid3->OnDblClick(*page->DBGrid3);
   EXPECT_EQ(page->TabMer.FieldByName("CODE_PRO").AsString(), "2");
   EXPECT_EQ(page->TabMer.FieldByName("ISTOCHN").AsInteger(), 1);
@@ -394,7 +394,7 @@ TEST_F(MeasuresPage, TheProductionAndSourcePickersSetTheRow) {
   page->DBGrid3->OnDblClick(*page->DBGrid3);
   EXPECT_EQ(page->TabMer.FieldByName("CODE_PRO").AsString(), "2");
   // In another column neither picker runs (a dialog would find no answer).
-  page->DBGrid3->setSelectedIndex(3);
+  page->DBGrid3->SetSelectedIndex(3);
   page->DBGrid3->OnDblClick(*page->DBGrid3);
   page->SaveChanges();
   EXPECT_EQ(rowsText(pxlibRows(mer())), "2|1|NULL|0|0|NULL|NULL\n");

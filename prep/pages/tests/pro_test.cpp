@@ -117,11 +117,11 @@ class ProPage : public ::testing::Test {
       auto& form = static_cast<TFormSelect&>(w);
       EXPECT_FALSE(form.DBGridSelect->Columns()[0].Visible);  // the capacity is not shown
       if (name.empty()) {
-        form.setModalResult(rt::ui::mrCancel);
+        form.SetModalResult(rt::ui::mrCancel);
         return;
       }
       ASSERT_TRUE(form.DBGridSelect->DataSet()->Locate("NAME", st(name)));
-      form.setModalResult(rt::ui::mrOk);
+      form.SetModalResult(rt::ui::mrOk);
     });
   }
 };
@@ -203,7 +203,7 @@ TEST_F(ProPage, EditsAcrossMastersAndDetailsAreSavedAndReadBack) {
   ASSERT_EQ(page->QueryPro.RecordCount(), 2);
   // The first production: its branch picked in the grid, its balance.
   th::clickCell(page.get(), "DBGrid6", 0, 2);
-  page->DBGrid6->setEditorMode(true);
+  page->DBGrid6->SetEditorMode(true);
   auto* branches = page->DBGrid6->findChild<QComboBox*>("InplaceEditor");
   ASSERT_NE(branches, nullptr);
   ASSERT_EQ(branches->count(), 3);
@@ -382,7 +382,7 @@ TEST_F(ProPage, NewProductionsAreNumberedAfterTheRowsPresent) {
   th::pick(page.get(), "PageControl1", "Виробництва та матеріальні баланси");
   // The first production typed into "Код" of the empty grid keeps the
   // number typed.
-  page->DBGrid6->setSelectedIndex(0);
+  page->DBGrid6->SetSelectedIndex(0);
   page->DBGrid6KeyPress();
   page->QueryPro.Append();
   EXPECT_TRUE(page->QueryPro.FieldByName("TCODE").IsNull());
@@ -438,7 +438,7 @@ TEST_F(ProPage, ThePickerOfABranchsGroupTakesDropsOrKeepsTheRow) {
   boxes->answerModal("FormSelect", [](QWidget& w) {
     auto& form = static_cast<TFormSelect&>(w);
     EXPECT_EQ(form.DBGridSelect->DataSet()->FieldByName("NAME").Text(), "Верстати");  // positioned on its group
-    form.setModalResult(rt::ui::mrCancel);
+    form.SetModalResult(rt::ui::mrCancel);
   });
   page->DBGrid8DblClick();
   EXPECT_EQ(page->QueryIndEq.State(), DataSetState::Browse);
@@ -758,7 +758,7 @@ TEST_F(ProPage, TheClassifierPickersFillTheProductionAndTheBranch) {
     EXPECT_TRUE(form.CheckBoxGr->isChecked());
     EXPECT_TRUE(form.CheckBoxPro->isChecked());
     ASSERT_TRUE(form.QueryPro.Locate("C1", str("250")));
-    form.setModalResult(rt::ui::mrOk);
+    form.SetModalResult(rt::ui::mrOk);
   });
   page->ButtonTechnolClick();
   EXPECT_EQ(page->QueryPro.State(), DataSetState::Edit);
@@ -772,7 +772,7 @@ TEST_F(ProPage, TheClassifierPickersFillTheProductionAndTheBranch) {
     EXPECT_FALSE(form.CheckBoxGr->isChecked());  // branches only
     EXPECT_FALSE(form.CheckBoxPro->isChecked());
     ASSERT_TRUE(form.QueryPro.Locate("C1", str("2")));
-    form.setModalResult(rt::ui::mrOk);
+    form.SetModalResult(rt::ui::mrOk);
   });
   page->ButtonIndClick();
   EXPECT_EQ(page->QueryInd.FieldByName("CODE_IND").AsString(), "2");

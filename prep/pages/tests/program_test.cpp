@@ -268,7 +268,7 @@ TEST_F(SubstInProgram, TheDemoSubstancesAndTheExclusionList) {
   EXPECT_EQ(FormSubst->QuerySubst.FieldByName("BG").AsFloat(), 0.021);
   dialogs->answerModal("FormSubExcl", [](QWidget& form) {
     EXPECT_EQ(FormSubExcl->TabExcl.RecordCount(), 3);
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrCancel);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrCancel);
   });
   th::press(MainForm, "N3");
   EXPECT_FALSE(FormSubExcl->TabExcl.Active());
@@ -519,7 +519,7 @@ TEST_F(PermitInProgram, TheDemoConditionsAndTheStandardOnes) {
   dialogs->answerModal("FormSelUmov", [](QWidget&) {
     EXPECT_EQ(FormSelUmov->DataSourceUmDozVik.DataSet()->RecordCount(), 9);
     th::screenshot(FormSelUmov, "demo-permit-transfer.png");
-    FormSelUmov->GroupReplace->setItemIndex(TFormSelUmov::KeepExisting);
+    FormSelUmov->GroupReplace->SetItemIndex(TFormSelUmov::KeepExisting);
     th::press(FormSelUmov, "ButtonOk");
   });
   th::press(Formundozvik, "Button2");
@@ -741,7 +741,7 @@ TEST_F(ControlInProgram, TheDemoStandardsArePickedFromTheSampleStandards) {
       ASSERT_TRUE(FormTNorm->QueryTNSec.Locate("SEC", {rt::tables::Value::string(sec)}));
       EXPECT_EQ(FormTNorm->QueryTNSub.FieldByName("NAME").Text(), "Азоту діоксид");
       th::screenshot(&form, std::string("demo-tnorm-") + sec + ".png");
-      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+      static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
     });
   };
   FormCtrl->QueryTN.First();

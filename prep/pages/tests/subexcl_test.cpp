@@ -162,19 +162,19 @@ TEST_F(SubExcl, ASubstanceIsPickedFromTheReference) {
   }
   form->OpenPage();
   // On the marks column of an empty list: an empty row, no pick.
-  form->DBGridFill->setSelectedIndex(2);
+  form->DBGridFill->SetSelectedIndex(2);
   {
     th::ScriptedDialogs boxes;
     form->DBGridFillEditButtonClick();
   }
   EXPECT_EQ(form->TabExcl.State(), rt::data::DataSetState::Insert);
-  form->DBGridFill->setSelectedIndex(0);
+  form->DBGridFill->SetSelectedIndex(0);
   {
     th::ScriptedDialogs boxes;
     boxes->answerModal("FormSelect", [this](QWidget& dialog) {
       ASSERT_TRUE(form->QuerySubstTabCh.Locate("CODE", num(337)));
       EXPECT_EQ(form->QuerySubstTabCh.FieldByName("NAME").Text(), "Вуглецю оксид");
-      static_cast<rt::ui::Form&>(dialog).setModalResult(rt::ui::mrOk);
+      static_cast<rt::ui::Form&>(dialog).SetModalResult(rt::ui::mrOk);
     });
     form->DBGridFillEditButtonClick();
   }
@@ -207,7 +207,7 @@ TEST_F(SubExcl, TheMainWindowsHooksReachTheDialog) {
       EXPECT_TRUE(FormSubExcl->TabExcl.Active());
       EXPECT_EQ(th::shownText(&dialog, "Label1"), "номери таблиць з інструкції 108, розділені пробілом");
       EXPECT_EQ(FormSubExcl->Caption(), "Обмеження речовин");
-      static_cast<rt::ui::Form&>(dialog).setModalResult(rt::ui::mrCancel);
+      static_cast<rt::ui::Form&>(dialog).SetModalResult(rt::ui::mrCancel);
     });
     services.SubExclDialog();
   }

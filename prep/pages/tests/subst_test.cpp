@@ -256,7 +256,7 @@ class SubstGrid : public SubstPage {
   void choose(th::ScriptedDialogs& boxes, double subst) {
     boxes->answerModal("FormSelect", [this, subst](QWidget& form) {
       ASSERT_TRUE(page->Reference().Locate("SUBST", num(subst)));
-      static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+      static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
     });
   }
   // "Зберегти" with the refresh of the names after it left alone.
@@ -375,7 +375,7 @@ TEST_F(SubstGrid, ARepickTakesTheNewSubstanceAndKeepsWhatItsRulesDoNotSet) {
   grid().FieldByName("QUAL").SetText("0,3");
   grid().FieldByName("NAME_SUBST_GR").SetText("т.9");
   grid().Post();
-  page->DBGridNostra->setSelectedIndex(0);
+  page->DBGridNostra->SetSelectedIndex(0);
   {
     th::ScriptedDialogs boxes;
     choose(boxes, 2902);
@@ -393,7 +393,7 @@ TEST_F(SubstGrid, ARepickTakesTheNewSubstanceAndKeepsWhatItsRulesDoNotSet) {
   grid().Cancel();
 
   // Another column than the first three: no pick.
-  page->DBGridNostra->setSelectedIndex(3);
+  page->DBGridNostra->SetSelectedIndex(3);
   {
     th::ScriptedDialogs boxes;
     page->DBGridNostraDblClick();
@@ -757,7 +757,7 @@ TEST_F(SubstPage, ADoubleClickOnAnEmptyGridPicksANewSubstance) {
   th::ScriptedDialogs boxes;
   boxes->answerModal("FormSelect", [this](QWidget& form) {
     ASSERT_TRUE(page->Reference().Locate("SUBST", num(410)));
-    static_cast<rt::ui::Form&>(form).setModalResult(rt::ui::mrOk);
+    static_cast<rt::ui::Form&>(form).SetModalResult(rt::ui::mrOk);
   });
   page->DBGridNostraDblClick();
   EXPECT_EQ(page->QuerySubst.State(), rt::data::DataSetState::Insert);

@@ -58,13 +58,13 @@ std::vector<std::string> ItemsOf(const std::string& path) {
 // their place in the source), then "Перенести".
 rt::ui::DialogScript::ModalHandler Transfer(int select, int replace, std::vector<int> marked = {}) {
   return [=](QWidget&) {
-    FormSelUmov->GroupSelect->setItemIndex(select);
-    FormSelUmov->GroupReplace->setItemIndex(replace);
+    FormSelUmov->GroupSelect->SetItemIndex(select);
+    FormSelUmov->GroupReplace->SetItemIndex(replace);
     rt::data::DataSet* source = FormSelUmov->DataSourceUmDozVik.DataSet();
     for (int place : marked) {
       source->First();
       source->MoveBy(place);
-      FormSelUmov->DBGrid->setCurrentRowSelected(true);
+      FormSelUmov->DBGrid->SetCurrentRowSelected(true);
     }
     FormSelUmov->ButtonOk->click();
   };
@@ -508,7 +508,7 @@ TEST_F(PermitPage, TheCheckShowsItsResultsInTheValidationWindow) {
   boxes->answerModal("FormCheck", [&](QWidget&) {
     log = rt::ui::us(FormCheck->RichInfo->toPlainText());
     startShown = FormCheck->BitBtnCheck->isVisible();
-    FormCheck->setModalResult(rt::ui::mrCancel);
+    FormCheck->SetModalResult(rt::ui::mrCancel);
   });
   th::press(page.get(), "BitBtnApply");
   EXPECT_TRUE(page->ButtonCheck->font().bold());

@@ -276,7 +276,7 @@ void typeIntoCell(QObject* root, std::string_view gridName, int row, int column,
     ADD_FAILURE() << "grid " << gridName << " did not move to row " << row;
     return;
   }
-  grid->setEditorMode(true);
+  grid->SetEditorMode(true);
   processEvents();
   QWidget* editor = grid->findChild<QWidget*>(QStringLiteral("InplaceEditor"));
   if (!editor || !grid->EditorMode()) {

@@ -27,7 +27,7 @@ class ControlsTest : public ::testing::Test {
 // bar, contents list, splitter and the page panel.
 struct ShellWindow : MainWindowForm {
   ShellWindow() : MainWindowForm("MainForm") {
-    setCaption("Тарса 6 X +");
+    SetCaption("Тарса 6 X +");
     QMenu* db = addMenu(menuBar(), "MenuDB", "БД");
     MenuOpenExist = addMenuItem(db, "MenuOpenExist", "Відкрити...");
     addMenuSeparator(db);
@@ -52,7 +52,7 @@ struct ShellWindow : MainWindowForm {
     addToolButton(ToolBar, "ToolButton7", "Контроль", QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton));
     StatusBar = makeStatusBar(this, "StatusBar");
     PanelBack = new Panel(this, "PanelBack");
-    PanelBack->setBevel(Bevel::None);
+    PanelBack->SetBevel(Bevel::None);
     client()->add(ToolBar, Align::Top);
     client()->add(StatusBar, Align::Bottom);
     client()->add(PanelBack, Align::Client);
@@ -62,7 +62,7 @@ struct ShellWindow : MainWindowForm {
     for (const char* c : {"Вступна частина", "Виробництво", "Матеріали", "Джерела викидів", "Пропозиції, контроль"})
       ListViewContents->addItem(c, QApplication::style()->standardIcon(QStyle::SP_FileIcon));
     PanelRight = new Panel(Splitter, "PanelRight", "ТАРСА 6 Х+ 1.08 (з комплексу ТАРСА 6 XML), оновлення від 16.10.16");
-    PanelRight->setBevel(Bevel::Lowered);
+    PanelRight->SetBevel(Bevel::Lowered);
     Splitter->addWidget(ListViewContents);
     Splitter->addWidget(PanelRight);
     Splitter->setSizes({200, 600});
@@ -100,7 +100,7 @@ TEST_F(ControlsTest, ShellWindowMenusToolBarAndContentsList) {
   th::pick(&w, "ListViewContents", "Матеріали");
   th::pick(&w, "ListViewContents", "Пропозиції, контроль");
   th::pick(&w, "ListViewContents", "Пропозиції, контроль");
-  w.ListViewContents->setItemIndex(-1);
+  w.ListViewContents->SetItemIndex(-1);
   EXPECT_EQ(events, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}, {4, true}, {4, false}}));
   EXPECT_EQ(w.ListViewContents->ItemIndex(), -1);
 
@@ -114,7 +114,7 @@ TEST_F(ControlsTest, ShellWindowMenusToolBarAndContentsList) {
 TEST_F(ControlsTest, RadioGroupComboAndTabs) {
   Form f("FormSettings");
   auto* g = new RadioGroup(&f, "RadioGroupClass", "Клас об'єкта");
-  g->setItems({"1 клас", "2 клас", "3 клас"});
+  g->SetItems({"1 клас", "2 клас", "3 клас"});
   auto* combo = make<QComboBox>(&f, "ComboBoxKind");
   combo->addItems({"точкове", "лінійне"});
   auto* tabs = make<QTabWidget>(&f, "PageControl1");
@@ -132,10 +132,10 @@ TEST_F(ControlsTest, RadioGroupComboAndTabs) {
   th::pick(&f, "RadioGroupClass", "2 клас");
   EXPECT_EQ(g->ItemIndex(), 1);
   EXPECT_EQ(clicks, std::vector<int>{1});
-  g->setItemIndex(2);
+  g->SetItemIndex(2);
   EXPECT_EQ(g->ItemIndex(), 2);
   EXPECT_EQ(clicks, std::vector<int>{1});  // setting in code is not a click
-  g->setItemIndex(-1);
+  g->SetItemIndex(-1);
   EXPECT_EQ(g->ItemIndex(), -1);
   th::pick(&f, "ComboBoxKind", "лінійне");
   EXPECT_EQ(th::shownText(&f, "ComboBoxKind"), "лінійне");

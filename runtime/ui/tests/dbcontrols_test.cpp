@@ -45,29 +45,29 @@ class DBControlsTest : public ::testing::Test {
     check = new DBCheckBox(page.get(), "DBCheckBoxCHK", "Виконувати");
     check->ValueChecked = "1";
     check->ValueUnchecked = "0";
-    check->setDataSource(&source);
-    check->setDataField("CHK");
+    check->SetDataSource(&source);
+    check->SetDataField("CHK");
     kind = new DBComboBox(page.get(), "DBComboBoxKind");
-    kind->setItems({"точкове", "лінійне", "площинне"});
-    kind->setDataSource(&source);
-    kind->setDataField("KIND");
+    kind->SetItems({"точкове", "лінійне", "площинне"});
+    kind->SetDataSource(&source);
+    kind->SetDataField("KIND");
     cls = new DBRadioGroup(page.get(), "DBRadioGroupClass", "Клас");
-    cls->setItems({"перший", "другий", "третій"}, 3);
-    cls->setValues({"1", "2", "3"});
-    cls->setDataSource(&source);
-    cls->setDataField("CLASS");
+    cls->SetItems({"перший", "другий", "третій"}, 3);
+    cls->SetValues({"1", "2", "3"});
+    cls->SetDataSource(&source);
+    cls->SetDataField("CLASS");
     lookup = new DBLookupComboBox(page.get(), "DBLookupSubst");
-    lookup->setListSource(&substSource, "CODE", "NAME");
-    lookup->setDataSource(&source);
-    lookup->setDataField("SUBST");
+    lookup->SetListSource(&substSource, "CODE", "NAME");
+    lookup->SetDataSource(&source);
+    lookup->SetDataField("SUBST");
     text = new DBText(page.get(), "DBTextNAM");
-    text->setDataSource(&source);
-    text->setDataField("NAM");
+    text->SetDataSource(&source);
+    text->SetDataField("NAM");
     memo = new DBMemo(page.get(), "DBMemoNAM");
-    memo->setDataSource(&source);
-    memo->setDataField("NAM");
+    memo->SetDataSource(&source);
+    memo->SetDataField("NAM");
     nav = new DBNavigator(page.get(), "DBNavigator1", nbFirst | nbPrior | nbNext | nbLast | nbInsert | nbDelete);
-    nav->setDataSource(&source);
+    nav->SetDataSource(&source);
     for (QWidget* w : std::initializer_list<QWidget*>{nav, check, kind, cls, lookup, text}) page->client()->add(w, Align::Top);
     page->client()->add(memo, Align::Client);
     page->client()->setContentsMargins(8, 8, 8, 8);
@@ -122,8 +122,8 @@ TEST_F(DBControlsTest, ControlsShowTheCurrentRowAndFollowIt) {
 TEST_F(DBControlsTest, AnEditShowsTheBeginningOfALongValue) {
   auto* edit = new DBEdit(page.get(), "DBEditNAM");
   edit->setFixedWidth(40);
-  edit->setDataSource(&source);
-  edit->setDataField("NAM");
+  edit->SetDataSource(&source);
+  edit->SetDataField("NAM");
   th::processEvents();
   EXPECT_EQ(th::shownText(page.get(), "DBEditNAM"), "Перевірка джерел");
   EXPECT_EQ(edit->cursorPosition(), 0);
@@ -180,7 +180,7 @@ TEST_F(DBControlsTest, NavigatorButtonsAndDelete) {
   EXPECT_EQ(ds.RecordCount(), 1);
   th::press(page.get(), "DBNavigator1Insert");
   EXPECT_EQ(ds.State(), DataSetState::Insert);
-  nav->setVisibleButtons(kAllNavigateButtons);
+  nav->SetVisibleButtons(kAllNavigateButtons);
   EXPECT_TRUE(nav->button(nbPost)->isEnabled());
   th::press(page.get(), "DBNavigator1Cancel");
   EXPECT_EQ(ds.State(), DataSetState::Browse);
@@ -189,8 +189,8 @@ TEST_F(DBControlsTest, NavigatorButtonsAndDelete) {
 
 TEST_F(DBControlsTest, EditWritesThroughTextHandlerOnLeaving) {
   auto* edit = new DBEdit(page.get(), "DBEditNAM");
-  edit->setDataSource(&source);
-  edit->setDataField("NAM");
+  edit->SetDataSource(&source);
+  edit->SetDataField("NAM");
   page->client()->add(edit, Align::Top);
   edit->show();
   std::vector<std::string> seen;
@@ -223,14 +223,14 @@ TEST_F(DBControlsTest, EditWritesThroughTextHandlerOnLeaving) {
 // without the page committing the controls first.
 TEST_F(DBControlsTest, PostTakesTheTextStillInTheControls) {
   auto* edit = new DBEdit(page.get(), "DBEditNAM");
-  edit->setDataSource(&source);
-  edit->setDataField("NAM");
+  edit->SetDataSource(&source);
+  edit->SetDataField("NAM");
   page->client()->add(edit, Align::Top);
   edit->show();
   auto* kindEdit = new DBComboBox(page.get(), "DBComboBoxKindEdit", true);
-  kindEdit->setItems({"точкове", "лінійне"});
-  kindEdit->setDataSource(&source);
-  kindEdit->setDataField("KIND");
+  kindEdit->SetItems({"точкове", "лінійне"});
+  kindEdit->SetDataSource(&source);
+  kindEdit->SetDataField("KIND");
   page->client()->add(kindEdit, Align::Top);
   kindEdit->show();
   std::string seen;
@@ -275,9 +275,9 @@ TEST_F(DBControlsTest, SourceDestroyedFirst) {
   auto src = std::make_unique<DataSource>(&ds);
   auto* edit = new DBEdit(page.get(), "DBEditTemp");
   auto* n2 = new DBNavigator(page.get(), "DBNavigator2");
-  edit->setDataSource(src.get());
-  edit->setDataField("NAM");
-  n2->setDataSource(src.get());
+  edit->SetDataSource(src.get());
+  edit->SetDataField("NAM");
+  n2->SetDataSource(src.get());
   EXPECT_EQ(edit->text().toStdString(), "Перевірка джерел");
   src.reset();
   EXPECT_EQ(edit->link().DataSource(), nullptr);

@@ -40,7 +40,7 @@ class GridTest : public ::testing::Test {
     source.SetDataSet(&ds);
     page = std::make_unique<Form>("FormSubst");
     grid = new DBGrid(page.get(), "DBGrid1");
-    grid->setDataSource(&source);
+    grid->SetDataSource(&source);
     grid->addColumn("CODE", "Код", 60).ReadOnly = true;
     grid->addColumn("NAME", "Назва речовини", 200);
     grid->addColumn("NOTE", "Примітка", 120);
@@ -94,7 +94,7 @@ TEST_F(GridTest, ColumnAttributes) {
   // Without columns every visible field is shown under its label.
   ds.FieldByName("NOTE").Visible = false;
   ds.FieldByName("NAME").SetDisplayLabel("Назва");
-  grid->setColumns({});
+  grid->SetColumns({});
   EXPECT_EQ(grid->columnCount(), 2);
   EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "Назва");
 }
@@ -152,7 +152,7 @@ TEST_F(GridTest, TitleClickEllipsisAndPickList) {
   grid->columnsChanged();
   emit grid->horizontalHeader()->sectionClicked(1);
   th::clickCell(page.get(), "DBGrid1", 1, 1);
-  grid->setEditorMode(true);
+  grid->SetEditorMode(true);
   auto* dots = grid->findChild<QAction*>("EllipsisButton");
   ASSERT_NE(dots, nullptr);
   dots->trigger();
@@ -160,7 +160,7 @@ TEST_F(GridTest, TitleClickEllipsisAndPickList) {
   EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Пил");
   grid->commitEditor();
   th::clickCell(page.get(), "DBGrid1", 1, 2);
-  grid->setEditorMode(true);
+  grid->SetEditorMode(true);
   auto* combo = grid->findChild<QComboBox*>("InplaceEditor");
   ASSERT_NE(combo, nullptr);
   EXPECT_EQ(combo->count(), 2);
@@ -197,14 +197,14 @@ TEST_F(GridTest, ALookupColumnPicksFromItsLookupDataSet) {
   subst.Post();
   DataSource src;
   src.SetDataSet(&subst);
-  grid->setDataSource(&src);
-  grid->setColumns({});
+  grid->SetDataSource(&src);
+  grid->SetColumns({});
   grid->addColumn("NAME", "Назва", 120);
   grid->addColumn("_GR", "Група", 120);
   grid->columnsChanged();
   EXPECT_EQ(grid->cellText(0, 1), "Неорганічні");
   th::clickCell(page.get(), "DBGrid1", 0, 1);
-  grid->setEditorMode(true);
+  grid->SetEditorMode(true);
   auto* combo = grid->findChild<QComboBox*>("InplaceEditor");
   ASSERT_NE(combo, nullptr);
   EXPECT_FALSE(combo->isEditable());
@@ -219,12 +219,12 @@ TEST_F(GridTest, ALookupColumnPicksFromItsLookupDataSet) {
   grid->columnsChanged();
   th::clickCell(page.get(), "DBGrid1", 0, 0);
   th::clickCell(page.get(), "DBGrid1", 0, 1);
-  grid->setEditorMode(true);
+  grid->SetEditorMode(true);
   ASSERT_TRUE(grid->EditorMode());
   EXPECT_EQ(grid->findChild<QComboBox*>("InplaceEditor"), nullptr);
   EXPECT_NE(grid->findChild<QAction*>("EllipsisButton"), nullptr);
-  grid->setEditorMode(false);
-  grid->setDataSource(&source);
+  grid->SetEditorMode(false);
+  grid->SetDataSource(&source);
 }
 
 // The last shown column takes the room the other shown columns leave; a
@@ -272,7 +272,7 @@ TEST_F(GridTest, InsertCancelAndDeleteKeys) {
     EXPECT_EQ(d.boxes()[0].text, "Видалити запис?");
     EXPECT_EQ(d.boxes()[0].buttons, (std::vector<int>{mrOk, mrCancel}));
   }
-  grid->setOptions(grid->Options() & ~dgConfirmDelete);
+  grid->SetOptions(grid->Options() & ~dgConfirmDelete);
   {
     th::ScriptedDialogs d;
     th::pressKey(page.get(), "DBGrid1", Qt::Key_Delete, Qt::ControlModifier);
@@ -340,7 +340,7 @@ TEST_F(GridTest, ACharacterTypedIntoTheEmptyGridStartsItsFirstRow) {
 // (also while it has no rows).
 TEST_F(GridTest, TheSelectedColumnStaysWhenTheDataChanges) {
   ds.Next();
-  grid->setSelectedIndex(2);
+  grid->SetSelectedIndex(2);
   ASSERT_EQ(grid->SelectedField()->FieldName(), "NOTE");
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"cancelled insert",
@@ -383,7 +383,7 @@ TEST_F(GridTest, TheSelectedColumnStaysWhenTheDataChanges) {
 }
 
 TEST_F(GridTest, MultiSelectMarksRows) {
-  grid->setOptions(grid->Options() | dgMultiSelect);
+  grid->SetOptions(grid->Options() | dgMultiSelect);
   th::clickCell(page.get(), "DBGrid1", 0, 1, Qt::ControlModifier);
   th::clickCell(page.get(), "DBGrid1", 2, 1, Qt::ControlModifier);
   EXPECT_EQ(grid->SelectedCount(), 2);
@@ -402,7 +402,7 @@ TEST_F(GridTest, KeyHandlersAndRefusedText) {
   // A page that moves to the next column on Enter.
   grid->OnKeyDown = [](DBGrid& g, int& key, Qt::KeyboardModifiers) {
     if (key == Qt::Key_Return) {
-      g.setSelectedIndex(std::min(g.SelectedIndex() + 1, g.columnCount() - 1));
+      g.SetSelectedIndex(std::min(g.SelectedIndex() + 1, g.columnCount() - 1));
       key = 0;
     }
   };
@@ -433,7 +433,7 @@ TEST_F(GridTest, AnEmptyGridKeepsItsSelectedColumn) {
   th::processEvents();
   EXPECT_EQ(grid->rowsShown(), 0);
   EXPECT_EQ(grid->SelectedIndex(), 2);
-  grid->setSelectedIndex(1);
+  grid->SetSelectedIndex(1);
   EXPECT_EQ(grid->SelectedIndex(), 1);
   ds.Append();
   th::processEvents();
@@ -445,7 +445,7 @@ TEST_F(GridTest, AnEmptyGridKeepsItsSelectedColumn) {
 TEST_F(GridTest, PostTakesTheOpenEditorsText) {
   auto typeWithoutCommit = [&](int row, int col, const char* text) {
     th::clickCell(page.get(), "DBGrid1", row, col);
-    grid->setEditorMode(true);
+    grid->SetEditorMode(true);
     th::processEvents();
     auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("InplaceEditor"));
     ASSERT_NE(editor, nullptr);
@@ -472,7 +472,7 @@ TEST_F(GridTest, PostTakesTheOpenEditorsText) {
 TEST_F(GridTest, SourceGoingAwayFirstIsLetGo) {
   auto src = std::make_unique<DataSource>(&ds);
   auto* g2 = new DBGrid(page.get(), "DBGrid2");
-  g2->setDataSource(src.get());
+  g2->SetDataSource(src.get());
   EXPECT_EQ(g2->rowsShown(), 3);
   src.reset();
   EXPECT_EQ(g2->DataSource(), nullptr);

@@ -19,7 +19,7 @@ using namespace rt::data;
 class FormDemo : public Form {
  public:
   FormDemo() : Form("FormDemo") {
-    setCaption("Джерела викидів");
+    SetCaption("Джерела викидів");
     QuerySources.Name = "QuerySources";
     QuerySources.FieldDefs().Add("ISTOCHN", FieldType::Integer);
     QuerySources.FieldDefs().Add("NAME", FieldType::String, 40);
@@ -46,11 +46,11 @@ class FormDemo : public Form {
     DataSourceSources.SetDataSet(&QuerySources);
 
     auto* top = new Panel(this, "PanelTop", "");
-    top->setBevel(Bevel::None);
+    top->SetBevel(Bevel::None);
     auto* label = makeLabel(top, "LabelName", "Назва джерела:");
     DBEditName = new DBEdit(top, "DBEditName");
-    DBEditName->setDataSource(&DataSourceSources);
-    DBEditName->setDataField("NAME");
+    DBEditName->SetDataSource(&DataSourceSources);
+    DBEditName->SetDataField("NAME");
     BitBtnApply = make<QPushButton>(top, "BitBtnApply", "Зберегти");
     top->layoutAlign()->setContentsMargins(6, 6, 6, 6);
     top->layoutAlign()->add(label, Align::Left, label->sizeHint().width() + 8);
@@ -59,7 +59,7 @@ class FormDemo : public Form {
     client()->add(top, Align::Top, 38);
 
     DBGrid1 = new DBGrid(this, "DBGrid1");
-    DBGrid1->setDataSource(&DataSourceSources);
+    DBGrid1->SetDataSource(&DataSourceSources);
     DBGrid1->addColumn("ISTOCHN", "Код дж.", 70);
     DBGrid1->addColumn("NAME", "Назва джерела викиду", 220);
     Column& subst = DBGrid1->addColumn("SUBST", "Речовина", 90);

@@ -72,11 +72,11 @@ TEST_F(FinderTest, AnnouncerFollowsCaptionAndReplacesStaleSocket) {
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
   }
   Form w("MainForm");
-  w.setCaption("Тарса XML");
+  w.SetCaption("Тарса XML");
   WindowAnnouncer a(&w, "TMainForm");
   EXPECT_TRUE(a.listening());
   EXPECT_EQ(a.socketPath(), path);
-  w.setCaption("Нормативи ГДВ");
+  w.SetCaption("Нормативи ГДВ");
   EXPECT_TRUE(a.listening());
   EXPECT_EQ(a.socketPath(), windowSocketPath("TMainForm", "Нормативи ГДВ"));
 }

@@ -26,8 +26,8 @@ class FormsTest : public ::testing::Test {
 class FormAsk : public Form {
  public:
   FormAsk() : Form("FormAsk") {
-    setCaption("Параметри");
-    setBorderStyle(BorderStyle::Dialog);
+    SetCaption("Параметри");
+    SetBorderStyle(BorderStyle::Dialog);
     EditName = new QLineEdit(this);
     EditName->setObjectName("EditName");
     auto* bottom = new Panel(this, "PanelBottom");
@@ -39,10 +39,10 @@ class FormAsk : public Form {
     bottom->layoutAlign()->add(ButtonOk, Align::Right, 100);
     client()->add(EditName, Align::Top);
     client()->add(bottom, Align::Bottom, 32);
-    setButtonModalResult(ButtonOk, mrOk);
-    setButtonModalResult(ButtonCancel, mrCancel);
-    setDefaultButton(ButtonOk);
-    setCancelButton(ButtonCancel);
+    SetButtonModalResult(ButtonOk, mrOk);
+    SetButtonModalResult(ButtonCancel, mrCancel);
+    SetDefaultButton(ButtonOk);
+    SetCancelButton(ButtonCancel);
     connect(ButtonOk, &QPushButton::clicked, this, [this] { ++okClicks; });
     resize(300, 100);
   }
@@ -73,7 +73,7 @@ TEST_F(FormsTest, ModalFormEndsWithButtonResultOrClose) {
   EXPECT_EQ(f.ShowModal(), mrCancel);
   QTimer::singleShot(0, &f, [&] { f.Close(); });
   EXPECT_EQ(f.ShowModal(), mrCancel);
-  QTimer::singleShot(0, &f, [&] { f.setModalResult(mrYes); });
+  QTimer::singleShot(0, &f, [&] { f.SetModalResult(mrYes); });
   EXPECT_EQ(f.ShowModal(), 6);
 }
 
@@ -110,9 +110,9 @@ TEST_F(FormsTest, ScriptedModalForms) {
 
 TEST_F(FormsTest, ToolWindowWithoutBorderIconsHasNoCloseBox) {
   Form f("FormCheck");
-  f.setBorderStyle(BorderStyle::ToolWindow);
+  f.SetBorderStyle(BorderStyle::ToolWindow);
   EXPECT_TRUE(f.windowFlags() & Qt::WindowCloseButtonHint);
-  f.setBorderIcons(false);
+  f.SetBorderIcons(false);
   const Qt::WindowFlags flags = f.windowFlags();
   EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
@@ -127,9 +127,9 @@ TEST_F(FormsTest, ToolWindowWithoutBorderIconsHasNoCloseBox) {
 
 TEST_F(FormsTest, PageDocksBorderlessAndUndocks) {
   MainWindowForm main("MainForm");
-  main.setCaption("Тарса 6 X +");
+  main.SetCaption("Тарса 6 X +");
   auto* right = new Panel(&main, "PanelRight", "Немає сторінки");
-  right->setBevel(Bevel::Lowered);
+  right->SetBevel(Bevel::Lowered);
   main.client()->add(right, Align::Client);
   main.resize(500, 300);
   main.Show();
@@ -207,7 +207,7 @@ TEST_F(FormsTest, SplashStaysOnTopWithoutFrameAndRunsActivation) {
   EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
   Form plain("FormCheck");
   EXPECT_FALSE(plain.windowFlags() & Qt::WindowStaysOnTopHint);
-  plain.setStayOnTop(true);
+  plain.SetStayOnTop(true);
   EXPECT_TRUE(plain.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
@@ -218,9 +218,9 @@ TEST_F(FormsTest, ProgressWindowsOfBothKinds) {
   EXPECT_EQ(prep.Caption(), "Тарса 6 Х +");
   prep.Show();
   EXPECT_FALSE(prep.isModal());
-  prep.setProgress(35);
+  prep.SetProgress(35);
   EXPECT_EQ(prep.progress(), 35);
-  prep.setProgress(140);
+  prep.SetProgress(140);
   EXPECT_EQ(prep.progress(), 100);
   th::screenshot(&prep, "progress-prep.png");
   prep.Hide();
@@ -228,10 +228,10 @@ TEST_F(FormsTest, ProgressWindowsOfBothKinds) {
   ProgressForm gen("FormProgress", {"Тарса 6", "Формування вихідних документів", std::string(kWaitTextGenerator), true, true});
   EXPECT_EQ(th::shownText(&gen, "Panel2"), "Зачекайте, будь-ласка...");
   EXPECT_EQ(th::shownText(&gen, "PanelHeader"), "Формування вихідних документів");
-  gen.setInfo("Таблиця 6.1");
-  gen.setSubInfo("Джерела викидів");
-  gen.setSubSubInfo("рядок 12");
-  gen.setProgress(60);
+  gen.SetInfo("Таблиця 6.1");
+  gen.SetSubInfo("Джерела викидів");
+  gen.SetSubSubInfo("рядок 12");
+  gen.SetProgress(60);
   EXPECT_EQ(th::shownText(&gen, "LabelInfo"), "Таблиця 6.1");
   EXPECT_EQ(th::shownText(&gen, "LabelSubSubInfo"), "рядок 12");
   th::screenshot(&gen, "progress-generator.png");

@@ -18,8 +18,8 @@ namespace th = rt::ui::testing;
 // The settings-like form of the harness tests.
 struct FormSettings : Form {
   FormSettings() : Form("FormSettings") {
-    setCaption("Налаштування");
-    setBorderStyle(BorderStyle::Dialog);
+    SetCaption("Налаштування");
+    SetBorderStyle(BorderStyle::Dialog);
     LabelName = makeLabel(this, "LabelName", "Назва підприємства:");
     EditName = make<QLineEdit>(this, "EditName");
     MemoNote = make<QPlainTextEdit>(this, "MemoNote");
@@ -40,8 +40,8 @@ struct FormSettings : Form {
     client()->add(ListBoxFiles, Align::Left, 140);
     client()->add(MemoNote, Align::Client);
     client()->setContentsMargins(8, 8, 8, 0);
-    setButtonModalResult(ButtonSave, mrOk);
-    setButtonModalResult(ButtonCancel, mrCancel);
+    SetButtonModalResult(ButtonSave, mrOk);
+    SetButtonModalResult(ButtonCancel, mrCancel);
     resize(420, 300);
   }
   QLabel* LabelName;
