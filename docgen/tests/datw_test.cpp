@@ -590,3 +590,318 @@ TEST_F(DataW, TheInMemoryTablesHaveTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chapters' database: the enterprise with three numbered production
+// sites and one without a number, other entities of the three kinds, two
+// branches with two equipment groups each and a production without a group.
+void fillChapters(Database& db) {
+  db.add("DOZVIL/OBJ.DB",
+         {"NAME_OBJ='ТОВ Світанок' EDRPOU=12345678 KVED=23.32 DIRECTOR='Петренко П.П.' RP='Іваненко І.І.' "
+          "P_INDEX=7400 REGION='Київська обл.' NAME_CITY='м. Бровари' STREET='вул. Лісова' HOUSE=5 TEL=123 TEL2=456 "
+          "EMAIL=a@b REG_N_R=15 DATE_R_END=2030-01-01 DOZVILTARGET='отримання дозволу на викиди для існуючого "
+          "об’єкта'"});
+  db.add("DOZVIL/PRPL.DB",
+         {"PROMPL=2 NAME_PR_PL=Другий ZIP=7401 REGION=Київська TOWN=Бровари STREET=Заводська HOUSE=1 TEL=22",
+          "PROMPL=1 NAME_PR_PL=Основний ZIP=7400 REGION=Київська TOWN=Бровари STREET=Лісова HOUSE=5 OFFICE=3 TEL=11 "
+          "CP=Коваль POSCP=Інженер EMAIL=c@d",
+          "NAME_PR_PL='Без номера'", "PROMPL=3 NAME_PR_PL=Третій"});
+  db.add("DOZVIL/OTH.DB", {"NAME=Сусід TYPE=N ZIP=7400", "NAME=Орендар TYPE=O", "NAME=Постачальник TYPE=T",
+                           "NAME=Аптека TYPE=N"});
+  db.add("DOZVIL/DEV.DB", {"NAME='ПП Еколог' PERNUM=77 PERDATE=2020-05-01 TEL=999 ZIP=1001 REGION=м.Київ HOUSE=2"});
+  db.add("DOZVIL/IND.DB", {"CODE_IND=2 NAME_IND=Лиття", "CODE_IND=1 NAME_IND=Ремонт TYPE=Допоміжне DESCR='Опис ремонту' "
+                                                        "ILLUSTR=Схема ILLFILE=r.jpg"});
+  db.add("DOZVIL/PRO.DB",
+         {"CODE_PRO=P1 TCODE=1 TNAME='Ремонт обладнання' INDUST=Ремонт EQGROUP='Зварювальні пости' BALOPER=Зварювання "
+          "BALUNIT=кг",
+          "CODE_PRO=P2 TCODE=2 TNAME=Столярня INDUST=Ремонт EQGROUP=Верстати",
+          "CODE_PRO=P3 TCODE=3 TNAME=Фарбування INDUST=Ремонт",
+          "CODE_PRO=P4 TCODE=4 TNAME=Плавка INDUST=Лиття EQGROUP=Печі",
+          "CODE_PRO=P5 TCODE=5 TNAME=Формування INDUST=Лиття EQGROUP=Форми"});
+  db.add("DOZVIL/IEQ.DB", {"NAME_IND=Ремонт EQGROUP='Зварювальні пости'", "NAME_IND=Ремонт EQGROUP=Верстати",
+                           "NAME_IND=Лиття EQGROUP=Печі", "NAME_IND=Лиття EQGROUP=Форми"});
+  db.add("DOZVIL/EQ.DB", {"EQGROUP='Зварювальні пости' PRPOW=10 FACTPOW=8 RESPOW=2 POWUNIT=пост POWUNIT2=шт",
+                          "EQGROUP=Верстати PRPOW=4 POWUNIT=верстат", "EQGROUP=Печі PRPOW=2 POWUNIT=т POWUNIT2=год",
+                          "EQGROUP=Форми PRPOW=50"});
+  db.add("DOZVIL/EQR.DB", {"EQGROUP='Зварювальні пости' RTYPE=base WORKHOUR=2000 RDESC='Повне навантаження'",
+                           "EQGROUP='Зварювальні пости' RTYPE=averageWinter WORKHOUR=1000",
+                           "EQGROUP=Печі RTYPE=salvo WORKHOUR=10"});
+  db.add("DOZVIL/BAL.DB", {"CODE_PRO=P1 MATIN=Електроди QUANIN=5 MATOUT=Шлак QUANOUT=1",
+                           "CODE_PRO=P1 MATIN=Метал QUANIN=100", "CODE_PRO=P4 MATIN=Брухт QUANIN=1000"});
+  db.add("DOZVIL/FILES.DB", {"GENPLAN=plan.jpg KARTA=map.bmp"});
+  db.add("DOZVIL/SZZ.DB", {"BASICS='Розрахунок СЗЗ' CLASS=4 SIZESZZ=100 FILEHEAD=Пояснення FILESZZ=szz.jpg"});
+  db.add("DOZVIL/EST.DB", {"PERIOD=1 COMMENT=Літо", "PERIOD=-1 REGIME_TYPE=base COMMENT='Перевищень немає' "
+                                                    "ESTFILE=est.jpg"});
+  db.add("DOZVIL/IST.DB", {"ISTOCHN=2 TYPE_IST=О", "ISTOCHN=1 TYPE_IST=O BASE_IST=O"});
+  db.add("DOZVIL/UmDozV.DB", {"Code1=3 Code2=1 Code3=1 Code4=б TextMemo='Умова б'", "Code1=1 Code2=0 Code3=0 "
+                                                                                  "TextMemo=Загальні",
+                              "Code1=3 Code2=1 Code3=1 Code4=а TextMemo='Умова а'", "Code1=1 Code2=1 Code3=0 Code4=0"});
+  db.add("DOZVIL/COM.DB", {"TextRes=Резюме Inc1=0 Inc2=1"});
+  db.add("DOZVIL/REF.DB", {"ID=2 NAME='Закон про охорону повітря'", "ID=1 NAME=Методика"});
+  db.add("DOZVIL/RESUME.DB", {"RESFILE=res.doc RESUM='Популярне резюме'"});
+  db.add("OBJECT.DBF", {"NAME_OBJ=Завод ADRES='м. Бровари' REG_N_R=15 P_INDEX=7400"});
+  db.add("PROM_PL.DBF", {"PROM_PL=1 NAME_PR_PL=Основний"});
+}
+
+// The marker fields of a data set in field order: FIELD>WORD, "/3" for Tag 3.
+std::string markersOf(const Query& q) {
+  std::string out;
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const Field& f = q.Fields(i);
+    if (f.Tag <= 0) continue;
+    out += (out.empty() ? "" : " ") + f.FieldName() + ">" + f.DisplayLabel() + (f.Tag == 3 ? "/3" : "");
+  }
+  return out;
+}
+
+struct ChapterCase {
+  const char* set;
+  const char* markers;
+  std::vector<std::string> rows;
+};
+
+const ChapterCase kChapterCases[] = {
+    {"QueryIntroD", "EDRPOU>EDRPOU KVED>KVED NAME_OBJ>OBJNAME REG_N_R>ATTRIB DT>TARGET _FULL_ADDR>OBJADDR",
+     {"NAME_OBJ='ТОВ Світанок' DT='отримання дозволу на викиди для існуючого об’єкта' "
+      "_FULL_ADDR='07400 Україна, Київська обл. м. Бровари, вул. Лісова, буд.5'"}},
+    {"QueryIntro", "ADRES>OBJADDR REG_N_R>ATTRIB EDRPOU>EDRPOU KVED>KVED TARGET>TARGET",
+     {"NAME_OBJ=Завод ADRES='м. Бровари' REG_N_R=15 EDRPOU= KVED= TARGET="}},
+    // In the order of the site numbers; PROMPLI its whole number.
+    {"QueryPrPlD",
+     "CP>CP POSCP>POSCP TEL>TEL EMAIL>EMAIL NAME_PR_PL>PR_PL_NAME PROMPLI>PR_PL _FULL_ADDR>PR_PL_ADDR",
+     {"PROMPLI= NAME_PR_PL='Без номера' _FULL_ADDR=' Україна,  , , буд.'",
+      "PROMPLI=1 NAME_PR_PL=Основний _FULL_ADDR='07400 Україна, Київська Бровари, Лісова, буд.5/3'",
+      "PROMPLI=2 NAME_PR_PL=Другий _FULL_ADDR='07401 Україна, Київська Бровари, Заводська, буд.1'",
+      "PROMPLI=3 NAME_PR_PL=Третій"}},
+    {"QueryPrPl", "PROM_PL>PR_PL NAME_PR_PL>PR_PL_NAME PR_PL_ADDR>PR_PL_ADDR",
+     {"PROM_PL=1 NAME_PR_PL=Основний PR_PL_ADDR="}},
+    {"QueryNostraD", "NAME>NOSTRA_NAME _FULL_ADDR>NOSTRA_ADDR", {"NAME=Орендар"}},
+    {"QueryNeigD", "NAME>NEIGHB_NAME _FULL_ADDR>NEIGHB_ADDR",
+     {"NAME=Аптека", "NAME=Сусід _FULL_ADDR='07400 Україна,  , , буд.'"}},
+    {"QueryDevD", "NAME>DEV_NAME TEL>TEL PERNUM>PERNUM PERDATE>PERDATE _FULL_ADDR>DEV_ADDR",
+     {"NAME='ПП Еколог' PERNUM=77 PERDATE=2020-05-01 _FULL_ADDR='01001 Україна, м.Київ , , буд.2'"}},
+    {"QueryTLinkD", "NAME>TLINK_NAME _FULL_ADDR>TLINK_ADDR", {"NAME=Постачальник"}},
+    {"QueryInd", "CODE_IND>CODE_IND NAME_IND>NAME_IND TYPE>TYPE_IND DESCR>TEHOP_DESCR ILLUSTR>TEHOP_ILL",
+     {"CODE_IND=1 NAME_IND=Ремонт DESCR='Опис ремонту' ILLFILE=r.jpg", "CODE_IND=2 NAME_IND=Лиття"}},
+    {"QueryFilesD", "", {"GENPLAN=plan.jpg KARTA=map.bmp"}},
+    {"QuerySzz", "BASICS>SZZ_DESCR/3 CLASS>SZZ_CLASS SIZESZZ>SZZ_SIZE FILEHEAD>SZZ_INFO/3",
+     {"BASICS='Розрахунок СЗЗ' CLASS=4 SIZESZZ=100 FILEHEAD=Пояснення FILESZZ=szz.jpg"}},
+    {"QueryEst", "COMMENT>ESTRESUME", {"PERIOD=-1 REGIME_TYPE=base COMMENT='Перевищень немає' ESTFILE=est.jpg"}},
+    {"QueryIst", "", {"ISTOCHN=1 TYPE_IST=O BASE_IST=O", "ISTOCHN=2 TYPE_IST=О BASE_IST="}},
+    {"QueryUmov", "TextMemo>CASETEXT TotalNum>CASENUM",
+     {"TotalNum=1. TextMemo=Загальні", "TotalNum=1.1.", "TotalNum=3.1.1.а) TextMemo='Умова а'",
+      "TotalNum=3.1.1.б)"}},
+    {"QueryIntroDp", "EDRPOU>EDRPOU NAME_OBJ>OBJNAME DATE_R_END>TERMIN _FULL_ADDR>OBJADDR",
+     {"DATE_R_END=2030-01-01"}},
+    {"QueryPrPlDp", "CP>CP POSCP>POSCP TEL>TEL NAME_PR_PL>PR_PL_NAME PROMPLI>PR_PL _FULL_ADDR>PR_PL_ADDR",
+     {"PROMPLI=", "PROMPLI=1", "PROMPLI=2", "PROMPLI=3"}},
+    {"QueryPro2", "", {"CODE_PRO=P1", "CODE_PRO=P2", "CODE_PRO=P3", "CODE_PRO=P4", "CODE_PRO=P5"}},
+    {"QueryInfoCom", "", {"TextRes=Резюме Inc1=0 Inc2=1 Inc3="}},
+    {"QueryRef", "ID>REFID NAME>REFNAME", {"ID=1 NAME=Методика", "ID=2 NAME='Закон про охорону повітря'"}},
+    {"QueryResume", "RESUM>RESUME", {"RESFILE=res.doc RESUM='Популярне резюме'"}},
+    // One row per numbered site: the legal address three times, the site's
+    // actual address, OBJ's own TEL2 under the name TEL2.
+    {"QueryIntroDZ",
+     "NAME_OBJ>OBJNAME _FULL_ADDR>OBJADDR EDRPOU>EDRPOU NAME_OBJ2>OBJNAME EDRPOU2>EDRPOU DIRECTOR>DIRECTOR TEL>TEL "
+     "EMAIL>EMAIL _FULL_ADDR3>OBJADDR _FULL_ADDR4>OBJADDR TEL3>TEL EMAIL3>EMAIL _FULL_ADDR2>OBJADDRF RP>RP "
+     "TEL2>TEL EMAIL2>EMAIL",
+     {"NAME_OBJ2='ТОВ Світанок' EDRPOU2=12345678 TEL=123 TEL3=123 TEL2=456 EMAIL2=a@b EMAIL3=a@b "
+      "_FULL_ADDR4='07400 Україна, Київська обл. м. Бровари, вул. Лісова, буд.5' "
+      "_FULL_ADDR2='07400 Україна, Київська Бровари, Лісова, буд.5/3'",
+      "_FULL_ADDR2='07401 Україна, Київська Бровари, Заводська, буд.1'", "_FULL_ADDR2=' Україна,  , , буд.'"}},
+    {"QueryIntroDZA",
+     "NAME_OBJ>OBJNAME EDRPOU>EDRPOU DIRECTOR>DIRECTOR _FULL_ADDR>OBJADDR TEL>TEL _FULL_ADDR2>OBJADDRF TELF>TELF",
+     {"TEL=123 TELF=11 _FULL_ADDR2='07400 Україна, Київська Бровари, Лісова, буд.5/3'", "TELF=22", "TELF="}},
+};
+
+// Text fields as the cases write them, through the data set's own text.
+std::vector<std::string> shownRows(Query& q, const std::vector<std::string>& expected) {
+  return rowsOf(q, expected);
+}
+
+TEST_F(DataW, EachChapterSetGivesItsRowsAndMarkers) {
+  fillChapters(db);
+  for (const ChapterCase& c : kChapterCases) {
+    SCOPED_TRACE(c.set);
+    Query& q = set(c.set);
+    EXPECT_EQ(markersOf(q), c.markers);
+    ASSERT_NO_THROW(q.Open());
+    EXPECT_EQ(shownRows(q, c.rows), normalised(c.rows));
+    expectDeclaredFields(q);
+    q.Close();
+  }
+}
+
+TEST_F(DataW, TheTextFieldsOfTheChaptersShowTheirDecodedText) {
+  fillChapters(db);
+  data.QueryIntroD.SetCachedUpdates(true);
+  data.QueryIntroD.Open();
+  Field& region = data.QueryIntroD.FieldByName("REGION");
+  EXPECT_EQ(region.AsString(), common::EncodeStoredText("Київська обл."));
+  EXPECT_EQ(region.DisplayText(), "Київська обл.");
+  EXPECT_EQ(data.QueryIntroD.FieldByName("_FULL_ADDR").DisplayText(),
+            "07400 Україна, Київська обл. м. Бровари, вул. Лісова, буд.5");
+  data.QueryIntroD.Edit();
+  region.SetText("Житомирська обл.");
+  EXPECT_EQ(region.AsString(), common::EncodeStoredText("Житомирська обл."));
+  data.QueryIntroD.Cancel();
+  data.QueryIntroD.Close();
+  // The table sets leave decoding to the engines.
+  data.Query_2_1.Open();
+  EXPECT_FALSE(data.Query_2_1.FieldByName("NAME_PROD").OnGetText);
+}
+
+// The production chapter's walk: branches, their rows of QueryEq, and in
+// each the productions with their balance rows and the equipment groups
+// with their regimes.
+std::vector<std::string> walkProductions(TDataW& w) {
+  std::vector<std::string> out;
+  w.QueryInd.Open();
+  w.QueryEq.Open();
+  w.QueryTehop.Open();
+  w.QueryBal.Open();
+  w.QueryEqR.Open();
+  w.QueryEqReg.Open();
+  for (w.QueryInd.First(); !w.QueryInd.Eof(); w.QueryInd.Next()) {
+    out.push_back(show(w.QueryInd.FieldByName("NAME_IND")));
+    for (w.QueryEq.First(); !w.QueryEq.Eof(); w.QueryEq.Next()) {
+      out.push_back("  group '" + show(w.QueryEq.FieldByName("EQGROUP")) + "'");
+      for (w.QueryTehop.First(); !w.QueryTehop.Eof(); w.QueryTehop.Next()) {
+        std::string line = "    production " + show(w.QueryTehop.FieldByName("TCODE")) + ":";
+        for (w.QueryBal.First(); !w.QueryBal.Eof(); w.QueryBal.Next()) line += " " + show(w.QueryBal.FieldByName("MATIN"));
+        out.push_back(line);
+      }
+      for (w.QueryEqR.First(); !w.QueryEqR.Eof(); w.QueryEqR.Next()) {
+        std::string line = "    equipment " + show(w.QueryEqR.FieldByName("EQGROUP")) + ":";
+        for (w.QueryEqReg.First(); !w.QueryEqReg.Eof(); w.QueryEqReg.Next())
+          line += " " + show(w.QueryEqReg.FieldByName("_TYPE"));
+        out.push_back(line);
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(DataW, EachProductionAndEquipmentGroupComesOnceUnderItsBranchAndGroup) {
+  fillChapters(db);
+  EXPECT_EQ(walkProductions(data),
+            (std::vector<std::string>{
+                "Ремонт",
+                "  group ''",
+                "    production 3:",
+                "  group 'Верстати'",
+                "    production 2:",
+                "    equipment Верстати:",
+                "  group 'Зварювальні пости'",
+                "    production 1: Електроди Метал",
+                "    equipment Зварювальні пости: Cередній розрахунковий режим, зима Базовий (максимальний) режим",
+                "Лиття",
+                "  group 'Печі'",
+                "    production 4: Брухт",
+                "    equipment Печі: Залповий викид",
+                "  group 'Форми'",
+                "    production 5:",
+                "    equipment Форми:",
+            }));
+  // The capacity units fill MU1 and MU2 once for each capacity.
+  data.QueryInd.First();
+  data.QueryEq.Last();
+  EXPECT_EQ(rowsOf(data.QueryEqR, {"MU1= MU3= MU5= MU2="}),
+            (std::vector<std::string>{"MU1=пост MU3=пост MU5=пост MU2=шт"}));
+  EXPECT_EQ(rowsOf(data.QueryTehop, {"BALUNIT= BALUNIT2="}), (std::vector<std::string>{"BALUNIT=кг BALUNIT2=кг"}));
+}
+
+TEST(DataWText, AddressesComposeInTheStoredForm) {
+  rt::data::ClientDataSet ds;
+  ds.FieldDefs().Add("ZIP", FieldType::Float);
+  for (const char* n : {"REGION", "TOWN", "STREET", "HOUSE", "OFFICE"}) ds.FieldDefs().Add(n, FieldType::String, 120);
+  ds.CreateDataSet();
+  ds.FieldByName("ZIP").DisplayFormat = "00000";
+  struct Row {
+    const char* zip;
+    const char* region;
+    const char* town;
+    const char* street;
+    const char* house;
+    const char* office;
+    const char* address;
+  };
+  const Row rows[] = {
+      {"7400", "Київська обл.", "м. Бровари", "вул. Лісова", "5", "", "07400 Україна, Київська обл. м. Бровари, вул. Лісова, буд.5"},
+      {"7400", "Київська обл.", "м. Бровари", "вул. Лісова", "5", "12",
+       "07400 Україна, Київська обл. м. Бровари, вул. Лісова, буд.5/12"},
+      {"", "", "", "", "", "", " Україна,  , , буд."},
+      {"13300", "", "Бердичів", "", "7а", "", "13300 Україна,  Бердичів, , буд.7а"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.address);
+    ds.Append();
+    if (*r.zip) ds.FieldByName("ZIP").SetAsString(r.zip);
+    const char* const values[] = {r.region, r.town, r.street, r.house, r.office};
+    const char* const names[] = {"REGION", "TOWN", "STREET", "HOUSE", "OFFICE"};
+    for (int i = 0; i < 5; ++i)
+      if (*values[i]) ds.FieldByName(names[i]).SetAsString(common::EncodeStoredText(values[i]));
+    const std::string text = TDataW::AddressText(ds.FieldByName("ZIP"), ds.FieldByName("REGION"),
+                                                 ds.FieldByName("TOWN"), ds.FieldByName("STREET"),
+                                                 ds.FieldByName("HOUSE"), ds.FieldByName("OFFICE"));
+    EXPECT_NE(text.find(" Укра#на, "), std::string::npos);
+    EXPECT_EQ(common::DecodeStoredText(text), r.address);
+    ds.Cancel();
+  }
+}
+
+TEST(DataWText, ConditionNumbersStopAtTheFirstAbsentLevel) {
+  rt::data::ClientDataSet ds;
+  for (const char* n : {"Code1", "Code2", "Code3"}) ds.FieldDefs().Add(n, FieldType::Float);
+  ds.FieldDefs().Add("Code4", FieldType::String, 1);
+  ds.CreateDataSet();
+  const std::pair<const char*, const char*> cases[] = {
+      {"3 2 0 7", "3.2."}, {"3 0 5 1", "3."},   {"1 2 3 4", "1.2.3.4)"}, {"1 2 3 0", "1.2.3."},
+      {"1 2 3 -", "1.2.3."}, {"2 - - -", "2."}, {"3 1 1 а", "3.1.1.а)"},
+  };
+  for (const auto& [codes, number] : cases) {
+    SCOPED_TRACE(codes);
+    ds.Append();
+    std::vector<std::string> c = rt::text::split(codes, ' ');
+    for (int i = 0; i < 4; ++i)
+      if (c[static_cast<size_t>(i)] != "-") ds.Fields(i).SetAsString(c[static_cast<size_t>(i)]);
+    EXPECT_EQ(TDataW::ConditionNumber(ds.Fields(0), ds.Fields(1), ds.Fields(2), ds.Fields(3)), number);
+    ds.Cancel();
+  }
+}
+
+TEST(DataWText, TheAverageRegimesBeginWithTheLatinC) {
+  TDataW w;
+  rt::data::ClientDataSet ds;
+  ds.FieldDefs().Add("RTYPE", FieldType::String, 20);
+  ds.AddField("_TYPE", FieldType::String, 60, FieldKind::Calculated);
+  ds.OnCalcFields = [&w](rt::data::DataSet& d) { w.QueryEqRCalcFields(d); };
+  ds.CreateDataSet();
+  for (const char* code : {"base", "averageWinter", "averageSummer", "accident", "salvo", "other"}) {
+    ds.Append();
+    ds.FieldByName("RTYPE").SetAsString(code);
+    ds.Post();
+  }
+  std::vector<std::string> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("_TYPE").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"Базовий (максимальний) режим", "Cередній розрахунковий режим, зима",
+                                             "Cередній розрахунковий режим, літо", "Аварійний режим",
+                                             "Залповий викид", ""}));
+  EXPECT_EQ(names[1][0], 'C');
+  EXPECT_EQ(names[2][0], 'C');
+}
+
+TEST(DataWEntries, TheEntriesRunTheWordRoute) {
+  TDataW w;
+  std::vector<std::string> runs;
+  w.MakeBasesDoc();  // nothing set: nothing happens
+  w.WordRoute.WordBuildBases = [&] { runs.push_back("bases"); };
+  w.WordRoute.WordBuildPermit = [&] { runs.push_back("permit"); };
+  w.WordRoute.WordBuildApplication = [&] { runs.push_back("application"); };
+  w.MakeBasesDoc();
+  w.MakePermitDocs();
+  EXPECT_EQ(runs, (std::vector<std::string>{"bases", "permit", "application"}));
+}
+
+}  // namespace
