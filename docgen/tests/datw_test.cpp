@@ -905,3 +905,103 @@ TEST(DataWEntries, TheEntriesRunTheWordRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo database as the data-preparation program leaves it after one
+// open, copied; the generator's own tables 2TP.DB and TSAME.DB (made by its
+// table runs) are added empty.
+class DataWDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path demo = std::filesystem::path(TARSA_BINARY_DIR) / "demo-prepared/DATA/DEMO";
+    ASSERT_TRUE(std::filesystem::exists(demo / "DOZVIL")) << demo;
+    std::filesystem::copy(demo, dir.path(), std::filesystem::copy_options::recursive);
+    for (const auto& [name, fields] : localTables())
+      rt::tables::Table::create(dir / (name == "TSAME.DB" ? "DOZVIL/" + name : name), fields);
+    for (Query* q : data.Queries()) q->SetDatabaseName(dir.path());
+  }
+  std::vector<std::string> column(Query& q, const char* field) {
+    std::vector<std::string> out;
+    for (q.First(); !q.Eof(); q.Next()) out.push_back(show(q.FieldByName(field)));
+    return out;
+  }
+  TempDir dir;
+  TDataW data;
+};
+
+TEST_F(DataWDemo, EveryDataSetOpensWithItsDeclaredFields) {
+  const bool cashFlows = rt::tables::Table::exists(dir / "DOZVIL/APK.DB");
+  data.Query_12_1ff.Open();
+  for (Query* q : data.Queries()) {
+    SCOPED_TRACE(q->Name);
+    if (q == &data.QueryAPK && !cashFlows) continue;  // made by the cash-flow page, not at an open
+    ASSERT_NO_THROW(q->Open());
+    expectDeclaredFields(*q);
+    for (q->First(); !q->Eof(); q->Next())
+      for (int i = 0; i < q->FieldCount(); ++i) (void)q->Fields(i).DisplayText();
+    if (q != &data.Query_12_1ff) q->Close();
+  }
+}
+
+TEST_F(DataWDemo, TheNumberedTablesOfTheDemo) {
+  // Methane is in table 6.1; its emissions are excluded from 6.2.
+  data.Query_6_1_FULL.Open();
+  const auto substances61 = column(data.Query_6_1_FULL, "SUBST");
+  EXPECT_NE(std::find(substances61.begin(), substances61.end(), "410"), substances61.end());
+  data.Query_6_2_pro.Open();
+  const auto substances62 = column(data.Query_6_2_pro, "SUBST");
+  EXPECT_EQ(std::find(substances62.begin(), substances62.end(), "410"), substances62.end());
+  EXPECT_FALSE(substances62.empty());
+  // The one unorganised source.
+  data.Query_6_6.Open();
+  const auto sources66 = column(data.Query_6_6, "ISTOCHN");
+  EXPECT_FALSE(sources66.empty());
+  EXPECT_EQ(std::set<std::string>(sources66.begin(), sources66.end()), std::set<std::string>{"5"});
+  // The developer's row is empty, and still the title has its row.
+  data.QueryTitle.Open();
+  EXPECT_EQ(data.QueryTitle.RecordCount(), 1);
+  EXPECT_FALSE(data.QueryTitle.FieldByName("NAME_OBJ").IsNull());
+  // No main source: no source in table 9.1 (a grouped query over no rows
+  // gives its one row of blanks, which the 9.1 routine passes over).
+  data.Query_9_1Sf.Open();
+  EXPECT_LE(data.Query_9_1Sf.RecordCount(), 1);
+  for (const std::string& s : column(data.Query_9_1Sf, "ISTOCHN")) EXPECT_EQ(s, "");
+}
+
+TEST_F(DataWDemo, TheChapterSetsOfTheDemo) {
+  data.QueryUmov.Open();
+  const auto numbers = column(data.QueryUmov, "TotalNum");
+  ASSERT_GE(numbers.size(), 4u);
+  EXPECT_EQ(numbers[0], "1.");
+  EXPECT_EQ(numbers[1], "1.1.");
+  EXPECT_EQ(numbers[numbers.size() - 2], "3.1.1.а)");
+  EXPECT_EQ(numbers.back(), "3.1.1.б)");
+
+  data.QueryIntroD.Open();
+  EXPECT_EQ(data.QueryIntroD.FieldByName("_FULL_ADDR").DisplayText().rfind("13300 Україна, ", 0), 0u)
+      << data.QueryIntroD.FieldByName("_FULL_ADDR").DisplayText();
+
+  // The repair branch: the welding posts with their production, the
+  // woodworking machines without one.
+  data.QueryInd.Open();
+  ASSERT_TRUE(data.QueryInd.Locate("NAME_IND", Value::string(common::EncodeStoredText("Ремонт і технічне обслуговування машин і устатковання"))))
+      << "the demo's repair branch";
+  data.QueryEq.Open();
+  data.QueryTehop.Open();
+  data.QueryEqR.Open();
+  std::vector<std::string> rows;
+  for (data.QueryEq.First(); !data.QueryEq.Eof(); data.QueryEq.Next()) {
+    std::string row = show(data.QueryEq.FieldByName("EQGROUP")) + ":";
+    for (data.QueryTehop.First(); !data.QueryTehop.Eof(); data.QueryTehop.Next())
+      row += " " + show(data.QueryTehop.FieldByName("TNAME"));
+    for (data.QueryEqR.First(); !data.QueryEqR.Eof(); data.QueryEqR.Next())
+      row += " |" + show(data.QueryEqR.FieldByName("MU1")) + "," + show(data.QueryEqR.FieldByName("MU3")) + "," +
+             show(data.QueryEqR.FieldByName("MU5"));
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Деревообробні верстати: |од.,од.,од.",
+                                            "Зварювальні пости: Ремонт обладнання |пост,пост,пост"}));
+}
+
+}  // namespace
