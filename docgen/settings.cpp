@@ -106,6 +106,7 @@ TFormSettings::TFormSettings() : Form("FormSettings") {
   SetCaption("Налаштування");
   SetBorderStyle(BorderStyle::Dialog);
   SetPosition(FormPosition::ScreenCenter);
+  SetClientSize(980, 500);
 
   PageControl = make<QTabWidget>(this, "PageControl");
   client()->add(PageControl, Align::Client);

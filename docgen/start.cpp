@@ -12,6 +12,7 @@
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
+#include "docgen/datw.h"
 #include "docgen/genrep_shell.h"
 #include "docgen/main.h"
 #include "docgen/settings.h"
@@ -77,6 +78,15 @@ const FormEntry kOwnForms[] = {
      [] {
        delete ObjHazardDialog;
        ObjHazardDialog = nullptr;
+     }},
+    {"TDataW",
+     [] {
+       DataW = new TDataW();
+       DataW->Generator.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+     },
+     [] {
+       delete DataW;
+       DataW = nullptr;
      }},
     formOf<TDataRtf, &DataRtf>("TDataRtf"),
 };

@@ -57,9 +57,9 @@ rt::ui::ProgressLayout GeneratorProgressLayout();
 bool Initialize();
 
 // A form or data module of another unit, made at its place in the start-up
-// order: `TDataW` and `TFormCont` are made by their units' entries (their
-// factories also set the main window's services they answer); a place
-// whose entry nobody gives stays empty.
+// order: `TFormCont` is made by its unit's entry (its factory also sets the
+// main window's services it answers); a place whose entry nobody gives
+// stays empty.
 struct FormEntry {
   const char* className;
   std::function<void()> create;

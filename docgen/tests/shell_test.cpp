@@ -15,6 +15,7 @@
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
+#include "docgen/datw.h"
 #include "docgen/genrep_shell.h"
 #include "docgen/main.h"
 #include "docgen/settings.h"
@@ -217,6 +218,8 @@ TEST_F(Tarsa6, DemoAsBuiltShowsYellowAndAsksForTheClass) {
   // The engines read the open database.
   EXPECT_EQ(genrepShell().DBPath(), db);
   EXPECT_EQ(DataRtf->Generator.DBPath, db);
+  ASSERT_NE(DataW, nullptr);
+  EXPECT_EQ(DataW->Generator.DBPath(), db);
   // The main window is announced under its class and caption, where the
   // data-preparation program looks for it.
   EXPECT_TRUE(fs::exists(rt::ui::windowSocketPath("TMainForm", "Тарса 6")));
@@ -337,6 +340,31 @@ TEST_F(Tarsa6, ClassPromptOnlyWithoutAClass) {
   EXPECT_EQ(filled, 5);
   // T6.INI's other sections stay.
   EXPECT_EQ(rt::ini::IniFile(t6()).ReadInteger("PRPL", "prpl_total", -1), 2);
+}
+
+// The windows as they show, for a look at their layout.
+TEST_F(Tarsa6, Screens) {
+  if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  copy->standIn("tarsa6xpl");
+  rt::ini::IniFile(t6()).WriteInteger("OBJ_HAZARD_CLASS", "class", 2);
+  CreateForms();
+  {
+    th::ScriptedDialogs dialogs;
+    chooseFolder(dialogs);
+    ASSERT_TRUE(StartProgram());
+  }
+  MainForm->CheckListBoxDocs->setCurrentRow(23);
+  for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+           {MainForm, "tarsa6_main.png"},
+           {FormSettings, "tarsa6_settings.png"},
+           {FormOpen, "tarsa6_open.png"},
+           {ObjHazardDialog, "tarsa6_class.png"},
+           {FormStart, "tarsa6_splash.png"},
+           {FormAbout, "tarsa6_about.png"},
+           {FormProgress, "tarsa6_progress.png"}}) {
+    EXPECT_FALSE(th::screenshot(widget, name).empty()) << name;
+    if (widget != MainForm) widget->hide();
+  }
 }
 
 // --- the exception handler ---------------------------------------------------------
