@@ -324,8 +324,10 @@ TEST_F(Tarsa6, ClassPromptOnlyWithoutAClass) {
     const char* t6;  // T6.INI's text, nullptr: no file
     bool asked;
     int cls;
-  } cases[] = {{nullptr, true, 1}, {"[OBJ_HAZARD_CLASS]\r\nclass=0\r\n", true, 2},
-               {"[OBJ_HAZARD_CLASS]\r\nclass=3\r\n", false, 3}, {"[PRPL]\r\nprpl_total=2\r\n", true, 3}};
+  } cases[] = {{nullptr, true, 1},
+               {"[OBJ_HAZARD_CLASS]\r\nclass=0\r\n", true, 2},
+               {"[OBJ_HAZARD_CLASS]\r\nclass=3\r\n", false, 3},
+               {"[PRPL]\r\nprpl_total=2\r\n", true, 3}};
   for (const Case& c : cases) {
     fs::remove(t6());
     if (c.t6) writeAll(t6(), c.t6);
@@ -354,14 +356,14 @@ TEST_F(Tarsa6, Screens) {
     ASSERT_TRUE(StartProgram());
   }
   MainForm->CheckListBoxDocs->setCurrentRow(23);
-  for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
-           {MainForm, "tarsa6_main.png"},
-           {FormSettings, "tarsa6_settings.png"},
-           {FormOpen, "tarsa6_open.png"},
-           {ObjHazardDialog, "tarsa6_class.png"},
-           {FormStart, "tarsa6_splash.png"},
-           {FormAbout, "tarsa6_about.png"},
-           {FormProgress, "tarsa6_progress.png"}}) {
+  for (auto [widget, name] :
+       std::initializer_list<std::pair<QWidget*, const char*>>{{MainForm, "tarsa6_main.png"},
+                                                               {FormSettings, "tarsa6_settings.png"},
+                                                               {FormOpen, "tarsa6_open.png"},
+                                                               {ObjHazardDialog, "tarsa6_class.png"},
+                                                               {FormStart, "tarsa6_splash.png"},
+                                                               {FormAbout, "tarsa6_about.png"},
+                                                               {FormProgress, "tarsa6_progress.png"}}) {
     EXPECT_FALSE(th::screenshot(widget, name).empty()) << name;
     if (widget != MainForm) widget->hide();
   }
@@ -403,7 +405,8 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
        },
        {{"Введене невірне значення.", "Помилка"}},
        false},
-      {"a missing table through the table layer", [&] { rt::tables::Table::open(missing); },
+      {"a missing table through the table layer",
+       [&] { rt::tables::Table::open(missing); },
        {{"База даних пошкоджена.", "Помилка"}, {"Не знайдено файл :  " + missing, "Помилка БД"}},
        true},
       {"a missing table through the SQL layer",
@@ -424,7 +427,8 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
        },
        {{"База речовин пошкоджена. Перевстановіть Тарсу 6 Х", "Помилка"}},
        true},
-      {"any other error", [&] { rt::tables::Table::open(db + "/BROKEN.DB"); },
+      {"any other error",
+       [&] { rt::tables::Table::open(db + "/BROKEN.DB"); },
        {{"Помилка програми.", "Помилка"}, {brokenMessage + "::-1", "Надішліть копію екрана з цим вікном"}},
        true},
   };
@@ -497,11 +501,11 @@ class Tarsa6Settings : public Tarsa6 {
 
 // Every key of this program with its default, in the order they are saved.
 const std::vector<std::pair<std::string, int>> kDefaults = {
-    {"TAB9X/T9Mode", 1},     {"TAB9X/T9SMode", 0},     {"TABLES/NumMode", 0},  {"TAB12/T12Mode", 0},
-    {"TAB12/T12PerMode", 0}, {"TAB62/T62Mode", 0},     {"TAB62/T62proMode", 0}, {"TAB62/T62tgMode", 0},
-    {"TAB63/T63Mode", 0},    {"TAB63/T63TN", 1},       {"DOC/DocMode", 0},     {"TAB9X/T92SMode", 0},
-    {"TAB9X/T92NMode", 0},   {"TAB9X/T92short", 0},    {"TAB13/T13Group2TP", 0}, {"TABLES/T6Include", 1},
-    {"TABLES/delay", 3000},  {"TABLES/pack", 0},       {"DOC/Version", 0},     {"TABLES/TNMode", 1},
+    {"TAB9X/T9Mode", 1},     {"TAB9X/T9SMode", 0},  {"TABLES/NumMode", 0},    {"TAB12/T12Mode", 0},
+    {"TAB12/T12PerMode", 0}, {"TAB62/T62Mode", 0},  {"TAB62/T62proMode", 0},  {"TAB62/T62tgMode", 0},
+    {"TAB63/T63Mode", 0},    {"TAB63/T63TN", 1},    {"DOC/DocMode", 0},       {"TAB9X/T92SMode", 0},
+    {"TAB9X/T92NMode", 0},   {"TAB9X/T92short", 0}, {"TAB13/T13Group2TP", 0}, {"TABLES/T6Include", 1},
+    {"TABLES/delay", 3000},  {"TABLES/pack", 0},    {"DOC/Version", 0},       {"TABLES/TNMode", 1},
     {"TABLES/TNUMode", 1}};
 
 TEST_F(Tarsa6Settings, DefaultsAndTheFirstSaveWritingEveryKey) {
@@ -527,7 +531,8 @@ TEST_F(Tarsa6Settings, DefaultsAndTheFirstSaveWritingEveryKey) {
   Data->InterNDI.Close = [&](TData&) { ++closed; };
   showAndPress("ButtonSave", [] {
     EXPECT_EQ(FormSettings->PageControl->currentWidget(), FormSettings->TabTables);
-    EXPECT_FALSE(FormSettings->PageControl->isTabVisible(FormSettings->PageControl->indexOf(FormSettings->TabHazardClass)));
+    EXPECT_FALSE(
+        FormSettings->PageControl->isTabVisible(FormSettings->PageControl->indexOf(FormSettings->TabHazardClass)));
     EXPECT_TRUE(FormSettings->Group9->isHidden());
     FormSettings->rgObjHazClass->SetItemIndex(2);
   });
