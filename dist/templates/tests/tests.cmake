@@ -1,0 +1,18 @@
+# Tests of the built templates (included by dist/CMakeLists.txt).
+if(TARGET tarsa_office_store)
+  # The built .xlt files and TEMPLATE.INI read by xlrd: no office at test time.
+  add_test(NAME dist_templates_read_by_xlrd
+    COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_templates.py
+            ${PROJECT_BINARY_DIR}/dist/TEMPLATE ${PROJECT_BINARY_DIR}/demo-run/TEMPLATE)
+  set_tests_properties(dist_templates_read_by_xlrd PROPERTIES LABELS unit TIMEOUT 120)
+
+  # Every template filled through the table engine.
+  if(TARGET docgen_genrep)
+    tarsa_test(dist_templates_fill_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/fill_test.cpp
+      ${PROJECT_SOURCE_DIR}/runtime/office/tests/office_fixture.cpp
+      DEPS docgen_genrep tmpltool_lib rt_data LABEL office TIMEOUT 900)
+    target_compile_definitions(dist_templates_fill_tests PRIVATE
+      TARSA_XLS_READER="${PROJECT_SOURCE_DIR}/docgen/tests/read_xls.py")
+    add_dependencies(dist_templates_fill_tests tarsa_dist)
+  endif()
+endif()
