@@ -434,8 +434,6 @@ std::vector<DescBlock> describe(const Template& t) {
       fail(t.file, row.line, "a band row has no merged cells (column " + std::to_string(a.col) + ")");
     const Cell& cell = row.cells[static_cast<size_t>(a.col - 1)];
     if (cell.lines && !cell.field) fail(t.file, row.line, "[lines=N] is for a field");
-    if (cell.lines && a.cols == 1 && a.rows == 1)
-      fail(t.file, row.line, "[lines=N] is for a merged field: a field of its own cell follows its content");
   }
 
   // The fields in reading order; the once sets kept for the group options.
@@ -677,12 +675,16 @@ std::vector<double> rowHeights(const Template& t) {
                  std::any_of(row.cells.begin(), row.cells.end(), [](const Cell& c) { return c.field.has_value(); });
   }
   std::vector<double> h(rows, lineHeight(t.fontSize) + kRowPadding);
-  // A merged field makes its row's height a set one: its lines.
+  // The office fits no row that a merged area touches: such a row's height
+  // is a set one, a field counting its lines (one, or its [lines=N]).
+  for (const Area& a : all) {
+    if (a.rows == 1 && a.cols == 1) continue;
+    for (int r = a.row; r < a.row + a.rows; ++r) follows[static_cast<size_t>(r - 1)] = false;
+  }
   for (const Area& a : all) {
     const Cell& cell = t.rows[static_cast<size_t>(a.row - 1)].cells[static_cast<size_t>(a.col - 1)];
-    if (!cell.field || (a.rows == 1 && a.cols == 1)) continue;
+    if (!cell.field || follows[static_cast<size_t>(a.row - 1)]) continue;
     const double size = cell.look.size > 0 ? cell.look.size : t.fontSize;
-    follows[static_cast<size_t>(a.row - 1)] = false;
     h[static_cast<size_t>(a.row - 1)] =
         std::max(h[static_cast<size_t>(a.row - 1)], std::max(cell.lines, 1) * lineHeight(size) + kRowPadding);
   }

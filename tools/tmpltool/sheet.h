@@ -43,9 +43,9 @@
 // (no border). A cell may start with flags in brackets that change it:
 // "[title]" or another kind's look, "[left]", "[center]", "[right]",
 // "[bold]", "[italic]", "[top]", "[14pt]". A row holding a field follows
-// its content's height, unless the field is merged over several cells (the
-// office fits no merged cell): such a field is given one line, or the lines
-// of its flag "[lines=3]". A band row has no merged cells.
+// its content's height, unless a merged area touches it (the office fits no
+// such row): its fields are then given one line each, or the lines of the
+// flag "[lines=3]" of a merged field. A band row has no merged cells.
 #pragma once
 
 #include <map>

@@ -3,7 +3,9 @@
 // back with xlrd (docgen/tests/read_xls.py): the whole table sheet must be
 // the template's, its bands repeated once per record with each value in the
 // cell of its field (so under its column's heading), the totals under their
-// columns, the descriptor hidden and no placeholder left.
+// columns, the descriptor hidden and no placeholder left. With
+// TARSA_TEMPLATES_FILLED_DIR set, the filled workbooks of three records are
+// kept there, to be looked at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -223,6 +225,9 @@ class TemplatesFill : public rt::office::testing::OfficeTest {
     EXPECT_EQ(tableHeader, "== Таблиця");
     EXPECT_EQ(trimmed(got), trimmed(want));
     EXPECT_EQ(dump.find('{'), std::string::npos) << dump;
+    if (const char* keep = std::getenv("TARSA_TEMPLATES_FILLED_DIR"); keep && kind == Records::Three)
+      fs::copy_file(db_ + "/Tables/" + name + ".xls", std::string(keep) + "/" + name + ".xls",
+                    fs::copy_options::overwrite_existing);
     if (auto a = rt::office::ExcelApplication::Attach())
       while (a->Workbooks().Count() > 0) a->Workbooks().Item(1).Close();
   }
