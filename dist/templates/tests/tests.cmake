@@ -6,6 +6,11 @@ if(TARGET tarsa_office_store)
             ${PROJECT_BINARY_DIR}/dist/TEMPLATE ${PROJECT_BINARY_DIR}/demo-run/TEMPLATE)
   set_tests_properties(dist_templates_read_by_xlrd PROPERTIES LABELS unit TIMEOUT 120)
 
+  # The one office run stores each file with its own filter and names what fails.
+  add_test(NAME office_store_one_run
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/office_store_test.sh ${PROJECT_SOURCE_DIR})
+  set_tests_properties(office_store_one_run PROPERTIES LABELS office TIMEOUT 300)
+
   # Every template filled through the table engine.
   if(TARGET docgen_genrep)
     tarsa_test(dist_templates_fill_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/fill_test.cpp
