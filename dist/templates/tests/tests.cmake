@@ -1,4 +1,11 @@
 # Tests of the built templates (included by dist/CMakeLists.txt).
+
+# The fields the templates print against the Word-route data sets.
+if(TARGET docgen_datw)
+  tarsa_test(dist_templates_fields_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/fields_test.cpp
+    DEPS docgen_datw tmpltool_lib LABEL unit)
+endif()
+
 if(TARGET tarsa_office_store)
   # The built .xlt files and TEMPLATE.INI read by xlrd: no office at test time.
   add_test(NAME dist_templates_read_by_xlrd
