@@ -1,7 +1,5 @@
 #include "common/testing/tables.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,17 +12,6 @@ namespace common::testing {
 
 namespace fs = std::filesystem;
 namespace tb = rt::tables;
-
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "tarsa_test_XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
 
 void MakeTable(const std::string& path, const std::vector<tb::FieldDef>& fields, const std::vector<NamedRow>& rows) {
   fs::create_directories(fs::path(path).parent_path());

@@ -12,20 +12,6 @@
 
 namespace common::testing {
 
-// A temporary folder, removed with its contents at the end of the test.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
 // One row by field name; fields not named stay empty.
 using NamedRow = std::vector<std::pair<std::string, rt::tables::Value>>;
 

@@ -19,7 +19,7 @@ using namespace common::testing;
 // The old table and its family stay while the new one is written, and go
 // when it takes their place; a failed fill leaves them as they were.
 TEST(ReplaceTable, TheNewTableTakesTheOldOnesPlaceOnlyWhenWhole) {
-  TempFolder dir;
+  testutil::TempDir dir;
   const std::string folder = dir.path() + "\\DOZVIL";
   const std::string dbf = dir / "DOZVIL/S.DBF";
   const std::vector<FieldDef> fields = {{"SUBST", FieldType::Float, 10, 0}, {"NAME", FieldType::String, 65, 0}};

@@ -29,7 +29,7 @@ Value St(const std::string& shown) { return Value::string(EncodeStoredText(shown
 // A database folder and a reference folder.
 class WorkTables : public ::testing::Test {
  protected:
-  TempFolder dir;
+  testutil::TempDir dir;
   std::string db = dir.path() + "/DB";
   std::string nsi = dir.path() + "/NSI";
   void SetUp() override {

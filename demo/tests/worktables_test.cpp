@@ -14,12 +14,12 @@
 #include "runtime/data/table.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
+#include "runtime/tables/tests/helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using common::testing::pxlibRecords;
-using common::testing::TempFolder;
 
 // A copy of a demo program folder's DATA (the database DEMO and its
 // reference folder NSI).
@@ -32,7 +32,7 @@ class DemoData {
   std::string nsi() const { return dir_.path() + "/NSI"; }
 
  private:
-  TempFolder dir_;
+  testutil::TempDir dir_;
 };
 
 TEST(DemoWorkTables, SubstancesAndTheir2tpGroups) {

@@ -26,7 +26,7 @@ using namespace common::testing;
 
 class XmlWorkTables : public ::testing::Test {
  protected:
-  TempFolder dir;
+  testutil::TempDir dir;
   std::string db = dir.path() + "/DB";
   rt::ui::DialogScript script{[](const std::string& m) { ADD_FAILURE() << m; }};
   void SetUp() override { fs::create_directories(db + "/DOZVIL"); }
