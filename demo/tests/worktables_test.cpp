@@ -35,8 +35,11 @@ class DemoData {
   testutil::TempDir dir_;
 };
 
+const char* const kPrepared = TARSA_BINARY_DIR "/demo-prepared";
+
 TEST(DemoWorkTables, SubstancesAndTheir2tpGroups) {
-  DemoData demo(TARSA_BINARY_DIR "/demo-run");
+  DemoData demo(kPrepared);
+  ASSERT_FALSE(fs::exists(demo.db() + "/intNDI.db"));
   rt::data::Table interNdi;
   ASSERT_TRUE(common::OpenInterNDI(interNdi, demo.db(), demo.nsi()));
   EXPECT_EQ(interNdi.RecordCount(), 18);
@@ -60,10 +63,7 @@ TEST(DemoWorkTables, SubstancesAndTheir2tpGroups) {
 }
 
 TEST(DemoWorkTables, SameSourcesOfThePreparedDemo) {
-  const std::string prepared = TARSA_BINARY_DIR "/demo-prepared";
-  if (!fs::exists(prepared + "/DATA/DEMO/DOZVIL/T9X.DB"))
-    GTEST_SKIP() << "the prepared demo (" << prepared << ") is not built";
-  DemoData demo(prepared);
+  DemoData demo(kPrepared);
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   auto sameSources = [&](int mode) {
     common::BuildSameSourcesTable(demo.db(), mode);
