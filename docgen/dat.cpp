@@ -1,20 +1,25 @@
 #include "docgen/dat.h"
 
+#include "common/worktables.h"
+#include "runtime/data/table.h"
+
 namespace docgen {
 
 TData* Data = nullptr;
 
-bool TData::OpenInterNDI() {
-  CloseInterNDI();
-  return InterNDI.Open ? InterNDI.Open(*this) : true;
-}
+TData::TData() : interNDI_(std::make_unique<rt::data::Table>()) { interNDI_->Name = "interNDI"; }
+
+TData::~TData() = default;
+
+bool TData::OpenInterNDI() { return common::OpenInterNDI(*interNDI_, DBPath, NSIPath); }
 
 void TData::CloseInterNDI() {
-  if (InterNDI.Close) InterNDI.Close(*this);
+  if (interNDI_->Active()) interNDI_->Close();
 }
 
 void TData::PostInterNDI() {
-  if (InterNDI.Post) InterNDI.Post(*this);
+  if (interNDI_->State() == rt::data::DataSetState::Edit || interNDI_->State() == rt::data::DataSetState::Insert)
+    interNDI_->Post();
 }
 
 }  // namespace docgen

@@ -1,19 +1,24 @@
 // The data module of the document generator (`TData`, global `Data`): the
 // open database folder and the reference folder, the object hazard class,
 // the options of REPORT.INI (each field named after its key) and the
-// working substance table INTNDI.DB. The table routines of the generator
+// working substance table intNDI.db. The table routines of the generator
 // are its methods too.
 #pragma once
 
 #include <array>
-#include <functional>
+#include <memory>
 #include <string>
+
+namespace rt::data {
+class Table;
+}
 
 namespace docgen {
 
 class TData {
  public:
-  TData() = default;
+  TData();
+  ~TData();
   TData(const TData&) = delete;
   TData& operator=(const TData&) = delete;
 
@@ -55,21 +60,18 @@ class TData {
   int TNMode = 1;       // [TABLES]
   int TNUMode = 1;      // [TABLES]
 
-  // --- the working substance table INTNDI.DB of the open database ----------
-  // Built when missing, then opened; false when it can be neither.
+  // --- the working substance table intNDI.db of the open database ----------
+  // Built when missing or outdated, then opened (common/worktables.h);
+  // false when it can be neither.
   bool OpenInterNDI();
   void CloseInterNDI();
-  // Posts an edit of INTNDI.DB that is under way.
+  // Posts an edit of the table that is under way.
   void PostInterNDI();
+  // The table (component interNDI), open between OpenInterNDI and CloseInterNDI.
+  rt::data::Table& interNDI() { return *interNDI_; }
 
-  // Until the working tables are bound, opening answers true (a test may
-  // make it fail) and closing and posting do nothing.
-  struct InterNDISeam {
-    std::function<bool(TData& data)> Open;
-    std::function<void(TData& data)> Close;
-    std::function<void(TData& data)> Post;
-  };
-  InterNDISeam InterNDI;
+ private:
+  std::unique_ptr<rt::data::Table> interNDI_;
 };
 
 extern TData* Data;

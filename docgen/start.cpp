@@ -76,6 +76,7 @@ const FormEntry kOwnForms[] = {
      [] {
        DataW = new TDataW();
        DataW->Generator.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+       DataW->Generator.T92SMode = [] { return Data ? Data->T92SMode : 0; };
      },
      [] {
        delete DataW;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/layouts.h"
+#include "common/worktables.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
 
@@ -10,23 +11,23 @@ namespace xmlgen {
 
 TData* Data = nullptr;
 
-TData::TData() : tableXML_(std::make_unique<rt::data::Table>()) { tableXML_->Name = "TableXML"; }
+TData::TData()
+    : interNDI_(std::make_unique<rt::data::Table>()), tableXML_(std::make_unique<rt::data::Table>()) {
+  interNDI_->Name = "interNDI";
+  tableXML_->Name = "TableXML";
+}
 
 TData::~TData() = default;
 
+// The document does not read it: a failure to build or open it is passed
+// over.
 bool TData::OpenInterNDI() {
-  CloseInterNDI();
-  try {
-    if (InterNDI.Open) InterNDI.Open(*this);
-  } catch (const std::exception&) {
-    // The document does not read it: a failure to build or open it is
-    // passed over.
-  }
+  common::OpenInterNDI(*interNDI_, DBPath, NSIPath);
   return true;
 }
 
 void TData::CloseInterNDI() {
-  if (InterNDI.Close) InterNDI.Close(*this);
+  if (interNDI_->Active()) interNDI_->Close();
 }
 
 bool TData::OpenTableXML() {

@@ -45,16 +45,11 @@ class TData {
   int T13Group2TP = 0;  // [TAB13]
 
   // --- tables made at every open ----------------------------------------------
-  // intNDI.db in the database folder, built when missing, then opened; a
-  // failure is ignored: always true. Until the working tables are bound the
-  // seam below stands in for the build and the open.
+  // intNDI.db in the database folder, built when missing or outdated, then
+  // opened (common/worktables.h); a failure is passed over: always true.
   bool OpenInterNDI();
   void CloseInterNDI();
-  struct InterNDISeam {
-    std::function<void(TData& data)> Open;
-    std::function<void(TData& data)> Close;
-  };
-  InterNDISeam InterNDI;
+  rt::data::Table& interNDI() { return *interNDI_; }
 
   // TabXML.db in the database folder, made when missing (one row, UNUSED
   // "NA"), then opened; failures are ignored: always true.
@@ -68,6 +63,7 @@ class TData {
   std::function<void(TData& data)> GenerateBasesDocument;
 
  private:
+  std::unique_ptr<rt::data::Table> interNDI_;
   std::unique_ptr<rt::data::Table> tableXML_;
 };
 

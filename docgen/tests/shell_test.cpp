@@ -22,6 +22,7 @@
 #include "docgen/start.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
+#include "runtime/data/table.h"
 #include "runtime/ini/ini.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
@@ -286,8 +287,8 @@ TEST_F(Tarsa6, FolderWithoutItsWorkingTableKeepsTheOpenDatabase) {
     chooseFolder(dialogs);
     ASSERT_TRUE(StartProgram());
   }
+  // No SUBSTAN.DBF there: intNDI.db cannot be built.
   const std::string status = MainForm->StatusBar->currentMessage().toStdString();
-  Data->InterNDI.Open = [](TData&) { return false; };
   th::ScriptedDialogs dialogs;
   chooseFolder(dialogs, other);
   dialogs->answer(mrOk);
@@ -301,6 +302,7 @@ TEST_F(Tarsa6, FolderWithoutItsWorkingTableKeepsTheOpenDatabase) {
   EXPECT_EQ(th::shownText(MainForm, "EditDBPath"), db);
   EXPECT_EQ(MainForm->StatusBar->currentMessage().toStdString(), status);
   EXPECT_FALSE(fs::exists(other + "/T6.INI"));
+  EXPECT_FALSE(fs::exists(other + "/intNDI.db"));
 }
 
 // The class is asked for when T6.INI holds none or 0, never for 1 to 3; the
@@ -432,10 +434,11 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
        {{"Помилка програми.", "Помилка"}, {brokenMessage + "::-1", "Надішліть копію екрана з цим вікном"}},
        true},
   };
+  Data->DBPath = db;
+  Data->NSIPath = copy->nsi;
   for (const Case& c : cases) {
     common::ui::ResetTerminated();
-    int closes = 0;
-    Data->InterNDI.Close = [&](TData&) { ++closes; };
+    ASSERT_TRUE(Data->OpenInterNDI());
     th::ScriptedDialogs dialogs;
     for (std::size_t i = 0; i < c.boxes.size(); ++i) dialogs->answer(mrOk);
     rt::ui::setScreenCursor(rt::ui::Cursor::HourGlass);
@@ -447,7 +450,8 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
       EXPECT_EQ(dialogs.boxes()[i].icon, BoxIcon::Error) << c.what;
     }
     EXPECT_EQ(common::ui::Terminated(), c.ends) << c.what;
-    EXPECT_EQ(closes, c.ends ? 1 : 0) << c.what;
+    // Ending closes the working table.
+    EXPECT_EQ(Data->interNDI().Active(), !c.ends) << c.what;
     EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default) << c.what;
   }
   // A run under way names its document.
@@ -465,16 +469,18 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
 TEST_F(Tarsa6, ExitAndClose) {
   if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
   CreateForms();
-  int closes = 0;
-  Data->InterNDI.Close = [&](TData&) { ++closes; };
+  Data->DBPath = db;
+  Data->NSIPath = copy->nsi;
+  ASSERT_TRUE(Data->OpenInterNDI());
   th::findAction(MainForm, "N1")->trigger();
   EXPECT_TRUE(common::ui::Terminated());
-  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(Data->interNDI().Active());
   EXPECT_FALSE(Data->Closing);
+  ASSERT_TRUE(Data->OpenInterNDI());
   MainForm->Show();
   MainForm->close();
   EXPECT_TRUE(Data->Closing);
-  EXPECT_EQ(closes, 2);
+  EXPECT_FALSE(Data->interNDI().Active());
 }
 
 // --- settings ------------------------------------------------------------------------
@@ -486,6 +492,7 @@ class Tarsa6Settings : public Tarsa6 {
     if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
     CreateForms();
     Data->DBPath = db;
+    Data->NSIPath = copy->nsi;
     MainForm->IniName = "T6.INI";
   }
   // Shows the dialog and presses one of its buttons after `change`.
@@ -526,19 +533,26 @@ TEST_F(Tarsa6Settings, DefaultsAndTheFirstSaveWritingEveryKey) {
   EXPECT_EQ(MainForm->GroupFormat->ItemIndex(), 0);
   int filled = 0;
   MainForm->Services.FillDefaults = [&] { ++filled; };
-  int posted = 0, closed = 0;
-  Data->InterNDI.Post = [&](TData&) { ++posted; };
-  Data->InterNDI.Close = [&](TData&) { ++closed; };
+  fs::remove(db + "/intNDI.db");
   showAndPress("ButtonSave", [] {
     EXPECT_EQ(FormSettings->PageControl->currentWidget(), FormSettings->TabTables);
     EXPECT_FALSE(
         FormSettings->PageControl->isTabVisible(FormSettings->PageControl->indexOf(FormSettings->TabHazardClass)));
     EXPECT_TRUE(FormSettings->Group9->isHidden());
     FormSettings->rgObjHazClass->SetItemIndex(2);
+    // The working table is open while the dialog shows (built, as the
+    // folder had none); an edit under way is posted by the save.
+    ASSERT_TRUE(Data->interNDI().Active());
+    Data->interNDI().First();
+    Data->interNDI().Edit();
+    Data->interNDI().FieldByName("TYPE_GR_SUBST").SetText("Органічні сполуки");
   });
   EXPECT_EQ(filled, 1);
-  EXPECT_EQ(posted, 1);
-  EXPECT_EQ(closed, 2);  // before the open when shown, after the save
+  EXPECT_FALSE(Data->interNDI().Active());
+  ASSERT_TRUE(Data->OpenInterNDI());
+  Data->interNDI().First();
+  EXPECT_EQ(Data->interNDI().FieldByName("TYPE_GR_SUBST").AsInteger(), 5);
+  Data->CloseInterNDI();
   const rt::ini::IniFile ini(report());
   for (const auto& [name, value] : kDefaults) {
     const auto slash = name.find('/');
@@ -599,9 +613,8 @@ TEST_F(Tarsa6Settings, CancelWritesNothing) {
   rt::ini::IniFile(report()).WriteInteger("TAB12", "T12Mode", 1);
   rt::ini::IniFile(t6()).WriteInteger("OBJ_HAZARD_CLASS", "class", 2);
   const std::string reportBefore = readAll(report()), t6Before = readAll(t6());
-  int closed = 0;
-  Data->InterNDI.Close = [&](TData&) { ++closed; };
   showAndPress("ButtonCancel", [] {
+    EXPECT_TRUE(Data->interNDI().Active());
     EXPECT_EQ(FormSettings->Group12->ItemIndex(), 1);
     EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), 1);
     FormSettings->Group12->SetItemIndex(0);
@@ -612,13 +625,15 @@ TEST_F(Tarsa6Settings, CancelWritesNothing) {
   EXPECT_EQ(readAll(t6()), t6Before);
   EXPECT_EQ(Data->T12Mode, 1);
   EXPECT_EQ(Data->ObjHazardClass, 2);
-  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(Data->interNDI().Active());
 }
 
 // The working table cannot be opened: the dialog closes as it shows, with
 // the result 2, and reads nothing.
 TEST_F(Tarsa6Settings, ClosesAtOnceWithoutTheWorkingTable) {
-  Data->InterNDI.Open = [](TData&) { return false; };
+  // A folder without SUBSTAN.DBF: intNDI.db cannot be built.
+  Data->DBPath = dir / "other";
+  fs::create_directories(Data->DBPath);
   rt::ini::IniFile(report()).WriteInteger("TAB12", "T12Mode", 1);
   Data->T12Mode = 0;
   th::ScriptedDialogs dialogs;

@@ -18,6 +18,7 @@
 #include "common/ui/application.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
+#include "runtime/data/table.h"
 #include "runtime/ini/ini.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
@@ -144,7 +145,8 @@ TEST_F(TarsaXml, StartsOnThePreparedDemo) {
   EXPECT_EQ(th::shownText(MainForm, "MemoInfo"), "Обгрунтування викидів (формат з технологічними нормативами)");
   MainForm->RadioButtonOld->click();
   EXPECT_EQ(th::shownText(MainForm, "MemoInfo"), "Обгрунтування викидів (формат без технологічних нормативів)");
-  // TabXML.db is made with its one row (read back by pxlib).
+  // Both tables are made; TabXML.db with its one row (read back by pxlib).
+  EXPECT_TRUE(fs::exists(db + "/intNDI.db"));
   ASSERT_TRUE(fs::exists(db + "/TabXML.db"));
   std::string rows;
   if (FILE* p = ::popen(("'" + std::string(PXCHECK_EXE) + "' '" + db + "/TabXML.db' 2>&1").c_str(), "r")) {
