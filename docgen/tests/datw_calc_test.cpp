@@ -4,87 +4,20 @@
 // the users' machines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "common/layouts.h"
-#include "common/storedtext.h"
 #include "docgen/datw.h"
 #include "docgen/gasvelocity.h"
-#include "runtime/data/clientdataset.h"
-#include "runtime/os/tests/tempdir.h"
-#include "runtime/tables/table.h"
+#include "docgen/tests/calc_rows.h"
 #include "runtime/text/format.h"
-#include "runtime/ui/testing/harness.h"
+#include "runtime/ui/dialogs.h"
 
 namespace {
 
 using docgen::TDataW;
-using rt::data::Field;
-using rt::data::FieldKind;
-using rt::data::FieldType;
-using rt::data::Query;
-using rt::tables::Value;
-
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-// A value as the cases write it: numbers with ".", dates yyyy-mm-dd, texts
-// as shown (held in the stored form).
-Value parse(const std::string& text, FieldType type) {
-  if (text.empty()) return Value::null();
-  if (rt::data::isNumericType(type)) return Value::real(std::strtod(text.c_str(), nullptr));
-  if (type == FieldType::Date)
-    return common::ParseValue(text, rt::tables::FieldDef{"D", rt::tables::FieldType::Date, 0, 0});
-  return Value::string(common::EncodeStoredText(text));
-}
-
-// A field's text as a reader shows it: decoded from the stored form.
-std::string shown(const Field& f) { return common::DecodeStoredText(f.AsString()); }
-
-// A database folder holding only the tables the cases read; rows by field
-// name as in parse().
-class Folder {
- public:
-  Folder() { std::filesystem::create_directories(dir_ / "DOZVIL"); }
-  std::string path() const { return dir_.path(); }
-  void table(const std::string& file, const std::vector<Values>& rows) {
-    const auto fields = common::GetLayout(file.substr(file.find('/') + 1)).fieldDefs();
-    rt::tables::Table::create(dir_ / file, fields);
-    auto t = rt::tables::Table::open(dir_ / file, rt::tables::OpenMode::ReadWrite);
-    for (const Values& row : rows) {
-      rt::tables::Record r(fields.size());
-      for (const auto& [name, text] : row) {
-        size_t i = 0;
-        while (i < fields.size() && fields[i].name != name) ++i;
-        if (i == fields.size()) throw std::logic_error(file + " has no field " + name);
-        r[i] = common::ParseValue(fields[i].type == rt::tables::FieldType::String ? common::EncodeStoredText(text) : text,
-                                  fields[i]);
-      }
-      t->append(r);
-    }
-  }
-
- private:
-  TempDir dir_;
-};
-
-class DecimalComma : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rt::ui::testing::app();
-    saved_ = rt::text::formatSettings();
-    rt::text::FormatSettings fs = saved_;
-    fs.decimalSeparator = ',';
-    fs.shortDateFormat = "dd.mm.yyyy";
-    fs.dateSeparator = '.';
-    rt::text::setFormatSettings(fs);
-  }
-  void TearDown() override { rt::text::setFormatSettings(saved_); }
-  rt::text::FormatSettings saved_;
-};
+using namespace calcrows;
 
 // ---------------------------------------------------------------------------
 // The handlers, row by row.
@@ -266,40 +199,6 @@ class DataWCalc : public DecimalComma {
   Settings settings;
 };
 
-// The rows through the data set's handler: an in-memory set with the
-// data set's fields (its lookups as data), the rows appended, then read
-// from the first as a table routine reads them.
-std::vector<Values> computed(Query& q, const std::vector<Values>& rows, const std::vector<Values>& expected,
-                             std::string& lastSourceName) {
-  rt::data::ClientDataSet cds;
-  cds.Name = q.Name;
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    const Field& f = q.Fields(i);
-    cds.AddField(f.FieldName(), f.DataType(), f.Size(),
-                 f.Kind() == FieldKind::Calculated ? FieldKind::Calculated : FieldKind::Data);
-  }
-  cds.OnCalcFields = q.OnCalcFields;
-  cds.CreateDataSet();
-  for (const Values& row : rows) {
-    cds.Append();
-    for (const auto& [name, text] : row) {
-      Field& f = cds.FieldByName(name);
-      f.SetValue(parse(text, f.DataType()));
-    }
-    cds.Post();
-  }
-  lastSourceName.clear();
-  std::vector<Values> out;
-  size_t i = 0;
-  for (cds.First(); !cds.Eof(); cds.Next(), ++i) {
-    Values got;
-    if (i < expected.size())
-      for (const auto& [name, text] : expected[i]) got.emplace_back(name, shown(cds.FieldByName(name)));
-    out.push_back(got);
-  }
-  return out;
-}
-
 TEST_F(DataWCalc, EachHandlerComputesItsFieldsFromTheRow) {
   data.Query_6_2_pro_add.Open();
   data.Query_9_2Sfn.Open();
@@ -309,7 +208,7 @@ TEST_F(DataWCalc, EachHandlerComputesItsFieldsFromTheRow) {
     ASSERT_NE(q, nullptr);
     ASSERT_TRUE(q->OnCalcFields) << "no handler";
     settings = c.settings;
-    EXPECT_EQ(computed(*q, c.rows, c.expected, data.Generator.LastSourceName()), c.expected);
+    EXPECT_EQ(computed(*q, c.rows, c.expected, &data.Generator.LastSourceName()), c.expected);
   }
   // The lists of sources of release leave their data sets unfiltered.
   EXPECT_FALSE(data.Query_6_2_pro_add.Filtered());
@@ -333,10 +232,10 @@ TEST_F(DataWCalc, EveryDataSetWithCalculatedFieldsHasAHandler) {
 TEST_F(DataWCalc, AClosedListOfSourcesOfRelease) {
   settings.T62proMode = 3;
   EXPECT_EQ(computed(data.Query_6_2_pro, {{{"ISTOCHN", "1"}, {"NAME_PRO_0", "Цех"}}}, {{{"NAME_PRO", ""}}},
-                     data.Generator.LastSourceName()),
+                     &data.Generator.LastSourceName()),
             (std::vector<Values>{{{"NAME_PRO", "Цех\n()"}}}));
   settings.T92NMode = 1;
-  EXPECT_THROW(computed(data.Query_9_2Sfm, {{{"ISTOCHN", "1"}}}, {{{"NAME_IST", ""}}}, data.Generator.LastSourceName()),
+  EXPECT_THROW(computed(data.Query_9_2Sfm, {{{"ISTOCHN", "1"}}}, {{{"NAME_IST", ""}}}, &data.Generator.LastSourceName()),
                rt::data::DatabaseError);
 }
 
