@@ -17,15 +17,14 @@
 #include <vector>
 
 #include "common/ventshares.h"
-#include "docgen/tests/calc_rows.h"
+#include "docgen/tests/datasets.h"
 #include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
-#include "runtime/text/strings.h"
 
 namespace {
 
 using docgen::CompanionQueries;
-using namespace calcrows;
+using namespace datasets;
 
 // intNDI.db of the database folder: SUBSTAN.DBF's substances with the 2-TP
 // group of PDK.DBF and its threshold of OBLIK.DBF, the other columns empty.
@@ -93,22 +92,6 @@ class Companion : public DecimalComma {
   std::array<int, 6> usual{}, hazard{};
   CompanionQueries data;
 };
-
-// Every data field is a column the statement gives, with its type and size.
-void expectDeclaredFields(Query& q) {
-  const auto& columns = q.FieldDefs().Items();
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    const Field& f = q.Fields(i);
-    if (f.Kind() != FieldKind::Data) continue;
-    auto c = std::find_if(columns.begin(), columns.end(),
-                          [&](const rt::data::FieldDef& d) { return rt::text::equalsNoCase(d.Name, f.FieldName()); });
-    ASSERT_NE(c, columns.end()) << f.FieldName();
-    EXPECT_STREQ(rt::data::fieldTypeName(c->DataType), rt::data::fieldTypeName(f.DataType())) << f.FieldName();
-    if (f.DataType() == FieldType::String) {
-      EXPECT_EQ(c->Size, f.Size()) << f.FieldName();
-    }
-  }
-}
 
 TEST_F(Companion, EveryQueryOpensOnTheDemoWithItsDeclaredFields) {
   for (Query* q : data.CompanionSets()) {
@@ -275,12 +258,9 @@ const Case kCases[] = {
     {"QueryTitle", {{{"NAME_OBJ", "ТОВ"}}}, {{{"FIO_DEV", ""}, {"POS_DEV", ""}, {"DATA", ""}, {"DATA2", ""}}}},
 };
 
-TEST(CompanionCalc, EachHandlerComputesItsFieldsFromTheRow) {
-  rt::ui::testing::app();
-  const rt::text::FormatSettings saved = rt::text::formatSettings();
-  rt::text::FormatSettings fs = saved;
-  fs.decimalSeparator = ',';
-  rt::text::setFormatSettings(fs);
+using CompanionCalc = DecimalComma;
+
+TEST_F(CompanionCalc, EachHandlerComputesItsFieldsFromTheRow) {
   CompanionQueries data;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.set);
@@ -288,7 +268,6 @@ TEST(CompanionCalc, EachHandlerComputesItsFieldsFromTheRow) {
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(computed(*q, c.rows, c.expected), c.expected);
   }
-  rt::text::setFormatSettings(saved);
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 
 #include "docgen/datw.h"
 #include "docgen/gasvelocity.h"
-#include "docgen/tests/calc_rows.h"
+#include "docgen/tests/datasets.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
 
 namespace {
 
 using docgen::TDataW;
-using namespace calcrows;
+using namespace datasets;
 
 // ---------------------------------------------------------------------------
 // The handlers, row by row.

@@ -1,10 +1,13 @@
-// Helpers of the calculated-field tests of both data modules: rows given
-// field by field, run through a data set's handler; small database folders
-// of declared layouts; a decimal comma as on the users' machines.
+// Helpers of the tests of the generator's data modules: a data set's
+// declared fields held against the columns its statement gives; rows given
+// field by field, run through a data set's calculated-field handler; small
+// database folders of declared layouts; a decimal comma as on the users'
+// machines.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -19,9 +22,10 @@
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/format.h"
+#include "runtime/text/strings.h"
 #include "runtime/ui/testing/harness.h"
 
-namespace calcrows {
+namespace datasets {
 
 using rt::data::Field;
 using rt::data::FieldKind;
@@ -30,6 +34,26 @@ using rt::data::Query;
 using rt::tables::Value;
 
 using Values = std::vector<std::pair<std::string, std::string>>;
+
+// Every data field of the open data set is a column its statement gives,
+// with that column's type and, for a text, its size.
+inline void expectDeclaredFields(Query& q) {
+  SCOPED_TRACE(q.Name);
+  ASSERT_TRUE(q.Active());
+  const auto& columns = q.FieldDefs().Items();
+  for (int i = 0; i < q.FieldCount(); ++i) {
+    const Field& f = q.Fields(i);
+    if (f.Kind() != FieldKind::Data) continue;
+    auto c = std::find_if(columns.begin(), columns.end(),
+                          [&](const rt::data::FieldDef& d) { return rt::text::equalsNoCase(d.Name, f.FieldName()); });
+    ASSERT_NE(c, columns.end()) << f.FieldName();
+    EXPECT_STREQ(rt::data::fieldTypeName(c->DataType), rt::data::fieldTypeName(f.DataType())) << f.FieldName();
+    if (f.DataType() == FieldType::String) {
+      EXPECT_EQ(c->Size, f.Size()) << f.FieldName();
+    }
+  }
+}
+
 
 // A value as the cases write it: numbers with ".", dates yyyy-mm-dd, texts
 // as shown (held in the stored form).
@@ -122,4 +146,4 @@ inline std::vector<Values> computed(Query& q, const std::vector<Values>& rows, c
   return out;
 }
 
-}  // namespace calcrows
+}  // namespace datasets
