@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/ventshares.h"
+#include "common/worktables.h"
 #include "docgen/tests/datasets.h"
 #include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
@@ -26,35 +27,6 @@ namespace {
 using docgen::CompanionQueries;
 using namespace datasets;
 
-// intNDI.db of the database folder: SUBSTAN.DBF's substances with the 2-TP
-// group of PDK.DBF and its threshold of OBLIK.DBF, the other columns empty.
-void makeInterNDI(const std::string& db, const std::string& nsi) {
-  using T = rt::tables::FieldType;
-  const std::vector<rt::tables::FieldDef> fields = {
-      {"SUBST", T::Float, 0, 0},    {"NAME_SUBST", T::String, 65, 0}, {"PDK", T::Float, 0, 0},
-      {"KOEF", T::Float, 0, 0},     {"CLASS", T::Float, 0, 0},        {"M_SUM_GS", T::Float, 0, 0},
-      {"M_SUM_TG", T::Float, 0, 0}, {"H_SP", T::Float, 0, 0},         {"MS_PDK_H", T::Float, 0, 0},
-      {"KONTROL", T::Float, 0, 0},  {"P_RASCH", T::Float, 0, 0},      {"GR_OBLIK", T::Float, 0, 0},
-      {"GR_GOD", T::Float, 0, 0},   {"MGM_M3", T::Float, 0, 0},       {"TYPE_GR_SUBST", T::Integer, 0, 0},
-      {"POROG", T::Float, 0, 0},
-  };
-  rt::tables::Table::create(db + "/intNDI.db", fields);
-  auto out = rt::tables::Table::open(db + "/intNDI.db", rt::tables::OpenMode::ReadWrite);
-  Query q;
-  q.SetDatabaseName(db);
-  q.SQL.SetText(R"(SELECT S.*, N.GR_OBLIK, O.POROG FROM "SUBSTAN.DBF" S
-  LEFT JOIN ")" + nsi + R"(/PDK.DBF" N ON N.PDK_CODE = S.SUBST
-  LEFT JOIN ")" + nsi + R"(/OBLIK.DBF" O ON O.GR_OBLIK = N.GR_OBLIK
-ORDER BY S.SUBST)");
-  q.Open();
-  for (q.First(); !q.Eof(); q.Next()) {
-    rt::tables::Record r(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (Field* f = q.FindField(fields[i].name)) r[i] = f->Value();
-    out->append(r);
-  }
-}
-
 class Companion : public DecimalComma {
  protected:
   void SetUp() override {
@@ -63,7 +35,7 @@ class Companion : public DecimalComma {
     nsi = demo.program + "DATA/NSI";
     ASSERT_TRUE(common::BuildVentShares(demo.db));
     ASSERT_TRUE(common::BuildVentEmissions(demo.db));
-    makeInterNDI(demo.db, nsi);
+    ASSERT_TRUE(common::BuildInterNDI(demo.db, nsi));
     data.Companion.DBPath = [this] { return demo.db; };
     data.Companion.NSIPath = [this] { return nsi; };
     data.Companion.Usual = [this](int i) { return usual[static_cast<size_t>(i)]; };
