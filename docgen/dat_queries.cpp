@@ -63,7 +63,8 @@ namespace {
 #define T61_OTHER "WHERE NOT (N.GR_OBLIK IS NULL) AND NOT (" T61_RANGES("USUAL") "\n  OR " T61_RANGES("HAZARD") ")\n"
 #define T61_NO_LIMIT "WHERE SB.PDK = 0\n"
 
-constexpr const char* k61Fields = "SUBST:N NAME_SUBST:A:65 VIBR_FACT:N VIBR_POTEN:N POROG:N GR_OBLIK:N =NUMBER:I";
+constexpr const char* k61Fields =
+    "SUBST:N NAME_SUBST:A:65 VIBR_FACT:N VIBR_POTEN:N POROG:N GR_OBLIK:N =NUMBER:I =COR_CODE:A:20";
 constexpr const char* k61TotalFields = "VIBR_FACT:N VIBR_POTEN:N SUM_POROG:N";
 
 // --- the vent-share tables
@@ -128,10 +129,10 @@ ORDER BY O.NAME_OBJ, C.NAME_CITY, C.BASE_Y)",
     {&CompanionQueries::Query_2_1, "Query_2_1",
      R"(SELECT NAME_PROD, SUM(QUON_PROD) AS TOTAL_PROD FROM "PRO.DBF" GROUP BY NAME_PROD ORDER BY NAME_PROD)",
      "NAME_PROD:A:60 TOTAL_PROD:N =NUMBER:I"},
-    {&CompanionQueries::Query_4_1, "Query_4_1", R"(SELECT M.NAME_SM, P.NAME_PRO AS DESTIN, M.QUON_SM
+    {&CompanionQueries::Query_4_1, "Query_4_1", R"(SELECT M.NAME_SM, P.NAME_PRO AS DESTIN, M.QUON_SM, M.SI_SM
 FROM "MATERIAL.DBF" M LEFT JOIN "PRO.DBF" P ON P.CODE_PRO = M.CODE_PRO
-ORDER BY M.NAME_SM, P.NAME_PRO, M.QUON_SM)",
-     "NAME_SM:A:60 DESTIN:A:60 QUON_SM:N =NUMBER:I =STORAGE:A:120"},
+ORDER BY M.NAME_SM, P.NAME_PRO, M.QUON_SM, M.SI_SM)",
+     "NAME_SM:A:60 DESTIN:A:60 QUON_SM:N SI_SM:A:10 =NUMBER:I =STORAGE:A:120 =DOC:A:250"},
     {&CompanionQueries::Query_5_2, "Query_5_2", R"(SELECT NAME_CITY, KOEF, RELIEF, T_MAX, T_MIN, ROZA_S, ROZA_SV,
   ROZA_V, ROZA_UV, ROZA_U, ROZA_UZ, ROZA_Z, ROZA_SZ, V
 FROM "CITY.DBF")",
@@ -169,7 +170,7 @@ ORDER BY S.SUBST, SB.NAME_SUBST, N.GR_OBLIK, N.OBUV, N.PDK_MAX, N.PDK_DAY)",
      "  I.X_2, I.Y_2, I.MODEL, I.RASHOD, I.T, SB.NAME_SUBST, ND.MGM_M3",
      "CODE_PRO:A:6 NAME_PRO:A:60 ISTOCHN:N NAME_IST:A:20 L:N D:N X_1:N Y_1:N X_2:N Y_2:N MODEL:N RASHOD:N T:N "
      "SUBST:N NAME_SUBST:A:65 GR_OBLIK:N MGM_M3:N VIBR_05:N V_05_TG:N POROG:N MAX_FC:N NORM_MG_M3:N =OUT_D:N "
-     "=SCOR:N =V_KG_GOD:N =COR_CODE:A:30 =V_TG:N =V_GS:N =V_MG_M3:N =SAMPL:A:255"},
+     "=SCOR:N =V_KG_GOD:N =COR_CODE:A:30 =V_TG:N =V_GS:N =V_MG_M3:N =SAMPL:A:255 =ND:N =NSPEED:N =NRASHOD:N"},
     // Per source, source of release and substance.
     {&CompanionQueries::Query_6_3, "Query_6_3",
      "SELECT S.ISTOCHN, I.D, I.X_2, I.Y_2, I.MODEL, I.RASHOD AS RASH, IV.NAME_PUS, IV.CODE_PUS, IV.RASHOD, IV.T,\n"
@@ -204,7 +205,7 @@ FROM "IST_Z_I.DBF" I
   LEFT JOIN PDK_BASE_FILE N ON N.PDK_CODE = V.SUBST
 ORDER BY I.PROM_PL, I.Z_IST, V.SUBST)",
      "PROM_PL:N Z_IST:N NAME_Z_I:A:40 SUBST:N NAME_SUBST:A:65 V_ZALP:N PERIOD:N TIME:N V_Z_GOD:N GR_OBLIK:N "
-     "=COR_CODE:A:20 =V_KG_GOD:N"},
+     "=COR_CODE:A:20 =V_KG_GOD:N =V_Z_MG:N"},
     // The unorganised sources with their emissions.
     {&CompanionQueries::Query_6_6, "Query_6_6", R"(SELECT I.CITY, I.PROM_PL, I.ISTOCHN, I.NAME_IST, I.TYPE_IST, S.SUBST,
   SB.NAME_SUBST, S.VIBR_05 AS V_F_GS, N.GR_OBLIK
@@ -221,12 +222,13 @@ ORDER BY I.CITY, I.PROM_PL, I.ISTOCHN, S.SUBST)",
      "  " SHARED_LIMITS "\n" VENT_LEFT "WHERE " ORGANISED("I") "\n" PER_SOURCE_SUBSTANCE
      "ORDER BY S.ISTOCHN, ND.GR_OBLIK, S.SUBST, SB.NAME_SUBST",
      "ISTOCHN:N SUBST:N NAME_SUBST:A:65 GR_OBLIK:N VIBR_GOD:N VIBR_MG:N POROG:N NORM_MG_M3:N =FACT_MG_M3:N "
-     "=FACT_KG_GOD:N =NAME_VIBR:A:255 =NORM_KG_GOD:A:255"},
-    {&CompanionQueries::Query_9_1S, "Query_9_1S", R"(SELECT I.ISTOCHN, I.X_1, I.Y_1, I.RASHOD, I.L
+     "=FACT_KG_GOD:N =NAME_VIBR:A:255 =NORM_KG_GOD:A:255 =ISNORM:A:255"},
+    {&CompanionQueries::Query_9_1S, "Query_9_1S",
+     R"(SELECT I.ISTOCHN, I.X_1, I.Y_1, I.RASHOD, I.L, I.NAME_IST, I.RASHOD AS NRASHOD
 FROM "ISTOCHN.DBF" I
 WHERE )" ORGANISED("I") R"(
 ORDER BY I.ISTOCHN)",
-     "ISTOCHN:N X_1:N Y_1:N RASHOD:N L:N"},
+     "ISTOCHN:N X_1:N Y_1:N RASHOD:N L:N NAME_IST:A:20 NRASHOD:N"},
     {&CompanionQueries::Query_9_1, "Query_9_1",
      T9_SELECT ", " SHARED_GS " AS VIBR_GS, " SHARED_LIMITS "\n" VENT_LEFT "WHERE " MAIN_PRODUCTION "\n"
      PER_SOURCE_SUBSTANCE T9_ORDER,
@@ -253,7 +255,7 @@ FROM KTI_BASE_FILE K
   JOIN "SUBSTAN.DBF" SB ON SB.SUBST = V.SUBST
 ORDER BY K.ISTOCHN, K.C_POINT, V.SUBST)",
      "SUBST:N ISTOCHN:N C_POINT:N NAME_PRO:A:60 NAME_SUBST:A:65 V_MG_M3:N V_G_S:N PERIOD:A:30 METHOD:A:60 "
-     "ORG:A:60"},
+     "ORG:A:60 =GR_OBLIK:N"},
     {&CompanionQueries::Query_13_1, "Query_13_1", R"(SELECT S.SUBST, SB.NAME_SUBST, SUM(S.VIBR_GOD) AS VIBR_TG, N.GR_OBLIK
 FROM "SOSTAV.DBF" S
   LEFT JOIN "SUBSTAN.DBF" SB ON SB.SUBST = S.SUBST
@@ -367,7 +369,10 @@ void CompanionQueries::Query_2_1CalcFields(DataSet& DataSet) { setRecordNumber(D
 
 void CompanionQueries::Query_4_1CalcFields(DataSet& DataSet) { setRecordNumber(DataSet); }
 
-void CompanionQueries::Query_6_1_FULLCalcFields(DataSet& DataSet) { setRecordNumber(DataSet); }
+void CompanionQueries::Query_6_1_FULLCalcFields(DataSet& DataSet) {
+  setRecordNumber(DataSet);
+  setCode(DataSet);
+}
 
 void CompanionQueries::Query_5_3CalcFields(DataSet& DataSet) {
   setRecordNumber(DataSet);
@@ -384,6 +389,10 @@ void CompanionQueries::Query_6_2CalcFields(DataSet& DataSet) {
   setNumber(DataSet, "V_GS", "VIBR_05");
   setNumber(DataSet, "V_MG_M3", "MAX_FC");
   setVelocity(DataSet, "RASHOD");
+  // The columns of the table's mouth diameter, velocity and gas flow.
+  setNumber(DataSet, "ND", "OUT_D");
+  setNumber(DataSet, "NSPEED", "SCOR");
+  setNumber(DataSet, "NRASHOD", "RASHOD");
   // The group and the substance on two lines; empty when both are.
   const std::string group = F(DataSet, "GR_OBLIK").AsString(), subst = F(DataSet, "SUBST").AsString();
   if (!group.empty() || !subst.empty()) F(DataSet, "COR_CODE").SetAsString(group + " / \n" + subst);

@@ -77,7 +77,7 @@ class CompanionQueries {
   void QueryTitleCalcFields(rt::data::DataSet& DataSet);       // QueryTitle, Query_5_2: nothing
   void Query_2_1CalcFields(rt::data::DataSet& DataSet);        // NUMBER
   void Query_4_1CalcFields(rt::data::DataSet& DataSet);        // NUMBER
-  void Query_6_1_FULLCalcFields(rt::data::DataSet& DataSet);   // NUMBER; FULL and GR_1..GR_4
+  void Query_6_1_FULLCalcFields(rt::data::DataSet& DataSet);   // NUMBER, COR_CODE; FULL and GR_1..GR_4
   void Query_5_3CalcFields(rt::data::DataSet& DataSet);        // NUMBER, COR_CODE, GDK
   void Query_6_2CalcFields(rt::data::DataSet& DataSet);
   void Query_6_3CalcFields(rt::data::DataSet& DataSet);

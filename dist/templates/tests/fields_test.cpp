@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docgen/dat_queries.h"
 #include "docgen/datw.h"
 #include "tools/tmpltool/sheet.h"
 
@@ -103,6 +104,67 @@ TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
     }
   }
   EXPECT_EQ(lacks, kListedLacks);
+}
+
+// The companion queries of TData that the table routines feed to each block
+// when the DOZVIL tables are missing.
+const std::vector<Feed> kCompanionFeeds = {
+    {"title", "obj", {"QueryTitle"}},
+    {"t2_1", "list", {"Query_2_1"}},
+    {"t4_1", "list", {"Query_4_1"}},
+    {"t5_2", "city", {"Query_5_2"}},
+    {"t5_3", "list", {"Query_5_3"}},
+    {"t6_1", "full", {"Query_6_1_FULL"}},
+    {"t6_1", "fullsum", {"Query_6_1_FULL_SUMMA"}},
+    {"t6_1", "gr1", {"Query_6_1_GR_1"}},
+    {"t6_1", "gr1sum", {"Query_6_1_GR_1_SUMMA"}},
+    {"t6_1", "gr2", {"Query_6_1_GR_2"}},
+    {"t6_1", "gr2sum", {"Query_6_1_GR_2_SUMMA"}},
+    {"t6_1", "gr3", {"Query_6_1_GR_3"}},
+    {"t6_1", "gr3sum", {"Query_6_1_GR_3_SUMMA"}},
+    {"t6_1", "gr4", {"Query_6_1_GR_4"}},
+    {"t6_1", "gr4sum", {"Query_6_1_GR_4_SUMMA"}},
+    {"t6_2", "list", {"Query_6_2"}},
+    {"t6_3", "list", {"Query_6_3"}},
+    {"t6_4", "list", {"Query_6_4"}},
+    {"t6_5", "list", {"Query_6_5"}},
+    {"t6_6", "list", {"Query_6_6"}},
+    {"t8_1", "list", {"Query_8_1"}},
+    {"t9_1", "src", {"Query_9_1S"}},
+    {"t9_1", "subs", {"Query_9_1"}},
+    {"t9_2", "src", {"Query_9_2S"}},
+    {"t9_2", "subs", {"Query_9_2"}},
+    {"t10_1", "list", {"Query_10_1"}},
+    {"t12_1", "list", {"Query_12_1"}},
+    {"t13_1", "list", {"Query_13_1"}},
+    {"t13_1", "total", {"Query_13_1SUM"}},
+    {"t13_2", "pro", {"Query_13_2S"}},
+    {"t13_2", "list", {"Query_13_2"}},
+    {"t13_2", "total", {"Query_13_2SUM"}},
+};
+
+// Every field a block prints is one of the companion query fed to it (a
+// field the companion tables lack is a calculated field left empty).
+TEST(TemplateFields, EveryFieldIsOneOfTheCompanionQueryFedToItsBlock) {
+  docgen::CompanionQueries data;
+  std::set<std::string> lacks;
+  for (const Feed& feed : kCompanionFeeds) {
+    SCOPED_TRACE(std::string(feed.templ) + " " + feed.block);
+    const tmpltool::Template t =
+        tmpltool::parseFile(std::string(TARSA_SOURCE_DIR) + "/dist/templates/" + feed.templ + ".sheet");
+    const tmpltool::DescBlock* block = nullptr;
+    const std::vector<tmpltool::DescBlock> blocks = tmpltool::describe(t);
+    for (const auto& b : blocks)
+      if (b.label == feed.block) block = &b;
+    ASSERT_NE(block, nullptr);
+    for (const char* name : feed.sets) {
+      rt::data::DataSet* ds = data.FindCompanionSet(name);
+      ASSERT_NE(ds, nullptr) << name;
+      for (const auto& f : block->fields)
+        if (!ds->FindField(f.name)) lacks.insert(std::string(name) + "." + f.name);
+    }
+  }
+  EXPECT_EQ(lacks, std::set<std::string>{});
 }
 
 }  // namespace
