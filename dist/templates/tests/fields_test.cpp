@@ -5,6 +5,7 @@
 // flagged, so the list stays true).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -22,8 +23,8 @@ struct Feed {
   std::vector<const char*> sets;
 };
 
-// The TDataW data sets of each block (the companion queries of TData and the
-// in-memory tables of TData are not among them).
+// The TDataW data sets of each block (the companion queries of TData are
+// below; the in-memory tables of TData are not among them).
 const std::vector<Feed> kFeeds = {
     {"title", "obj", {"QueryTitle"}},
     {"t2_1", "list", {"Query_2_1"}},
@@ -78,15 +79,12 @@ const std::vector<Feed> kFeeds = {
 // The fields of TDataW's data sets that fields.md lists as lacking.
 const std::set<std::string> kListedLacks = {"Query_8_1.ISNORM", "Query_9_1S.NAME_IST"};
 
-TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
-  docgen::TDataW data;
-  data.cds_6_3.CreateDataSet();
-  data.cdsNS.CreateDataSet();
-  data.cds8TN.CreateDataSet();
-  const std::map<std::string, rt::data::DataSet*> memory = {
-      {"cds_6_3", &data.cds_6_3}, {"cdsNS", &data.cdsNS}, {"cds8TN", &data.cds8TN}};
+// The fields of each feed's block that a data set fed to it lacks, as
+// "set.FIELD"; `find` gives the data set of a name.
+std::set<std::string> lacking(const std::vector<Feed>& feeds,
+                              const std::function<rt::data::DataSet*(const std::string&)>& find) {
   std::set<std::string> lacks;
-  for (const Feed& feed : kFeeds) {
+  for (const Feed& feed : feeds) {
     SCOPED_TRACE(std::string(feed.templ) + " " + feed.block);
     const tmpltool::Template t =
         tmpltool::parseFile(std::string(TARSA_SOURCE_DIR) + "/dist/templates/" + feed.templ + ".sheet");
@@ -94,16 +92,32 @@ TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
     const tmpltool::DescBlock* block = nullptr;
     for (const auto& b : blocks)
       if (b.label == feed.block) block = &b;
-    ASSERT_NE(block, nullptr);
+    EXPECT_NE(block, nullptr);
+    if (!block) continue;
     for (const char* name : feed.sets) {
-      rt::data::DataSet* ds = data.FindQuery(name);
-      if (!ds && memory.count(name)) ds = memory.at(name);
-      ASSERT_NE(ds, nullptr) << name;
+      rt::data::DataSet* ds = find(name);
+      EXPECT_NE(ds, nullptr) << name;
+      if (!ds) continue;
       for (const auto& f : block->fields)
         if (!ds->FindField(f.name)) lacks.insert(std::string(name) + "." + f.name);
     }
   }
-  EXPECT_EQ(lacks, kListedLacks);
+  return lacks;
+}
+
+TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
+  docgen::TDataW data;
+  data.cds_6_3.CreateDataSet();
+  data.cdsNS.CreateDataSet();
+  data.cds8TN.CreateDataSet();
+  const std::map<std::string, rt::data::DataSet*> memory = {
+      {"cds_6_3", &data.cds_6_3}, {"cdsNS", &data.cdsNS}, {"cds8TN", &data.cds8TN}};
+  EXPECT_EQ(lacking(kFeeds,
+                    [&](const std::string& name) -> rt::data::DataSet* {
+                      if (rt::data::DataSet* ds = data.FindQuery(name)) return ds;
+                      return memory.count(name) ? memory.at(name) : nullptr;
+                    }),
+            kListedLacks);
 }
 
 // The companion queries of TData that the table routines feed to each block
@@ -147,24 +161,8 @@ const std::vector<Feed> kCompanionFeeds = {
 // field the companion tables lack is a calculated field left empty).
 TEST(TemplateFields, EveryFieldIsOneOfTheCompanionQueryFedToItsBlock) {
   docgen::CompanionQueries data;
-  std::set<std::string> lacks;
-  for (const Feed& feed : kCompanionFeeds) {
-    SCOPED_TRACE(std::string(feed.templ) + " " + feed.block);
-    const tmpltool::Template t =
-        tmpltool::parseFile(std::string(TARSA_SOURCE_DIR) + "/dist/templates/" + feed.templ + ".sheet");
-    const tmpltool::DescBlock* block = nullptr;
-    const std::vector<tmpltool::DescBlock> blocks = tmpltool::describe(t);
-    for (const auto& b : blocks)
-      if (b.label == feed.block) block = &b;
-    ASSERT_NE(block, nullptr);
-    for (const char* name : feed.sets) {
-      rt::data::DataSet* ds = data.FindCompanionSet(name);
-      ASSERT_NE(ds, nullptr) << name;
-      for (const auto& f : block->fields)
-        if (!ds->FindField(f.name)) lacks.insert(std::string(name) + "." + f.name);
-    }
-  }
-  EXPECT_EQ(lacks, std::set<std::string>{});
+  EXPECT_EQ(lacking(kCompanionFeeds, [&](const std::string& name) { return data.FindCompanionSet(name); }),
+            std::set<std::string>{});
 }
 
 }  // namespace
