@@ -70,16 +70,6 @@ const common::Layout& layoutOf(const std::string& rel) {
   return common::GetLayout(name);
 }
 
-// Every table the data sets read, as the database folder holds it.
-const char* const kTablesRead[] = {
-    "CITY.DBF",         "OBJECT.DBF",      "IST_V_GO.DBF",    "EFF_GOU.DBF",     "IST_Z_V.DBF",     "DOZVIL/OBJ.DB",
-    "DOZVIL/FILES.DB",  "DOZVIL/PDC.DB",   "DOZVIL/IND.DB",   "DOZVIL/PRO.DB",   "DOZVIL/IEQ.DB",   "DOZVIL/EQ.DB",
-    "DOZVIL/EQR.DB",    "DOZVIL/ISTV.DB",  "DOZVIL/MATER.DB", "DOZVIL/GEO.DB",   "DOZVIL/SUB.DB",   "DOZVIL/SUBA.DB",
-    "DOZVIL/VIBR.DB",   "DOZVIL/IST.DB",   "DOZVIL/TN.DB",    "DOZVIL/ISTZV.DB", "DOZVIL/BEST.DB",  "DOZVIL/PRPL.DB",
-    "DOZVIL/DEV.DB",    "DOZVIL/OTH.DB",   "DOZVIL/BAL.DB",   "DOZVIL/SZZ.DB",   "DOZVIL/VikPal.DB", "DOZVIL/EST.DB",
-    "DOZVIL/UmDozV.DB", "DOZVIL/T9X.DB",   "DOZVIL/T12.DB",   "DOZVIL/MER.DB",   "DOZVIL/RESUME.DB", "DOZVIL/REF.DB",
-    "DOZVIL/ZachNS.DB", "DOZVIL/TSAME.DB", "2TP.DB",          "DOZVIL/APKX.DB"};
-
 using Cells = std::vector<std::pair<std::string, std::string>>;
 
 // A table of its layout with rows given as the layout files write values;
@@ -523,22 +513,57 @@ TEST_F(OpenDataSets, FiltersOfTheEvolvingSources) {
   EXPECT_EQ(evo.RecNo(), 3);
 }
 
-TEST_F(OpenDataSets, OnAnEmptyDatabase) {
-  const std::string empty = std::string(TARSA_BINARY_DIR) + "/dist/EmptyDbf";
-  ASSERT_TRUE(fs::exists(empty)) << "the build's program folder has no EmptyDbf";
-  for (const auto& e : fs::directory_iterator(empty)) fs::copy(e.path(), db + "/" + e.path().filename().string());
-  for (const char* rel : kTablesRead)
-    if (!fs::exists(db + "/" + rel)) makeTable(db, rel, {});
+// A database folder that the data-preparation program has made: the empty
+// companion tables of the program folder, opened once by the program (the
+// build's test-support program), with the run's working tables.
+TEST_F(OpenDataSets, OnAnEmptyDatabaseMadeByTheDataPreparationProgram) {
+  const std::string built = std::string(TARSA_BINARY_DIR) + "/demo-built";
+  ASSERT_TRUE(fs::exists(built + "/EmptyDbf")) << "the build has no demo program folder";
+  const std::string program = dir.path() + "/program";
+  fs::copy(built, program, fs::copy_options::recursive);
+  db = program + "/DATA/EMPTY";
+  fs::create_directories(db);
+  for (const auto& e : fs::directory_iterator(program + "/EmptyDbf")) fs::copy(e.path(), db + "/" + e.path().filename().string());
+  dir.put("program/KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "/DATA/NSI\r\nDatabase=" + db + "\r\n");
+  dir.put("program/settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
+  const std::string command = "env -u TARSA_PROGRAM_FOLDER -u TARSA_SETTINGS_FILE QT_QPA_PLATFORM=offscreen '" +
+                              std::string(PREP_OPEN_DATABASE_EXE) + "' '" + program + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "the data-preparation program did not open " << db;
+  ASSERT_TRUE(fs::exists(db + "/DOZVIL/T9X.DB"));
+  makeWorkingTables(db);
   openAll(sets, db);
+  // The program makes the one-row tables of the object with their row, the
+  // fuels and the periods of the dispersion results with theirs; a grouped
+  // query with aggregates gives one row of nulls over no rows (the engine
+  // treats an omissible set with one record of nulls as empty).
+  const std::set<std::string> grouped = {
+      "QueryBasesPolVol", "QueryBasesPolVolG", "QueryBasesPolPot",  "QueryBasesPolPotG", "QueryBasesSrcEmisPol",
+      "QueryBasesEvoPol", "QueryBasesGouEqPol", "QueryBasesUnorgPol", "QueryBal",          "QueryBasesSalvoSub",
+      "QueryBSrcRangeF",  "QueryBSrcRangeAFG", "QueryBSrcRangeACFG", "QuerySrcRangeAFG",  "QuerySrcRangeACFG",
+      "QueryAsset"};
+  std::map<std::string, int> seeded;
   for (const DataSetDecl& d : sets.Decls()) {
     if (d.kind == DataSetKind::Source) continue;
     DataSet& ds = sets.Component(d.component);
-    // A grouped query with aggregates gives one row of nulls over no rows;
-    // the engine treats an omissible set with one record of nulls as empty.
-    if (ds.RecordCount() == 0) continue;
-    EXPECT_EQ(ds.RecordCount(), 1) << d.component;
-    for (int i = 0; i < ds.FieldCount(); ++i) EXPECT_TRUE(ds.Fields(i).IsNull()) << d.component << " " << ds.Fields(i).FieldName();
+    if (!grouped.count(d.component)) {
+      if (ds.RecordCount() > 0) seeded[d.component] = ds.RecordCount();
+      continue;
+    }
+    ASSERT_EQ(ds.RecordCount(), 1) << d.component;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+      EXPECT_TRUE(ds.Fields(i).IsNull()) << d.component << " " << ds.Fields(i).FieldName();
   }
+  EXPECT_EQ(seeded, (std::map<std::string, int>{{"QueryBasesMain", 1},
+                                                {"QueryBasesGeo", 1},
+                                                {"QueryBasesAddr", 1},
+                                                {"QueryDev", 1},
+                                                {"QueryBasesCodes", 1},
+                                                {"QuerySzz", 1},
+                                                {"QueryFuel", 11},
+                                                {"QueryEst", 1},
+                                                {"QueryEstP", 2},
+                                                {"QueryResume", 1},
+                                                {"QueryBasesRegInfo", 1}}));
 }
 
 // The demo database as the data-preparation program leaves it after one
@@ -555,9 +580,21 @@ TEST_F(OpenDataSets, OnThePreparedDemo) {
   EXPECT_EQ(sets.Component("QueryBasesSalvoSub").RecordCount(), 1);
   EXPECT_THAT(column("QueryReq1", "Code1"), ElementsAre("1", "2", "3"));
   EXPECT_THAT(column("QueryReq1111", "Code4"), ElementsAre("а", "б"));
-  // Data set 13's condition gives the rows of A and (B or C) here: the
-  // second boiler's rows without a potential join the first boiler's
-  // production and add nothing; methane (marked 13.1) stays out.
+  // Data set 13's condition, A and (B) or (C) as it stands, gives the rows
+  // of A and (B or C) here: the second boiler's rows without a potential
+  // join the first boiler's production and add nothing to its sums; methane
+  // (marked 13.1) stays out.
+  for (const char* component : {"QueryBasesPolPot", "QueryBasesPolPotG"}) {
+    std::string text = sets.QueryComponent(component).SQL.Text();
+    const std::string a = "where (not (S.V_PT_TG is null)) and (", b = " or(S.EXCL is null) GROUP";
+    ASSERT_NE(text.find(a), std::string::npos);
+    ASSERT_NE(text.find(b), std::string::npos);
+    text.replace(text.find(b), b.size(), " or(S.EXCL is null)) GROUP");
+    text.replace(text.find(a), a.size(), a + "(");
+    EXPECT_EQ(rt::sql::defaultSession().execute(text, db).rows.size(),
+              static_cast<size_t>(sets.Component(component).RecordCount()))
+        << text;
+  }
   EXPECT_EQ(sets.Component("QueryBasesPolPot").RecordCount(), 17);
 }
 
