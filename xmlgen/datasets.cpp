@@ -18,6 +18,7 @@ extern const int kDataSetSourceCount;
 
 using rt::data::FieldType;
 using rt::text::equalsNoCase;
+using rt::text::words;
 
 const FieldDecl* DataSetDecl::FindField(std::string_view name) const {
   for (const FieldDecl& f : fields)
@@ -31,19 +32,6 @@ bool parseInt(std::string_view s, int& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
   return ec == std::errc() && p == end && !s.empty();
-}
-
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    size_t j = i;
-    while (j < line.size() && line[j] != ' ') ++j;
-    if (j > i) out.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
 }
 
 const char* flagWord(uint32_t flags) {
