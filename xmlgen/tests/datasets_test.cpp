@@ -143,6 +143,11 @@ TEST(DataSetTable, EntriesCarryTagsLabelsAndFormats) {
                           "EFFECT Float 219 #0.0", "C_GOU_IN Float 351", "VENT Float 0", "ClASS_GOU String 0"));
   EXPECT_EQ(sets.MemoryComponent("cdsTechAllow").FieldByName("NAME_SUBST").Size(), 255);
   EXPECT_EQ(sets.QueryComponent("QueryBasesMain").SQL.Text().substr(0, 38), "select D.NAME_OBJ, D.DOZVILTARGET as D");
+  // The engine decodes a string's stored text itself: no field decodes it.
+  for (const DataSetDecl& d : decls()) {
+    rt::data::DataSet& ds = sets.Component(d.component);
+    for (int i = 0; i < ds.FieldCount(); ++i) EXPECT_FALSE(ds.Fields(i).OnGetText) << d.component;
+  }
   // A set without declared fields takes its columns when it opens.
   EXPECT_EQ(sets.Component("QueryAssetsNull").FieldCount(), 0);
   EXPECT_EQ(sets.Component("QueryAssetsNull").Tag, 401);
