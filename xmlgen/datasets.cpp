@@ -408,6 +408,15 @@ void DocumentDataSets::AttachCalcFields(std::string_view handler, CalcFieldsHand
   if (!attached) throw DataSetDeclError("no data set names the handler " + std::string(handler));
 }
 
+void DocumentDataSets::AttachCalcFields(const std::function<CalcFieldsHandler(std::string_view component)>& handlerOf) {
+  for (auto& e : entries_) {
+    const bool computes = std::any_of(e->decl->fields.begin(), e->decl->fields.end(),
+                                      [](const FieldDecl& f) { return f.role == FieldRole::Calculated; });
+    if (!computes) continue;
+    if (CalcFieldsHandler handler = handlerOf(e->decl->component)) e->handler = std::move(handler);
+  }
+}
+
 std::vector<std::string> DocumentDataSets::CalcFieldsWithoutHandler() const {
   std::vector<std::string> out;
   for (const auto& e : entries_) {

@@ -157,6 +157,10 @@ class DocumentDataSets {
   // The handler named `handler` in the table, for every data set that names
   // it; DataSetDeclError when none does. It runs before the field handlers.
   void AttachCalcFields(std::string_view handler, CalcFieldsHandler calc);
+  // Every data set that computes fields takes the handler that `handlerOf`
+  // gives for its component name (an empty one leaves it as it is): the
+  // routines of the calculated fields bind so (xmlgen::CalcFieldsHandlerOf).
+  void AttachCalcFields(const std::function<CalcFieldsHandler(std::string_view component)>& handlerOf);
   // The calculated fields that nothing computes yet ("12 QueryBasesPolVol
   // CATEGORY"), for the run to check before a document.
   std::vector<std::string> CalcFieldsWithoutHandler() const;

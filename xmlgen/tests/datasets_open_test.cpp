@@ -16,6 +16,7 @@
 #include <set>
 
 #include "common/layouts.h"
+#include "common/worktables.h"
 #include "common/storedtext.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
@@ -24,10 +25,12 @@
 #include "runtime/tables/table.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"
+#include "xmlgen/calcfields.h"
 #include "xmlgen/datasets.h"
 #include "xmlgen/elements.h"
 #include "xmlgen/generator.h"
 #include "xmlgen/tests/fixture.h"
+#include "xmlgen/worktables.h"
 
 namespace xmlgen {
 namespace {
@@ -38,44 +41,12 @@ using rt::data::DataSet;
 using rt::data::FieldType;
 using rt::data::Variant;
 
-// The working tables of a run, as their builders make them.
-const char* const kWorkingLayouts = R"(
-table TSAME.DB
-  ISTOCHN:N
-  ISTOCHN_BASE:N
-table TWOTP.DB
-  SUBST:N
-  GR_OBLIK:N
-  GR_OBLIK_G:N
-  NAME_OBLIK:A:255
-  NAME_OBLIK_M:M:240
-table APKX.DB
-  CLAUSE:A:120
-  YEAR:N
-  KVART:N
-  MONEY:N
-)";
-
-const common::Layout& layoutOf(const std::string& rel) {
-  // (A layout's name begins with a letter: 2TP.DB is declared as TWOTP.DB.)
-  static const std::vector<common::Layout> working = [] {
-    auto l = common::ParseLayouts(kWorkingLayouts, "working tables");
-    for (common::Layout& t : l)
-      if (t.name == "TWOTP.DB") t.name = "2TP.DB";
-    return l;
-  }();
-  const std::string name = fs::path(rel).filename().string();
-  for (const common::Layout& l : working)
-    if (rt::text::equalsNoCase(l.name, name)) return l;
-  return common::GetLayout(name);
-}
-
 using Cells = std::vector<std::pair<std::string, std::string>>;
 
 // A table of its layout with rows given as the layout files write values;
 // text of stored fields goes into the stored text form.
 void makeTable(const std::string& db, const std::string& rel, const std::vector<Cells>& rows) {
-  const common::Layout& layout = layoutOf(rel);
+  const common::Layout& layout = common::GetLayout(fs::path(rel).filename().string());
   const std::string path = db + "/" + rel;
   fs::create_directories(fs::path(path).parent_path());
   rt::tables::Table::create(path, layout.fieldDefs());
@@ -92,7 +63,9 @@ void makeTable(const std::string& db, const std::string& rel, const std::vector<
   }
 }
 
-// The run's in-memory sets, filled the way their builders fill them.
+// The run's in-memory sets: the evolving sources and the equipment groups
+// filled here as the run fills them (every source of release, the first
+// group of every branch), the others by their builders.
 void fillMemorySets(DocumentDataSets& sets) {
   // The evolving sources: every source of release (all sources).
   rt::data::Query& evo = sets.QueryComponent("QueryBasesEvo");
@@ -119,91 +92,21 @@ void fillMemorySets(DocumentDataSets& sets) {
   }
   cdsEq.First();
   eq.Close();
-  // The emergency measures: one situation, its substances and identification.
-  rt::data::Query measures;
-  measures.SQL.SetText(
-      "select Z.NebOb, Z.Misce, Z.Zachod, Z.Likvid, Z.NRName, Z.NRMasa, Z.NRMasaU as SI_SM, Z.NRKateg, Z.Ident, "
-      "Z.NRKateg as Kateg2, SA.SUBST_N as ZabRech, SA.GR_OBLIK, SA.NAME_SUBST from \"DOZVIL\\ZachNS.DB\" Z left join "
-      "\"DOZVIL\\SUBA.DB\" SA on SA.SUBST = Z.ZabRech");
-  measures.SetDatabaseName(evo.DatabaseName());
-  measures.Open();
-  for (const char* name : {"CdsAMero", "CdsAMero2", "CdsAMero3", "CdsAMero4"}) sets.MemoryComponent(name).CreateDataSet();
-  auto copy = [&](rt::data::ClientDataSet& to) {
-    to.Append();
-    for (int i = 0; i < to.FieldCount(); ++i)
-      if (rt::data::Field* from = measures.FindField(to.Fields(i).FieldName());
-          from && to.Fields(i).Kind() == rt::data::FieldKind::Data)
-        to.Fields(i).SetValue(from->Value());
-    to.FieldByName("Zh").SetAsString(measures.FieldByName("Zachod").AsString());
-    to.FieldByName("Lk").SetAsString(measures.FieldByName("Likvid").AsString());
-    to.Post();
-  };
-  for (measures.First(); !measures.Eof(); measures.Next()) {
-    auto& situations = sets.MemoryComponent("CdsAMero");
-    if (situations.IsEmpty()) copy(situations);
-    if (!measures.FieldByName("NRName").IsNull()) copy(sets.MemoryComponent("CdsAMero2"));
-    if (!measures.FieldByName("Ident").IsNull()) copy(sets.MemoryComponent("CdsAMero3"));
-    if (!measures.FieldByName("ZabRech").IsNull()) copy(sets.MemoryComponent("CdsAMero4"));
-  }
-  // The technological standards: the first end date, start date and standard.
-  rt::data::Query tn;
-  tn.SQL.SetText(
-      "select T.*, S.GR_OBLIK, S.NAME_SUBST from \"DOZVIL\\TN.DB\" T left join \"DOZVIL\\SUB.DB\" S on S.SUBST = "
-      "T.SUBST order by T.ISTOCHN, T.CODE_PUS, T.SUBST");
-  tn.SetDatabaseName(evo.DatabaseName());
-  tn.Open();
-  auto& allow = sets.MemoryComponent("cdsTechAllow");
-  auto& ctrl = sets.MemoryComponent("cdsTechCtrl");
-  auto& norm = sets.MemoryComponent("cdsTechNorm");
-  for (auto* cds : {&allow, &ctrl, &norm}) cds->CreateDataSet();
-  auto put = [&](rt::data::ClientDataSet& to, const std::vector<std::pair<const char*, Variant>>& values) {
-    to.Append();
-    for (const char* key : {"ISTOCHN", "CODE_PUS", "SUBST", "GR_OBLIK", "NAME_SUBST"})
-      if (rt::data::Field* f = to.FindField(key)) f->SetValue(tn.FieldByName(key).Value());
-    for (const auto& [name, v] : values) to.FieldByName(name).SetValue(v);
-    to.Post();
-  };
-  for (tn.First(); !tn.Eof(); tn.Next()) {
-    if (!tn.FieldByName("TEND").IsNull())
-      put(allow, {{"TERMIN", Variant::dateTime(tn.FieldByName("TEND").AsDateTime())},
-                  {"ZGDV", tn.FieldByName("ZGDV").Value()},
-                  {"MARK", Variant::string("NOx")}});
-    if (!tn.FieldByName("PERIOD").IsNull() && !tn.FieldByName("TBEGIN").IsNull())
-      put(ctrl, {{"TERMIN", Variant::dateTime(tn.FieldByName("TBEGIN").AsDateTime())},
-                 {"PERIOD", tn.FieldByName("PERIOD").Value()},
-                 {"METHOD", tn.FieldByName("METOD").Value()},
-                 {"POINT", tn.FieldByName("SAMPL").Value()}});
-    if (!tn.FieldByName("TNORM").IsNull())
-      put(norm, {{"TNORM", tn.FieldByName("TNORM").Value()},
-                 {"COND", Variant::string("Поточний норматив")},
-                 {"MARK", Variant::string("NOx")}});
-  }
-  tn.Close();
-  measures.Close();
+  // The sets of the emergency measures and of the technological standards.
+  BuildMeasuresSets(evo.DatabaseName(), sets.MemoryComponent("CdsAMero"), sets.MemoryComponent("CdsAMero2"),
+                    sets.MemoryComponent("CdsAMero3"), sets.MemoryComponent("CdsAMero4"));
+  BuildTechNormSets(evo.DatabaseName(), sets.MemoryComponent("cdsTechAllow"), sets.MemoryComponent("cdsTechCtrl"),
+                    sets.MemoryComponent("cdsTechNorm"));
 }
 
 // The run's working tables on a database that the data-preparation program
-// has filled: the same sources ungrouped, the substances' 2-TP groups, an
-// empty money table.
-void makeWorkingTables(const std::string& db) {
-  rt::sql::Session& s = rt::sql::defaultSession();
-  std::vector<Cells> same;
-  for (const auto& r : s.execute("select distinct ISTOCHN from \"DOZVIL\\T9X.DB\" order by ISTOCHN", db).rows)
-    same.push_back({{"ISTOCHN", rt::text::floatToStr(r[0].asFloat())}, {"ISTOCHN_BASE", rt::text::floatToStr(r[0].asFloat())}});
-  makeTable(db, "DOZVIL/TSAME.DB", same);
-  std::vector<Cells> groups;
-  std::set<double> seen;
-  for (const auto& r : s.execute("select SUBST, GR_OBLIK, NAME_SUBST from \"DOZVIL\\SUB.DB\" order by GR_OBLIK, SUBST", db).rows) {
-    const bool coded = !r[1].isNull();
-    const double key = coded ? r[1].asFloat() * 100000 : r[0].asFloat();
-    if (!seen.insert(key).second) continue;
-    groups.push_back({{"SUBST", rt::text::floatToStr(r[0].asFloat())},
-                      {"GR_OBLIK", coded ? rt::text::floatToStr(r[1].asFloat()) : ""},
-                      {"GR_OBLIK_G", rt::text::floatToStr(key)},
-                      {"NAME_OBLIK", common::DecodeStoredText(r[2].isNull() ? "" : r[2].asString())}});
-  }
-  makeTable(db, "2TP.DB", groups);
-  makeTable(db, "DOZVIL/APKX.DB", {});
+// has filled: the same sources ungrouped, the substances' 2-TP groups, the
+// money table (empty when no cash flows were entered: the run then leaves
+// the assets out, and an earlier table is what it opens).
+void makeWorkingTables(const std::string& db, const std::string& nsi) {
+  common::BuildSameSourcesTable(db, 0);
+  ASSERT_TRUE(common::BuildTable2tp(db, nsi));
+  if (!BuildCashFlowTable(db)) makeTable(db, "DOZVIL/APKX.DB", {});
 }
 
 // The database with one row on every chain from the root: source 1 an
@@ -361,6 +264,8 @@ bool columnFits(FieldType declared, FieldType column) {
 
 // Opens every data set and checks its fields against the declaration.
 void openAll(DocumentDataSets& sets, const std::string& db) {
+  sets.AttachCalcFields(CalcFieldsHandlerOf);
+  EXPECT_THAT(sets.CalcFieldsWithoutHandler(), ::testing::IsEmpty());
   sets.SetDatabaseName(db);
   fillMemorySets(sets);
   for (const DataSetDecl& d : sets.Decls()) {
@@ -386,6 +291,13 @@ void openAll(DocumentDataSets& sets, const std::string& db) {
       EXPECT_EQ(f.DisplayLabel(), fd.label.empty() ? fd.name : fd.label);
       EXPECT_EQ(f.DisplayFormat, fd.format) << fd.name;
       EXPECT_EQ(f.Kind() == rt::data::FieldKind::Data, fd.role == FieldRole::Data) << fd.name;
+      if (d.kind == DataSetKind::Memory && fd.role == FieldRole::Data && ds.FieldDefs().Count() > 0) {
+        // The builder's field of the same name, its type and length.
+        const int c = ds.FieldDefs().IndexOf(fd.name);
+        ASSERT_GE(c, 0) << fd.name;
+        EXPECT_EQ(ds.FieldDefs()[c].DataType, fd.type) << fd.name;
+        EXPECT_EQ(ds.FieldDefs()[c].Size, fd.size) << fd.name;
+      }
       if (d.kind == DataSetKind::Query && fd.role == FieldRole::Data) {
         const int c = ds.FieldDefs().IndexOf(fd.name);
         ASSERT_GE(c, 0) << fd.name;
@@ -476,6 +388,19 @@ TEST_F(OpenDataSets, RowsOfTheRootPollutantsSalvoConditionsAndRanges) {
   // The other sources: source 2 only.
   EXPECT_THAT(column("QuerySrcRangeF", "ISTOCHN"), ElementsAre("2"));
   EXPECT_THAT(column("QuerySrcRangeAF", "SUBST"), ElementsAre("2902"));
+  // Calculated fields, by the routines bound to the data sets.
+  EXPECT_THAT(column("QueryBasesSrcEmisAll", "_CLASS"), ElementsAre("3", "5", "4"));
+  EXPECT_THAT(column("QueryBasesSrcEmisAll", "_L"), ElementsAre("30", "8", "2"));
+  EXPECT_THAT(column("QueryBasesSalvoSub", "TIME_MIN"), ElementsAre("90"));
+  EXPECT_THAT(column("QueryBasesSalvoSub", "TMU"), ElementsAre("хвилин"));
+  EXPECT_THAT(column("QueryBasesSalvoSub", "PCOM"), ElementsAre("12 раз на рік"));
+  EXPECT_THAT(column("QueryReq11", "Code"), ElementsAre("1.1"));
+  EXPECT_THAT(column("QueryReq11", "ref"), ElementsAre("TN1.001"));
+  EXPECT_THAT(column("QueryTechRange", "ref"), ElementsAre("TN1.001"));
+  EXPECT_THAT(column("QueryTechRange", "doc_mark"), ElementsAre("Cement"));
+  EXPECT_THAT(column("QueryBasesRegInfo", "R_TERMIN"), ElementsAre("7"));
+  EXPECT_THAT(column("QueryFuel", "Fname"), ElementsAre("Газ природний"));
+  EXPECT_THAT(column("QueryFuel", "Fmeas"), ElementsAre("тис. м3"));
 }
 
 // The filters the run sets on the evolving sources' query: organised by the
@@ -530,12 +455,13 @@ TEST_F(OpenDataSets, OnAnEmptyDatabaseMadeByTheDataPreparationProgram) {
                               std::string(PREP_OPEN_DATABASE_EXE) + "' '" + program + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "the data-preparation program did not open " << db;
   ASSERT_TRUE(fs::exists(db + "/DOZVIL/T9X.DB"));
-  makeWorkingTables(db);
+  makeWorkingTables(db, program + "/DATA/NSI");
   openAll(sets, db);
   // The program makes the one-row tables of the object with their row, the
   // fuels and the periods of the dispersion results with theirs; a grouped
   // query with aggregates gives one row of nulls over no rows (the engine
-  // treats an omissible set with one record of nulls as empty).
+  // treats an omissible set with one record of nulls as empty; a handler
+  // may still compute fields of it).
   const std::set<std::string> grouped = {
       "QueryBasesPolVol", "QueryBasesPolVolG", "QueryBasesPolPot",  "QueryBasesPolPotG", "QueryBasesSrcEmisPol",
       "QueryBasesEvoPol", "QueryBasesGouEqPol", "QueryBasesUnorgPol", "QueryBal",          "QueryBasesSalvoSub",
@@ -550,8 +476,10 @@ TEST_F(OpenDataSets, OnAnEmptyDatabaseMadeByTheDataPreparationProgram) {
       continue;
     }
     ASSERT_EQ(ds.RecordCount(), 1) << d.component;
-    for (int i = 0; i < ds.FieldCount(); ++i)
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+      if (ds.Fields(i).Kind() != rt::data::FieldKind::Data) continue;
       EXPECT_TRUE(ds.Fields(i).IsNull()) << d.component << " " << ds.Fields(i).FieldName();
+    }
   }
   EXPECT_EQ(seeded, (std::map<std::string, int>{{"QueryBasesMain", 1},
                                                 {"QueryBasesGeo", 1},
@@ -572,7 +500,7 @@ TEST_F(OpenDataSets, OnThePreparedDemo) {
   const std::string prepared = std::string(TARSA_BINARY_DIR) + "/demo-prepared/DATA/DEMO";
   if (!fs::exists(prepared + "/DOZVIL/VIBR.DB")) GTEST_SKIP() << "no prepared demo in the build";
   fs::copy(prepared, db, fs::copy_options::recursive);
-  makeWorkingTables(db);
+  makeWorkingTables(db, prepared + "/../NSI");
   openAll(sets, db);
   EXPECT_EQ(sets.Component("QueryBasesMain").RecordCount(), 1);
   EXPECT_EQ(sets.Component("QueryBasesSrcEmisAll").RecordCount(), 5);
@@ -617,8 +545,10 @@ std::string elementOf(const DocumentDataSets& sets, const DataSetChoice& choice,
       own = "x";
     } else {
       // (A SKIP field passes over its element, which keeps what the template
-      // holds; the next field of the same tag fills the next one.)
-      const std::string leaf(XmlElementNames[f.tag]);
+      // holds; the next field of the same tag fills the next one. The
+      // pollutant's category is written with the prefix that its
+      // calculated text closes and opens again.)
+      const std::string leaf = (f.tag == 333 ? "emisrang:" : "") + std::string(XmlElementNames[f.tag]);
       std::string a = f.label == "F" ? " type=\"t\" ID=\"i\"" : "";
       if (XmlElementFlags[f.tag] & kNillable) a += " xsi:nil=\"false\"";
       body += "<" + leaf + a + ">x</" + leaf + ">\n";
@@ -626,7 +556,7 @@ std::string elementOf(const DocumentDataSets& sets, const DataSetChoice& choice,
   }
   if (number == 0)
     attributes += " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:disp=\"urn:d\" xmlns:req=\"urn:q\" "
-                  "xmlns:re=\"urn:r\" xmlns:bases=\"urn:b\"";
+                  "xmlns:re=\"urn:r\" xmlns:bases=\"urn:b\" xmlns:emisrang=\"urn:e\"";
   return "<" + name + attributes + ">" + own + "\n" + body + "</" + name + ">\n";
 }
 
@@ -694,7 +624,7 @@ TEST_F(WholeDocument, OfThePreparedDemo) {
   const std::string prepared = std::string(TARSA_BINARY_DIR) + "/demo-prepared/DATA/DEMO";
   if (!fs::exists(prepared + "/DOZVIL/VIBR.DB")) GTEST_SKIP() << "no prepared demo in the build";
   fs::copy(prepared, db, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  makeWorkingTables(db);
+  makeWorkingTables(db, prepared + "/../NSI");
   const std::string doc = document({1, 0, 1});
   EXPECT_EQ(xmllint(), "");
   // Five sources, four of them organised, one salvo source; the emissions

@@ -9,6 +9,7 @@
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
+#include "xmlgen/calcfields.h"
 #include "xmlgen/datasets.h"
 #include "xmlgen/elements.h"
 
@@ -240,6 +241,20 @@ TEST(DataSetTable, CalculatedFieldsTakeTheirHandlers) {
   cds.Next();
   EXPECT_EQ(cds.FieldByName("_CLASS").AsFloat(), 5);
   EXPECT_EQ(cds.FieldByName("_L").AsFloat(), 30);
+}
+
+// The routines of the calculated fields name the data sets of the table,
+// and every field the table calls calculated gets one.
+TEST(DataSetTable, TheCalculatedFieldsRoutinesBindToItsDataSets) {
+  for (const CalcFieldsBinding& b : CalcFieldsBindings()) {
+    const auto d = std::find_if(decls().begin(), decls().end(),
+                                [&](const DataSetDecl& x) { return x.component == b.dataSet; });
+    ASSERT_NE(d, decls().end()) << b.dataSet;
+    EXPECT_EQ(d->number, b.number) << b.dataSet;
+  }
+  DocumentDataSets sets;
+  sets.AttachCalcFields(CalcFieldsHandlerOf);
+  EXPECT_THAT(sets.CalcFieldsWithoutHandler(), ::testing::IsEmpty());
 }
 
 // What the parser refuses, with the line it names.
