@@ -7,7 +7,13 @@ namespace docgen {
 
 TData* Data = nullptr;
 
-TData::TData() : interNDI_(std::make_unique<rt::data::Table>()) { interNDI_->Name = "interNDI"; }
+TData::TData() : interNDI_(std::make_unique<rt::data::Table>()) {
+  interNDI_->Name = "interNDI";
+  Companion.DBPath = [this] { return DBPath; };
+  Companion.NSIPath = [this] { return NSIPath; };
+  Companion.Usual = [this](int i) { return Usual.at(static_cast<size_t>(i)); };
+  Companion.Hazard = [this](int i) { return Hazard.at(static_cast<size_t>(i)); };
+}
 
 TData::~TData() = default;
 
