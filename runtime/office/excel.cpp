@@ -38,7 +38,10 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -489,6 +492,36 @@ void SheetRange::SetValue(const CellValue& value) const {
     SetValue(std::string_view(*s));
   else
     SetValue(std::string_view());
+}
+
+std::vector<std::vector<bool>> SheetRange::TextFormats() const {
+  return guarded("NumberFormat", gen(sheet_), [&] {
+    if (row2_ - row1_ >= 65536 || col2_ - col1_ >= 1024 || entireRows_)
+      throw OfficeError("NumberFormat: the range is too large to list its cells");
+    std::vector<std::vector<bool>> out(static_cast<size_t>(row2_ - row1_ + 1),
+                                       std::vector<bool>(static_cast<size_t>(col2_ - col1_ + 1), false));
+    Reference<css::util::XNumberFormatsSupplier> supplier(sheet_->book->doc, UNO_QUERY_THROW);
+    Reference<css::util::XNumberFormats> numberFormats = supplier->getNumberFormats();
+    // The cells grouped by their format: one read for each group.
+    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(rangeOf(*sheet_, row1_, col1_, row2_, col2_),
+                                                                   UNO_QUERY_THROW);
+    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+    for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
+      const Any group = groups->getByIndex(i);
+      Reference<css::sheet::XSheetCellRangeContainer> ranges;
+      if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
+      sal_Int32 key = 0;
+      Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW)->getPropertyValue("NumberFormat") >>= key;
+      sal_Int16 type = 0;
+      numberFormats->getByKey(key)->getPropertyValue("Type") >>= type;
+      if ((type & css::util::NumberFormat::TEXT) == 0) continue;
+      for (const auto& a : ranges->getRangeAddresses())
+        for (int row = a.StartRow; row <= a.EndRow; ++row)
+          for (int col = a.StartColumn; col <= a.EndColumn; ++col)
+            out[static_cast<size_t>(row + 1 - row1_)][static_cast<size_t>(col + 1 - col1_)] = true;
+    }
+    return out;
+  });
 }
 
 std::string SheetRange::Text() const {
