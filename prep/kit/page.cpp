@@ -5,6 +5,7 @@
 
 #include "common/fieldtext.h"
 #include "common/layouts.h"
+#include "common/values.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
@@ -323,9 +324,13 @@ void PageForm::UseWholeRowUpdate(rt::data::Query& query) {
       if (i < 0) throw rt::data::DatabaseError(name + ": no field " + column);
       at.push_back(static_cast<std::size_t>(i));
     }
+    // A value as the file's field holds it.
+    const auto stored = [&](std::size_t c) {
+      return common::ConvertForField(ds.FieldByName(columns[c].first).Value(), file->fields()[at[c]].type);
+    };
     if (kind == rt::data::UpdateKind::Insert) {
       rt::tables::Record r(file->fields().size());
-      for (std::size_t c = 0; c < columns.size(); ++c) r[at[c]] = ds.FieldByName(columns[c].first).Value();
+      for (std::size_t c = 0; c < columns.size(); ++c) r[at[c]] = stored(c);
       file->append(r);
       action = rt::data::UpdateAction::Applied;
       return;
@@ -336,7 +341,8 @@ void PageForm::UseWholeRowUpdate(rt::data::Query& query) {
     rt::tables::Record row;
     file->scan([&](int64_t i, const rt::tables::Record& r) {
       for (std::size_t c = 0; c < columns.size(); ++c)
-        if (!(r[at[c]] == old[c])) return true;
+        if (r[at[c]].isNull() ? !old[c].isNull() : old[c].isNull() || !common::SameKeyValue(r[at[c]], old[c]))
+          return true;
       found = i;
       row = r;
       return false;
@@ -351,7 +357,7 @@ void PageForm::UseWholeRowUpdate(rt::data::Query& query) {
     if (kind == rt::data::UpdateKind::Delete) {
       file->removeRow(found);
     } else {
-      for (std::size_t c = 0; c < columns.size(); ++c) row[at[c]] = ds.FieldByName(columns[c].first).Value();
+      for (std::size_t c = 0; c < columns.size(); ++c) row[at[c]] = stored(c);
       file->update(found, row);
     }
     action = rt::data::UpdateAction::Applied;
