@@ -102,7 +102,7 @@ double decodeBcd(const unsigned char* p) {
 
 
 
-class ParadoxTable final : public TableBase {
+class ParadoxTable final : public WatchedTable {
  public:
   ParadoxTable(const std::string& path, OpenMode mode, bool fieldsOnly) : mode_(mode), fieldsOnly_(fieldsOnly) {
     path_ = path;
@@ -169,9 +169,7 @@ class ParadoxTable final : public TableBase {
   void append(const Record& r) override {
     checkWritable(true);
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     std::vector<unsigned char> rec;
     encode(r, rec, true, true);
     insertAt(total_, rec);
@@ -181,9 +179,7 @@ class ParadoxTable final : public TableBase {
   void insert(int64_t index, const Record& r) override {
     checkWritable(true);
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     if (index < 0 || index > total_) fail("row " + std::to_string(index) + " out of range");
     std::vector<unsigned char> rec;
     encode(r, rec, true, true);
@@ -194,9 +190,7 @@ class ParadoxTable final : public TableBase {
   void update(int64_t index, const Record& r) override {
     checkWritable(false);
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
     std::vector<unsigned char> rec = encodeUpdate(index, r);
     updateAt(index, rec);
@@ -206,9 +200,7 @@ class ParadoxTable final : public TableBase {
 
   void removeRow(int64_t index) override {
     checkWritable(true);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
     removeAt(index);
     writeHeaderCounts();
@@ -217,9 +209,7 @@ class ParadoxTable final : public TableBase {
 
   std::unique_ptr<TableWrites> beginWrites() override {
     checkWritable(false);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     return std::make_unique<Writes>(*this, std::move(lock));
   }
 
@@ -425,14 +415,9 @@ class ParadoxTable final : public TableBase {
   std::vector<BlockInfo> blocks_;  // in chain order
   int64_t total_ = 0;
   bool chainRead_ = false;  // blocks_ and total_ hold the chain of seen_
-  FileLook seen_;  // the file as the header and the block chain were read
-  ChangeCheck check_;
-  // One block for read(): valid while epoch_ is unchanged.
-  uint64_t epoch_ = 0;
-  uint64_t cacheEpoch_ = ~0ULL;
+  // One block for read(): valid while epoch_ is cacheEpoch_.
   int cacheBlock_ = 0;
   std::vector<unsigned char> cache_;
-  bool writesUnderWay_ = false;  // a TableWrites holds the lock
   File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
   File& out() { return target_ ? *target_ : db_; }
 
@@ -606,7 +591,7 @@ class ParadoxTable final : public TableBase {
     if (structural && keyFields_ > 0) fail("adding or deleting rows of a keyed table is not supported");
   }
 
-  void openFiles() {
+  void openFiles() override {
     db_ = File::open(path_, mode_ == OpenMode::ReadWrite);
     {
       // The header, the block chain and the look they are compared by, as
@@ -633,10 +618,6 @@ class ParadoxTable final : public TableBase {
       if (!mbMissing_) mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
   }
-
-  // The header's row count, block counts and first and last block.
-  FileLook look() const { return lookOf(db_); }
-  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
 
   void loadHeader() {
     const int64_t fileSize = db_.size();
@@ -785,63 +766,22 @@ class ParadoxTable final : public TableBase {
   }
 
 
-  // With a lock held: reads the block chain again when the file changed.
-  void reloadIfChanged() {
-    const FileLook now = look();
-    if (now == seen_) {
-      if (!chainRead_ && !fieldsOnly_) loadBlocks();
-      return;
-    }
+  File& mainFile() override { return db_; }
+  const File& mainFile() const override { return db_; }
+  // The header's row count, block counts and first and last block.
+  FileLook look() const override { return lookOf(db_); }
+  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
+  // With a lock held, the file changed: the block chain read again.
+  void reload() override {
     unsigned char h[4];
     db_.readExact(0x49, h, 4, "header");
     autoInc_ = le32(h);
     loadBlocks();
-    seen_ = now;
   }
-
-  // The file looked at again, and the block chain read where it was not.
-  void refresh(bool force = true) {
-    refreshLook(force);
-    if (chainRead_ || fieldsOnly_) return;
-    FileLock lock(db_, false);
-    reloadIfChanged();
-  }
-
-  // The file looked at again (the header and the block chain read again
-  // where it changed).
-  void refreshLook(bool force = true) {
-    if (!check_.due(db_.generation()->load(), force)) return;
-    check_.seen(db_.generation()->load());
-    // The block read() keeps may have been written in place meanwhile.
-    cacheEpoch_ = ~0ULL;
-    FileId now = pathId(path_);
-    FileId mine = db_.id();
-    if (now.ino != mine.ino || now.dev != mine.dev) {
-      if (now.ino == 0) fail("the table no longer exists");
-      openFiles();
-      return;
-    }
-    // A file that looks as it did when read needs no lock; one that
-    // changed is looked at again under the lock, with what it is read by.
-    if (look() == seen_) return;
-    FileLock lock(db_, false);
-    reloadIfChanged();
-  }
-
-  std::unique_ptr<FileLock> writeLock() {
-    if (writesUnderWay_) fail("the table has writes under way");
-    auto lock = lockForWrite(db_, path_, [this] { refresh(true); });
-    // Records read for the write are read under its lock.
-    cacheEpoch_ = ~0ULL;
-    return lock;
-  }
-
-  // With the write lock held, after a write through this handle.
-  void noteOwnWrite() {
-    ++epoch_;
-    db_.bump();
-    seen_ = look();
-  }
+  // The block chain is read when a row is first asked for by its index or
+  // counted, or a write starts.
+  bool deferred() const override { return !chainRead_ && !fieldsOnly_; }
+  void loadDeferred() override { loadBlocks(); }
 
   std::pair<std::size_t, int> locate(int64_t index) const {
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), index,
@@ -1260,10 +1200,8 @@ class ParadoxTable final : public TableBase {
   // Writes the table anew (emptied or compacted) and renames it over the
   // old file, the blob file first.
   void rewrite(bool keepRows) {
-    refresh();
     {
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
     db_.readExact(0, hdr.data(), hdr.size(), "header");
     Replacement out(path_);
