@@ -294,14 +294,6 @@ DataSet::Row& DataSet::addRow(Record data) {
   return *row;
 }
 
-DataSet::Row& DataSet::addRowSlots(Record slotValues) {
-  Row* row = newRow();
-  slotValues.resize(fields_.size());
-  row->values = std::move(slotValues);
-  rows_.push_back(row);
-  return *row;
-}
-
 Record DataSet::columnValues(const Row& row, bool old) const {
   const Record& src = (old && !row.old.empty()) ? row.old : row.values;
   Record out(columnSlot_.size());
@@ -559,15 +551,6 @@ void DataSet::GotoBookmark(const Bookmark& b) {
   if (BeforeScroll) BeforeScroll(*this);
   eof_ = bof_ = false;
   moveTo(idx, true);
-}
-
-int DataSet::CompareBookmarks(const Bookmark& a, const Bookmark& b) const {
-  int ia = -1, ib = -1;
-  for (size_t i = 0; i < view_.size(); ++i) {
-    if (view_[i]->id == a.id) ia = static_cast<int>(i);
-    if (view_[i]->id == b.id) ib = static_cast<int>(i);
-  }
-  return ia < ib ? -1 : ia > ib ? 1 : 0;
 }
 
 int DataSet::findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt) {

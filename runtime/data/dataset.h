@@ -141,7 +141,6 @@ class DataSet {
   // AfterPost reads it here when the cursor had to move on).
   Bookmark PostedBookmark() const { return Bookmark{postedId_}; }
   void FreeBookmark(Bookmark&) {}
-  int CompareBookmarks(const Bookmark& a, const Bookmark& b) const;
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -266,7 +265,6 @@ class DataSet {
   // when no field shows it).
   std::vector<int> defineColumns(const std::vector<FieldDef>& columns);
   Row& addRow(Record dataValues);        // values in column order
-  Row& addRowSlots(Record slotValues);   // values already in slot order (size = FieldCount)
   void reserveRows(size_t n) { rows_.reserve(n); }
   // Data values of a row in column order.
   Record columnValues(const Row& row, bool old = false) const;
@@ -274,7 +272,6 @@ class DataSet {
   void rebuildView(bool keepPosition);
   void dataSetChanged();
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
-  int slotOfColumn(int c) const { return columnSlot_[static_cast<size_t>(c)]; }
   void checkInactive() const;
   void checkActive() const {
     if (state_ == DataSetState::Inactive) notActive();

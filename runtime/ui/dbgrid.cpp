@@ -541,12 +541,6 @@ void DBGrid::SetCurrentRowSelected(bool selected) {
   viewport()->update();
 }
 
-std::vector<rt::data::Bookmark> DBGrid::SelectedRows() const {
-  std::vector<rt::data::Bookmark> out;
-  for (int64_t id : selected_) out.push_back(rt::data::Bookmark{id});
-  return out;
-}
-
 void DBGrid::clearSelectedRows() {
   selected_.clear();
   viewport()->update();

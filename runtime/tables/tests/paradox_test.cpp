@@ -22,6 +22,29 @@ std::string pxcheck(const std::string& db, const std::string& mb = {}) {
   return st == 0 ? out : "pxcheck failed: " + out;
 }
 
+// Walks a Paradox file's block chain from the header's first block: every
+// block's previous link names the block before it (0 for the first), and
+// the header's last block is the one the chain ends at. The failure, or
+// empty.
+std::string backLinksFault(const std::string& path) {
+  const std::string f = testutil::readAll(path);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(f[at]) | (static_cast<unsigned char>(f[at + 1]) << 8));
+  };
+  const int headerSize = u16(2), blockSize = static_cast<unsigned char>(f[5]) * 1024;
+  int prev = 0;
+  int steps = 0;
+  for (int b = u16(0x0E); b != 0; b = u16(static_cast<std::size_t>(headerSize + (b - 1) * blockSize))) {
+    const std::size_t at = static_cast<std::size_t>(headerSize + (b - 1) * blockSize);
+    if (at + 6 > f.size() || ++steps > 65535) return "block " + std::to_string(b) + " outside the file or a loop";
+    if (u16(at + 2) != prev)
+      return "block " + std::to_string(b) + " links back to " + std::to_string(u16(at + 2)) + ", not " + std::to_string(prev);
+    prev = b;
+  }
+  if (u16(0x10) != prev) return "the header's last block is " + std::to_string(u16(0x10)) + ", not " + std::to_string(prev);
+  return {};
+}
+
 }  // namespace
 
 // Every table of the shared Paradox test data, versions 3.0 to 7.
@@ -219,6 +242,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
       t->update(at, row(next));
       model[static_cast<std::size_t>(at)] = next++;
     }
+    ASSERT_EQ(backLinksFault(p), "") << "after step " << step;
   }
   auto check = [&](Table& tab) {
     auto rows = testutil::rowsOf(tab);
@@ -228,6 +252,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
     if (!model.empty()) {
       ASSERT_EQ(tab.read(static_cast<int64_t>(model.size()) - 1), row(model.back()));
     }
+    ASSERT_EQ(backLinksFault(p), "");
   };
   check(*t);
   auto fresh = Table::open(p);
