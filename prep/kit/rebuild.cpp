@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/layouts.h"
+#include "common/tablebuild.h"
 #include "common/values.h"
 #include "prep/kit/fileops.h"
 #include "runtime/data/table.h"
@@ -109,73 +110,19 @@ MergeKeys MergeKeysOf(const common::Layout& layout) {
 
 namespace {
 
-constexpr const char* kBuildPrefix = ".tarsa-build-";
-// The file a build folder gets once the new table in it is whole.
-constexpr const char* kWholeMark = ".whole";
+using common::BuildFolder;
 
-// A folder made beside the table for its new version, removed with what is
-// left in it.
-std::string makeBuildFolder(const std::string& realFolder, const std::string& table) {
-  std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    const int err = errno;
-    if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
-    throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
-  }
-  return pattern;
-}
-
-class BuildFolder {
- public:
-  BuildFolder(const std::string& realFolder, const std::string& table) : path_(makeBuildFolder(realFolder, table)) {}
-  ~BuildFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  BuildFolder(const BuildFolder&) = delete;
-  BuildFolder& operator=(const BuildFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The new table `table`, whole in its build folder, takes the old one's
-// place: the old table's files go, the new companions are renamed in, then
-// the main file, the folder last. A kill in between leaves the build folder
-// with its mark and the main file, and the next build of the table ends the
-// move.
-void MoveIn(const fs::path& build, const std::string& realFolder, const std::string& table, const std::string& oldTable) {
-  if (tb::Table::exists(oldTable)) tb::Table::removeFiles(oldTable);
-  for (const auto& entry : fs::directory_iterator(build)) {
-    const fs::path name = entry.path().filename();
-    if (name != kWholeMark && name != table) fs::rename(entry.path(), fs::path(realFolder) / name);
-  }
-  fs::rename(build / table, fs::path(realFolder) / table);
-  fs::remove(build / kWholeMark);
-  fs::remove(build);
-}
-
-void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& table,
+void takePlace(BuildFolder& build, const std::string& realFolder, const std::string& table,
                const std::string& spelledOld) {
-  std::ofstream(fs::path(build.path()) / kWholeMark).put('1');
-  MoveIn(build.path(), realFolder, table, RealPath(spelledOld));
+  build.markWhole(table);
+  common::MoveIn(build.path(), realFolder, table, RealPath(spelledOld));
+  build.remove();
 }
 
 // Ends the move of a whole build of the table (`name` in any letter case)
 // that a kill interrupted.
 void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& spelledOld) {
-  std::error_code ec;
-  std::vector<std::pair<fs::path, std::string>> whole;
-  for (const auto& entry : fs::directory_iterator(realFolder, ec)) {
-    if (!entry.path().filename().string().starts_with(kBuildPrefix) || !entry.is_directory(ec) ||
-        !fs::exists(entry.path() / kWholeMark, ec))
-      continue;
-    for (const auto& file : fs::directory_iterator(entry.path(), ec))
-      if (rt::text::equalsNoCase(file.path().filename().string(), name))
-        whole.emplace_back(entry.path(), file.path().filename().string());
-  }
-  for (const auto& [build, table] : whole) MoveIn(build, realFolder, table, RealPath(spelledOld));
+  common::EndInterruptedBuild(realFolder, name, RealPath(spelledOld));
 }
 
 // The spelled path of a table of a folder spelled with or without its
@@ -236,15 +183,13 @@ TableSetAside::TableSetAside(const std::string& folder, const std::string& table
     : spelled_(spelledIn(folder, table)), table_(RealPath(spelled_)) {
   if (!tb::Table::exists(table_)) return;
   const fs::path real(table_);
-  folder_ = makeBuildFolder(real.parent_path().string(), table_);
-  copy_ = folder_ + "/" + real.filename().string();
-  try {
-    tb::Table::copy(table_, copy_, false);
-  } catch (...) {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-    throw;
-  }
+  folder_ = std::make_unique<BuildFolder>(real.parent_path().string(), table_);
+  copy_ = folder_->path() + "/" + real.filename().string();
+  // The copy is marked whole before the table goes: a kill before the mark
+  // leaves the table where it was, one after it a copy that the next open
+  // of the database puts back.
+  tb::Table::copy(table_, copy_, false);
+  folder_->markAside(real.filename().string());
   try {
     tb::Table::removeFiles(table_);
   } catch (...) {
@@ -273,9 +218,8 @@ void TableSetAside::PutBack() {
 
 void TableSetAside::Drop() {
   pending_ = false;
-  if (folder_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
+  if (folder_) folder_->remove();
+  folder_.reset();
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,

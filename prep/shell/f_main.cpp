@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "common/tablebuild.h"
 #include "common/version.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/application.h"
@@ -418,6 +419,10 @@ void TMainForm::PrepareDatabase() {
   EditDBPath->setText(qs(Data->DBPath));
   Data->DozvilPath = Data->DBPath + "\\DOZVIL";
   if (!DirectoryExists(Data->DozvilPath)) ForceDirectories(Data->DozvilPath);
+  // What a kill left of a table build (here, by another program, or in
+  // the program folder) is finished or undone before any page reads.
+  for (const std::string& folder : {Data->DBPath, Data->DozvilPath, rt::os::programFolder()})
+    common::RecoverTableBuilds(RealPath(folder));
   Data->FilesPath = Data->DBPath + "\\FILES";
   if (!DirectoryExists(Data->FilesPath)) ForceDirectories(Data->FilesPath);
   CopyEmptyTables();

@@ -707,6 +707,13 @@ class DBaseTable final : public WatchedTable {
     if (offset + 1 > recordLen_)
       fail("damaged header (fields of " + std::to_string(offset + 1) + " bytes in records of " +
            std::to_string(recordLen_) + ")");
+    // A field of no bytes where the fields do not fill the record: its
+    // length was damaged, and every field after it would read shifted.
+    if (offset + 1 != recordLen_)
+      for (const Descriptor& c : descs)
+        if (c.length == 0)
+          fail("damaged header (field " + decodeText(c.name) + " has no bytes, and the fields of " + std::to_string(offset + 1) +
+               " bytes disagree with records of " + std::to_string(recordLen_) + ")");
     assignNullFlags();
     checkCount(fileSize);
   }

@@ -148,6 +148,12 @@ class WatchedTable : public TableBase {
     refresh();
     auto lock = writeLock();
     reloadIfChanged();
+    // New files of the table that a killed writer left: the first write of
+    // a handle removes them, under the lock.
+    if (!tempsSwept_) {
+      tempsSwept_ = true;
+      removeStaleTemps(path_);
+    }
     return lock;
   }
 
@@ -164,6 +170,7 @@ class WatchedTable : public TableBase {
   uint64_t epoch_ = 0;
   uint64_t cacheEpoch_ = ~0ULL;
   bool writesUnderWay_ = false;  // a TableWrites holds the lock
+  bool tempsSwept_ = false;
 };
 
 // The values of a cursor's row, each decoded at its first ask.

@@ -102,6 +102,9 @@ double decodeBcd(const unsigned char* p) {
 
 
 
+// The day after 9999-12-31, counted as Paradox timestamps count them.
+constexpr double kTimestampDaysEnd = 3652060;
+
 class ParadoxTable final : public WatchedTable {
  public:
   ParadoxTable(const std::string& path, OpenMode mode, bool fieldsOnly) : mode_(mode), fieldsOnly_(fieldsOnly) {
@@ -509,7 +512,10 @@ class ParadoxTable final : public WatchedTable {
     const unsigned char* nextWalking() {
       while (!block_ || slot_ >= count_) {
         if (!walk_) start();
-        if (nextBlock_ == 0) return nullptr;
+        if (nextBlock_ == 0) {
+          finishWalk();
+          return nullptr;
+        }
         enter(nextBlock_);
       }
       const unsigned char* rec = block_ + 6 + static_cast<std::size_t>(slot_) * static_cast<std::size_t>(t_.recordSize_);
@@ -521,10 +527,20 @@ class ParadoxTable final : public WatchedTable {
     void start() {
       FileLock lock(t_.db_, false);
       const int64_t size = t_.db_.size();
-      unsigned char h[6] = {};
-      t_.db_.readExact(0x0C, h, 6, "header");
+      unsigned char h[10] = {};
+      t_.db_.readExact(6, h, 10, "header");
       walk_.emplace(t_, available(size));
-      nextBlock_ = le16(h) == 0 ? 0 : le16(h + 2);
+      nextBlock_ = le16(h + 6) == 0 ? 0 : le16(h + 8);
+      counted_ = le32(h);
+      startLook_ = lookOf(t_.db_);
+    }
+    // At the chain's end: a file no writer changed during the walk holds
+    // the rows its header counts, else its chain is damaged.
+    void finishWalk() {
+      if (walkChecked_) return;
+      walkChecked_ = true;
+      FileLock lock(t_.db_, false);
+      if (lookOf(t_.db_) == startLook_ && !countAgrees(row_ + 1, counted_)) t_.failChain(row_ + 1, counted_);
     }
     // Each window is read under a lock of its own, with the file's size
     // then: another process's writes may have linked blocks past the
@@ -566,6 +582,9 @@ class ParadoxTable final : public WatchedTable {
     const unsigned char* block_ = nullptr;
     int count_ = 0;
     int nextBlock_ = 0;
+    int64_t counted_ = 0;  // the header's row count at the start
+    FileLook startLook_;
+    bool walkChecked_ = false;
   };
 
   template <typename, typename>
@@ -744,7 +763,11 @@ class ParadoxTable final : public WatchedTable {
     fileBlocks_ = le16(h);
     firstBlock_ = le16(h + 2);
     lastBlock_ = le16(h + 4);
+    unsigned char c[4] = {};
+    db_.readExact(6, c, 4, "header");
+    const int64_t counted = le32(c);
     if (fileBlocks_ == 0) {
+      if (!countAgrees(0, counted)) failChain(0, counted);
       chainRead_ = true;
       return;
     }
@@ -762,7 +785,22 @@ class ParadoxTable final : public WatchedTable {
       }
       b = next;
     }
+    // A chain of fewer or more rows than the header counts lost or gained
+    // blocks: its rows cannot all be read, and no write may go over them.
+    // One row more or less is a write a kill interrupted (the record is
+    // written before the counts); the next write counts it again.
+    if (!countAgrees(total_, counted)) {
+      const int64_t rows = total_;
+      blocks_.clear();
+      total_ = 0;
+      failChain(rows, counted);
+    }
     chainRead_ = true;
+  }
+
+  static bool countAgrees(int64_t rows, int64_t counted) { return rows >= counted - 1 && rows <= counted + 1; }
+  [[noreturn]] void failChain(int64_t rows, int64_t counted) const {
+    fail("damaged block chain (" + std::to_string(rows) + " rows in the chain, the header counts " + std::to_string(counted) + ")");
   }
 
 
@@ -1049,7 +1087,15 @@ class ParadoxTable final : public WatchedTable {
       case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
       case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
       case kNumber: case kCurrency: dst.setReal(flippedDouble(p)); break;
-      case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
+      case kTimestamp: {
+        // Milliseconds from 0001-01-01: a value outside the years 1 to 9999
+        // (or no number) is a damaged value, never converted.
+        const double days = flippedDouble(p) / 86400000.0;
+        if (!(days >= 1 && days < kTimestampDaysEnd))
+          fail("field " + fields_[i].name + ": damaged timestamp (outside the years 1 to 9999)");
+        dst = Value::dateTime(days - kDaysToSerialZero);
+        break;
+      }
       case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
       // A BCD value is null while bit 6 of its first byte is clear.
       case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;

@@ -36,6 +36,20 @@ TEST(Attachments, AChosenFileIsCopiedIntoFilesUnderItsOwnName) {
   EXPECT_EQ(AttachFile(dir.path() + "/DB2\\FILES", dir / "pick/plan.jpg"), "plan.jpg");
   EXPECT_TRUE(testing::exists(dir / "DB2/FILES/plan.jpg"));
   EXPECT_EQ(AttachFile(files, dir / "pick/none.jpg"), "");
+  // A Linux name with a backslash is a name, not a folder: never another
+  // file copied in its place.
+  testing::makeDirs(dir / "pick/a");
+  testing::writeFile(dir / "pick/a/b.jpg", "other");
+  testing::writeFile(dir / "pick/a\\b.jpg", "picked");
+  EXPECT_EQ(AttachmentName(dir / "pick/a\\b.jpg"), "a\\b.jpg");
+  EXPECT_EQ(AttachFile(files, dir / "pick/a\\b.jpg"), "");
+  EXPECT_FALSE(testing::exists(dir / "DB/FILES/b.jpg"));
+  testing::makeDirs(dir / "pick/c\\d");
+  testing::writeFile(dir / "pick/c\\d/e.jpg", "picked");
+  testing::makeDirs(dir / "pick/c/d");
+  testing::writeFile(dir / "pick/c/d/e.jpg", "other");
+  EXPECT_EQ(AttachFile(files, dir / "pick/c\\d/e.jpg"), "e.jpg");
+  EXPECT_EQ(testing::readFile(dir / "DB/FILES/e.jpg"), "picked");
 }
 
 // The name a DOZVIL table gives back of a stored name: Ґ ґ become Г г in
