@@ -135,7 +135,7 @@ void MoveIn(const std::string& build, const std::string& realFolder, const std::
   removeFolder(from);
 }
 
-void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& oldTable) {
+void EndInterruptedMoves(const std::string& realFolder, const std::string& name, const std::string& oldTable) {
   std::error_code ec;
   std::vector<std::pair<fs::path, std::string>> whole;
   for (const auto& entry : fs::directory_iterator(realFolder, ec)) {
@@ -198,6 +198,14 @@ void RecoverTableBuilds(const std::string& realFolder) {
       // Left for the next open.
     }
   }
+}
+
+void RecoverDatabaseBuilds(const std::string& realDbFolder) {
+  if (realDbFolder.empty()) return;
+  RecoverTableBuilds(realDbFolder);
+  const std::string dozvil = findNoCase(realDbFolder, "DOZVIL");
+  std::error_code ec;
+  if (fs::is_directory(dozvil, ec)) RecoverTableBuilds(dozvil);
 }
 
 }  // namespace common

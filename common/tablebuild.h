@@ -51,13 +51,17 @@ void MoveIn(const std::string& build, const std::string& realFolder, const std::
 
 // Ends the moves of whole new builds of the table `name` (any letter case)
 // of a folder that a kill interrupted; `oldTable` is the table's real path.
-void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& oldTable);
+void EndInterruptedMoves(const std::string& realFolder, const std::string& name, const std::string& oldTable);
 
 // Finishes or undoes every build a process that ended left in the folder
 // (see above); folders of running builds are left alone. Run on opening a
 // database (its folder and DOZVIL) and the program folder, before anything
 // reads their tables. Failures are left for the next time.
 void RecoverTableBuilds(const std::string& realFolder);
+
+// The same for a database folder (a real path) and its DOZVIL folder: what
+// each program runs on opening a database.
+void RecoverDatabaseBuilds(const std::string& realDbFolder);
 
 // The build folders' names begin so.
 inline constexpr const char* kBuildFolderPrefix = ".tarsa-build-";

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/fieldtext.h"
+#include "common/worktables.h"
 #include "runtime/sql/sql.h"
 #include "runtime/text/strings.h"
 
@@ -161,6 +162,8 @@ void TDataW::MakePermitDocs() {
   if (WordRoute.WordBuildPermit) WordRoute.WordBuildPermit();
   if (WordRoute.WordBuildApplication) WordRoute.WordBuildApplication();
 }
+
+void TDataW::BuildSameSourcesTable() { common::BuildSameSourcesTable(Generator.DBPath(), Generator.T92SMode()); }
 
 void TDataW::SetDatabase(std::initializer_list<rt::data::Query*> dataSets) const {
   const std::string folder = Generator.DBPath();

@@ -36,6 +36,8 @@ namespace docgen {
 struct DataWLink {
   // TData.DBPath: the database folder, without a trailing separator.
   std::function<std::string()> DBPath = [] { return std::string(); };
+  // TData.T92SMode: 1 groups alike sources of table 9.2, 0 does not.
+  std::function<int()> T92SMode = [] { return 0; };
 };
 
 // The runs of the Word route that the two entries call (the Word route
@@ -80,6 +82,12 @@ class TDataW {
   // permit and the application (WordBuildPermit, then WordBuildApplication).
   void MakeBasesDoc();
   void MakePermitDocs();
+
+  // Rebuilds DOZVIL\TSAME.DB, the sources of T9X.DB with the base source of
+  // their group, by TData.T92SMode (common::BuildSameSourcesTable): the table
+  // 9.2 routine calls it once a run, when T9X.DB exists. Errors pass to the
+  // caller; the previous table then stays.
+  void BuildSameSourcesTable();
 
   // Sets the database of the data sets to TData.DBPath; each must be closed.
   void SetDatabase(std::initializer_list<rt::data::Query*> dataSets) const;

@@ -1,11 +1,6 @@
 #include "prep/kit/rebuild.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "common/layouts.h"
@@ -108,51 +103,10 @@ MergeKeys MergeKeysOf(const common::Layout& layout) {
   return {layout.mergeKeys, layout.keepFields, layout.mergeAll};
 }
 
-namespace {
-
-using common::BuildFolder;
-
-void takePlace(BuildFolder& build, const std::string& realFolder, const std::string& table,
-               const std::string& spelledOld) {
-  build.markWhole(table);
-  common::MoveIn(build.path(), realFolder, table, RealPath(spelledOld));
-  build.remove();
-}
-
-// Ends the move of a whole build of the table (`name` in any letter case)
-// that a kill interrupted.
-void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& spelledOld) {
-  common::EndInterruptedBuild(realFolder, name, RealPath(spelledOld));
-}
-
-// The spelled path of a table of a folder spelled with or without its
-// trailing separator.
-std::string spelledIn(const std::string& folder, const std::string& name) {
-  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  return folder + (separated ? "" : "\\") + name;
-}
-
-}  // namespace
-
-void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
-                  const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
-  const std::string realFolder = RealPath(folder);
-  // An existing table keeps its name as the folder spells it.
-  const std::string spelled = spelledIn(folder, name);
-  EndInterruptedBuild(realFolder, name, spelled);
-  const bool exists = FileExists(spelled);
-  const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
-  BuildFolder build(realFolder, RealPath(spelled));
-  const std::string fresh = build.path() + "/" + fileName;
-  tb::Table::create(fresh, fields, options);
-  if (fill) fill(fresh);
-  takePlace(build, realFolder, fileName, spelled);
-}
-
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = spelledIn(folder, layout.name);
-  EndInterruptedBuild(RealPath(folder), layout.name, spelled);
+  const std::string spelled = common::SpelledTablePath(folder, layout.name);
+  common::EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -180,10 +134,10 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
 }
 
 TableSetAside::TableSetAside(const std::string& folder, const std::string& table)
-    : spelled_(spelledIn(folder, table)), table_(RealPath(spelled_)) {
+    : spelled_(common::SpelledTablePath(folder, table)), table_(RealPath(spelled_)) {
   if (!tb::Table::exists(table_)) return;
   const fs::path real(table_);
-  folder_ = std::make_unique<BuildFolder>(real.parent_path().string(), table_);
+  folder_ = std::make_unique<common::BuildFolder>(real.parent_path().string(), table_);
   copy_ = folder_->path() + "/" + real.filename().string();
   // The copy is marked whole before the table goes: a kill before the mark
   // leaves the table where it was, one after it a copy that the next open
@@ -233,7 +187,7 @@ bool RebuildFromTemplate(const std::string& folder, const std::string& table, co
     SaveRows(old, saved);
   }
   const std::string realFolder = RealPath(folder);
-  std::optional<BuildFolder> build;
+  std::optional<common::TableBuildFolder> build;
   try {
     build.emplace(realFolder, RealPath(spelled));
   } catch (const tb::TableError&) {
@@ -249,7 +203,7 @@ bool RebuildFromTemplate(const std::string& folder, const std::string& table, co
   } catch (const tb::TableError&) {
     return false;
   }
-  takePlace(*build, realFolder, table, spelled);
+  build->TakePlace(realFolder, table, spelled);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "common/layouts.h"
+#include "common/testing/pxlib.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
@@ -91,25 +92,6 @@ void writeKaldorText(const std::string& path, const std::string& utf8) {
 }
 
 }  // namespace
-
-DemoProgram::DemoProgram(const TempDir& dir, const std::string& demoRun) {
-  namespace fs = std::filesystem;
-  if (!fs::exists(fs::path(demoRun) / "KALDOR.INI")) return;
-  program = dir / "prog/";
-  db = program + "DATA/DEMO";
-  fs::copy(demoRun, dir / "prog", fs::copy_options::recursive);
-  writeKaldorText(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  present = true;
-}
-
-DemoProgram::~DemoProgram() {
-  if (!present) return;
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
-}
 
 void Installation::writeKaldor(const std::string& body) const { writeKaldorText(program + "KALDOR.INI", body); }
 
@@ -205,36 +187,6 @@ std::string pxcheckOutput(const std::string& path, bool utf8, bool errorsToo) {
                   errorsToo);
 }
 
-namespace {
-
-// Whether the program's run ended with status 0, and its output.
-std::pair<bool, std::string> runOf(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (argv.empty() || ::pipe(fds) != 0) return {false, {}};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 1);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 2);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, out};
-}
-
-}  // namespace
 
 std::string pythonDbfColumn(const std::string& path, const std::string& field) {
   return outputOf({"/usr/bin/python3", "-c",
@@ -244,74 +196,10 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field) {
                   {}, true);
 }
 
-std::string pxlibRows(const std::string& path) {
-  std::string memo = path.substr(0, path.size() - 3) + ".MB";
-  if (!exists(memo)) memo = path.substr(0, path.size() - 3) + ".mb";
-  std::vector<std::string> argv = {PXCHECK_EXE, path};
-  if (exists(memo)) argv.push_back(memo);
-  auto [ok, out] = runOf(argv);
-  if (!ok) out += "pxcheck failed\n";
-  return rt::text::toUtf8(out, rt::text::CodePage::CP866);
-}
+std::string pxlibRows(const std::string& path) { return common::testing::pxlibRows(path); }
 
 std::vector<std::map<std::string, std::string>> pxlibRecords(const std::string& path) {
-  std::istringstream in(pxlibRows(path));
-  std::string line;
-  std::getline(in, line);
-  // NAME:TYPE:LEN,...
-  std::vector<std::pair<std::string, std::string>> header;
-  for (std::size_t at = 0; at < line.size();) {
-    const std::size_t end = std::min(line.find(',', at), line.size());
-    const std::string item = line.substr(at, end - at);
-    const std::size_t colon = item.find(':');
-    header.emplace_back(item.substr(0, colon), item.substr(colon + 1, item.find(':', colon + 1) - colon - 1));
-    at = end + 1;
-  }
-  std::vector<std::map<std::string, std::string>> out;
-  while (std::getline(in, line)) {
-    if (line == "pxcheck failed") {
-      ADD_FAILURE() << "pxlib could not read " << path;
-      break;
-    }
-    std::vector<std::string> values(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        const char c = line[++i];
-        values.back() += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-      } else if (line[i] == '|') {
-        values.emplace_back();
-      } else {
-        values.back() += line[i];
-      }
-    }
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < header.size() && k < values.size(); ++k) {
-      const std::string& raw = values[k];
-      const std::string& type = header[k].second;
-      std::string& shown = row[header[k].first];
-      if (raw == "NULL") continue;
-      if (type == "6") {
-        std::ostringstream n;
-        n.precision(15);
-        n << std::strtod(raw.c_str(), nullptr);
-        shown = n.str();
-      } else if (type == "2") {
-        // Days from 1 January of the year 1 (day 1); pxlib gives an empty
-        // date as the smallest 32-bit number.
-        if (raw == "-2147483648") continue;
-        using namespace std::chrono;
-        const year_month_day ymd{sys_days{year{1} / January / 1} + days{std::stol(raw) - 1}};
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                      static_cast<unsigned>(ymd.day()));
-        shown = buf;
-      } else {
-        shown = raw;
-      }
-    }
-    out.push_back(std::move(row));
-  }
-  return out;
+  return common::testing::pxlibRecords(path);
 }
 
 }  // namespace prep::testing
