@@ -1088,11 +1088,12 @@ class ParadoxTable final : public WatchedTable {
       case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
       case kNumber: case kCurrency: dst.setReal(flippedDouble(p)); break;
       case kTimestamp: {
-        // Milliseconds from 0001-01-01: a value outside the years 1 to 9999
-        // (or no number) is a damaged value, never converted.
+        // Milliseconds from 0001-01-01: a value past the years -9999 to 9999
+        // (or no number) is a damaged value, never converted (real files
+        // hold days before the year 1).
         const double days = flippedDouble(p) / 86400000.0;
-        if (!(days >= 1 && days < kTimestampDaysEnd))
-          fail("field " + fields_[i].name + ": damaged timestamp (outside the years 1 to 9999)");
+        if (!(days > -kTimestampDaysEnd && days < kTimestampDaysEnd))
+          fail("field " + fields_[i].name + ": damaged timestamp (past the years -9999 to 9999)");
         dst = Value::dateTime(days - kDaysToSerialZero);
         break;
       }

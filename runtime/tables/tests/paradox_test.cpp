@@ -582,7 +582,7 @@ TEST(TableReplace, LeftoversOfAKilledCommitGoAndTheModeStays) {
   }
 }
 
-// A timestamp outside the years 1 to 9999 is a damaged value: reading it
+// A timestamp past the years -9999 to 9999 is a damaged value: reading it
 // fails naming the field, never converting it.
 TEST(ParadoxBadInput, ATimestampOutOfRangeIsRefused) {
   TempDir dir;
@@ -593,10 +593,10 @@ TEST(ParadoxBadInput, ATimestampOutOfRangeIsRefused) {
   const std::size_t header = static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8);
   for (const std::string& stored : {std::string("\xFF\xF0\x00\x00\x00\x00\x00\x00", 8),    // past the year 9999
                                     std::string("\xC3\x00\x00\x00\x00\x00\x00\x00", 8),    // 1e15 days
-                                    std::string("\x3F\xF0\x00\x00\x00\x00\x00\x00", 8)}) {  // before the year 1
+                                    std::string("\x01\xC8\x1B\xC3\x77\xFF\x8A\x63", 8)}) {  // -1e300 ms
     bytes.replace(header + 6 + 4, 8, stored);
     testutil::writeAll(p, bytes);
-    EXPECT_EQ(errorOf([&] { Table::open(p)->read(0); }), p + ": field AT: damaged timestamp (outside the years 1 to 9999)");
+    EXPECT_EQ(errorOf([&] { Table::open(p)->read(0); }), p + ": field AT: damaged timestamp (past the years -9999 to 9999)");
   }
 }
 
