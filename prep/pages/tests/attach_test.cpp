@@ -37,18 +37,20 @@ TEST(Attachments, AChosenFileIsCopiedIntoFilesUnderItsOwnName) {
   EXPECT_TRUE(testing::exists(dir / "DB2/FILES/plan.jpg"));
   EXPECT_EQ(AttachFile(files, dir / "pick/none.jpg"), "");
   // A Linux name with a backslash is a name, not a folder: never another
-  // file copied in its place.
-  testing::makeDirs(dir / "pick/a");
-  testing::writeFile(dir / "pick/a/b.jpg", "other");
-  testing::writeFile(dir / "pick/a\\b.jpg", "picked");
-  EXPECT_EQ(AttachmentName(dir / "pick/a\\b.jpg"), "a\\b.jpg");
-  EXPECT_EQ(AttachFile(files, dir / "pick/a\\b.jpg"), "");
+  // file copied in its place (the paths are spelled as the dialog gives
+  // them, not through the fixture's "/" joining).
+  const std::string pick = dir.path() + "/pick/";
+  testing::makeDirs(pick + "a");
+  testing::writeFile(pick + "a/b.jpg", "other");
+  testing::writeFile(pick + "a\\b.jpg", "picked");
+  EXPECT_EQ(AttachmentName(pick + "a\\b.jpg"), "a\\b.jpg");
+  EXPECT_EQ(AttachFile(files, pick + "a\\b.jpg"), "");
   EXPECT_FALSE(testing::exists(dir / "DB/FILES/b.jpg"));
-  testing::makeDirs(dir / "pick/c\\d");
-  testing::writeFile(dir / "pick/c\\d/e.jpg", "picked");
-  testing::makeDirs(dir / "pick/c/d");
-  testing::writeFile(dir / "pick/c/d/e.jpg", "other");
-  EXPECT_EQ(AttachFile(files, dir / "pick/c\\d/e.jpg"), "e.jpg");
+  testing::makeDirs(pick + "c\\d");
+  testing::writeFile(pick + "c\\d/e.jpg", "picked");
+  testing::makeDirs(pick + "c/d");
+  testing::writeFile(pick + "c/d/e.jpg", "other");
+  EXPECT_EQ(AttachFile(files, pick + "c\\d/e.jpg"), "e.jpg");
   EXPECT_EQ(testing::readFile(dir / "DB/FILES/e.jpg"), "picked");
 }
 
