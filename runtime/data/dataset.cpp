@@ -1,6 +1,7 @@
 #include "runtime/data/dataset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -604,8 +605,10 @@ std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f
 void DataSet::rowChanged(Row* r) {
   for (KeyIndex& k : keyIndexes_) {
     if (k.viewGen != viewGen_) continue;
-    // Past a few changed rows the index is made again.
-    if (k.changed.size() >= 64) {
+    // Past a few changed rows the index is made again: as many as the
+    // root of the rows, so that neither the making again nor the look at
+    // the changed rows grows more than it with the rows.
+    if (k.changed.size() >= std::max<std::size_t>(64, 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(view_.size()))))) {
       k.viewGen = ~0ULL;
       k.changed.clear();
     } else {
