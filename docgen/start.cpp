@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "common/drivers.h"
+#include "common/fileops.h"
+#include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
@@ -171,6 +173,9 @@ bool Initialize() {
                                      "Переконайтесь в правильності установки програми. "},
                                     Data->NSIPath, Data->DBPath))
     return false;
+  // What a kill left of a table build in the database is finished or
+  // undone before anything reads its tables.
+  common::RecoverDatabaseBuilds(common::RealPath(Data->DBPath));
   MainForm->IniName = "T6.INI";
   return true;
 }

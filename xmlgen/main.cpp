@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/fileops.h"
+#include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "common/ui/completeness.h"
 #include "common/ui/errors.h"
@@ -204,6 +205,9 @@ int TMainForm::OpenDatabase() {
     errorBox("В даному каталозі БД не знайдена");
     return 3;
   }
+  // What a kill left of a table build in the folder is finished or undone
+  // before anything reads its tables.
+  common::RecoverDatabaseBuilds(common::RealPath(chosen));
   Data->DBPath = chosen;
   EditDBPath->setText(qs(chosen));
   // Made when missing and left in the folder; failures are not reported.

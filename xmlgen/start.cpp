@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "common/drivers.h"
+#include "common/fileops.h"
+#include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "runtime/ini/ini.h"
 #include "runtime/paths/paths.h"
@@ -123,6 +125,9 @@ bool Initialize() {
                                      "Переконайтеся в правильності установки програми. "},
                                     Data->NSIPath, Data->DBPath))
     return false;
+  // What a kill left of a table build in the database is finished or
+  // undone before anything reads its tables.
+  common::RecoverDatabaseBuilds(common::RealPath(Data->DBPath));
   MainForm->IniName = "T6.INI";
   return true;
 }

@@ -326,6 +326,16 @@ void TFormCtrl::ReopenGrids() {
   for (DataSet* ds : std::initializer_list<DataSet*>{&QueryCtrl, &QueryTN, &Tab8, &Tab9, &Tab12}) OpenDataSet(*ds);
 }
 
+void TFormCtrl::appendRows(rt::data::Table& table, const std::vector<OutputRow>& rows) {
+  table.Open();
+  for (const OutputRow& row : rows) {
+    table.Append();
+    for (const auto& [field, value] : row) table.FieldByName(field).SetValue(value);
+    table.Post();
+  }
+  table.Close();
+}
+
 void TFormCtrl::fillNewTable(const std::string& path, std::initializer_list<DataSet*> sources,
                              const std::function<void(rt::data::Table& table)>& fill) {
   rt::data::Table table;

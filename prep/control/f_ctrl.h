@@ -76,6 +76,9 @@ std::string ComposeNormCondition(const NormCondition& c);
 extern const EarlierRowCopy kMeasuresCopy;
 extern const EarlierRowCopy kTermCopy;
 
+// A row of an output table of the page: its fields' values by name.
+using OutputRow = std::vector<std::pair<const char*, rt::data::Variant>>;
+
 class TFormCtrl : public PageForm {
   Q_OBJECT
 
@@ -382,6 +385,8 @@ class TFormCtrl : public PageForm {
   // `sources` are closed afterwards, after a failure too.
   static void fillNewTable(const std::string& path, std::initializer_list<rt::data::DataSet*> sources,
                            const std::function<void(rt::data::Table& table)>& fill);
+  // Opens the table, appends the rows, and closes it.
+  static void appendRows(rt::data::Table& table, const std::vector<OutputRow>& rows);
   // The output tables rebuilt in their order under the progress window.
   void rebuildAllOutputTables();
   void chooseCtrlSource();

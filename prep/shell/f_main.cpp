@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "common/tablebuild.h"
 #include "common/ui/icons.h"
 #include "common/version.h"
 #include "prep/kit/actions.h"
@@ -395,6 +396,10 @@ void TMainForm::PrepareDatabase() {
   EditDBPath->setText(qs(Data->DBPath));
   Data->DozvilPath = Data->DBPath + "\\DOZVIL";
   if (!DirectoryExists(Data->DozvilPath)) ForceDirectories(Data->DozvilPath);
+  // What a kill left of a table build (here, by another program, or in
+  // the program folder) is finished or undone before any page reads.
+  common::RecoverDatabaseBuilds(RealPath(Data->DBPath));
+  common::RecoverTableBuilds(RealPath(rt::os::programFolder()));
   Data->FilesPath = Data->DBPath + "\\FILES";
   if (!DirectoryExists(Data->FilesPath)) ForceDirectories(Data->FilesPath);
   CopyEmptyTables();

@@ -263,17 +263,6 @@ OUString sheetFilter(const std::string& path, int format) {
   return "MS Excel 97";
 }
 
-void closeDoc(DocBase& d, bool save) {
-  if (d.closed) return;
-  if (save) {
-    Reference<css::frame::XStorable> st(d.component, UNO_QUERY);
-    if (st.is() && st->hasLocation()) st->store();
-  }
-  Reference<css::util::XCloseable> cl(d.component, UNO_QUERY);
-  d.closed = true;
-  Session::get().removeDocument(&d);
-  if (cl.is()) cl->close(true);
-}
 
 }  // namespace
 
@@ -1025,7 +1014,7 @@ void Workbook::Save() const {
 
 void Workbook::Close(bool saveChanges) const {
   if (impl_->closed) return;
-  guarded("Close", impl_->generation, [&] { closeDoc(*impl_, saveChanges); });
+  guarded("Close", impl_->generation, [&] { closeDocument(*impl_, saveChanges); });
 }
 
 std::string Workbook::Name() const {
@@ -1138,31 +1127,8 @@ Workbook Workbooks::Item(int index) const {
 // ---- ExcelApplication ----
 
 std::optional<ExcelApplication> ExcelApplication::Attach() {
-  if (!Session::get().ensureStarted()) return std::nullopt;
-  Session::get().app(Role::Sheet).attached = true;
+  if (!attach(OfficeRole::Sheet)) return std::nullopt;
   return ExcelApplication();
-}
-
-bool ExcelApplication::Visible() const { return Session::get().app(Role::Sheet).visible; }
-
-void ExcelApplication::SetVisible(bool visible) const {
-  Session& s = Session::get();
-  s.app(Role::Sheet).visible = visible;
-  guarded("Visible", s.generation(), [&] {
-    for (auto& d : s.documents())
-      if (d->role == Role::Sheet) s.applyView(*d);
-  });
-}
-
-bool ExcelApplication::ScreenUpdating() const { return Session::get().app(Role::Sheet).screenUpdating; }
-void ExcelApplication::SetScreenUpdating(bool on) const {
-  Session::get().checkAlive(Session::get().generation());
-  Session::get().app(Role::Sheet).screenUpdating = on;
-}
-bool ExcelApplication::DisplayAlerts() const { return Session::get().app(Role::Sheet).displayAlerts; }
-void ExcelApplication::SetDisplayAlerts(bool on) const {
-  Session::get().checkAlive(Session::get().generation());
-  Session::get().app(Role::Sheet).displayAlerts = on;
 }
 
 Workbook ExcelApplication::ActiveWorkbook() const {
@@ -1199,21 +1165,6 @@ CellValue ExcelApplication::Run(std::string_view macro, const std::vector<std::s
 
 void ExcelApplication::SetCutCopyMode(bool on) const {
   if (!on) Session::get().clipboard().data.clear();
-}
-
-void ExcelApplication::Quit() const {
-  Session& s = Session::get();
-  if (!s.running()) return;
-  guarded("Quit", s.generation(), [&] {
-    auto docs = s.documents();
-    for (auto& d : docs)
-      if (d->role == Role::Sheet) closeDoc(*d, false);
-  });
-  s.app(Role::Sheet).attached = false;
-  // The server ends with the last of the two applications.
-  bool otherInUse = s.app(Role::Text).attached ||
-                    std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
-  if (!otherInUse) s.shutdown(false);
 }
 
 }  // namespace rt::office

@@ -118,9 +118,17 @@ class DBGridModel final : public QAbstractTableModel {
     int n = rowCount({});
     if (n > 0) emit headerDataChanged(Qt::Vertical, 0, n - 1);
   }
-
+  // The current row's mark moved to row `r` (-1: none): only the row left
+  // and the row reached are painted again.
+  void markRowChanged(int r) {
+    const int n = rowCount({});
+    if (marked_ >= 0 && marked_ < n) emit headerDataChanged(Qt::Vertical, marked_, marked_);
+    if (r >= 0 && r < n && r != marked_) emit headerDataChanged(Qt::Vertical, r, r);
+    marked_ = r;
+  }
  private:
   DBGrid* g_;
+  int marked_ = -1;  // the row whose header shows the current row's mark
 };
 
 // --- delegate (cell editors) ------------------------------------------------------
@@ -464,7 +472,9 @@ void DBGrid::syncCurrent() {
     scrollTo(model_->index(r, c));
   }
   --syncing_;
-  model_->headerChanged();
+  // Only the marks of the row left and the row reached change: a cursor
+  // move never measures the whole header again.
+  model_->markRowChanged(r);
 }
 
 bool DBGrid::moveToGridRow(int row) {
@@ -539,12 +549,6 @@ void DBGrid::SetCurrentRowSelected(bool selected) {
   else selected_.erase(id);
   model_->rowChanged(currentGridRow());
   viewport()->update();
-}
-
-std::vector<rt::data::Bookmark> DBGrid::SelectedRows() const {
-  std::vector<rt::data::Bookmark> out;
-  for (int64_t id : selected_) out.push_back(rt::data::Bookmark{id});
-  return out;
 }
 
 void DBGrid::clearSelectedRows() {

@@ -99,7 +99,6 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   bool CurrentRowSelected() const;
   void SetCurrentRowSelected(bool selected);
   int SelectedCount() const { return static_cast<int>(selected_.size()); }
-  std::vector<rt::data::Bookmark> SelectedRows() const;
   void clearSelectedRows();
 
   // The open cell editor; committing writes its text to the field.

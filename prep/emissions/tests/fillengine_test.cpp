@@ -229,6 +229,42 @@ TEST_F(FillRun, PassesDeferralAndModes) {
   }
 }
 
+// Each comparison word with the source's value below, equal to and above
+// the literal: numbers by their order, texts only for (in)equality and
+// without letter case, the order words failing on texts.
+TEST_F(FillRun, EveryComparisonWordBelowEqualAndAbove) {
+  struct Case {
+    const char* word;
+    bool numbers[3];  // 100, 200, 300 against 200
+    bool texts[3];    // "a", "B", "c" against "b"
+  };
+  const Case cases[] = {
+      {"GEQ", {false, true, true}, {false, false, false}}, {"LEQ", {true, true, false}, {false, false, false}},
+      {"NEQ", {true, false, true}, {true, false, true}},   {"GRE", {false, false, true}, {false, false, false}},
+      {"LES", {true, false, false}, {false, false, false}}, {"EQU", {false, true, false}, {false, true, false}},
+  };
+  const double numbers[3] = {100, 200, 300};
+  const char* const texts[3] = {"a", "B", "c"};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      for (const bool onText : {false, true}) {
+        SCOPED_TRACE(std::string(c.word) + (onText ? " on the text " + std::string(texts[k]) : " on the number " +
+                                                                                                  std::to_string(numbers[k])));
+        const std::string condition = onText ? std::string("AI_D ") + c.word + " b" : std::string("AI_MODEL ") + c.word + " 200";
+        rules({{"NI_T", "1", condition, "", "1", ""}, {"NI_T", "2", "", "", "2", ""}});
+        auto source = onText ? dataSet({"ISTOCHN", "D:S"}, {{N(1), S(texts[k])}})
+                             : dataSet({"ISTOCHN", "MODEL"}, {{N(1), N(numbers[k])}});
+        auto target = dataSet({"ISTOCHN", "T"}, {{N(1), E}});
+        ASSERT_TRUE(engine.BeginFill(source.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN"));
+        engine.ApplyToRow("");
+        engine.EndFill();
+        const bool holds = onText ? c.texts[k] : c.numbers[k];
+        EXPECT_EQ(target->FieldByName("T").AsFloat(), holds ? 1 : 2);
+      }
+    }
+  }
+}
+
 TEST_F(FillRun, EveryValueIsWrittenWithItsOwnPost) {
   rules({{"NI_T", "1", "", "", "AI_T", ""}, {"NI_ND", "1", "", "", "2", ""}, {"NI_KT", "1", "", "", "", ""}});
   auto source = dataSet({"ISTOCHN", "T"}, {{N(1), N(20)}});

@@ -234,19 +234,21 @@ TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
 }
 
 // Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
-TEST_F(ShellTest, Screenshots) {
+// Not a test: the pictures of the main windows for a person to look at,
+// made by scripts/screenshots (into TARSA_SCREENSHOT_DIR).
+TEST_F(ShellTest, DISABLED_Screenshots) {
   MainForm->resize(1100, 640);
   MainForm->EditDBPath->setText(QString::fromStdString(inst->db));
-  EXPECT_FALSE(th::screenshot(MainForm, "prep_main.png").empty());
+  th::screenshot(MainForm, "prep_main.png");
   FormSettings->resize(760, 520);
-  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings.png").empty());
+  th::screenshot(FormSettings, "prep_settings.png");
   FormSettings->PageControlSet->setCurrentIndex(1);
-  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings_ranges.png").empty());
+  th::screenshot(FormSettings, "prep_settings_ranges.png");
   FormOpen->CheckBoxNew->show();
   FormOpen->EditNewName->show();
-  EXPECT_FALSE(th::screenshot(FormOpen, "prep_open.png").empty());
-  EXPECT_FALSE(th::screenshot(FormStart, "prep_splash.png").empty());
-  EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
+  th::screenshot(FormOpen, "prep_open.png");
+  th::screenshot(FormStart, "prep_splash.png");
+  th::screenshot(FormZgdvFill, "prep_zgdv.png");
 }
 
 TEST_F(ShellTest, EmissionsFilterPickersFillTheirEdits) {
