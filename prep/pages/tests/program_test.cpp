@@ -565,7 +565,7 @@ TEST_F(MeasuresInProgram, TheDemoShowsItsMeasures) {
   th::screenshot(MainForm, "demo-measures-emergency.png");
   ExpectBandTitlesWhole(FormZachNS, "DBGrid1");
   th::pick(FormZachNS, "PageControl1", "Кращі технології");
-  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "2");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "303");  // the repair's production code
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 2), "3");
   th::screenshot(MainForm, "demo-measures-best.png");
   ExpectBandTitlesWhole(FormZachNS, "DBGrid2");
@@ -798,6 +798,24 @@ TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   EXPECT_GE(run->width(), run->sizeHint().width());
   EXPECT_GE(close->width(), close->sizeHint().width());
   EXPECT_GT(close->x(), run->geometry().right());
+  FormCheck->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The demo database passes the validation without a compatibility error: it
+// is what a new user sees first and what the XML generator's run reads.
+TEST_F(CheckInProgram, TheDemoHasNoCompatibilityError) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::press(MainForm, "ToolButton7");
+  ASSERT_TRUE(FormCheck->Visible());
+  const std::string log = FormCheck->RichInfo->text("\n");
+  EXPECT_EQ(FormCheck->ErrorCount, 0) << log;
+  EXPECT_EQ(log.find("НЕСУМІСНА ПОМИЛКА"), std::string::npos) << log;
+  EXPECT_EQ(rt::text::toUtf8(testing::readFile(db + "/DOZVIL/CHECK.TXT"), rt::text::CodePage::CP1251)
+                .find("НЕСУМІСНА ПОМИЛКА"),
+            std::string::npos);
   FormCheck->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
