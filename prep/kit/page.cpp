@@ -16,6 +16,7 @@
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
@@ -67,8 +68,55 @@ bool PageForm::ClosePage() {
   return true;
 }
 
+bool PageForm::HasPendingEdits() const {
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && c->link().modified) return true;
+  for (const auto& r : dataSets_) {
+    const DataSet& ds = *r.dataSet;
+    if (!ds.Active()) continue;
+    if (ds.CachedUpdates() && ds.UpdatesPending()) return true;
+    if ((ds.State() == rt::data::DataSetState::Edit || ds.State() == rt::data::DataSetState::Insert) && ds.Modified())
+      return true;
+  }
+  return false;
+}
+
+void PageForm::DropPendingEdits() {
+  for (const auto& r : dataSets_) {
+    DataSet& ds = *r.dataSet;
+    if (!ds.Active()) continue;
+    if (ds.State() == rt::data::DataSetState::Edit || ds.State() == rt::data::DataSetState::Insert) ds.Cancel();
+    if (ds.CachedUpdates() && ds.UpdatesPending()) ds.CancelUpdates();
+  }
+  // A control whose text never reached its field.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && c->link().modified) {
+      c->link().modified = false;
+      c->link().refreshControl();
+    }
+}
+
+bool PageForm::AskToSaveOnLeave() {
+  // A cell being edited writes its text first, as leaving the grid would.
+  for (auto* grid : findChildren<rt::ui::DBGrid*>()) grid->commitEditor();
+  if (!HasPendingEdits()) return true;
+  const int answer = rt::ui::MessageBox(
+      "Зміни на цій сторінці ще не збережено. Зберегти їх?\n\nТак - зберегти зміни,\nНі - відмовитися від змін,\n"
+      "Скасувати - залишитися на сторінці",
+      "Увага!", rt::ui::MB_YESNOCANCEL);
+  if (answer == rt::ui::IDYES) {
+    RunAction([this] { SaveChanges(); });
+    return !HasPendingEdits();
+  }
+  if (answer != rt::ui::IDNO) return false;
+  RunAction([this] { DropPendingEdits(); });
+  return true;
+}
+
 void PageForm::SaveChanges() {
-  rt::ui::commitPendingEdits(this);
+  // A text a control cannot write was reported when it was refused: the
+  // save stops there, before the post would refuse it again.
+  if (!rt::ui::commitPendingEdits(this)) throw rt::data::Abort();
   std::vector<DataSet*> order = saveOrder_;
   if (order.empty())
     for (const auto& r : dataSets_) order.push_back(r.dataSet);

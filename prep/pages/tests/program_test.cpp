@@ -92,6 +92,8 @@ class DemoProgram : public ::testing::Test {
   }
   void TearDown() override {
     if (!MainForm) return;
+    // What a test left unsaved goes without the question of leaving.
+    if (auto* page = dynamic_cast<PageForm*>(rt::ui::Form::dockedForm(MainForm->PanelRight))) page->DropPendingEdits();
     MainForm->Close();
     DestroyForms();
   }
@@ -759,6 +761,94 @@ TEST_F(ControlInProgram, TheDemoStandardsArePickedFromTheSampleStandards) {
   EXPECT_EQ(tn.FieldByName("TNORM2").AsString(), "200");
   EXPECT_EQ(tn.FieldByName("CONDITION_F2").Text(), "перспективний норматив, нова установка (п.4)");
   th::screenshot(MainForm, "demo-standards.png");
+}
+
+// Edits not yet saved are offered to be saved before their page is left,
+// on a one-row page (the sanitary zone), a grid page (the materials) and a
+// page of several tabs (the introductory part), and before the program
+// closes: Yes saves and leaves only when the save went through, No drops
+// the edits and leaves, Cancel stays on the page with them.
+using LeaveInProgram = DemoProgram;
+
+TEST_F(LeaveInProgram, UnsavedEditsAreOfferedToBeSavedFirst) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  const auto docked = [] { return rt::ui::Form::dockedForm(MainForm->PanelRight); };
+  const auto size = [&] { return testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"); };
+  const auto use = [&] { return testing::pxlibRecords(db + "/DOZVIL/MATER.DB").at(0).at("QUON_SM"); };
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  ASSERT_EQ(docked(), FormSzz);
+  EXPECT_EQ(size(), "50");
+
+  th::typeInto(FormSzz, "DBEdit1", "60");
+  dialogs->answer(rt::ui::mrCancel);
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  EXPECT_EQ(dialogs.boxes().back().title, "Увага!");
+  EXPECT_EQ(docked(), FormSzz);
+  EXPECT_EQ(MainForm->CurrentPage, 7);
+  EXPECT_EQ(MainForm->ListViewContents->ItemIndex(), 7);
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "60");
+  EXPECT_EQ(size(), "50");
+
+  dialogs->answer(rt::ui::mrYes);
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  EXPECT_EQ(docked(), FormMat);
+  EXPECT_EQ(size(), "60");
+
+  th::typeIntoCell(FormMat, "DBGrid1", 0, 4, "1500");
+  dialogs->answer(rt::ui::mrNo);
+  th::pick(MainForm, "ListViewContents", "Вступна частина");
+  EXPECT_EQ(docked(), FormIntro);
+  EXPECT_EQ(use(), "1420");
+
+  // A save the page refuses (an object on the territory without a name)
+  // keeps the page and the edit.
+  th::pick(FormIntro, "PageControl1", "Інші суб’єкти на території");
+  FormIntro->QueryOth.Append();
+  FormIntro->QueryOth.FieldByName("TOWN").SetText("Київ");
+  dialogs->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  EXPECT_EQ(dialogs.boxes().back().text, "Недопустима назва об'єкта на території");
+  EXPECT_EQ(docked(), FormIntro);
+  EXPECT_EQ(MainForm->CurrentPage, 0);
+  EXPECT_EQ(FormIntro->QueryOth.State(), rt::data::DataSetState::Insert);
+  dialogs->answer(rt::ui::mrNo);
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  EXPECT_EQ(docked(), FormSzz);
+
+  // Closing the program: Cancel keeps it open, Yes saves and closes.
+  th::typeInto(FormSzz, "DBEdit1", "70");
+  dialogs->answer(rt::ui::mrCancel);
+  MainForm->Close();
+  EXPECT_TRUE(MainForm->isVisible());
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "70");
+  dialogs->answer(rt::ui::mrYes);
+  MainForm->Close();
+  EXPECT_FALSE(MainForm->isVisible());
+  EXPECT_EQ(size(), "70");
+  EXPECT_EQ(dialogs.boxes().size(), 8u);
+}
+
+// Opening another database with edits not yet saved asks first too; Cancel
+// keeps the open database and the page.
+TEST_F(LeaveInProgram, OpeningAnotherDatabaseAsksFirst) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  th::typeInto(FormSzz, "DBEdit1", "60");
+  dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+  dialogs->answer(rt::ui::mrCancel);
+  th::press(MainForm, "ToolButtonOpen");
+  EXPECT_EQ(dialogs.boxes().back().title, "Увага!");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSzz);
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "60");
+  dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+  dialogs->answer(rt::ui::mrYes);
+  th::press(MainForm, "ToolButtonOpen");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), nullptr);
+  EXPECT_EQ(testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"), "60");
 }
 
 // The validation window: "Контроль" in the menu shows it without a run, the
