@@ -1,5 +1,6 @@
 #include "prep/kit/page.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <algorithm>
 
@@ -52,6 +53,64 @@ std::string literal(const std::string& text) { return "'" + rt::text::replaceAll
 }  // namespace
 
 void PageForm::AddDataSet(DataSet& dataSet, DataFolder folder) { dataSets_.push_back({&dataSet, folder}); }
+
+namespace {
+
+// The caption of the first data-aware control of one of the names under
+// root (its label), else the title of a grid column of one of them.
+std::string captionAmong(QWidget* root, const std::function<bool(const std::string&)>& named) {
+  std::string title;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && named(c->link().FieldName())) {
+      if (std::string label = rt::ui::controlLabel(w); !label.empty()) return label;
+    } else if (auto* grid = qobject_cast<rt::ui::DBGrid*>(w); grid && title.empty()) {
+      for (const rt::ui::Column& column : grid->Columns())
+        if (named(column.FieldName) && !column.Title.empty()) {
+          title = column.Title;
+          break;
+        }
+    }
+  }
+  return title;
+}
+
+}  // namespace
+
+std::string PageForm::FieldCaption(const std::string& name) const {
+  // The field names the name stands for: itself, and the fields that read a
+  // column of that name.
+  std::vector<std::string> names{name};
+  for (const auto& q : layoutQueries_)
+    for (const auto& [field, column] : q.columns)
+      if (rt::text::equalsNoCase(column, name) && !rt::text::equalsNoCase(field, name)) names.push_back(field);
+  const auto named = [&](const std::string& field) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return rt::text::equalsNoCase(n, field); });
+  };
+  for (const auto& r : dataSets_)
+    for (int i = 0; i < r.dataSet->FieldCount(); ++i) {
+      const Field& f = r.dataSet->Fields(i);
+      if (named(f.FieldName()) && f.DisplayLabel() != f.FieldName()) return f.DisplayLabel();
+    }
+  const std::string caption = captionAmong(const_cast<PageForm*>(this), named);
+  return caption.empty() ? name : caption;
+}
+
+std::string FieldCaption(const std::string& name) {
+  // A dialog over the page (the rules editor ...) is where the user typed.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !qobject_cast<PageForm*>(modal)) {
+    const std::string caption =
+        captionAmong(modal, [&](const std::string& field) { return rt::text::equalsNoCase(field, name); });
+    if (!caption.empty()) return caption;
+  }
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* page = qobject_cast<PageForm*>(w); page && page->isVisible()) return page->FieldCaption(name);
+  if (QWidget* active = QApplication::activeWindow()) {
+    const std::string caption =
+        captionAmong(active, [&](const std::string& field) { return rt::text::equalsNoCase(field, name); });
+    if (!caption.empty()) return caption;
+  }
+  return name;
+}
 
 bool PageForm::OpenPage() {
   ClosePage();
@@ -337,7 +396,7 @@ bool PageForm::Attempt(const std::string& caption, const std::function<void()>& 
     return true;
   } catch (const rt::data::Abort&) {
   } catch (const std::exception& e) {
-    ErrorBox(e.what(), caption);
+    ErrorBox(e, caption);
   }
   ClosePage();
   return false;

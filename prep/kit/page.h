@@ -109,6 +109,11 @@ class PageForm : public rt::ui::Form {
   // was applied before it stays applied, the rest stays pending.
   virtual void SaveChanges();
 
+  // How the page labels a field or a column of its declared tables: the
+  // field's display label, else the caption of a control of it or the title
+  // of its grid column; the name itself when the page shows it nowhere.
+  std::string FieldCaption(const std::string& name) const;
+
   // The handlers of the text fields in the stored text form, bound by
   // DefineQuery to the fields the layout keeps stored.
   void GetText(rt::data::Field& Sender, std::string& Text, bool DisplayText);

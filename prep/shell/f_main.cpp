@@ -400,7 +400,7 @@ void TMainForm::AppException(const std::exception& e) {
   setScreenCursor(Cursor::Default);
   // An operation abandoned on purpose says nothing.
   if (dynamic_cast<const rt::data::Abort*>(&e)) return;
-  ErrorBox(e.what());
+  ErrorBox(e);
 }
 
 bool TMainForm::FormCloseQuery() { return AskToSaveDockedPage(); }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <filesystem>
@@ -849,6 +850,82 @@ TEST_F(LeaveInProgram, OpeningAnotherDatabaseAsksFirst) {
   th::press(MainForm, "ToolButtonOpen");
   EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), nullptr);
   EXPECT_EQ(testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"), "60");
+}
+
+// A text a field cannot take is told in Ukrainian when the field is left,
+// naming the field as the page labels it and the text as typed; the text
+// stays for the user to correct and nothing is written. A character the
+// table's code page cannot hold is told when the page saves, with the field
+// and the character, never the table's path or a statement.
+using BadValuesInProgram = DemoProgram;
+
+TEST_F(BadValuesInProgram, AreToldInUkrainianAndKept) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->activateWindow();
+  th::processEvents();
+  th::pick(MainForm, "ListViewContents", "Вступна частина");
+  const std::string obj = db + "/DOZVIL/OBJ.DB";
+  const auto before = testing::pxlibRecords(obj);
+  const struct {
+    const char* edit;
+    const char* typed;
+    const char* box;
+  } cases[] = {
+      {"DBEditObjP_INDEX", "ab12c", "Поле «Пошт.інд.» не може прийняти значення «ab12c»: потрібне число."},
+      {"DBEditObjP_INDEX", "1e400", "Поле «Пошт.інд.» не може прийняти значення «1e400»: число завелике."},
+      {"DBEditObjDATE_R", "31.02.2024", "Поле «Дата отрим.» не може прийняти значення «31.02.2024»: потрібна дата у вигляді ДД.ММ.РРРР."},
+      {"DBEditObjDATE_R_END", "завтра", "Поле «Термін» не може прийняти значення «завтра»: потрібна дата у вигляді ДД.ММ.РРРР."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.script().clear();
+    th::typeInto(FormIntro, c.edit, c.typed);
+    dialogs->answer(rt::ui::mrOk);
+    th::findWidget(FormIntro, "DBEditObjTEL")->setFocus();  // the field is left
+    th::processEvents();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+    EXPECT_EQ(dialogs.boxes()[0].text, c.box);
+    EXPECT_EQ(th::shownText(FormIntro, c.edit), c.typed);
+    // Saving tells it once more, once, and writes nothing.
+    dialogs->answer(rt::ui::mrOk);
+    th::press(FormIntro, "BitBtnApply");
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.boxes()[1].text, c.box);
+    EXPECT_EQ(testing::pxlibRecords(obj), before);
+    FormIntro->DropPendingEdits();
+  }
+
+  dialogs.script().clear();
+  th::typeInto(FormIntro, "DBEditObjNAME_OBJ", "ТОВ «Теплосервіс-Демо» €");
+  dialogs->answer(rt::ui::mrOk);
+  th::press(FormIntro, "BitBtnApply");
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text,
+            "Поле «Назва об'єкта» не може зберегти символ «€»: його немає в кодуванні таблиці. Замініть або вилучіть "
+            "його.");
+  EXPECT_EQ(th::shownText(FormIntro, "DBEditObjNAME_OBJ"), "ТОВ «Теплосервіс-Демо» €");
+  EXPECT_EQ(testing::pxlibRecords(obj), before);
+  FormIntro->DropPendingEdits();
+
+  // In a grid: the cell keeps the text, its editor open on it.
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  const std::string mater = db + "/DOZVIL/MATER.DB";
+  const auto rows = testing::pxlibRecords(mater);
+  dialogs.script().clear();
+  dialogs->answer(rt::ui::mrOk);
+  th::typeIntoCell(FormMat, "DBGrid1", 0, 4, "півтори");
+  th::processEvents();
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text, "Поле «Викор. (на рік)» не може прийняти значення «півтори»: потрібне число.");
+  EXPECT_TRUE(FormMat->DBGrid1->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(FormMat->DBGrid1->indexWidget(FormMat->DBGrid1->currentIndex()));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "півтори");
+  EXPECT_EQ(FormMat->DBGrid1->currentGridRow(), 0);
+  EXPECT_EQ(testing::pxlibRecords(mater), rows);
 }
 
 // The validation window: "Контроль" in the menu shows it without a run, the
