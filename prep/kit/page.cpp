@@ -367,7 +367,9 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
 
 void PageForm::BindSave(QAbstractButton* button) {
   OnClick(button, [this] { SaveChanges(); });
-  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); });
+  // Anywhere in the window while the page is shown: the contents list, a
+  // button or the page's own background may have the focus.
+  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); }, true);
 }
 
 QVBoxLayout* PageForm::MakeBody(QWidget*& body) {

@@ -831,6 +831,21 @@ TEST_F(LeaveInProgram, UnsavedEditsAreOfferedToBeSavedFirst) {
   EXPECT_EQ(dialogs.boxes().size(), 8u);
 }
 
+// Ctrl+S saves the page shown wherever the focus is in the window: here the
+// contents list, where the focus stays after a page is picked.
+TEST_F(LeaveInProgram, CtrlSSavesThePageFromAnywhereInTheWindow) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  FormSzz->QuerySzz.Edit();
+  FormSzz->QuerySzz.FieldByName("SIZESZZ").SetAsInteger(80);
+  th::pressKey(MainForm, "ListViewContents", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(FormSzz->HasPendingEdits());
+  EXPECT_EQ(testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"), "80");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 // Opening another database with edits not yet saved asks first too; Cancel
 // keeps the open database and the page.
 TEST_F(LeaveInProgram, OpeningAnotherDatabaseAsksFirst) {
@@ -966,6 +981,35 @@ TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   EXPECT_GE(close->width(), close->sizeHint().width());
   EXPECT_GT(close->x(), run->geometry().right());
   FormCheck->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The validation window, the rules editor and the exclusion dialog open in
+// the middle of the main window, not over its menu; Esc closes the first two.
+TEST_F(CheckInProgram, TheServiceWindowsOpenCentredAndEscClosesThem) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->setGeometry(60, 40, 1024, 700);
+  th::processEvents();
+  const auto expectCentred = [](QWidget* w) {
+    const QPoint d = w->frameGeometry().center() - MainForm->frameGeometry().center();
+    EXPECT_LE(d.manhattanLength(), 2) << w->objectName().toStdString();
+  };
+  th::press(MainForm, "N21");
+  ASSERT_TRUE(FormCheck->Visible());
+  expectCentred(FormCheck);
+  th::pressKey(FormCheck, "RichInfo", Qt::Key_Escape);
+  EXPECT_FALSE(FormCheck->Visible());
+
+  FormVibrFill->Show();  // as the menu's modal showing places it
+  expectCentred(FormVibrFill);
+  th::pressKey(FormVibrFill, "DBGridFill", Qt::Key_Escape);
+  EXPECT_FALSE(FormVibrFill->isVisible());
+
+  FormSubExcl->Show();
+  expectCentred(FormSubExcl);
+  FormSubExcl->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }
 
