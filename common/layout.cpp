@@ -1,5 +1,6 @@
 #include "common/layout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -128,11 +129,11 @@ std::vector<std::string> words(std::string_view line, const std::string& where) 
   return out;
 }
 
-bool isName(std::string_view s) {
-  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-  for (char c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-  return true;
+// A table's file name may begin with a digit ("2TP.DB").
+bool isTableName(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
 }
 
 class Reader {
@@ -169,7 +170,7 @@ class Reader {
     if (w.size() != 2) fail("expected \"table NAME.DB\" or \"table NAME.DBF\"");
     const auto format = FormatOfName(w[1]);
     const auto dot = w[1].rfind('.');
-    if (!format || !isName(std::string_view(w[1]).substr(0, dot)))
+    if (!format || !isTableName(std::string_view(w[1]).substr(0, dot)))
       fail("\"" + w[1] + "\" is not a table name ending in .DB or .DBF");
     layouts_.emplace_back();
     current_ = &layouts_.back();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/layouts.h"
+#include "common/replacetable.h"
 #include "common/values.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
@@ -69,20 +70,22 @@ void orderBySourceAndSubstance(std::vector<Record>& rows, int istochn, int subst
   });
 }
 
-// Writes the rows into a freshly created table: the fields of `dest` are
+// Writes the rows into the table made anew from its layout: its fields are
 // filled from the source values of the same name.
-void writeShares(const std::string& path, const std::vector<FieldDef>& dest, const std::vector<std::string>& names,
+void writeShares(const std::string& dbPath, const std::string& table, const std::vector<std::string>& names,
                  const std::vector<Record>& rows) {
-  Table::create(path, dest);
-  auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
-  for (const auto& src : rows) {
-    Record out(dest.size());
-    for (std::size_t i = 0; i < dest.size(); ++i) {
-      auto at = std::find(names.begin(), names.end(), dest[i].name);
-      if (at != names.end()) out[i] = ConvertForField(src[at - names.begin()], dest[i].type);
+  const std::vector<FieldDef> dest = GetLayout(table).fieldDefs();
+  ReplaceTable(dbPath, table, dest, [&](const std::string& path) {
+    auto t = Table::open(path, rt::tables::OpenMode::ReadWrite);
+    for (const auto& src : rows) {
+      Record out(dest.size());
+      for (std::size_t i = 0; i < dest.size(); ++i) {
+        auto at = std::find(names.begin(), names.end(), dest[i].name);
+        if (at != names.end()) out[i] = ConvertForField(src[at - names.begin()], dest[i].type);
+      }
+      t->append(out);
     }
-    t->append(out);
-  }
+  });
 }
 
 // Fills ICOUNT and VENT_PART of prepared rows (columns in `names`), the share
@@ -109,9 +112,6 @@ void computeShares(std::vector<Record>& rows, const std::vector<std::string>& na
 
 bool BuildVentShares(const std::string& dbPath) {
   try {
-    const std::vector<FieldDef> dest = GetLayout("NSOST_VID.DB").fieldDefs();
-    const std::string target = rt::os::resolvePath(dbPath + "\\NSOST_VID.DB");
-    Table::create(target, dest);
     Rows src = readAll(dbPath, "SOST_VID.DBF");
     const std::vector<std::string> taken = {"CITY", "PROM_PL", "ISTOCHN", "VENT", "CODE_PUS", "SUBST",
                                             "MIN_FC", "MAX_FC", "PC", "TR_C", "CODE_METH"};
@@ -132,36 +132,34 @@ bool BuildVentShares(const std::string& dbPath) {
     }
     orderBySourceAndSubstance(rows, 2, 5);
     computeShares(rows, names, "MAX_FC", sums);
-    writeShares(target, dest, names, rows);
+    writeShares(dbPath, "NSOST_VID.DB", names, rows);
     return true;
   } catch (...) {
     return false;
   }
 }
 
-bool BuildVentEmissions(const std::string& dbPath) {
+bool BuildVentEmissions(const std::string& dbPath, EmissionWeight weight) {
   try {
     const std::vector<std::string> values = {"CITY",   "PROM_PL", "ISTOCHN", "SUBST",   "KOEF",    "VIBR_05",
                                              "VIBR_1", "VIBR_2",  "VIBR_4",  "VIBR_6",  "VIBR_8",  "VIBR_10",
                                              "VIBR_12", "VIBR_14", "VIBR_16", "V_05_TG", "V_F_GS", "VIBR_GOD",
                                              "V_P_GS", "V_P_TG",  "V_R_GS",  "V_R_TG"};
-    const std::vector<FieldDef> dest = GetLayout("NSOSTAV.DB").fieldDefs();
-    const std::string target = rt::os::resolvePath(dbPath + "\\NSOSTAV.DB");
-    Table::create(target, dest);
+    const std::string weighed = weight == EmissionWeight::TonnesPerYear ? "V_05_TG" : "VIBR_05";
     Rows sostav = readAll(dbPath, "SOSTAV.DBF");
     Rows vents = readAll(dbPath, "VENT_S.DBF");
     std::vector<std::string> taken = values;
     taken.push_back("CODE_METOD");
     std::vector<int> cols;
     for (const auto& n : taken) cols.push_back(sostav.column(n));
-    int sIst = sostav.column("ISTOCHN"), sSubst = sostav.column("SUBST"), sVibr = sostav.column("VIBR_05");
+    int sIst = sostav.column("ISTOCHN"), sSubst = sostav.column("SUBST"), sBase = sostav.column(weighed);
     int vIst = vents.column("ISTOCHN"), vVent = vents.column("VENT");
     auto sameSource = [](const Value& a, const Value& b) { return !a.isNull() && !b.isNull() && SameKeyValue(a, b); };
     // Sums per vent system and substance over the sources the vent table lists.
     std::map<Key, double> sums;
     for (const auto& v : vents.rows)
       for (const auto& s : sostav.rows)
-        if (sameSource(v[vIst], s[sIst])) sums[{keyPart(v[vVent]), keyPart(s[sSubst])}] += asNumber(s[sVibr]);
+        if (sameSource(v[vIst], s[sIst])) sums[{keyPart(v[vVent]), keyPart(s[sSubst])}] += asNumber(s[sBase]);
     std::vector<std::string> names = taken;
     names.push_back("VENT");
     names.push_back("ICOUNT");
@@ -185,8 +183,8 @@ bool BuildVentEmissions(const std::string& dbPath) {
       }
     }
     orderBySourceAndSubstance(rows, 2, 3);
-    computeShares(rows, names, "VIBR_05", sums);
-    writeShares(target, dest, names, rows);
+    computeShares(rows, names, weighed, sums);
+    writeShares(dbPath, "NSOSTAV.DB", names, rows);
     return true;
   } catch (...) {
     return false;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
+#include "common/testing/tables.h"
 #include "common/ventshares.h"
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
@@ -124,10 +126,59 @@ TEST(VentShares, EmissionSharesThroughVentTable) {
   EXPECT_EQ(by[3][4], Value::string("розрах."));
 }
 
+// The same rows weighed by the emission in g/s (the data-preparation
+// program, the document generator) and by the annual emission (the XML
+// generator).
+TEST(VentShares, EmissionSharesByGramsPerSecondOrTonnesPerYear) {
+  TempDir dir;
+  std::vector<FieldDef> f;
+  for (const char* n : {"CITY", "PROM_PL", "ISTOCHN", "SUBST", "KOEF", "VIBR_05", "VIBR_1", "VIBR_2", "VIBR_4", "VIBR_6",
+                        "VIBR_8", "VIBR_10", "VIBR_12", "VIBR_14", "VIBR_16", "V_05_TG", "V_F_GS", "VIBR_GOD", "V_P_GS",
+                        "V_P_TG", "V_R_GS", "V_R_TG"})
+    f.push_back(num(n));
+  f.push_back({"CODE_METOD", FieldType::String, 30, 0});
+  auto row = [&](double ist, double gs, double tg) {
+    Record r(f.size(), N(0));
+    r[2] = N(ist);
+    r[3] = N(301);
+    r[5] = N(gs);
+    r[15] = N(tg);
+    return r;
+  };
+  makeTable(dir / "SOSTAV.DBF", f, {row(1, 0.2, 3), row(2, 0.6, 1), row(3, 0, 0), row(4, 0, 0)});
+  makeTable(dir / "VENT_S.DBF", {num("VENT"), num("ISTOCHN")}, {{N(5), N(1)}, {N(5), N(2)}, {N(6), N(3)}, {N(6), N(4)}});
+  const std::vector<std::pair<EmissionWeight, std::vector<double>>> cases = {
+      {EmissionWeight::GramsPerSecond, {0.25, 0.75, 1, 1}},
+      {EmissionWeight::TonnesPerYear, {0.75, 0.25, 1, 1}},  // a group whose sum is 0: share 1
+  };
+  for (const auto& [weight, shares] : cases) {
+    ASSERT_TRUE(BuildVentEmissions(dir.path(), weight));
+    auto rows = columns(dir / "NSOSTAV.DB", {"ISTOCHN", "VENT_PART"});
+    ASSERT_EQ(rows.size(), shares.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i][0], N(static_cast<double>(i + 1)));
+      EXPECT_NEAR(rows[i][1].asFloat(), shares[i], 1e-12) << i;
+    }
+  }
+  EXPECT_EQ(BuildVentEmissions(dir.path()), true);
+  EXPECT_NEAR(columns(dir / "NSOSTAV.DB", {"VENT_PART"})[0][0].asFloat(), 0.25, 1e-12);  // g/s unless told
+}
+
+// A missing companion table answers false and leaves the previous table.
 TEST(VentShares, MissingCompanionTableFailsQuietly) {
   TempDir dir;
   EXPECT_FALSE(BuildVentShares(dir.path()));
   EXPECT_FALSE(BuildVentEmissions(dir.path()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "NSOST_VID.DB"));
+  makeTable(dir / "SOST_VID.DBF", {num("CITY"), num("PROM_PL"), num("ISTOCHN"), num("VENT"), {"CODE_PUS", FieldType::String, 5, 0},
+                                   num("SUBST"), num("MIN_FC"), num("MAX_FC"), num("PC"), num("TR_C"),
+                                   {"CODE_METH", FieldType::String, 30, 0}},
+            {{N(1), N(1), N(1), N(2), Value::string("001"), N(301), N(0), N(1), N(0), N(0), Value()}});
+  ASSERT_TRUE(BuildVentShares(dir.path()));
+  const std::string before = common::testing::FileBytes(dir / "NSOST_VID.DB");
+  std::filesystem::remove(dir / "SOST_VID.DBF");
+  EXPECT_FALSE(BuildVentShares(dir.path()));
+  EXPECT_EQ(common::testing::FileBytes(dir / "NSOST_VID.DB"), before);
 }
 
 }  // namespace

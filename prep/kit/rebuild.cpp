@@ -1,11 +1,6 @@
 #include "prep/kit/rebuild.h"
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "common/layouts.h"
@@ -107,105 +102,10 @@ MergeKeys MergeKeysOf(const common::Layout& layout) {
   return {layout.mergeKeys, layout.keepFields, layout.mergeAll};
 }
 
-namespace {
-
-constexpr const char* kBuildPrefix = ".tarsa-build-";
-// The file a build folder gets once the new table in it is whole.
-constexpr const char* kWholeMark = ".whole";
-
-// A folder made beside the table for its new version, removed with what is
-// left in it.
-std::string makeBuildFolder(const std::string& realFolder, const std::string& table) {
-  std::string pattern = realFolder + "/" + kBuildPrefix + "XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
-    const int err = errno;
-    if (err == EACCES || err == EPERM || err == EROFS) throw tb::TableError(table + ": " + tb::kNoWriteRight);
-    throw tb::TableError(table + ": cannot make a folder for the new table (" + std::strerror(err) + ")");
-  }
-  return pattern;
-}
-
-class BuildFolder {
- public:
-  BuildFolder(const std::string& realFolder, const std::string& table) : path_(makeBuildFolder(realFolder, table)) {}
-  ~BuildFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  BuildFolder(const BuildFolder&) = delete;
-  BuildFolder& operator=(const BuildFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The new table `table`, whole in its build folder, takes the old one's
-// place: the old table's files go, the new companions are renamed in, then
-// the main file, the folder last. A kill in between leaves the build folder
-// with its mark and the main file, and the next build of the table ends the
-// move.
-void MoveIn(const fs::path& build, const std::string& realFolder, const std::string& table, const std::string& oldTable) {
-  if (tb::Table::exists(oldTable)) tb::Table::removeFiles(oldTable);
-  for (const auto& entry : fs::directory_iterator(build)) {
-    const fs::path name = entry.path().filename();
-    if (name != kWholeMark && name != table) fs::rename(entry.path(), fs::path(realFolder) / name);
-  }
-  fs::rename(build / table, fs::path(realFolder) / table);
-  fs::remove(build / kWholeMark);
-  fs::remove(build);
-}
-
-void takePlace(const BuildFolder& build, const std::string& realFolder, const std::string& table,
-               const std::string& spelledOld) {
-  std::ofstream(fs::path(build.path()) / kWholeMark).put('1');
-  MoveIn(build.path(), realFolder, table, RealPath(spelledOld));
-}
-
-// Ends the move of a whole build of the table (`name` in any letter case)
-// that a kill interrupted.
-void EndInterruptedBuild(const std::string& realFolder, const std::string& name, const std::string& spelledOld) {
-  std::error_code ec;
-  std::vector<std::pair<fs::path, std::string>> whole;
-  for (const auto& entry : fs::directory_iterator(realFolder, ec)) {
-    if (!entry.path().filename().string().starts_with(kBuildPrefix) || !entry.is_directory(ec) ||
-        !fs::exists(entry.path() / kWholeMark, ec))
-      continue;
-    for (const auto& file : fs::directory_iterator(entry.path(), ec))
-      if (rt::text::equalsNoCase(file.path().filename().string(), name))
-        whole.emplace_back(entry.path(), file.path().filename().string());
-  }
-  for (const auto& [build, table] : whole) MoveIn(build, realFolder, table, RealPath(spelledOld));
-}
-
-// The spelled path of a table of a folder spelled with or without its
-// trailing separator.
-std::string spelledIn(const std::string& folder, const std::string& name) {
-  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  return folder + (separated ? "" : "\\") + name;
-}
-
-}  // namespace
-
-void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<tb::FieldDef>& fields,
-                  const std::function<void(const std::string& path)>& fill, const tb::CreateOptions& options) {
-  const std::string realFolder = RealPath(folder);
-  // An existing table keeps its name as the folder spells it.
-  const std::string spelled = spelledIn(folder, name);
-  EndInterruptedBuild(realFolder, name, spelled);
-  const bool exists = FileExists(spelled);
-  const std::string fileName = exists ? fs::path(RealPath(spelled)).filename().string() : name;
-  BuildFolder build(realFolder, RealPath(spelled));
-  const std::string fresh = build.path() + "/" + fileName;
-  tb::Table::create(fresh, fields, options);
-  if (fill) fill(fresh);
-  takePlace(build, realFolder, fileName, spelled);
-}
-
 TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
                        const std::function<void(const std::string& path)>& fill) {
-  const std::string spelled = spelledIn(folder, layout.name);
-  EndInterruptedBuild(RealPath(folder), layout.name, spelled);
+  const std::string spelled = common::SpelledTablePath(folder, layout.name);
+  common::EndInterruptedBuild(RealPath(folder), layout.name, spelled);
   const bool exists = FileExists(spelled);
   if (exists && !layout.outdated(tb::Table::readFields(RealPath(spelled)))) return TableBuild::Present;
 
@@ -233,10 +133,10 @@ TableBuild EnsureTable(const std::string& folder, const common::Layout& layout,
 }
 
 TableSetAside::TableSetAside(const std::string& folder, const std::string& table)
-    : spelled_(spelledIn(folder, table)), table_(RealPath(spelled_)) {
+    : spelled_(common::SpelledTablePath(folder, table)), table_(RealPath(spelled_)) {
   if (!tb::Table::exists(table_)) return;
   const fs::path real(table_);
-  folder_ = makeBuildFolder(real.parent_path().string(), table_);
+  folder_ = common::MakeTableBuildFolder(real.parent_path().string(), table_);
   copy_ = folder_ + "/" + real.filename().string();
   try {
     tb::Table::copy(table_, copy_, false);
@@ -289,7 +189,7 @@ bool RebuildFromTemplate(const std::string& folder, const std::string& table, co
     SaveRows(old, saved);
   }
   const std::string realFolder = RealPath(folder);
-  std::optional<BuildFolder> build;
+  std::optional<common::TableBuildFolder> build;
   try {
     build.emplace(realFolder, RealPath(spelled));
   } catch (const tb::TableError&) {
@@ -305,7 +205,7 @@ bool RebuildFromTemplate(const std::string& folder, const std::string& table, co
   } catch (const tb::TableError&) {
     return false;
   }
-  takePlace(*build, realFolder, table, spelled);
+  build->TakePlace(realFolder, table, spelled);
   return true;
 }
 

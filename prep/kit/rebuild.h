@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/layout.h"
+#include "common/replacetable.h"
 #include "prep/kit/merge.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/dataset.h"
@@ -35,14 +36,8 @@ void MergeRows(rt::data::ClientDataSet& saved, rt::data::DataSet& table, const M
 // The merge keys of a layout.
 MergeKeys MergeKeysOf(const common::Layout& layout);
 
-// Writes a table of a folder (spelled as the programs spell folders) whole
-// beside the old one: the new table with these fields is made in a folder
-// of its own, `fill` (its real path) writes its rows, and only then does it
-// take the place of the table of that name (with its family). A failure,
-// thrown to the caller, leaves the old table as it was.
-void ReplaceTable(const std::string& folder, const std::string& name, const std::vector<rt::tables::FieldDef>& fields,
-                  const std::function<void(const std::string& path)>& fill,
-                  const rt::tables::CreateOptions& options = {});
+// Tables written anew whole beside the old one (common/replacetable.h).
+using common::ReplaceTable;
 
 enum class TableBuild { Present, Created, Rebuilt };
 

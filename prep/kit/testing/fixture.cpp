@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/layouts.h"
+#include "common/testing/pxlib.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
@@ -78,25 +79,6 @@ Installation::~Installation() {
   rt::os::setProgramFolder({});
   rt::os::setSettingsFile({});
   rt::tables::setDriverCodePages({});
-}
-
-DemoProgram::DemoProgram(const TempDir& dir, const std::string& demoRun) {
-  namespace fs = std::filesystem;
-  if (!fs::exists(fs::path(demoRun) / "KALDOR.INI")) return;
-  program = dir / "prog/";
-  db = program + "DATA/DEMO";
-  fs::copy(demoRun, dir / "prog", fs::copy_options::recursive);
-  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  present = true;
-}
-
-DemoProgram::~DemoProgram() {
-  if (!present) return;
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
 }
 
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }
@@ -177,73 +159,10 @@ std::string pythonDbfColumn(const std::string& path, const std::string& field) {
                   "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1");
 }
 
-std::string pxlibRows(const std::string& path) {
-  std::string memo = path.substr(0, path.size() - 3) + ".MB";
-  if (!exists(memo)) memo = path.substr(0, path.size() - 3) + ".mb";
-  return rt::text::toUtf8(outputOf("'" + std::string(PXCHECK_EXE) + "' '" + path + "'" +
-                                   (exists(memo) ? " '" + memo + "'" : std::string()) +
-                                   " 2>/dev/null || echo 'pxcheck failed'"),
-                          rt::text::CodePage::CP866);
-}
+std::string pxlibRows(const std::string& path) { return common::testing::pxlibRows(path); }
 
 std::vector<std::map<std::string, std::string>> pxlibRecords(const std::string& path) {
-  std::istringstream in(pxlibRows(path));
-  std::string line;
-  std::getline(in, line);
-  // NAME:TYPE:LEN,...
-  std::vector<std::pair<std::string, std::string>> header;
-  for (std::size_t at = 0; at < line.size();) {
-    const std::size_t end = std::min(line.find(',', at), line.size());
-    const std::string item = line.substr(at, end - at);
-    const std::size_t colon = item.find(':');
-    header.emplace_back(item.substr(0, colon), item.substr(colon + 1, item.find(':', colon + 1) - colon - 1));
-    at = end + 1;
-  }
-  std::vector<std::map<std::string, std::string>> out;
-  while (std::getline(in, line)) {
-    if (line == "pxcheck failed") {
-      ADD_FAILURE() << "pxlib could not read " << path;
-      break;
-    }
-    std::vector<std::string> values(1);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        const char c = line[++i];
-        values.back() += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-      } else if (line[i] == '|') {
-        values.emplace_back();
-      } else {
-        values.back() += line[i];
-      }
-    }
-    std::map<std::string, std::string> row;
-    for (std::size_t k = 0; k < header.size() && k < values.size(); ++k) {
-      const std::string& raw = values[k];
-      const std::string& type = header[k].second;
-      std::string& shown = row[header[k].first];
-      if (raw == "NULL") continue;
-      if (type == "6") {
-        std::ostringstream n;
-        n.precision(15);
-        n << std::strtod(raw.c_str(), nullptr);
-        shown = n.str();
-      } else if (type == "2") {
-        // Days from 1 January of the year 1 (day 1); pxlib gives an empty
-        // date as the smallest 32-bit number.
-        if (raw == "-2147483648") continue;
-        using namespace std::chrono;
-        const year_month_day ymd{sys_days{year{1} / January / 1} + days{std::stol(raw) - 1}};
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                      static_cast<unsigned>(ymd.day()));
-        shown = buf;
-      } else {
-        shown = raw;
-      }
-    }
-    out.push_back(std::move(row));
-  }
-  return out;
+  return common::testing::pxlibRecords(path);
 }
 
 }  // namespace prep::testing

@@ -179,36 +179,6 @@ TEST_F(EnsureTableTest, AMoveAKillInterruptedEndsAtTheNextStart) {
   EXPECT_TRUE(std::filesystem::exists(unfinished));
 }
 
-// A table written anew takes the old one's place only when it is whole; the
-// old one's family goes with it.
-TEST_F(EnsureTableTest, AReplacedTableIsWrittenWholeBesideTheOldOne) {
-  const std::string dbf = dir / "DOZVIL/S.DBF";
-  const std::vector<FieldDef> fields = {{"SUBST", FieldType::Float, 10, 0}, {"NAME", FieldType::String, 65, 0}};
-  testing::makeTable(dbf, fields, {{num(301), str("old")}, {num(330), str("old")}});
-  testing::writeFile(dir / "DOZVIL/S.MDX", "index");
-  EXPECT_THROW(ReplaceTable(folder, "S.DBF", fields,
-                            [](const std::string& p) {
-                              AppendRow(p, {{"SUBST", num(1)}});
-                              throw rt::tables::TableError("half way");
-                            }),
-               rt::tables::TableError);
-  EXPECT_EQ(rowsOf(dbf).size(), 2u);
-  EXPECT_TRUE(testing::exists(dir / "DOZVIL/S.MDX"));
-
-  std::string written;
-  ReplaceTable(folder, "s.dbf", fields, [&](const std::string& p) {
-    written = p;
-    EXPECT_EQ(rowsOf(dbf).size(), 2u);  // the old table is whole while the new one is written
-    AppendRow(p, {{"SUBST", num(337)}, {"NAME", str("new")}});
-  });
-  EXPECT_NE(written, dbf);
-  EXPECT_EQ(rowsOf(dbf), (std::vector<Record>{{num(337), str("new")}}));
-  EXPECT_FALSE(testing::exists(dir / "DOZVIL/S.MDX"));
-  int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
-  EXPECT_EQ(entries, 1);
-}
-
 // A companion table brought to its template's layout: the template copied
 // whole (its fields, its width), the saved rows put back, the old table
 // replaced only at the end.
