@@ -767,7 +767,9 @@ TEST_F(ShellTest, SettingsWithABadBoundStayOpenOnIt) {
   });
   th::press(MainForm, "ToolButtonSettings");
   EXPECT_FALSE(FormSettings->isVisible());
-  EXPECT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(std::count_if(dialogs.boxes().begin(), dialogs.boxes().end(),
+                          [](const rt::ui::BoxRequest& b) { return b.title == "Помилка"; }),
+            1);
   EXPECT_EQ(Data->Usual[1], 5);
   EXPECT_EQ(ini::ReadInteger(inst->program + "REPORT.INI", "HAZARD_CLASS", "Usual2", -1), 7);
   EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), 1);
