@@ -419,6 +419,12 @@ void TFormVibr::buildTotals(const std::string& path) {
   }
 }
 
+void TFormVibr::RebuildTotals() {
+  dropTotals();
+  ReplaceTable(Data->DozvilPath, "VIBRS.DB", totalsLayout().fieldDefs(),
+               [this](const std::string& path) { buildTotals(path); });
+}
+
 void TFormVibr::dropTotals() {
   const std::string vibrs = dozvilFile("VIBRS.DB");
   if (!FileExists(vibrs)) return;

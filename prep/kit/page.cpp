@@ -1,5 +1,6 @@
 #include "prep/kit/page.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
@@ -85,6 +87,64 @@ std::string refusedChange(const std::string& table, const std::string& row, int6
 
 void PageForm::AddDataSet(DataSet& dataSet, DataFolder folder) { dataSets_.push_back({&dataSet, folder}); }
 
+namespace {
+
+// The caption of the first data-aware control of one of the names under
+// root (its label), else the title of a grid column of one of them.
+std::string captionAmong(QWidget* root, const std::function<bool(const std::string&)>& named) {
+  std::string title;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && named(c->link().FieldName())) {
+      if (std::string label = rt::ui::controlLabel(w); !label.empty()) return label;
+    } else if (auto* grid = qobject_cast<rt::ui::DBGrid*>(w); grid && title.empty()) {
+      for (const rt::ui::Column& column : grid->Columns())
+        if (named(column.FieldName) && !column.Title.empty()) {
+          title = column.Title;
+          break;
+        }
+    }
+  }
+  return title;
+}
+
+}  // namespace
+
+std::string PageForm::FieldCaption(const std::string& name) const {
+  // The field names the name stands for: itself, and the fields that read a
+  // column of that name.
+  std::vector<std::string> names{name};
+  for (const auto& q : layoutQueries_)
+    for (const auto& [field, column] : q.columns)
+      if (rt::text::equalsNoCase(column, name) && !rt::text::equalsNoCase(field, name)) names.push_back(field);
+  const auto named = [&](const std::string& field) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return rt::text::equalsNoCase(n, field); });
+  };
+  for (const auto& r : dataSets_)
+    for (int i = 0; i < r.dataSet->FieldCount(); ++i) {
+      const Field& f = r.dataSet->Fields(i);
+      if (named(f.FieldName()) && f.DisplayLabel() != f.FieldName()) return f.DisplayLabel();
+    }
+  const std::string caption = captionAmong(const_cast<PageForm*>(this), named);
+  return caption.empty() ? name : caption;
+}
+
+std::string FieldCaption(const std::string& name) {
+  // A dialog over the page (the rules editor ...) is where the user typed.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !qobject_cast<PageForm*>(modal)) {
+    const std::string caption =
+        captionAmong(modal, [&](const std::string& field) { return rt::text::equalsNoCase(field, name); });
+    if (!caption.empty()) return caption;
+  }
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* page = qobject_cast<PageForm*>(w); page && page->isVisible()) return page->FieldCaption(name);
+  if (QWidget* active = QApplication::activeWindow()) {
+    const std::string caption =
+        captionAmong(active, [&](const std::string& field) { return rt::text::equalsNoCase(field, name); });
+    if (!caption.empty()) return caption;
+  }
+  return name;
+}
+
 bool PageForm::OpenPage() {
   ClosePage();
   for (const auto& r : dataSets_) {
@@ -100,8 +160,55 @@ bool PageForm::ClosePage() {
   return true;
 }
 
+bool PageForm::HasPendingEdits() const {
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && c->link().modified) return true;
+  for (const auto& r : dataSets_) {
+    const DataSet& ds = *r.dataSet;
+    if (!ds.Active()) continue;
+    if (ds.CachedUpdates() && ds.UpdatesPending()) return true;
+    if ((ds.State() == rt::data::DataSetState::Edit || ds.State() == rt::data::DataSetState::Insert) && ds.Modified())
+      return true;
+  }
+  return false;
+}
+
+void PageForm::DropPendingEdits() {
+  for (const auto& r : dataSets_) {
+    DataSet& ds = *r.dataSet;
+    if (!ds.Active()) continue;
+    if (ds.State() == rt::data::DataSetState::Edit || ds.State() == rt::data::DataSetState::Insert) ds.Cancel();
+    if (ds.CachedUpdates() && ds.UpdatesPending()) ds.CancelUpdates();
+  }
+  // A control whose text never reached its field.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && c->link().modified) {
+      c->link().modified = false;
+      c->link().refreshControl();
+    }
+}
+
+bool PageForm::AskToSaveOnLeave() {
+  // A cell being edited writes its text first, as leaving the grid would.
+  for (auto* grid : findChildren<rt::ui::DBGrid*>()) grid->commitEditor();
+  if (!HasPendingEdits()) return true;
+  const int answer = rt::ui::MessageBox(
+      "Зміни на цій сторінці ще не збережено. Зберегти їх?\n\nТак - зберегти зміни,\nНі - відмовитися від змін,\n"
+      "Скасувати - залишитися на сторінці",
+      "Увага!", rt::ui::MB_YESNOCANCEL);
+  if (answer == rt::ui::IDYES) {
+    RunAction([this] { SaveChanges(); });
+    return !HasPendingEdits();
+  }
+  if (answer != rt::ui::IDNO) return false;
+  RunAction([this] { DropPendingEdits(); });
+  return true;
+}
+
 void PageForm::SaveChanges() {
-  rt::ui::commitPendingEdits(this);
+  // A text a control cannot write was reported when it was refused: the
+  // save stops there, before the post would refuse it again.
+  if (!rt::ui::commitPendingEdits(this)) throw rt::data::Abort();
   std::vector<DataSet*> order = saveOrder_;
   if (order.empty())
     for (const auto& r : dataSets_) order.push_back(r.dataSet);
@@ -366,7 +473,9 @@ void PageForm::UseWholeRowUpdate(rt::data::Query& query) {
 
 void PageForm::BindSave(QAbstractButton* button) {
   OnClick(button, [this] { SaveChanges(); });
-  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); });
+  // Anywhere in the window while the page is shown: the contents list, a
+  // button or the page's own background may have the focus.
+  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); }, true);
 }
 
 QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
@@ -395,7 +504,7 @@ bool PageForm::Attempt(const std::string& caption, const std::function<void()>& 
     return true;
   } catch (const rt::data::Abort&) {
   } catch (const std::exception& e) {
-    ErrorBox(e.what(), caption);
+    ErrorBox(e, caption);
   }
   ClosePage();
   return false;

@@ -732,6 +732,43 @@ TEST_F(EmissionsFill, AColumnWithoutAFilterFillsTheEmptyCellsOfTheTable) {
   EXPECT_FALSE(page->QueryTabVibrNfo.Active());
 }
 
+// A fill that writes VIBR.DB itself makes the totals again at once, as a
+// save does: VIBRS.DB and the strip hold the sums of the rows as filled.
+TEST_F(EmissionsFill, AFillOfTheStoredTableRebuildsTheTotals) {
+  threePlusOne();
+  open();
+  editSaved([](rt::data::Table& t) {
+    t.Last();
+    t.Edit();
+    t.FieldByName("VIBR_05").Clear();
+    t.Post();
+    t.First();
+    t.Edit();
+    t.FieldByName("VIBR_05").SetAsFloat(9);
+    t.Post();
+  });
+  page->ClosePage();
+  ASSERT_TRUE(page->OpenPage());
+  th::press(page.get(), "SpeedButtonCol");
+  select(0, "VIBR_05");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrNo);  // the empty cells
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(saved(0, "VIBR_05"), num(9));
+  const auto rows = testing::rowsOf(vibrs());
+  ASSERT_EQ(rows.size(), 2u);
+  for (int r = 0; r < 2; ++r) {
+    double sum = 0;
+    for (int v = 0; v < 4; ++v)
+      if (saved(v, "ISTOCHN") == total(r, "ISTOCHN") && saved(v, "SUBST") == total(r, "SUBST"))
+        sum += saved(v, "VIBR_05").isNull() ? 0 : number(saved(v, "VIBR_05"));
+    EXPECT_NEAR(number(total(r, "VIBR_05")), sum, 1e-12) << r;
+  }
+  EXPECT_NEAR(number(total(0, "VIBR_05")), 9, 1e-12);
+  grid().First();
+  EXPECT_NEAR(page->QueryVibrs.FieldByName("VIBR_05").AsFloat(), number(total(0, "VIBR_05")), 1e-12);
+}
+
 // The same with the filter on: only the filtered rows change, in the
 // cache, without the checks around their posts (a code the checks would
 // refuse passes).

@@ -465,7 +465,7 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
 }
 
 // Text that the file's code page cannot hold is refused, not stored as '?',
-// and the row is not written.
+// and the row is not written; the refusal names the characters, each once.
 TEST(TableWrite, TextTheCodePageCannotHoldIsRefused) {
   TempDir dir;
   struct Case {
@@ -473,14 +473,16 @@ TEST(TableWrite, TextTheCodePageCannotHoldIsRefused) {
     rt::text::CodePage cp;
     const char* text;
     const char* codePage;
+    const char* refused;
   };
-  const Case cases[] = {{dir / "t.db", rt::text::CodePage::CP866, "Ґанок «Ліс»", "cp866"},
-                        {dir / "t.dbf", rt::text::CodePage::CP1251, "Ωmega", "cp1251"}};
+  const Case cases[] = {{dir / "t.db", rt::text::CodePage::CP866, "Ґанок «Ліс» і ліс", "cp866", "і"},
+                        {dir / "t.dbf", rt::text::CodePage::CP1251, "Ωmega ≈ Ω", "cp1251", "Ω ≈"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Table::create(c.file, {{"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::Memo, 10, 0}}, {c.cp});
     auto t = Table::open(c.file, OpenMode::ReadWrite);
-    const std::string why = std::string(": the text has characters that code page ") + c.codePage + " cannot hold";
+    const std::string why =
+        std::string(": the text has characters that code page ") + c.codePage + " cannot hold: " + c.refused;
     EXPECT_EQ(errorOf([&] { t->append({Value::string(c.text), Value::null()}); }), c.file + ": field NAME" + why);
     EXPECT_EQ(errorOf([&] { t->append({Value::string("ok"), Value::string(c.text)}); }), c.file + ": field NOTE" + why);
     EXPECT_EQ(t->recordCount(), 0);
