@@ -152,7 +152,8 @@ int readDescriptor() {
     TDataSetInReport& b = e.Blocks[static_cast<size_t>(k)];
     b = TDataSetInReport{};
     b.DataSet = ReportDataSet.ForBlock(k);
-    const int r = d.integer(1, k + 3);
+    // Row 1 reaches beyond the 7 columns of the block rows: its own read.
+    const int r = head.integer(1, k + 3);
     b.DescRow = r;
     b.FieldCount = d.integer(r, 2);
     if (b.FieldCount > kMaxBlockFields) throw TemplateRefused{};

@@ -19,4 +19,10 @@ export TARSA_SETTINGS_FILE="${TARSA_SETTINGS_FILE:-$program_folder/settings.ini}
 if [ ! -f "$TARSA_SETTINGS_FILE" ]; then
   printf '[PARADOX]\nLANGDRIVER=db866ru0\n\n[DBASE]\nLANGDRIVER=DBWINUS0\n' >"$TARSA_SETTINGS_FILE"
 fi
-exec "$build/prep/tarsa6xpl" "$@"
+# The program folder's own copy of the program, beside the generators it
+# starts.
+program="$program_folder/tarsa6xpl"
+if [ ! -x "$program" ]; then
+  program="$build/prep/tarsa6xpl"
+fi
+exec "$program" "$@"

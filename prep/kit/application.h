@@ -1,17 +1,12 @@
-// The data-preparation program's use of the application-wide exception
-// handler: code that runs outside an event (the start-up sequence, menu
-// handlers called directly) passes its errors to the same handler.
+// The exception handler's entry of common/ui/application.h, as the
+// data-preparation program's code names it.
 #pragma once
 
-#include <exception>
-#include <functional>
+#include "common/ui/application.h"
 
 namespace prep {
 
-// Installs the handler (nullptr: the runtime's default error box).
-void setExceptionHandler(std::function<void(const std::exception& e)> handler);
-
-// Runs fn; an exception it lets through goes to the application's handler.
-void Guarded(const std::function<void()>& fn);
+using common::ui::Guarded;
+using common::ui::setExceptionHandler;
 
 }  // namespace prep

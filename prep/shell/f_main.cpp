@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyle>
 #include <cmath>
 
+#include "common/ui/icons.h"
 #include "common/version.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/application.h"
@@ -52,29 +52,6 @@ QIcon badgeIcon(const QString& text, const QColor& color) {
   p.setFont(f);
   p.setPen(Qt::white);
   p.drawText(QRectF(1, 3, 22, 18), Qt::AlignCenter, text);
-  return QIcon(pm);
-}
-
-// A gear: the settings.
-QIcon gearIcon() {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.translate(12, 12);
-  QPainterPath gear;
-  for (int i = 0; i < 8; ++i) {
-    QPainterPath tooth;
-    tooth.addRect(-2.2, -10.5, 4.4, 5);
-    gear.addPath(QTransform().rotate(45.0 * i).map(tooth));
-  }
-  gear.addEllipse(QPointF(0, 0), 7.5, 7.5);
-  gear = gear.simplified();
-  QPainterPath hole;
-  hole.addEllipse(QPointF(0, 0), 3, 3);
-  p.setPen(QPen(QColor(70, 80, 90), 1));
-  p.setBrush(QColor(130, 140, 150));
-  p.drawPath(gear.subtracted(hole));
   return QIcon(pm);
 }
 
@@ -219,7 +196,7 @@ void TMainForm::buildToolBar() {
   setBackground(EditDBPath, QColor(255, 251, 240));
   ToolBar->addWidget(EditDBPath);
   addToolSeparator(ToolBar);
-  ToolButtonSettings = addToolButton(ToolBar, "ToolButtonSettings", "Налаштування", gearIcon());
+  ToolButtonSettings = addToolButton(ToolBar, "ToolButtonSettings", "Налаштування", common::ui::GearIcon());
   ToolButton1 = addToolButton(ToolBar, "ToolButton1", "Перейти у Тарсу 6", badgeIcon("6", QColor(40, 110, 180)));
   ToolButton3 = addToolButton(ToolBar, "ToolButton3", "Перейти у Тарсу XML", badgeIcon("XML", QColor(30, 140, 110)));
   ToolButton4 = addToolButton(ToolBar, "ToolButton4", "Довідник речовин з Калдор", icon(QStyle::SP_DirIcon));

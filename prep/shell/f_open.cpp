@@ -1,14 +1,9 @@
 #include "prep/shell/f_open.h"
 
-#include <QDir>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "prep/kit/fileops.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/dialogs.h"
 
 namespace prep {
 
@@ -16,77 +11,19 @@ using namespace rt::ui;
 
 TFormOpen* FormOpen = nullptr;
 
-TFormOpen::TFormOpen() : Form("FormOpen") {
-  SetCaption("Відкрити БД");
-  SetBorderStyle(BorderStyle::Dialog);
-  SetPosition(FormPosition::ScreenCenter);
-  SetClientSize(420, 440);
-
-  auto* body = new QWidget(this);
-  client()->add(body, Align::Client);
-  auto* v = new QVBoxLayout(body);
-  Label1 = make<QLabel>(body, "Label1", qs("Оберіть каталог з файлами бази даних об'єкта"));
-  v->addWidget(Label1);
-  DriveComboBox = make<QComboBox>(body, "DriveComboBox");
-  for (const QFileInfo& drive : QDir::drives()) DriveComboBox->addItem(drive.absolutePath());
-  v->addWidget(DriveComboBox);
-
-  model_ = new QFileSystemModel(this);
-  // Hidden folders stay out of the tree, as in the file manager.
-  model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_->setRootPath(QDir::rootPath());
-  // The model lists folders in the background and drops a row that a
-  // listing read before the folder existed does not hold, until the next
-  // listing brings it back; the tree then moves its current row to a
-  // neighbour. Such moves are not the user's choice: the chosen folder stays
-  // and is shown again. Connected before the view's own connections, so the
-  // mark is set before the tree moves its current row.
-  const auto changing = [this] { ++modelChanging_; };
-  const auto changed = [this] {
-    if (--modelChanging_ == 0) QMetaObject::invokeMethod(this, [this] { showChosenFolder(); }, Qt::QueuedConnection);
-  };
-  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, changed);
-  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, changing);
-  connect(model_, &QAbstractItemModel::modelReset, this, changed);
-  DirectoryListBox = make<QTreeView>(body, "DirectoryListBox");
-  DirectoryListBox->setModel(model_);
-  for (int c = 1; c < model_->columnCount(); ++c) DirectoryListBox->hideColumn(c);
-  DirectoryListBox->header()->hide();
-  v->addWidget(DirectoryListBox, 1);
-  connect(DirectoryListBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid() && modelChanging_ == 0)
-              folder_ = us(QDir::toNativeSeparators(model_->filePath(current)));
-          });
-  connect(DriveComboBox, &QComboBox::currentTextChanged, this, [this](const QString& drive) { setFolder(us(drive)); });
-
+TFormOpen::TFormOpen()
+    : FolderDialog({.label = "Оберіть каталог з файлами бази даних об'єкта", .cancel = "Відміна", .borderIcons = true}) {
   auto* row = new QHBoxLayout();
+  QWidget* body = Label1->parentWidget();
   CheckBoxNew = make<QCheckBox>(body, "CheckBoxNew", qs("Створити нову БД:"));
   EditNewName = make<QLineEdit>(body, "EditNewName");
   row->addWidget(CheckBoxNew);
   row->addWidget(EditNewName, 1);
-  v->addLayout(row);
+  extraRows()->addLayout(row);
   CheckBoxNew->hide();
   EditNewName->hide();
   connect(CheckBoxNew, &QCheckBox::toggled, this, [this] { CheckBoxNewClick(); });
   CheckBoxNewClick();
-
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  ButtonOpen = make<QPushButton>(body, "ButtonOpen", qs("Вибрати"));
-  ButtonCancel = make<QPushButton>(body, "ButtonCancel", qs("Відміна"));
-  buttons->addWidget(ButtonOpen);
-  buttons->addWidget(ButtonCancel);
-  v->addLayout(buttons);
-  SetButtonModalResult(ButtonOpen, mrOk);
-  SetButtonModalResult(ButtonCancel, mrCancel);
-  SetDefaultButton(ButtonOpen);
-  SetCancelButton(ButtonCancel);
-
-  setFolder(QDir::currentPath().toStdString());
 }
 
 void TFormOpen::CheckBoxNewClick() {
@@ -95,26 +32,6 @@ void TFormOpen::CheckBoxNewClick() {
   QPalette p = EditNewName->palette();
   p.setColor(QPalette::Base, palette().color(on ? QPalette::Base : QPalette::Button));
   EditNewName->setPalette(p);
-}
-
-void TFormOpen::showChosenFolder() {
-  if (folder_.empty() || !DirectoryExists(folder_)) return;
-  const QModelIndex index = model_->index(qs(folder_));
-  if (index.isValid() && DirectoryListBox->currentIndex() != index) DirectoryListBox->setCurrentIndex(index);
-}
-
-void TFormOpen::setFolder(const std::string& folder) {
-  std::string real = RealPath(folder);
-  if (real.empty() || !DirectoryExists(real)) return;
-  while (real.size() > 1 && real.back() == '/') real.pop_back();
-  folder_ = real;
-  QModelIndex index = model_->index(qs(real));
-  if (index.isValid()) {
-    DirectoryListBox->setCurrentIndex(index);
-    DirectoryListBox->scrollTo(index);
-    DirectoryListBox->expand(index);
-  }
-  folder_ = real;
 }
 
 }  // namespace prep

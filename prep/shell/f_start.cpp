@@ -1,12 +1,9 @@
 #include "prep/shell/f_start.h"
 
-#include <QElapsedTimer>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QThread>
 
 #include "runtime/ui/controls.h"
-#include "runtime/ui/dialogs.h"
 
 namespace prep {
 
@@ -14,17 +11,7 @@ using namespace rt::ui;
 
 TFormStart* FormStart = nullptr;
 
-void PauseWithEvents(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  ProcessMessages();
-  while (timer.elapsed() < ms) {
-    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(10, ms - timer.elapsed())));
-    ProcessMessages();
-  }
-}
-
-TFormStart::TFormStart(std::function<bool()> routine) : SplashForm("FormStart"), routine_(std::move(routine)) {
+TFormStart::TFormStart(std::function<bool()> routine) : SplashWindow("FormStart", std::move(routine)) {
   SetClientSize(200, 201);
   LabelTarsa = makeLabel(this, "LabelTarsa", "Тарса");
   setFontStyle(LabelTarsa, true, false, 26);
@@ -49,13 +36,6 @@ void TFormStart::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), g);
   p.setPen(QColor(90, 120, 150));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-void TFormStart::FormActivate() { RunActivation(); }
-
-void TFormStart::RunActivation() {
-  activation_.Run(routine_, PauseMs,
-                  [](const std::string& message) { MessageBox(message, "Помилка", MB_OK | MB_ICONERROR); });
 }
 
 }  // namespace prep

@@ -117,21 +117,8 @@ void DestroyForms() {
 
 bool StartProgram() {
   setExceptionHandler([](const std::exception& e) { MainForm->AppException(e); });
-  FormStart->Show();
-  PauseWithEvents(0);
-  // Without a window system that activates the splash, the wait runs its
-  // activation step itself.
-  if (!FormStart->activated()) FormStart->RunActivation();
-  while (FormStart->StartResult() != 1 && FormStart->StartResult() != 2) PauseWithEvents(100);
-  FormStart->Close();
-  if (FormStart->StartResult() != 1) return false;
-  int result = 3;
-  do {
-    // An open that fails on an error is reported and the dialog shown again.
-    result = 3;
-    Guarded([&] { result = MainForm->OpenDatabase(); });
-  } while (result == 3);
-  if (result != 1 || FormOpen->ModalResult() != rt::ui::mrOk) return false;
+  if (!common::ui::WaitForSplash(*FormStart)) return false;
+  if (!common::ui::OpenFirstDatabase([] { return MainForm->OpenDatabase(); }, *FormOpen)) return false;
   MainForm->Show();
   return true;
 }

@@ -1,37 +1,20 @@
 #include "prep/shell/startup.h"
 
-#include <filesystem>
-
+#include "common/kaldor.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/inifiles.h"
-#include "runtime/ini/ini.h"
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
-#include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
 
 using namespace rt::ui;
 
-namespace {
-// The largest KALDOR.INI read: the file holds a few folders.
-constexpr std::uintmax_t kMaxKaldorBytes = 1 << 20;
-}  // namespace
-
 bool CheckBdeDrivers() {
   if (rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, "") != kParadoxLangDriver) return false;
   return rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, "") == kDBaseLangDriver;
-}
-
-void UseBdeDrivers() {
-  rt::tables::DriverCodePages cps;
-  if (auto cp = rt::tables::codePageOfDriver(rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, kParadoxLangDriver)))
-    cps.paradox = *cp;
-  if (auto cp = rt::tables::codePageOfDriver(rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, kDBaseLangDriver)))
-    cps.dbase = *cp;
-  rt::tables::setDriverCodePages(cps);
 }
 
 void FixBdeDrivers() {
@@ -52,10 +35,10 @@ CommandStates TestCommandFiles(const TData& data) {
 
 bool Initialize(TData& data, const StartupSteps& steps) {
   if (steps.loadSettings) steps.loadSettings();
-  UseBdeDrivers();
+  common::UseBdeDrivers();
   const std::string program = rt::os::programFolder();
-  const std::string kaldor = program + "KALDOR.INI";
-  if (!FileExists(kaldor)) {
+  const common::KaldorIni kaldor = common::ReadKaldorIni();
+  if (kaldor.state == common::KaldorIni::State::Missing) {
     MessageBox(
         "Файл KALDOR.INI не знайдено! \n"
         "Переконайтеся у правильності установки програми. \n"
@@ -63,19 +46,15 @@ bool Initialize(TData& data, const StartupSteps& steps) {
         "Помилка", MB_OK | MB_ICONERROR);
     return false;
   }
-  // Read once; a file of megabytes is no KALDOR.INI of an installation.
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(rt::os::resolvePath(kaldor), sizeError);
-  if (!sizeError && size > kMaxKaldorBytes) {
+  if (kaldor.state == common::KaldorIni::State::TooLarge) {
     MessageBox(
         "Файл KALDOR.INI завеликий (більше 1 МБ). \n"
         "Переконайтеся у правильності установки програми. ",
         "Помилка", MB_OK | MB_ICONERROR);
     return false;
   }
-  const rt::ini::IniFile folders(kaldor);
-  data.NSIPath = folders.ReadString("FOLDERS", "NSI", "");
-  data.DBPath = folders.ReadString("FOLDERS", "Database", "");
+  data.NSIPath = kaldor.NSI;
+  data.DBPath = kaldor.Database;
   if (!DirectoryExists(data.NSIPath)) {
     MessageBox("Помилка в файлі KALDOR.INI. Довідкові бази не знайдені", "Помилка", MB_OK | MB_ICONERROR);
     return false;

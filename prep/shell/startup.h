@@ -7,17 +7,18 @@
 #include <functional>
 #include <string>
 
+#include "common/drivers.h"
+
 namespace prep {
 
 class TData;
 
-// Settings store entries of the language drivers: the driver's section and
-// the value LANGDRIVER.
-inline constexpr const char* kParadoxDriverSection = "PARADOX";
-inline constexpr const char* kDBaseDriverSection = "DBASE";
-inline constexpr const char* kLangDriverValue = "LANGDRIVER";
-inline constexpr const char* kParadoxLangDriver = "db866ru0";
-inline constexpr const char* kDBaseLangDriver = "DBWINUS0";
+// Settings store entries of the language drivers (common/drivers.h).
+using common::kDBaseDriverSection;
+using common::kDBaseLangDriver;
+using common::kLangDriverValue;
+using common::kParadoxDriverSection;
+using common::kParadoxLangDriver;
 
 // Commands of the main window enabled by file tests at start-up.
 struct CommandStates {
@@ -30,9 +31,6 @@ struct CommandStates {
 
 // True when both language drivers are set as required (exact, case-sensitive).
 bool CheckBdeDrivers();
-// Hands the code pages of the language drivers as set to the table engine,
-// for the tables the program creates; read once, at start-up.
-void UseBdeDrivers();
 // Sets both language drivers. Throws std::runtime_error when the settings
 // store cannot be written.
 void FixBdeDrivers();

@@ -81,25 +81,6 @@ Installation::~Installation() {
   rt::tables::setDriverCodePages({});
 }
 
-DemoProgram::DemoProgram(const TempDir& dir, const std::string& demoRun) {
-  namespace fs = std::filesystem;
-  if (!fs::exists(fs::path(demoRun) / "KALDOR.INI")) return;
-  program = dir / "prog/";
-  db = program + "DATA/DEMO";
-  fs::copy(demoRun, dir / "prog", fs::copy_options::recursive);
-  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "DATA/NSI\r\nDatabase=" + db + "\r\n");
-  writeFile(dir / "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
-  rt::os::setProgramFolder(program);
-  rt::os::setSettingsFile(dir / "settings.ini");
-  present = true;
-}
-
-DemoProgram::~DemoProgram() {
-  if (!present) return;
-  rt::os::setProgramFolder({});
-  rt::os::setSettingsFile({});
-}
-
 void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }
 
 bool settingsStoreWritable() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/programcopy.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/rebuild.h"
 #include "runtime/tables/table.h"
@@ -54,20 +55,12 @@ class Installation {
   void writeKaldor(const std::string& body) const;
 };
 
-// A copy of the build's demo program folder (demoRun, "<build>/demo-run")
-// in the temp folder, as the program folder while the object lives: its
-// KALDOR.INI names the copy's reference and database folders, and a settings
-// store of its own has the language drivers right. `present` is false, and
-// nothing is copied or set, when the build has no demo program folder.
-class DemoProgram {
+// A copy of one of the build's demo program folders (demoRun,
+// "<build>/demo-run", "<build>/demo-prepared") at "<dir>/prog", as the
+// program folder while the object lives (common/testing/programcopy.h).
+class DemoProgram : public common::testing::ProgramCopy {
  public:
-  DemoProgram(const TempDir& dir, const std::string& demoRun);
-  ~DemoProgram();
-  DemoProgram(const DemoProgram&) = delete;
-  DemoProgram& operator=(const DemoProgram&) = delete;
-  bool present = false;
-  std::string program;  // "<dir>/prog/"
-  std::string db;       // program + "DATA/DEMO"
+  DemoProgram(const TempDir& dir, const std::string& demoRun) : ProgramCopy(demoRun, dir / "prog") {}
 };
 
 // Whether the settings store can be written in this build (the store is

@@ -8,6 +8,7 @@
 #include "prep/shell/startup.h"
 #include "prep/kit/testing/fixture.h"
 #include "runtime/os/settings.h"
+#include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -171,13 +172,13 @@ TEST(Startup, EngineHonoursTheDriverSetting) {
   TempDir dir;
   Installation inst(dir, false);
   rt::os::settingsWrite("PARADOX", "LANGDRIVER", "DBWINUS0");
-  UseBdeDrivers();
+  common::UseBdeDrivers();
   rt::tables::Table::create(dir / "a.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
   EXPECT_EQ(rt::tables::Table::open(dir / "a.db")->codePage(), rt::text::CodePage::CP1251);
   FixBdeDrivers();
   rt::tables::Table::create(dir / "b.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
   EXPECT_EQ(rt::tables::Table::open(dir / "b.db")->codePage(), rt::text::CodePage::CP1251);
-  UseBdeDrivers();
+  common::UseBdeDrivers();
   rt::tables::Table::create(dir / "c.db", {{"NAME", rt::tables::FieldType::String, 10, 0}});
   EXPECT_EQ(rt::tables::Table::open(dir / "c.db")->codePage(), rt::text::CodePage::CP866);
 }
@@ -330,6 +331,25 @@ TEST(Launch, AUtilityStartedHereIsBroughtToTheFrontWhileItRuns) {
   SwitchToProgram(Target::Prodcodes, data);
   EXPECT_EQ(other.started, (std::vector<std::string>{inst.program + "prodcodes.exe"}));
   setLauncher(previous);
+}
+
+// The build's demo program folder holds the generators beside the program:
+// its buttons are enabled and start them from there.
+TEST(Launch, TheDemoProgramFolderStartsItsGenerators) {
+  const std::string program = std::string(TARSA_BINARY_DIR) + "/demo-run/";
+  if (!exists(program + "tarsa6")) GTEST_SKIP() << "no document generator in the build's demo program folder";
+  rt::os::setProgramFolder(program);
+  FakeLauncher fake;
+  Launcher* previous = setLauncher(&fake);
+  TData data;
+  const CommandStates commands = TestCommandFiles(data);
+  EXPECT_TRUE(commands.ToT6);
+  SwitchToProgram(Target::Tarsa6, data);
+  SwitchToProgram(Target::Tarsa6, data);
+  EXPECT_EQ(fake.started, (std::vector<std::string>{program + "tarsa6"}));
+  EXPECT_EQ(fake.looked, (std::vector<std::string>{"TMainForm|Тарса 6", "TMainForm|Тарса 6"}));
+  setLauncher(previous);
+  rt::os::setProgramFolder({});
 }
 
 TEST(Launch, ReferenceCopiesReplaceWithoutQuestion) {

@@ -1,10 +1,23 @@
-#include "prep/kit/application.h"
+#include "common/ui/application.h"
 
 #include <stdexcept>
 
 #include "runtime/ui/application.h"
 
-namespace prep {
+namespace common::ui {
+
+namespace {
+bool gTerminated = false;
+}  // namespace
+
+void Terminate() {
+  gTerminated = true;
+  QCoreApplication::quit();
+}
+
+bool Terminated() { return gTerminated; }
+
+void ResetTerminated() { gTerminated = false; }
 
 void setExceptionHandler(std::function<void(const std::exception& e)> handler) {
   if (!handler) {
@@ -30,4 +43,4 @@ void Guarded(const std::function<void()>& fn) {
   }
 }
 
-}  // namespace prep
+}  // namespace common::ui

@@ -1,10 +1,10 @@
-#include "prep/kit/fileops.h"
+#include "common/fileops.h"
 
 #include "runtime/os/files.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/strings.h"
 
-namespace prep {
+namespace common {
 
 std::string RealPath(std::string_view spelled) {
   if (spelled.empty()) return {};
@@ -39,4 +39,4 @@ std::string FindExecutable(std::string_view spelled) {
   return {};
 }
 
-}  // namespace prep
+}  // namespace common

@@ -1,0 +1,396 @@
+#include "docgen/main.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <array>
+
+#include "common/fileops.h"
+#include "common/ui/application.h"
+#include "common/ui/completeness.h"
+#include "common/ui/errors.h"
+#include "common/ui/icons.h"
+#include "docgen/dat.h"
+#include "docgen/settings.h"
+#include "docgen/start.h"
+#include "runtime/data/dataset.h"
+#include "runtime/ini/ini.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/finder.h"
+
+namespace docgen {
+
+using namespace rt::ui;
+
+TMainForm* MainForm = nullptr;
+
+const char* const kDocCaptions[25] = {
+    "Титульний аркуш", "Таблиця 2.1",  "Таблиця 4.1",  "Таблиця 4.2",  "Таблиця 5.1",          "Таблиця 5.2",
+    "Таблиця 5.3",     "Таблиця 6.1",  "Таблиця 6.2",  "Таблиця 6.3",  "Таблиця 6.4",          "Таблиця 6.5",
+    "Таблиця 6.6",     "Таблиця 7.1",  "Таблиця 8.1",  "Таблиця 9.1",  "Таблиця 9.2",          "Таблиця 10.1",
+    "Таблиця 10.2",    "Таблиця 11.1", "Таблиця 12.1", "Таблиця 13.1", "Таблиця 13.2",         "ОБГРУНТУВАННЯ ВИКИДІВ",
+    "ДОЗВІЛ НА ВИКИДИ"};
+
+namespace {
+
+// The DOZVIL files of a database whose data are complete for the documents.
+constexpr std::array<std::string_view, 34> kCompleteFiles = {
+    "BAL.DB",    "BEST.DB",  "CTRL.DB",   "DEV.DB",      "EQ.DB",    "EQR.DB",    "EST.DB",    "FILES.DB",
+    "GEO.DB",    "IND.DB",   "INV.DB",    "Kvart.DB",    "MATER.DB", "MER.DB",    "OBJ.DB",    "OTH.DB",
+    "PRO.DB",    "PRPL.DB",  "REF.DB",    "RESUME.DB",   "SUB.DB",   "SZZ.DB",    "UmDozV.DB", "VikPal.DB",
+    "ZachNS.DB", "VIBR.DB",  "VIBRS.DB",  "ZachNS.MB",   "ISTZV.DB", "MER.MB",    "ZAHC.MB",   "T81.DB",
+    "T9X.DB",    "T12.DB"};
+
+void on(QAction* action, std::function<void()> fn) {
+  QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { common::ui::Guarded(fn); });
+}
+
+void errorBox(std::string_view text, std::string_view title = "Помилка") {
+  MessageBox(text, title, MB_OK | MB_ICONERROR);
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// The decorative picture beside the list: a workbook and a document.
+class DocumentsPicture : public QWidget {
+ public:
+  explicit DocumentsPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName("Image1");
+    setFixedSize(150, 120);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The workbook: a grid with a green header.
+    p.setPen(QColor(80, 110, 80));
+    p.setBrush(Qt::white);
+    const QRectF sheet(10, 20, 80, 90);
+    p.drawRect(sheet);
+    p.fillRect(QRectF(10.5, 20.5, 79, 14), QColor(90, 160, 90));
+    for (int i = 1; i < 6; ++i) p.drawLine(QLineF(10, 20 + 15 * i, 90, 20 + 15 * i));
+    for (int i = 1; i < 3; ++i) p.drawLine(QLineF(10 + 27 * i, 20, 10 + 27 * i, 110));
+    // The document over it: a folded page with lines of text.
+    QPolygonF page{{60, 10}, {128, 10}, {140, 22}, {140, 112}, {60, 112}};
+    p.setPen(QColor(60, 80, 130));
+    p.setBrush(QColor(250, 252, 255));
+    p.drawPolygon(page);
+    p.drawLine(QLineF(128, 10, 128, 22));
+    p.drawLine(QLineF(128, 22, 140, 22));
+    p.setPen(QColor(120, 140, 190));
+    for (int i = 0; i < 6; ++i) p.drawLine(QLineF(68, 32 + 12 * i, i % 3 == 2 ? 110 : 132, 32 + 12 * i));
+  }
+};
+
+// A document with a lightning arrow: "Сформувати".
+QIcon generateIcon() {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(60, 80, 130));
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF{{4, 2}, {15, 2}, {20, 7}, {20, 22}, {4, 22}});
+  p.setPen(QColor(120, 140, 190));
+  for (int i = 0; i < 4; ++i) p.drawLine(QLineF(7, 9 + 3 * i, 17, 9 + 3 * i));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 150, 60));
+  p.drawPolygon(QPolygonF{{13, 14}, {23, 18}, {13, 23}});
+  return QIcon(pm);
+}
+
+}  // namespace
+
+TMainForm::TMainForm() : MainWindowForm("MainForm") {
+  SetCaption("Тарса 6");
+  SetPosition(FormPosition::ScreenCenter);
+  buildMenus();
+  buildToolBar();
+  StatusBar = makeStatusBar(this, "StatusBar");
+  client()->add(StatusBar, Align::Bottom);
+  buildPage();
+  resize(857, 554);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildMenus() {
+  QMenuBar* bar = menuBar();
+  MenuOpen = addMenuItem(bar, "MenuOpen", "Вибрати БД");
+  MenuSettings = addMenuItem(bar, "MenuSettings", "Налаштування");
+  MenuAbout = addMenuItem(bar, "MenuAbout", "Про програму");
+  N1 = addMenuItem(bar, "N1", "Вийти");
+  on(MenuOpen, [this] { OpenDatabase(); });
+  on(MenuSettings, [] { FormSettings->ShowModal(); });
+  on(MenuAbout, [] { FormAbout->ShowModal(); });
+  on(N1, [this] { N1Click(); });
+}
+
+void TMainForm::buildToolBar() {
+  ToolBar = makeToolBar(this, "ToolBar");
+  client()->add(ToolBar, Align::Top);
+  ToolButtonOpen = addToolButton(ToolBar, "ToolButtonOpen", "Відкрити БД",
+                                 QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton));
+  ToolButtonDocs = addToolButton(ToolBar, "ToolButtonDocs", "Сформувати", generateIcon());
+  ToolButtonSettings = addToolButton(ToolBar, "ToolButtonSettings", "Налаштування", common::ui::GearIcon());
+  on(ToolButtonOpen->defaultAction(), [this] { OpenDatabase(); });
+  on(ToolButtonDocs->defaultAction(), [this] { Generate(); });
+  on(ToolButtonSettings->defaultAction(), [] { FormSettings->ShowModal(); });
+}
+
+void TMainForm::buildPage() {
+  PageControl = make<QTabWidget>(this, "PageControl");
+  client()->add(PageControl, Align::Client);
+  TabSheet1 = make<QWidget>(PageControl, "TabSheet1");
+  PageControl->addTab(TabSheet1, qs("Вихідні таблиці"));
+  auto* page = new QVBoxLayout(TabSheet1);
+
+  auto* pathRow = new QHBoxLayout();
+  Label1 = makeLabel(TabSheet1, "Label1", "Шлях до даної БД");
+  EditDBPath = make<QLineEdit>(TabSheet1, "EditDBPath");
+  EditDBPath->setReadOnly(true);
+  pathRow->addWidget(Label1);
+  pathRow->addWidget(EditDBPath, 1);
+  page->addLayout(pathRow);
+
+  auto* body = new QHBoxLayout();
+  CheckListBoxDocs = make<QListWidget>(TabSheet1, "CheckListBoxDocs");
+  setBackground(CheckListBoxDocs, kStatusSkyBlue);
+  setFontStyle(CheckListBoxDocs, true);
+  for (const char* caption : kDocCaptions) {
+    auto* item = new QListWidgetItem(qs(caption), CheckListBoxDocs);
+    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  CheckListBoxDocs->setMinimumWidth(260);
+  connect(CheckListBoxDocs, &QListWidget::currentRowChanged, this, guard([this](int) { CheckListBoxDocsClick(); }));
+  body->addWidget(CheckListBoxDocs, 1);
+
+  auto* right = new QVBoxLayout();
+  MemoInfo = make<QPlainTextEdit>(TabSheet1, "MemoInfo");
+  MemoInfo->setReadOnly(true);
+  MemoInfo->setPlainText(qs("(Документ не вибраний)"));
+  // Centred lines.
+  QTextOption centred = MemoInfo->document()->defaultTextOption();
+  centred.setAlignment(Qt::AlignHCenter);
+  MemoInfo->document()->setDefaultTextOption(centred);
+  right->addWidget(MemoInfo, 1);
+
+  auto* formatRow = new QHBoxLayout();
+  GroupFormat = new RadioGroup(TabSheet1, "GroupFormat", " Формат вихідних документів ");
+  GroupFormat->SetItems({"Excel + RTF (рекомендов.)", "Excel + Word DOC"});
+  GroupFormat->setToolTip(
+      qs("RTF формат формується без участі Word (крім етапу конвертації таблиць), а тому швидше. Однак розмір файлу "
+         "більше. Після формування його можна за бажанням зберегти у форматі DOC або будь-якому іншому."));
+  connect(GroupFormat, &RadioGroup::itemClicked, this, guard([this](int) { GroupFormatClick(); }));
+  formatRow->addWidget(GroupFormat, 1);
+  Image1 = new DocumentsPicture(TabSheet1);
+  formatRow->addWidget(Image1);
+  right->addLayout(formatRow);
+
+  ButtonCont = make<QPushButton>(TabSheet1, "ButtonCont", qs("Зміст обгрунтування ..."));
+  connect(ButtonCont, &QPushButton::clicked, this, guard([this](bool) { ButtonContClick(); }));
+  right->addWidget(ButtonCont);
+
+  PanelSources = new Panel(TabSheet1, "PanelSources");
+  PanelSources->SetBevel(Bevel::Lowered);
+  auto* sourcesHolder = new QWidget(PanelSources);
+  PanelSources->layoutAlign()->add(sourcesHolder, Align::Client);
+  auto* sources = new QHBoxLayout(sourcesHolder);
+  sources->addWidget(makeLabel(sourcesHolder, "Label2", "джерела"));
+  sources->addWidget(makeLabel(sourcesHolder, "Label3", "з"));
+  EditSrcFrom = make<QLineEdit>(sourcesHolder, "EditSrcFrom");
+  EditSrcFrom->setMaximumWidth(70);
+  sources->addWidget(EditSrcFrom);
+  sources->addWidget(makeLabel(sourcesHolder, "Label4", "по"));
+  EditSrcTo = make<QLineEdit>(sourcesHolder, "EditSrcTo");
+  EditSrcTo->setMaximumWidth(70);
+  sources->addWidget(EditSrcTo);
+  sources->addStretch(1);
+  right->addWidget(PanelSources);
+
+  auto* buttons = new QHBoxLayout();
+  BitBtnCheckAll = make<QPushButton>(TabSheet1, "BitBtnCheckAll", qs("Вибрати все"));
+  BitBtnClearAll = make<QPushButton>(TabSheet1, "BitBtnClearAll", qs("Зняти вибране"));
+  BitBtn1 = make<QPushButton>(TabSheet1, "BitBtn1", qs("Сформувати"));
+  BitBtn1->setIcon(generateIcon());
+  setFontStyle(BitBtn1, true);
+  buttons->addWidget(BitBtnCheckAll);
+  buttons->addWidget(BitBtnClearAll);
+  buttons->addStretch(1);
+  buttons->addWidget(BitBtn1);
+  connect(BitBtnCheckAll, &QPushButton::clicked, this, guard([this](bool) { BitBtnCheckAllClick(); }));
+  connect(BitBtnClearAll, &QPushButton::clicked, this, guard([this](bool) { BitBtnClearAllClick(); }));
+  connect(BitBtn1, &QPushButton::clicked, this, guard([this](bool) { Generate(); }));
+  right->addLayout(buttons);
+
+  body->addLayout(right, 2);
+  page->addLayout(body, 1);
+}
+
+void TMainForm::FormShow() {
+  // The contents dialog comes with its own unit.
+  ButtonCont->setEnabled(static_cast<bool>(Services.ShowContents));
+  // Found by the data-preparation program once the window is there (a
+  // second press on its button brings it to the front).
+  if (!announcer_) announcer_ = new WindowAnnouncer(this, "TMainForm");
+}
+
+void TMainForm::FormClose() {
+  Data->Closing = true;
+  Data->CloseInterNDI();
+}
+
+// --- the document list ----------------------------------------------------------
+
+bool TMainForm::DocEnabled(int i) const {
+  const QListWidgetItem* item = CheckListBoxDocs->item(i);
+  return item && (item->flags() & Qt::ItemIsEnabled);
+}
+
+bool TMainForm::DocChecked(int i) const {
+  const QListWidgetItem* item = CheckListBoxDocs->item(i);
+  return item && item->checkState() == Qt::Checked;
+}
+
+void TMainForm::SetDocEnabled(int i, bool enabled) {
+  QListWidgetItem* item = CheckListBoxDocs->item(i);
+  if (!item) return;
+  item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+}
+
+void TMainForm::CheckListBoxDocsClick() {
+  MemoInfo->clear();
+  const int index = CheckListBoxDocs->currentRow();
+  if (index >= 0 && index < static_cast<int>(Descriptions.size()))
+    MemoInfo->appendPlainText(qs(Descriptions[static_cast<std::size_t>(index)]));
+}
+
+void TMainForm::BitBtnCheckAllClick() {
+  for (int i = 0; i < CheckListBoxDocs->count(); ++i)
+    if (DocEnabled(i)) CheckListBoxDocs->item(i)->setCheckState(Qt::Checked);
+}
+
+void TMainForm::BitBtnClearAllClick() {
+  for (int i = 0; i < CheckListBoxDocs->count(); ++i) CheckListBoxDocs->item(i)->setCheckState(Qt::Unchecked);
+}
+
+void TMainForm::GroupFormatClick() { FormSettings->SaveSettings(); }
+
+void TMainForm::ButtonContClick() {
+  if (Services.ShowContents) Services.ShowContents();
+}
+
+void TMainForm::Generate() {
+  if (Services.Generate) Services.Generate();
+}
+
+void TMainForm::N1Click() {
+  Data->CloseInterNDI();
+  common::ui::Terminate();
+}
+
+// --- the database folder ----------------------------------------------------------------
+
+QColor TMainForm::StatusColor() const { return StatusBar->palette().color(QPalette::Window); }
+
+void TMainForm::ShowStatus(const QColor& color, const std::string& text) {
+  setBackground(StatusBar, color);
+  setSimpleText(StatusBar, text);
+}
+
+int TMainForm::OpenDatabase() {
+  if (common::DirectoryExists(Data->DBPath)) FormOpen->setFolder(Data->DBPath);
+  const int result = FormOpen->ShowModal();
+  if (result != mrOk) return result;
+  const std::string chosen = FormOpen->Folder();
+  if (!common::FileExists(chosen + "\\CITY.DBF")) {
+    errorBox("В даному каталозі БД не знайдена");
+    return 3;
+  }
+  // The working substance table is made or opened in the chosen folder
+  // first: a folder where it can be neither is not opened, and the open
+  // database stays as it was.
+  const std::string previous = Data->DBPath;
+  Data->DBPath = chosen;
+  if (!Data->OpenInterNDI()) {
+    Data->DBPath = previous;
+    errorBox("Не вдалося створити або відкрити робочу таблицю INTNDI.DB у каталозі\n" + chosen +
+             "\nБД не відкрита.");
+    return 3;
+  }
+  EditDBPath->setText(qs(chosen));
+  LinkDataModules();
+
+  switch (common::ui::TestPreparedData(Data->DBPath, kCompleteFiles)) {
+    case common::ui::PreparedData::TablesMissing:
+      ShowStatus(kStatusYellow,
+                 "Не знайдені деякі таблиці Тарси 6 Х. Встановіть останню версію Тарси 6 Х та відкрийте в ній БД для "
+                 "створення цих таблиць.");
+      break;
+    case common::ui::PreparedData::Complete:
+      ShowStatus(kStatusSkyBlue, "Тарса 6 Х встановлена, її БД знайдена");
+      if (CheckListBoxDocs->count() > 23) {
+        SetDocEnabled(23, true);
+        SetDocEnabled(24, true);
+      }
+      break;
+    case common::ui::PreparedData::Incomplete:
+      ShowStatus(QApplication::palette().color(QPalette::Button),
+                 "Остання версія Тарсы 6 Х НЕ встановлена або її БД НЕ створена");
+      if (CheckListBoxDocs->count() > 23) {
+        SetDocEnabled(23, false);
+        SetDocEnabled(24, false);
+      }
+      break;
+  }
+
+  FormSettings->LoadObjectClass();
+  if (Data->ObjHazardClass == 0) {
+    Data->ObjHazardClass = ObjHazardDialog->AskClass();
+    common::ui::WriteIniFile(Data->DBPath + "\\" + IniName, [](rt::ini::IniFile& t6) {
+      t6.WriteInteger("OBJ_HAZARD_CLASS", "class", Data->ObjHazardClass);
+    });
+  }
+  if (Services.FillDefaults) Services.FillDefaults();
+  return 1;
+}
+
+// --- errors -------------------------------------------------------------------------------
+
+void TMainForm::AppException(const std::exception& e) {
+  setScreenCursor(Cursor::Default);
+  // An operation abandoned on purpose says nothing.
+  if (dynamic_cast<const rt::data::Abort*>(&e)) return;
+  const std::string message = e.what();
+  const std::string_view subject = common::ui::ErrorSubject(message);
+  if (contains(subject, "is not a valid floating")) {
+    errorBox("Введене невірне значення.");
+    return;
+  }
+  // A drive that is not ready: dropped (the drive list holds mounted file
+  // systems only).
+  if (contains(subject, "I/O error 21")) return;
+  if (const auto file = common::ui::MissingTableFile(message)) {
+    errorBox("База даних пошкоджена.");
+    // The text after "File:" of the message, the blank after it included.
+    errorBox("Не знайдено файл :  " + *file, "Помилка БД");
+  } else if (contains(subject, "GR_OBLIK")) {
+    errorBox("База речовин пошкоджена. Перевстановіть Тарсу 6 Х");
+  } else {
+    errorBox("Помилка програми.");
+    errorBox(message + "::" + std::to_string(CurDoc), "Надішліть копію екрана з цим вікном");
+  }
+  EndProgram();
+}
+
+void TMainForm::EndProgram() {
+  Data->CloseInterNDI();
+  common::ui::Terminate();
+}
+
+}  // namespace docgen
