@@ -45,14 +45,14 @@ void OpenOnDatabase(rt::data::Query& query);
 
 // Repeated block, forward variant: the filled copies follow one another.
 struct ForwardBlock {
-  std::string marker;       // the block's first marker
+  std::string marker = {};  // the block's first marker
   int lines = 1;            // its height in lines
   int headingLines = 0;     // removed above it with an empty data set (0: no test)
   bool screensUp = true;    // two screens up before the search
   bool lineDownAfter = false;
   // The table file the data set reads ("DOZVIL\OTH.DB"): when missing,
   // the block keeps its markers; empty: no test.
-  std::string tableFile;
+  std::string tableFile = {};
 };
 // Selects and copies the block (optionally from two screens up); false when
 // its marker is not found (recorded).
@@ -69,7 +69,7 @@ void RepeatForwardBlock(const ForwardBlock& block, rt::data::Query& query);
 // of the template block before it and fills the copy; the last fills the
 // template block itself.
 struct BackwardBlock {
-  std::string marker;
+  std::string marker = {};
   int lines = 1;
   // Selection.HomeKey(5, 0) before the block is selected.
   bool homeFirst = false;
@@ -81,7 +81,7 @@ struct BackwardBlock {
   bool homeAfter = false;
   // With no record: the text searched (the marker when empty) and the lines
   // deleted from it.
-  std::string emptyHeading;
+  std::string emptyHeading = {};
   int emptyLines = 0;
   // Whether FillFieldMarkers fills each record (false: the records only
   // set how many copies there are).
@@ -99,19 +99,19 @@ void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds)
 
 // The table insertion of one workbook of <db>\Tables.
 struct TableInsertion {
-  std::string workbook;  // "t4_1.xls"
-  std::string caption;   // "Таблиця 4.1"
+  std::string workbook = {};  // "t4_1.xls"
+  std::string caption = {};   // "Таблиця 4.1"
   double fontSize = 8;
   // A heading searched and lines moved down (inside the step, after the
   // copy from the spreadsheet); empty: none.
-  std::string heading;
+  std::string heading = {};
   int headingLines = 0;
   // Page layout step after the pasted table is selected.
   enum class Layout { None, OwnSection, Landscape, BackToPortrait, Portrait } layout = Layout::None;
   bool paragraphAfter = false;
   // Called between the copy from the spreadsheet and the paste (table 5.2
   // types a paragraph there).
-  std::function<void()> beforePaste;
+  std::function<void()> beforePaste = {};
 };
 // Steps 1 to 9 of a table insertion; nothing when the workbook is missing.
 // The body of a guarded step: errors pass to it.

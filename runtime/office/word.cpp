@@ -657,8 +657,9 @@ void WordSelection::MoveRight(int /*unit*/, int count, int extend) const {
       if (row <= t->getRows()->getCount()) {
         d.cursor->gotoRange(cellText(t, row, col)->getStart(), false);
       } else {
+        // Cells of the last row: the cursor stays in the row, at the end of
+        // its last selected cell (a row inserted there goes above it).
         d.cursor->gotoRange(cellText(t, d.cellRow, d.cellCol2)->getEnd(), false);
-        goBy(d, false, 1, false);
       }
       if (count > 1) d.cursor->goRight(static_cast<sal_Int16>(std::min(count - 1, 32000)), false);
       return;
