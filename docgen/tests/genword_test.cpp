@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <iostream>
+#include <memory>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -522,6 +524,184 @@ TEST_F(WordRouteTest, CaptionsAcrossThreeInsertionsByMode) {
       ReleaseOffice(true);
       ExcelApp.reset();
     }
+}
+
+
+// --- the introduction and the runs ------------------------------------------------------
+
+using common::testing::NamedRow;
+using rt::tables::Value;
+
+std::string enc(const std::string& s) { return common::EncodeStoredText(s); }
+
+// The built template, copied into the test's program folder.
+void installTemplates(const fs::path& programFolder) {
+  fs::create_directories(programFolder / "Template");
+  for (const char* name : {"bases1", "bases2", "bases3", "bases1n", "bases2n", "bases3n", "dozvil", "zayava"}) {
+    fs::path dot = fs::path(TARSA_BINARY_DIR) / "dist" / "TEMPLATE" / (std::string(name) + ".dot");
+    ASSERT_TRUE(fs::exists(dot)) << dot;
+    fs::copy_file(dot, programFolder / "Template" / dot.filename(), fs::copy_options::overwrite_existing);
+  }
+}
+
+class WordChaptersTest : public WordRouteTest {
+ protected:
+  void SetUp() override {
+    WordRouteTest::SetUp();
+    installTemplates(dir_);
+    dataW_ = std::make_unique<TDataW>();
+    DataW = dataW_.get();
+  }
+  void TearDown() override {
+    DataW = nullptr;
+    dataW_.reset();
+    WordRouteTest::TearDown();
+  }
+  std::string dozvil(const std::string& table) { return db_ + "/DOZVIL/" + table; }
+  void object(const std::string& target) {
+    MakeLayoutTable(dozvil("OBJ.DB"), "OBJ.DB",
+                    {{{"NAME_OBJ", S(enc("ТОВ Сонячне"))}, {"DOZVILTARGET", S(enc(target))}, {"REG_N_R", N(7)},
+                      {"EDRPOU", S("12345678")}, {"KVED", S("20.15")}, {"P_INDEX", N(9100)},
+                      {"REGION", S(enc("Київська обл."))}, {"NAME_CITY", S(enc("м. Біла Церква"))},
+                      {"STREET", S(enc("вул. Шкільна"))}, {"HOUSE", S("5")}}});
+  }
+  void sites(int n) {
+    std::vector<NamedRow> rows;
+    for (int i = 1; i <= n; ++i)
+      rows.push_back({{"PROMPL", N(i)}, {"NAME_PR_PL", S(enc("Майданчик " + std::to_string(i)))},
+                      {"TOWN", S(enc("м. Біла Церква"))}, {"CP", S(enc("Іваненко"))}, {"TEL", S("5550" + std::to_string(i))}});
+    MakeLayoutTable(dozvil("PRPL.DB"), "PRPL.DB", rows);
+  }
+  // The introduction written into a document of the bases2 template.
+  std::string intro() {
+    WordApp = StartWord();
+    EXPECT_TRUE(WordApp.has_value());
+    DocName = "bases2";
+    WordDoc = WordApp->Documents().Add(dir_.string() + "/Template/bases2.dot");
+    EXPECT_TRUE(SaveDocumentAs());
+    WordWriteIntro();
+    std::string text = content();
+    return text.substr(0, text.find("Відомості щодо виробничої програми"));
+  }
+  std::unique_ptr<TDataW> dataW_;
+};
+
+constexpr const char* kIntroMarkers[] = {"TARGET", "ATTRIB", "OBJNAME", "OBJADDR", "EDRPOU", "KVED", "PR_PL",
+                                         "PRPLCOUNT", "NOSTRA_", "NEIGHB_", "DEV_NAME", "PERNUM", "PERDATE",
+                                         "DEV_ADDR"};
+
+TEST_F(WordChaptersTest, IntroductionFromTheSystemsTables) {
+  object("внесення змін до існуючого дозволу на викиди");
+  sites(3);
+  MakeLayoutTable(dozvil("OTH.DB"), "OTH.DB",
+                  {{{"NAME", S(enc("Склад ТОВ Інше"))}, {"TYPE", S("O")}},
+                   {{"NAME", S(enc("Школа №2"))}, {"TYPE", S("N")}}});
+  MakeLayoutTable(dozvil("DEV.DB"), "DEV.DB", {{{"NAME", S(enc("ПП Розробник"))}, {"PERNUM", S("17")}}});
+  for (int total : {0, 5}) {
+    SCOPED_TRACE(total);
+    rt::ini::IniFile(db_ + "/T6.INI").WriteInteger("PRPL", "prpl_total", total);
+    ChapterNo = 0;
+    std::string text = intro();
+    EXPECT_TRUE(Amendment);
+    EXPECT_EQ(ChapterNo, 1);
+    for (const char* value : {"внесення змін до існуючого дозволу на викиди", "ТОВ Сонячне", "12345678", "20.15",
+                              "09100 Україна, Київська обл. м. Біла Церква, вул. Шкільна, буд.5", "1. Майданчик 1",
+                              "2. Майданчик 2", "3. Майданчик 3", "Склад ТОВ Інше", "Школа №2", "ПП Розробник", "17"})
+      EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+    EXPECT_LT(text.find("Майданчик 1"), text.find("Майданчик 2"));
+    EXPECT_LT(text.find("Майданчик 2"), text.find("Майданчик 3"));
+    EXPECT_NE(text.find("Кількість виробничих майданчиків: " + std::to_string(total ? total : 3)), std::string::npos)
+        << text;
+    for (const char* marker : kIntroMarkers) EXPECT_EQ(text.find(marker), std::string::npos) << marker << "\n" << text;
+    ReleaseOffice(true);
+  }
+}
+
+TEST_F(WordChaptersTest, IntroductionWithoutOtherObjectsOrOwnTables) {
+  // OTH.DB without rows of TYPE O: the block goes with its four heading
+  // lines; without OBJ.DB and PRPL.DB the companion's tables fill the
+  // object and one site block per row.
+  MakeLayoutTable(dozvil("OTH.DB"), "OTH.DB", {{{"NAME", S(enc("Школа №2"))}, {"TYPE", S("N")}}});
+  MakeLayoutTable(db_ + "/OBJECT.DBF", "OBJECT.DBF",
+                  {{{"NAME_OBJ", S(enc("ТОВ Старе"))}, {"ADRES", S(enc("м. Фастів, вул. Лісна, 1"))}, {"REG_N_R", N(3)}}});
+  MakeLayoutTable(db_ + "/PROM_PL.DBF", "PROM_PL.DBF",
+                  {{{"PROM_PL", N(1)}, {"NAME_PR_PL", S(enc("Цех №1"))}}, {{"PROM_PL", N(2)}, {"NAME_PR_PL", S(enc("Цех №2"))}}});
+  std::string text = intro();
+  EXPECT_FALSE(Amendment);
+  EXPECT_EQ(text.find("Об'єкти інших суб'єктів господарювання"), std::string::npos) << text;
+  EXPECT_EQ(text.find("NOSTRA_NAME"), std::string::npos) << text;
+  EXPECT_NE(text.find("Найближчі до виробничого майданчика об'єкти"), std::string::npos) << text;
+  for (const char* value : {"Реєстраційний номер об'єкта: 3", "м. Фастів, вул. Лісна, 1", "1. Цех №1", "2. Цех №2",
+                            "Кількість виробничих майданчиків: 2", "Школа №2"})
+    EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
+}
+
+TEST_F(WordChaptersTest, RunsTheirTemplatesAndDocuments) {
+  numMode_ = 3;
+  // A new object: the n template, the title page then the proposals part.
+  object("отримання дозволу на викиди для новоствореного об’єкта");
+  sites(1);
+  attachExcel();
+  makeWorkbook("Title.xls", "ТИТУЛЬНИЙ АРКУШ");
+  ExcelApp.reset();
+  WordBuildBases();
+  EXPECT_TRUE(NewObject);
+  EXPECT_EQ(DocName, "bases2n");
+  EXPECT_FALSE(WordApp.has_value());
+  const std::string doc = db_ + "/Docs/bases2n.doc";
+  ASSERT_TRUE(fs::exists(doc));
+  std::string text = documentAsText(doc);
+  EXPECT_EQ(text.find("Загальні відомості про об'єкт"), std::string::npos);
+  EXPECT_LT(text.find("ТИТУЛЬНИЙ АРКУШ"), text.find("Пропозиції на отримання"));
+  EXPECT_EQ(log().ReadString("ERRORS", "lastdoc", ""), "bases2n.doc");
+  EXPECT_EQ(log().ReadInteger("ERRORS", "finished", 0), 1);
+  EXPECT_EQ(log().ReadInteger("ERRORS", "errors", -1), 0);
+
+  // An existing object without Title.xls: the document starts with the
+  // template's own content, the introduction filled and saved at the end;
+  // antiword reads it too.
+  fs::remove(db_ + "/Tables/Title.xls");
+  object("отримання дозволу на викиди");
+  WordBuildBases();
+  EXPECT_FALSE(NewObject);
+  const std::string bases = db_ + "/Docs/bases2.doc";
+  text = documentAsText(bases);
+  EXPECT_EQ(text.find("ТИТУЛЬНИЙ АРКУШ"), std::string::npos);
+  std::string words = rt::office::testing::commandOutput(std::string(ANTIWORD_EXE) + " -m UTF-8.txt " + bases);
+  // The introduction, after the updated table of contents.
+  auto introOf = [](const std::string& t) {
+    size_t from = t.find("Мета отримання дозволу");
+    return from == std::string::npos ? std::string() : t.substr(from, t.find("Відомості щодо виробничої програми", from) - from);
+  };
+  EXPECT_NE(text.find("Відомості щодо виробничої програми"), text.rfind("Відомості щодо виробничої програми"))
+      << "the table of contents lists the chapters";
+  text = introOf(text);
+  words = introOf(words);
+  for (const std::string* t : {&text, &words}) {
+    EXPECT_NE(t->find("ТОВ Сонячне"), std::string::npos) << *t;
+    EXPECT_NE(t->find("1. Майданчик 1"), std::string::npos) << *t;
+    EXPECT_NE(t->find("Кількість виробничих майданчиків: 1"), std::string::npos) << *t;
+    EXPECT_EQ(t->find("PRPLCOUNT"), std::string::npos) << *t;
+  }
+
+  // The permit and the application: their headers; the permit counts its
+  // chapters from 2, so its first counted chapter is 3.
+  WordBuildPermit();
+  EXPECT_EQ(DocName, "dozvil");
+  EXPECT_EQ(ChapterNo, 2);
+  ChapterStart();
+  EXPECT_EQ(ChapterNo, 3);
+  text = documentAsText(db_ + "/Docs/dozvil.doc");
+  EXPECT_NE(text.find("Суб'єкт господарювання: ТОВ Сонячне"), std::string::npos) << text;
+  EXPECT_EQ(text.find("OBJNAME"), std::string::npos) << text;
+  WordBuildApplication();
+  EXPECT_EQ(DocName, "zayava");
+  text = documentAsText(db_ + "/Docs/zayava.doc");
+  EXPECT_NE(text.find("Суб'єкт господарювання: ТОВ Сонячне"), std::string::npos) << text;
+  EXPECT_NE(text.find("Код за ЄДРПОУ: 12345678"), std::string::npos) << text;
+  EXPECT_EQ(text.find("OBJNAME"), std::string::npos) << text;
+  // The runs after the substantiation continue its log.
+  EXPECT_EQ(log().ReadString("ERRORS", "lastdoc", ""), "bases2.doc");
 }
 
 }  // namespace
