@@ -48,6 +48,9 @@ std::string replaceAllNoCase(std::string_view s, std::string_view from, std::str
 // Splits at every occurrence of the separator; "a;;b" gives three parts,
 // the empty text gives one empty part.
 std::vector<std::string> split(std::string_view s, char separator);
+// The words of a line: the runs of characters between blanks (' '); blanks
+// at the ends or in a row make no empty word.
+std::vector<std::string> words(std::string_view s);
 
 // Number of characters (code points) of UTF-8 text; a broken byte counts
 // as one character.

@@ -77,6 +77,12 @@ TEST(Strings, SplitKeepsEmptyParts) {
   EXPECT_EQ(split("", ';'), (std::vector<std::string>{""}));
 }
 
+TEST(Strings, WordsBetweenBlanks) {
+  EXPECT_EQ(words("  POTEN integer  link -> set 13 "),
+            (std::vector<std::string>{"POTEN", "integer", "link", "->", "set", "13"}));
+  EXPECT_EQ(words("   "), std::vector<std::string>{});
+}
+
 TEST(Strings, CharacterCounts) {
   EXPECT_EQ(utf8Length("Україна"), 7u);
   EXPECT_EQ(utf8Length("a\xFF"), 2u);
