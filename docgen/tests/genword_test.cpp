@@ -289,6 +289,37 @@ TEST_F(WordRouteTest, ErrorLogKeysReportAndRestartPosition) {
   }
 }
 
+// --- no office, no template ------------------------------------------------------------
+
+TEST_F(WordRouteTest, NoOfficeAndARefusedTemplateAreShown) {
+  // A template the folder lacks: the box, Word released, false.
+  WordApp = StartWord();
+  ASSERT_TRUE(WordApp.has_value());
+  hazardClass_ = 3;
+  NewObject = true;
+  script_.answer(rt::ui::mrOk);
+  EXPECT_FALSE(NewDocumentFromTemplate());
+  EXPECT_EQ(DocName, "bases3n");
+  ASSERT_EQ(script_.boxes().size(), 1u);
+  EXPECT_EQ(script_.boxes()[0].text, "Помилка в шаблоні");
+  EXPECT_EQ(script_.boxes()[0].title, "Помилка");
+  EXPECT_FALSE(WordApp.has_value());
+  script_.clear();
+
+  // No office program to start.
+  shutdownServer();
+  ServerOptions none = rt::office::testing::testOptions();
+  none.program = path("no-such-office");
+  setServerOptions(none);
+  script_.answer(rt::ui::mrOk);
+  EXPECT_FALSE(StartWord().has_value());
+  ASSERT_EQ(script_.boxes().size(), 1u);
+  EXPECT_EQ(script_.boxes()[0].text, "Встановіть MS Office");
+  EXPECT_EQ(script_.boxes()[0].icon, rt::ui::BoxIcon::Error);
+  script_.clear();
+  setServerOptions(rt::office::testing::testOptions());
+}
+
 // --- the document held by another open document ---------------------------------------
 
 TEST_F(WordRouteTest, DocumentHeldElsewhereKeepsTheOldFile) {
