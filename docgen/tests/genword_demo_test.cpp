@@ -52,6 +52,23 @@ TEST_F(WordDemoTest, TitleIntroductionPermitAndApplicationOfThePreparedDemo) {
   InstallWordRoute(dataW);
   rt::ui::DialogScript boxes([](const std::string& m) { ADD_FAILURE() << "box: " << m; });
 
+  // The frame alone: the document of class 2 made and saved, a checkpoint,
+  // and the reopen at the saved position.
+  WordApp = StartWord();
+  ASSERT_TRUE(WordApp.has_value());
+  ASSERT_TRUE(NewDocumentFromTemplate());
+  EXPECT_EQ(DocName, "bases2");
+  ASSERT_TRUE(SaveDocumentAs());
+  ASSERT_TRUE(fs::exists(db + "/Docs/bases2.doc"));
+  Selection().HomeKey(rt::office::kWdStory);
+  Selection().MoveDown(rt::office::kWdLine, 12, rt::office::kWdMove);
+  SaveCheckpoint();
+  const long saved = Selection().Start();
+  EXPECT_GT(saved, 1);
+  RestartWordAndReopen();
+  EXPECT_EQ(Selection().Start(), saved);
+  ReleaseOffice(true);
+
   // Item 0: the title page's workbook.
   dataW.QueryTitle.SetDatabaseName(db);
   dataW.QueryTitle.Open();

@@ -198,6 +198,31 @@ TEST_F(TemplatesTest, BackwardBlocksSelectExactlyTheirLines) {
     }
 }
 
+// Every paragraph of a template's source (its headings and markers among
+// them) is in the built template, in the source's order.
+TEST_F(TemplatesTest, EveryTemplateHoldsItsParagraphsInOrder) {
+  for (const std::string name : {"bases1", "bases2", "bases3", "bases1n", "bases2n", "bases3n", "dozvil", "zayava"}) {
+    SCOPED_TRACE(name);
+    WordDocument doc = open(name);
+    const std::string text = doc.Content();
+    size_t at = 0;
+    int found = 0;
+    for (const std::string& p : sourceParagraphs(name)) {
+      if (p.empty() || p.find('\n') != std::string::npos) continue;  // empty lines, table rows
+      size_t next = text.find(p, at);
+      ASSERT_NE(next, std::string::npos) << "not in order: " << p;
+      at = next + p.size();
+      ++found;
+    }
+    EXPECT_GT(found, 10);
+    // The substantiations hold a table of contents, still an index.
+    if (name.rfind("bases", 0) == 0) {
+      EXPECT_NO_THROW(doc.UpdateTablesOfContents());
+    }
+    doc.Close();
+  }
+}
+
 // The conditions lines: from the marker, the line's start to its end; with
 // no condition the four lines above go too.
 TEST_F(TemplatesTest, ConditionLinesAndTheirHeadings) {
