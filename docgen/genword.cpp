@@ -9,6 +9,7 @@
 #include "runtime/os/files.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/forms.h"
 #include "runtime/ui/progress.h"
@@ -57,10 +58,10 @@ rt::ini::IniFile errorLog() { return rt::ini::IniFile(ErrorLogPath()); }
 
 // The position and the time of a save.
 void recordSave() {
-  long position = WordDoc->Selection().Start();
-  rt::ini::IniFile log = errorLog();
-  log.WriteInteger(kLogSection, "position", position);
-  log.WriteDateTime(kLogSection, "lastsave", rt::text::now());
+  const long position = WordDoc->Selection().Start();
+  // Both keys in one write of the file.
+  errorLog().writeStrings(kLogSection,
+                          {{"position", std::to_string(position)}, {"lastsave", rt::text::dateTimeToStr(rt::text::now())}});
 }
 
 // The spreadsheet of the server that replaced a lost one.
@@ -231,21 +232,19 @@ void Pause(int /*milliseconds*/, int progress) {
 void StartErrorLog() {
   const std::string folder = wordShell().DBPath() + "\\Docs";
   if (!rt::os::folderExists(folder)) rt::os::forceFolders(folder);
-  rt::ini::IniFile log = errorLog();
-  const double now = rt::text::now();
-  log.WriteString(kLogSection, "lastdoc", DocName + ".doc");
-  log.WriteDateTime(kLogSection, "started", now);
-  log.WriteDateTime(kLogSection, "lastsave", now);
-  log.WriteInteger(kLogSection, "position", 1);
-  log.WriteInteger(kLogSection, "finished", 0);
-  log.WriteInteger(kLogSection, "errors", 0);
+  const std::string now = rt::text::dateTimeToStr(rt::text::now());
+  errorLog().writeStrings(kLogSection, {{"lastdoc", DocName + ".doc"},
+                                        {"started", now},
+                                        {"lastsave", now},
+                                        {"position", "1"},
+                                        {"finished", "0"},
+                                        {"errors", "0"}});
 }
 
 void AddGenerationError(const std::string& Text) {
   rt::ini::IniFile log = errorLog();
   const int n = log.ReadInteger(kLogSection, "errors", 0) + 1;
-  log.WriteInteger(kLogSection, "errors", n);
-  log.WriteString(kLogSection, "e" + std::to_string(n), Text);
+  log.writeStrings(kLogSection, {{"errors", std::to_string(n)}, {"e" + std::to_string(n), Text}});
 }
 
 void FinishErrorLog() { errorLog().WriteInteger(kLogSection, "finished", 1); }
