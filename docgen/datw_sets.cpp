@@ -31,6 +31,7 @@
 
 #include "common/layouts.h"
 #include "docgen/datw.h"
+#include "docgen/fieldlist.h"
 #include "runtime/text/strings.h"
 
 namespace docgen {
@@ -734,12 +735,15 @@ void setMarkers(Query& q, const char* markers) {
 
 }  // namespace
 
+void DeclareFields(Query& dataSet, const char* fields) {
+  for (const FieldItem& f : readFields(dataSet.Name, fields)) dataSet.AddField(f.name, f.type, f.size, f.kind);
+}
+
 void TDataW::declare() {
   auto declareSet = [&](Query& q, const SetDecl& d) {
     q.Name = d.name;
     q.SQL.SetText(d.sql);
-    if (d.fields)
-      for (const FieldItem& f : readFields(d.name, d.fields)) q.AddField(f.name, f.type, f.size, f.kind);
+    if (d.fields) DeclareFields(q, d.fields);
     setMarkers(q, d.markers);
     if (d.flags & kTag42) q.Tag = 42;
     if (d.flags & kChapter)

@@ -84,7 +84,16 @@ const FormEntry kOwnForms[] = {
     {"TDataW",
      [] {
        DataW = new TDataW();
-       DataW->Generator.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+       DataWLink& link = DataW->Generator;
+       link.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+       link.T92SMode = [] { return Data ? Data->T92SMode : 0; };
+       link.T62proMode = [] { return Data ? Data->T62proMode : 0; };
+       link.T12PerMode = [] { return Data ? Data->T12PerMode : 0; };
+       link.T92NMode = [] { return Data ? Data->T92NMode : 0; };
+       link.T13Group2TP = [] { return Data ? Data->T13Group2TP : 0; };
+       link.LastSourceName = [previous = link.LastSourceName]() -> std::string& {
+         return Data ? Data->LastSourceName : previous();
+       };
      },
      [] {
        delete DataW;

@@ -364,7 +364,13 @@ class TFormCtrl : public PageForm {
   std::map<double, std::string> mainSourceMarks() const;
   void buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes);
   QCheckBox* makeOption(QWidget* parent, const char* name, const char* caption, void (TFormCtrl::*click)() = nullptr);
+  // The options read from REPORT.INI into their boxes (saving nothing),
+  // then the manual-edit mode applied as its button's click does, which
+  // writes them all back.
   void loadSettings();
+  // The options read into their boxes only; false when the file could not
+  // be read to the end (the boxes read so far keep their values).
+  bool readSettings();
   // An empty proposals table filled from the emissions and the page opened
   // again (once per opening); whether it was.
   bool refillWhenEmpty();

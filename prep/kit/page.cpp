@@ -5,6 +5,7 @@
 
 #include "common/fieldtext.h"
 #include "common/layouts.h"
+#include "common/values.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
@@ -13,6 +14,7 @@
 #include "prep/kit/widgets.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/format.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
@@ -47,6 +49,37 @@ std::string fileNameOf(const std::string& table) {
 
 // A literal of the dialect: text in single quotes, a quote doubled.
 std::string literal(const std::string& text) { return "'" + rt::text::replaceAll(text, "'", "''") + "'"; }
+
+// A value as a refused change names it to the user: text in quotes, as
+// shown; a number in its general form.
+std::string shownValue(const rt::data::Variant& v, bool storedText) {
+  switch (v.kind()) {
+    case rt::tables::ValueKind::Null: return "(порожньо)";
+    case rt::tables::ValueKind::String: return "'" + (storedText ? TData::DecodeStoredText(v.asString()) : v.asString()) + "'";
+    case rt::tables::ValueKind::Float: return rt::text::floatToStr(v.asFloat());
+    case rt::tables::ValueKind::Integer: return std::to_string(v.asInteger());
+    default: return "(значення)";
+  }
+}
+
+// "2 рядки", "5 рядків", "21 рядок".
+std::string rowsText(int64_t n) {
+  const int64_t tens = n % 100, ones = n % 10;
+  const char* word = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? "рядків" : ones == 1 ? "рядок" : "рядки";
+  return std::to_string(n) + " " + word;
+}
+
+// "Update failed", then in Ukrainian which table and row a change or
+// delete was written to none or several rows of.
+std::string refusedChange(const std::string& table, const std::string& row, int64_t found, rt::data::UpdateKind kind) {
+  const bool deleting = kind == rt::data::UpdateKind::Delete;
+  std::string text = "Update failed\r\nУ таблиці " + table + " ";
+  if (found == 0)
+    return text + "немає рядка з ключем " + row + " (його змінено або видалено поза сторінкою): " +
+           (deleting ? "рядок не видалено." : "зміну не записано.");
+  return text + rowsText(found) + " мають ключ " + row + ": " +
+         (deleting ? "рядок не видалено, щоб не видалити їх усі." : "зміну не записано, щоб не змінити їх усі.");
+}
 
 }  // namespace
 
@@ -248,12 +281,85 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
   query.SetUpdateObject(&update);
   // A change or delete is written only where its old key names exactly one
   // row: rows that share a key (a table written by another program) are
-  // never changed together by a save that then fails.
+  // never changed together by a save that then fails, and the box says
+  // which table and key.
   const std::string count = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
-  query.OnUpdateRecord = [&update, count](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
-    if (kind != rt::data::UpdateKind::Insert && CountRows(count, ds) != 1)
-      throw rt::data::DatabaseError("Update failed");
+  const common::Layout& layout = common::GetLayout(fileNameOf(info.table));
+  std::vector<std::pair<std::string, std::string>> keyed;  // field (empty: a constant), column
+  for (const auto& k : keys) keyed.emplace_back(constant(k) ? std::string() : fieldOf(k), k);
+  query.OnUpdateRecord = [&update, count, keyed, constants, &layout, name = info.table](
+                             DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    if (kind != rt::data::UpdateKind::Insert) {
+      const int64_t found = CountRows(count, ds);
+      if (found != 1) {
+        std::string row;
+        for (const auto& [field, column] : keyed) {
+          std::string value;
+          if (field.empty()) {
+            for (const auto& [c, v] : constants)
+              if (rt::text::equalsNoCase(c, column)) value = literal(v);
+          } else {
+            value = shownValue(ds.FieldByName(field).OldValue(), layout.stored(column));
+          }
+          row += (row.empty() ? "" : ", ") + column + " = " + value;
+        }
+        throw rt::data::DatabaseError(refusedChange(name, row, found, kind));
+      }
+    }
     update.Apply(kind);
+    action = rt::data::UpdateAction::Applied;
+  };
+}
+
+void PageForm::UseWholeRowUpdate(rt::data::Query& query) {
+  const LayoutQuery& info = layoutQuery(query);
+  const common::Layout& layout = common::GetLayout(fileNameOf(info.table));
+  query.SetUpdateObject(nullptr);
+  query.OnUpdateRecord = [columns = info.columns, name = info.table, &layout](
+                             DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    auto file = rt::tables::Table::open(RealPath(ds.DatabaseFolder() + "\\" + name), rt::tables::OpenMode::ReadWrite);
+    std::vector<std::size_t> at;  // the file's field of each column
+    for (const auto& [field, column] : columns) {
+      const int i = file->fieldIndex(column);
+      if (i < 0) throw rt::data::DatabaseError(name + ": no field " + column);
+      at.push_back(static_cast<std::size_t>(i));
+    }
+    // A value as the file's field holds it.
+    const auto stored = [&](std::size_t c) {
+      return common::ConvertForField(ds.FieldByName(columns[c].first).Value(), file->fields()[at[c]].type);
+    };
+    if (kind == rt::data::UpdateKind::Insert) {
+      rt::tables::Record r(file->fields().size());
+      for (std::size_t c = 0; c < columns.size(); ++c) r[at[c]] = stored(c);
+      file->append(r);
+      action = rt::data::UpdateAction::Applied;
+      return;
+    }
+    std::vector<rt::data::Variant> old;
+    for (const auto& [field, column] : columns) old.push_back(ds.FieldByName(field).OldValue());
+    int64_t found = -1;
+    rt::tables::Record row;
+    file->scan([&](int64_t i, const rt::tables::Record& r) {
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        if (r[at[c]].isNull() ? !old[c].isNull() : old[c].isNull() || !common::SameKeyValue(r[at[c]], old[c]))
+          return true;
+      found = i;
+      row = r;
+      return false;
+    });
+    if (found < 0) {
+      std::string shown;
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        if (!old[c].isNull())
+          shown += (shown.empty() ? "" : ", ") + columns[c].second + " = " + shownValue(old[c], layout.stored(columns[c].second));
+      throw rt::data::DatabaseError(refusedChange(name, shown, 0, kind));
+    }
+    if (kind == rt::data::UpdateKind::Delete) {
+      file->removeRow(found);
+    } else {
+      for (std::size_t c = 0; c < columns.size(); ++c) row[at[c]] = stored(c);
+      file->update(found, row);
+    }
     action = rt::data::UpdateAction::Applied;
   };
 }

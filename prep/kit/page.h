@@ -139,6 +139,16 @@ class PageForm : public rt::ui::Form {
   // written.
   void UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
                       const std::vector<std::pair<std::string, std::string>>& constants = {});
+  // The cached changes of a query over a table whose rows may be alike in
+  // every key, or in every field (PRO.DB, seeded with a row for each product
+  // of one production): a change or delete is written to the row of the
+  // table that holds the old values of every field the query reads, and
+  // where several rows hold them all, to the first of them (rows alike in
+  // every field differ in nothing a change could be meant for); a change
+  // keeps the fields the query does not read. An insert appends the row. A
+  // change or delete that finds no such row fails ("Update failed", with
+  // the table and the row) before anything is written.
+  void UseWholeRowUpdate(rt::data::Query& query);
 
   // The button whose click runs SaveChanges (through the error policy of
   // page actions), pressed by Ctrl+S anywhere on the page.

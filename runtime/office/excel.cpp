@@ -38,7 +38,10 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -116,6 +119,28 @@ int maxColumns(SheetImpl& s);
 Reference<css::table::XCellRange> rangeOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
   if (c2 > 1024) c2 = std::max(c1, std::min(c2, maxColumns(s)));
   return s.sheet->getCellRangeByPosition(c1 - 1, r1 - 1, c2 - 1, r2 - 1);
+}
+
+// Each cell of a range's grid (row by row, from the range's first cell) set
+// by the groups of cells that share a format: `value` gives a group's value
+// from its properties, one read a group; cells of no group keep `none`.
+template <class T, class Value>
+std::vector<std::vector<T>> byFormatGroup(SheetImpl& s, int r1, int c1, int r2, int c2, T none, Value value) {
+  std::vector<std::vector<T>> out(static_cast<size_t>(r2 - r1 + 1), std::vector<T>(static_cast<size_t>(c2 - c1 + 1), none));
+  Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(rangeOf(s, r1, c1, r2, c2), UNO_QUERY_THROW);
+  Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+  for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
+    const Any group = groups->getByIndex(i);
+    Reference<css::sheet::XSheetCellRangeContainer> ranges;
+    if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
+    const T v = value(Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW));
+    if (v == none) continue;
+    for (const auto& a : ranges->getRangeAddresses())
+      for (int row = a.StartRow; row <= a.EndRow; ++row)
+        for (int col = a.StartColumn; col <= a.EndColumn; ++col)
+          out[static_cast<size_t>(row + 1 - r1)][static_cast<size_t>(col + 1 - c1)] = v;
+  }
+  return out;
 }
 
 sal_Int16 sheetIndex(SheetImpl& s) {
@@ -491,6 +516,23 @@ void SheetRange::SetValue(const CellValue& value) const {
     SetValue(std::string_view());
 }
 
+std::vector<std::vector<bool>> SheetRange::TextFormats() const {
+  return guarded("NumberFormat", gen(sheet_), [&] {
+    if (row2_ - row1_ >= 65536 || col2_ - col1_ >= 1024 || entireRows_)
+      throw OfficeError("NumberFormat: the range is too large to list its cells");
+    Reference<css::util::XNumberFormats> numberFormats =
+        Reference<css::util::XNumberFormatsSupplier>(sheet_->book->doc, UNO_QUERY_THROW)->getNumberFormats();
+    return byFormatGroup<bool>(*sheet_, row1_, col1_, row2_, col2_, false,
+                               [&](const Reference<css::beans::XPropertySet>& ps) {
+                                 sal_Int32 key = 0;
+                                 ps->getPropertyValue("NumberFormat") >>= key;
+                                 sal_Int16 type = 0;
+                                 numberFormats->getByKey(key)->getPropertyValue("Type") >>= type;
+                                 return (type & css::util::NumberFormat::TEXT) != 0;
+                               });
+  });
+}
+
 std::string SheetRange::Text() const {
   return guarded("Text", gen(sheet_), [&] {
     Reference<css::text::XText> t(sheet_->sheet->getCellByPosition(col1_ - 1, row1_ - 1), UNO_QUERY_THROW);
@@ -537,26 +579,12 @@ std::vector<std::vector<int>> SheetRange::FontRef::Underlines() const {
     const SheetRange& r = *r_;
     if (r.row2_ - r.row1_ >= 65536 || r.col2_ - r.col1_ >= 1024 || r.entireRows_)
       throw OfficeError("Font.Underline: the range is too large to list its cells");
-    std::vector<std::vector<int>> out(static_cast<size_t>(r.row2_ - r.row1_ + 1),
-                                      std::vector<int>(static_cast<size_t>(r.col2_ - r.col1_ + 1), kUnderlineNone));
-    // The cells grouped by their format: one read for each group.
-    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(
-        rangeOf(*r.sheet_, r.row1_, r.col1_, r.row2_, r.col2_), UNO_QUERY_THROW);
-    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
-    for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
-      const Any group = groups->getByIndex(i);
-      Reference<css::sheet::XSheetCellRangeContainer> ranges;
-      if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
-      sal_Int16 u = 0;
-      Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW)->getPropertyValue("CharUnderline") >>= u;
-      const int style = underlineStyle(u);
-      if (style == kUnderlineNone) continue;
-      for (const auto& a : ranges->getRangeAddresses())
-        for (int row = a.StartRow; row <= a.EndRow; ++row)
-          for (int col = a.StartColumn; col <= a.EndColumn; ++col)
-            out[static_cast<size_t>(row + 1 - r.row1_)][static_cast<size_t>(col + 1 - r.col1_)] = style;
-    }
-    return out;
+    return byFormatGroup<int>(*r.sheet_, r.row1_, r.col1_, r.row2_, r.col2_, kUnderlineNone,
+                              [](const Reference<css::beans::XPropertySet>& ps) {
+                                sal_Int16 u = 0;
+                                ps->getPropertyValue("CharUnderline") >>= u;
+                                return underlineStyle(u);
+                              });
   });
 }
 

@@ -73,6 +73,10 @@ class SheetRange {
   void SetValue(int number) const { SetValue(static_cast<double>(number)); }
   void SetValue(long long number) const { SetValue(static_cast<double>(number)); }
   void SetValue(const CellValue& value) const;
+  // Whether each cell of the range has a text number format (Excel's "@"),
+  // row by row, in a few calls (one for each format the cells have). A
+  // text put into such a cell in Excel stays text ("0301" keeps its zero).
+  std::vector<std::vector<bool>> TextFormats() const;
   // The first cell as it is displayed.
   std::string Text() const;
   // The formula of the first cell in A1 form ("" for a constant).

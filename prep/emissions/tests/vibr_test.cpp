@@ -390,6 +390,16 @@ TEST_F(EmissionsOpening, AFailedOpeningClosesThePageQuietly) {
 TEST_F(EmissionsEditing, TheGridShowsTheNamesAndTheStripFollowsIt) {
   threePlusOne();
   open();
+  // The fields in the order a whole-row fill walks them: VIBR.DB's own to
+  // K, the names, the kg/h and the release's share, what the rules read.
+  std::vector<std::string> names;
+  for (int i = 0; i < grid().FieldCount(); ++i) names.push_back(grid().Fields(i).FieldName());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "CITY",     "PROM_PL",  "ISTOCHN",  "VENT",     "CODE_PUS", "SUBST",   "MIN_FC",     "MAX_FC",
+                       "FC_",      "FC",       "PC",       "TR_C",     "VIBR_05",  "V_05_TG", "V_F_GS",     "VIBR_GOD",
+                       "V_P_GS",   "V_P_TG",   "V_R_GS",   "V_R_TG",   "V_PT_GS",  "V_PT_TG", "K",          "NAME_PUS",
+                       "NAME_IST", "NAME_SUBST", "V_05_KG", "V_PUS_05", "V_PUS_KG", "_IV_1",  "_IV_C",      "EXCL",
+                       "NRASHOD",  "RASHOD",   "KT",       "KP",       "KO2",      "TYPE_IST"}));
   EXPECT_EQ(field("NAME_PUS").Text(), "Котел 1");
   EXPECT_EQ(field("NAME_IST").Text(), "Котельня");
   EXPECT_EQ(field("NAME_SUBST").Text(), "Азоту діоксид");

@@ -172,7 +172,9 @@ TEST_F(PageKit, AChangeWhoseKeyNamesSeveralRowsIsNotWritten) {
     page->SaveChanges();
     ADD_FAILURE() << "the save went through";
   } catch (const rt::data::DatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Update failed");
+    EXPECT_STREQ(e.what(),
+                 "Update failed\r\nУ таблиці DOZVIL\\OTH.DB 2 рядки мають ключ NAME = 'Котельня', TYPE = 'O': зміну не "
+                 "записано, щоб не змінити їх усі.");
   }
   EXPECT_TRUE(page->QueryOth.UpdatesPending());
   EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(1));

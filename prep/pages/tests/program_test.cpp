@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "prep/control/f_check.h"
@@ -48,6 +49,7 @@
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
+#include "prep/kit/inifiles.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_small.h"
@@ -301,6 +303,50 @@ TEST_F(SubstInProgram, EachRowOfCommandsFitsAtTheUsualSize) {
 // The fuel, site-plan, district and meteorological pages of the demo
 // enterprise, each picked in the contents list; the city code comes from
 // CITY.DBF through the meteorological page.
+// REPORT.INI with options of tables 8.1, 9.x and 12.1 other than the
+// defaults, and the demo's output tables missing (as in the demo): the open
+// builds them by the saved options, before the page was ever shown. The
+// page's own rebuild, with the options it shows, gives the same tables;
+// the prepared demo, built with the defaults, differs.
+class DemoWithOptions : public DemoProgram {
+ protected:
+  void prepare() override {
+    for (const auto& [section, key] : std::vector<std::pair<const char*, const char*>>{
+             {"T8", "sum_2tp"}, {"T9", "spec_names"}, {"T9", "sum_2tp"}, {"T12", "period_xml"}, {"T12", "spec_names"}})
+      ini::WriteInteger(program + "REPORT.INI", section, key, 0);
+    ini::WriteInteger(program + "REPORT.INI", "T8", "sel_norm", 1);
+  }
+  static std::vector<rt::tables::Record> rows(const std::string& dozvil, const char* table) {
+    const std::string path = dozvil + "/" + table;
+    return Table::exists(path) ? testing::rowsOf(path) : std::vector<rt::tables::Record>{};
+  }
+};
+
+TEST_F(DemoWithOptions, TheOutputTablesBuiltAtTheOpenFollowTheSavedOptions) {
+  ASSERT_TRUE(started);
+  const std::string dozvil = db + "/DOZVIL";
+  const std::string defaults = std::string(TARSA_BINARY_DIR) + "/demo-prepared/DATA/DEMO/DOZVIL";
+  const char* const tables[] = {"T81.DB", "T9X.DB", "T12.DB"};
+  std::map<std::string, std::vector<rt::tables::Record>> built;
+  for (const char* t : tables) {
+    SCOPED_TRACE(t);
+    built[t] = rows(dozvil, t);
+    EXPECT_FALSE(built[t].empty());
+    if (Table::exists(defaults + "/" + t)) {
+      EXPECT_NE(built[t], rows(defaults, t));
+    }
+  }
+  th::ScriptedDialogs dialogs;
+  ASSERT_TRUE(FormCtrl->OpenPage());
+  EXPECT_FALSE(FormCtrl->CheckBoxGr->isChecked());
+  EXPECT_TRUE(FormCtrl->CheckBoxSelNorm->isChecked());
+  EXPECT_FALSE(FormCtrl->CheckBoxPerX->isChecked());
+  dialogs->answer(rt::ui::mrYes);
+  FormCtrl->RebuildOutputTables();
+  for (const char* t : tables) EXPECT_EQ(rows(dozvil, t), built[t]) << t;
+  FormCtrl->ClosePage();
+}
+
 class DemoPages : public DemoProgram {
  protected:
   void prepare() override {
