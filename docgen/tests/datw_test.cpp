@@ -673,7 +673,7 @@ const ChapterCase kChapterCases[] = {
      {"BASICS='Розрахунок СЗЗ' CLASS=4 SIZESZZ=100 FILEHEAD=Пояснення FILESZZ=szz.jpg"}},
     {"QueryEst", "COMMENT>ESTRESUME", {"PERIOD=-1 REGIME_TYPE=base COMMENT='Перевищень немає' ESTFILE=est.jpg"}},
     {"QueryIst", "", {"ISTOCHN=1 TYPE_IST=O BASE_IST=O", "ISTOCHN=2 TYPE_IST=О BASE_IST="}},
-    {"QueryUmov", "TextMemo>CASETEXT TotalNum>CASENUM",
+    {"QueryUmov", "TotalNum>CASENUM TextMemo>CASETEXT",
      {"TotalNum=1. TextMemo=Загальні", "TotalNum=1.1.", "TotalNum=3.1.1.а) TextMemo='Умова а'",
       "TotalNum=3.1.1.б)"}},
     {"QueryIntroDp", "NAME_OBJ>OBJNAME _FULL_ADDR>OBJADDR EDRPOU>EDRPOU DATE_R_END>TERMIN",
