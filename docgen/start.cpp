@@ -13,6 +13,8 @@
 #include "docgen/datrtf.h"
 #include "docgen/datw.h"
 #include "docgen/genrep_shell.h"
+#include "docgen/genword.h"
+#include "docgen/genword_chapters.h"
 #include "docgen/main.h"
 #include "docgen/settings.h"
 #include "runtime/ini/ini.h"
@@ -194,6 +196,7 @@ void DestroyForms() {
   common::ui::setExceptionHandler({});
   if (MainForm) MainForm->Services = {};
   genrepShell() = {};
+  wordShell() = {};
   for (auto it = std::rbegin(kStartupOrder); it != std::rend(kStartupOrder); ++it)
     if (const FormEntry* f = entryOf(*it)) f->destroy();
   delete MainForm;
@@ -213,6 +216,14 @@ void LinkDataModules() {
   shell.Version = [] { return Data ? Data->Version : 0; };
   shell.T6Include = [] { return Data ? Data->T6Include : 0; };
   shell.FormProgress = FormProgress;
+  // The Word route reads TData and shows the progress window; its runs are
+  // the Word-route data module's entries.
+  WordShell& word = wordShell();
+  word.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+  word.ObjHazardClass = [] { return Data ? Data->ObjHazardClass : 0; };
+  word.NumMode = [] { return Data ? Data->NumMode : 0; };
+  word.FormProgress = FormProgress;
+  if (DataW) InstallWordRoute(*DataW);
   if (DataRtf && Data) {
     DataRtf->Generator.DBPath = Data->DBPath;
     DataRtf->Generator.NumMode = Data->NumMode;
