@@ -4,7 +4,11 @@
 #include <cmath>
 #include <variant>
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/storedtext.h"
+#include "docgen/tablefile.h"
 #include "runtime/os/files.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
@@ -47,6 +51,7 @@ struct Engine {
   std::string TemplatePath;
   std::string OutputPath;
   std::string Suffix;
+  bool MacroSheet = false;  // the template has the macro sheet "tarsa6"
   int Shift = 0;
   bool FirstRecord = false;
   std::array<TDataSetInReport, kMaxReportBlocks> Blocks;
@@ -373,20 +378,49 @@ std::string outputPath(const std::string& templatePath, const std::string& suffi
   std::string name = rt::os::extractFileName(templatePath);
   size_t chars = rt::text::utf8Length(name);
   std::string base = chars > 4 ? rt::text::utf8Left(name, chars - 4) : std::string();
-  return genrepShell().DBPath() + "\\Tables\\" + base + suffix + ".xls";
+  return genrepShell().DBPath() + "\\Tables\\" + TableFileName(base, suffix);
 }
 
-// Whether the macro step runs the template's macro: for the tables 8, 9 and
-// 12 by the template's file name, for every table when TData.T6Include is
-// set.
+// Whether the template carries the macro sheet "tarsa6" (asked once).
+bool hasMacroSheet() {
+  try {
+    engine().Book->WorkSheets("tarsa6");
+    return true;
+  } catch (const OfficeError&) {
+    return false;
+  }
+}
+
+// Whether the macro step runs the template's macro: only a template with
+// the macro sheet has one; then for the tables 8, 9 and 12 by the
+// template's file name, for every table when TData.T6Include is set.
 bool macroRuns() {
+  if (!engine().MacroSheet) return false;
   const std::string name = rt::os::extractFileName(engine().TemplatePath);
   return name.find("t9") != std::string::npos || name.find("t8") != std::string::npos ||
          name.find("t12") != std::string::npos || genrepShell().T6Include() > 0;
 }
 
-// The output name made free for the new workbook. A file that a
-// document of the server or another office program holds cannot go: the
+// The workbooks of this program's server that hold the file: a table of
+// this run or of an earlier one, left open when it was made (no user can
+// close it in a server without windows). Each is closed, unless it was
+// changed since it was saved (a user working on it in its window).
+void closeOwnWorkbooks(const std::string& path) {
+  Engine& e = engine();
+  if (!rt::office::isDocumentOpen(path)) return;
+  const rt::office::Workbooks books = e.Excel->Workbooks();
+  for (int i = books.Count(); i >= 1; --i) {
+    const Workbook book = books.Item(i);
+    const std::string file = book.FullName();
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::equivalent(file, rt::os::resolvePath(path), ec) && book.Saved())
+      book.Close();
+  }
+}
+
+// The output name made free for the new workbook: a workbook this program
+// left open under it is closed first; a file that another document of the
+// server (changed since) or another office program holds cannot go: the
 // user is told to close it.
 bool freeOutputName() {
   Engine& e = engine();
@@ -394,6 +428,7 @@ bool freeOutputName() {
     const std::string tables = genrepShell().DBPath() + "\\Tables";
     if (!rt::os::folderExists(tables)) rt::os::createFolder(tables);
     e.OutputPath = outputPath(e.TemplatePath, e.Suffix);
+    closeOwnWorkbooks(e.OutputPath);
     if (rt::office::isDocumentOpen(e.OutputPath)) return false;
     return !rt::os::fileExists(e.OutputPath) || rt::os::deleteFile(e.OutputPath);
   } catch (const std::exception&) {
@@ -443,9 +478,10 @@ class UnfinishedCopy {
 };
 
 // The macro step: the template's macro, then its sheet goes (and its code
-// with it).
+// with it). A template without the sheet has nothing to do here.
 void macroStep(bool runMacro) {
   Engine& e = engine();
+  if (!e.MacroSheet) return;
   try {
     if (runMacro) e.Excel->Run("tarsa6.tarsa6_", {rt::os::extractFilePath(rt::os::resolvePath(e.TemplatePath))});
     e.Excel->SetDisplayAlerts(false);
@@ -529,6 +565,7 @@ void MakeExcelTable(const std::string& templatePath, const std::string& suffix) 
   if (!e.Excel) return;
   e.Suffix = suffix;
   if (!OpenTemplate(templatePath)) return;
+  e.MacroSheet = hasMacroSheet();
   progressStart();
   e.Excel->SetDisplayAlerts(false);
 

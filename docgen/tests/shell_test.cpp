@@ -521,6 +521,7 @@ class Tarsa6Settings : public Tarsa6 {
     if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
     CreateForms();
     Data->DBPath = db;
+    Data->NSIPath = copy->nsi;
     MainForm->IniName = "T6.INI";
   }
   // Shows the dialog and presses one of its buttons after `change`.
