@@ -408,13 +408,14 @@ bool macroRuns() {
 void closeOwnWorkbooks(const std::string& path) {
   Engine& e = engine();
   if (!rt::office::isDocumentOpen(path)) return;
+  // By name: the file may be gone since (a folder removed by hand).
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(rt::os::resolvePath(path), ec);
   const rt::office::Workbooks books = e.Excel->Workbooks();
   for (int i = books.Count(); i >= 1; --i) {
     const Workbook book = books.Item(i);
     const std::string file = book.FullName();
-    std::error_code ec;
-    if (!file.empty() && std::filesystem::equivalent(file, rt::os::resolvePath(path), ec) && book.Saved())
-      book.Close();
+    if (!file.empty() && std::filesystem::weakly_canonical(file, ec) == target && book.Saved()) book.Close();
   }
 }
 
