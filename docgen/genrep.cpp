@@ -1,7 +1,11 @@
 // The table engine: descriptor, bands, totals, macro step, saving.
 #include "docgen/genrep.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <variant>
 
 #include <filesystem>
@@ -134,30 +138,56 @@ class Descriptor {
 
 bool isOpen(const DataSet* ds) { return ds && ds->Active(); }
 
+// What the engine reads of a template besides its table: the cells of the
+// descriptor sheet, the underlines of each band's field names and whether
+// it carries the macro sheet. The templates are the program's own files: each
+// is read once per content (the tables made one per production or source
+// from one template read it once), and again when its file changes.
+struct TemplateFacts {
+  std::optional<std::vector<std::vector<CellValue>>> descriptor;
+  std::map<int, std::vector<std::vector<int>>> underlines;  // by the block's descriptor row
+  std::optional<bool> macroSheet;
+};
+
+// The facts of the template the engine has open (found by its file's path
+// and content when the template is opened).
+TemplateFacts* gFacts = nullptr;
+
+void findTemplateFacts() {
+  static std::map<std::string, TemplateFacts> known;
+  static TemplateFacts unknown;
+  const std::string path = rt::os::resolvePath(engine().TemplatePath);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in) {
+    unknown = {};
+    gFacts = &unknown;
+    return;
+  }
+  gFacts = &known[path + "\n" + std::to_string(std::hash<std::string>{}(bytes.str()))];
+}
+
+TemplateFacts& templateFacts() { return *gFacts; }
+
 // The blocks of the descriptor sheet; returns their number N.
 int readDescriptor() {
   Engine& e = engine();
   const Worksheet& sheet = *e.DescSheet;
-  // Row 1 first, then every row its blocks can reach, each in one call.
-  Descriptor head(sheet.Range(sheet.Cells(1, 1), sheet.Cells(1, kMaxReportBlocks + 2)).Values());
+  TemplateFacts& facts = templateFacts();
+  // The sheet's used area in one call: row 1 and every row its blocks reach.
+  if (!facts.descriptor) facts.descriptor = sheet.Cells().Values();
+  const Descriptor d(*facts.descriptor);
+  const Descriptor& head = d;
   int n = head.integer(1, 2);
   if (n > 0 && !isOpen(ReportDataSet.ForBlock(0))) n = 0;
   if (n > kMaxReportBlocks) throw TemplateRefused{};
-  int last = 1;
-  for (int k = 0; k < n; ++k) {
-    const int r = head.integer(1, k + 3);
-    if (r < 1) throw DescriptorFault{};
-    last = std::max(last, r + kMaxBlockFields);
-  }
-  constexpr int kReadAtOnce = 4096;  // rows; a descriptor reaching further is read up to its used end
-  Descriptor d = n == 0 ? std::move(head)
-                 : last <= kReadAtOnce ? Descriptor(sheet.Range(sheet.Cells(1, 1), sheet.Cells(last, 7)).Values())
-                                       : Descriptor(sheet.Cells().Values());
+  for (int k = 0; k < n; ++k)
+    if (head.integer(1, k + 3) < 1) throw DescriptorFault{};
   for (int k = 0; k < n; ++k) {
     TDataSetInReport& b = e.Blocks[static_cast<size_t>(k)];
     b = TDataSetInReport{};
     b.DataSet = ReportDataSet.ForBlock(k);
-    // Row 1 reaches beyond the 7 columns of the block rows: its own read.
     const int r = head.integer(1, k + 3);
     b.DescRow = r;
     b.FieldCount = d.integer(r, 2);
@@ -299,6 +329,9 @@ bool fillBandRowByRow(int block, int& records) {
   return true;
 }
 
+// The first record goes into the band row itself and each further one into
+// a copy of it below: the rows end as record by record, where every record
+// gets a copy of the band row and the band row goes at the end.
 bool fillBandBatched(int block, int& records) {
   Engine& e = engine();
   TDataSetInReport& b = e.Blocks[static_cast<size_t>(block)];
@@ -307,7 +340,7 @@ bool fillBandBatched(int block, int& records) {
   std::vector<std::pair<SheetRange, CellContent>> puts;
   int n = 0;
   while (!b.DataSet->Eof()) {
-    e.Shift = s + n + 1;
+    e.Shift = s + n;
     for (int j = 0; j < static_cast<int>(b.Fields.size()); ++j) {
       std::optional<std::pair<SheetRange, CellContent>> c;
       try {
@@ -325,15 +358,14 @@ bool fillBandBatched(int block, int& records) {
     b.DataSet->Next();
     ++n;
   }
-  e.Shift = s;
-  if (n > 0) {
-    // n empty rows below the band row, all of its form, then the band row
-    // copied into each of them.
-    out.Range(out.Cells(f1 + s + 1, 1), out.Cells(f1 + s + n, 1)).EntireRow().Insert();
-    bandRows(out, f1 + s, f1 + s + n, b).FillDown();
-    e.Shift = s + n;
-    for (const auto& [cell, content] : puts) putContent(cell, content);
+  if (n > 1) {
+    // n - 1 empty rows below the band row, then the band row copied into
+    // each of them.
+    out.Range(out.Cells(f1 + s + 1, 1), out.Cells(f1 + s + n - 1, 1)).EntireRow().Insert();
+    bandRows(out, f1 + s, f1 + s + n - 1, b).FillDown();
   }
+  for (const auto& [cell, content] : puts) putContent(cell, content);
+  e.Shift = n > 0 ? s + n - 1 : s;
   records = n;
   return true;
 }
@@ -348,26 +380,43 @@ bool fillBand(int block) {
   if (b.DataSet) {
     b.DataSet->First();
     e.FirstRecord = true;
-    bool ok = batchable(b) ? fillBandBatched(block, records) : fillBandRowByRow(block, records);
-    if (!ok) return false;
-  }
-  if (records > 0) {
-    out.Rows(b.BandFirstRow + s).EntireRow().Delete();
-    --e.Shift;
+    if (batchable(b)) {
+      if (!fillBandBatched(block, records)) return false;
+    } else {
+      if (!fillBandRowByRow(block, records)) return false;
+      if (records > 0) {
+        out.Rows(b.BandFirstRow + s).EntireRow().Delete();
+        --e.Shift;
+      }
+    }
   }
   if (b.DataSet) b.DataSet->First();
   // Totals: the row after the band sums the records (the band row itself
-  // when there were none).
+  // when there were none). Each total is written as its value: the
+  // formulas go out together, their results come back in one read.
   if (b.Fields.empty()) return true;
   const int m = e.Shift - s + 1;
-  const Worksheet& desc = *e.DescSheet;
-  const auto names = desc.Range(desc.Cells(b.DescRow + 1, 1), desc.Cells(b.DescRow + static_cast<int>(b.Fields.size()), 1));
-  const auto underlines = names.Font().Underlines();
-  for (size_t j = 0; j < b.Fields.size(); ++j) {
-    if (underlines.at(j).at(0) != rt::office::kUnderlineSingle) continue;
-    SheetRange cell = out.Cells(b.BandFirstRow + e.Shift + 1, b.Fields[j].Column);
-    cell.SetValue("=SUM(R[-" + std::to_string(m) + "]C:R[-1]C)");
-    cell.SetValue(cell.Value());
+  const int row = b.BandFirstRow + e.Shift + 1;
+  TemplateFacts& facts = templateFacts();
+  auto known = facts.underlines.find(b.DescRow);
+  if (known == facts.underlines.end() || known->second.size() != b.Fields.size()) {
+    const Worksheet& desc = *e.DescSheet;
+    const auto names =
+        desc.Range(desc.Cells(b.DescRow + 1, 1), desc.Cells(b.DescRow + static_cast<int>(b.Fields.size()), 1));
+    known = facts.underlines.insert_or_assign(b.DescRow, names.Font().Underlines()).first;
+  }
+  const auto& underlines = known->second;
+  std::vector<int> columns;
+  for (size_t j = 0; j < b.Fields.size(); ++j)
+    if (underlines.at(j).at(0) == rt::office::kUnderlineSingle) columns.push_back(b.Fields[j].Column);
+  if (columns.empty()) return true;
+  for (int c : columns) out.Cells(row, c).SetValue("=SUM(R[-" + std::to_string(m) + "]C:R[-1]C)");
+  const auto [first, last] = std::minmax_element(columns.begin(), columns.end());
+  const auto values = out.Range(out.Cells(row, *first), out.Cells(row, *last)).Values();
+  for (int c : columns) {
+    const auto& line = values.empty() ? std::vector<rt::office::CellValue>{} : values.front();
+    const size_t at = static_cast<size_t>(c - *first);
+    out.Cells(row, c).SetValue(at < line.size() ? line[at] : rt::office::CellValue{});
   }
   return true;
 }
@@ -383,12 +432,16 @@ std::string outputPath(const std::string& templatePath, const std::string& suffi
 
 // Whether the template carries the macro sheet "tarsa6" (asked once).
 bool hasMacroSheet() {
-  try {
-    engine().Book->WorkSheets("tarsa6");
-    return true;
-  } catch (const OfficeError&) {
-    return false;
+  TemplateFacts& facts = templateFacts();
+  if (!facts.macroSheet) {
+    try {
+      engine().Book->WorkSheets("tarsa6");
+      facts.macroSheet = true;
+    } catch (const OfficeError&) {
+      facts.macroSheet = false;
+    }
   }
+  return *facts.macroSheet;
 }
 
 // Whether the macro step runs the template's macro: only a template with
@@ -566,6 +619,7 @@ void MakeExcelTable(const std::string& templatePath, const std::string& suffix) 
   if (!e.Excel) return;
   e.Suffix = suffix;
   if (!OpenTemplate(templatePath)) return;
+  findTemplateFacts();
   e.MacroSheet = hasMacroSheet();
   progressStart();
   e.Excel->SetDisplayAlerts(false);
