@@ -9,6 +9,7 @@
 #include "common/drivers.h"
 #include "common/fileops.h"
 #include "common/kaldor.h"
+#include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
@@ -207,6 +208,9 @@ bool Initialize() {
   }
   Data->NSIPath = kaldor.NSI;
   Data->DBPath = kaldor.Database;
+  // What a kill left of a table build in the database is finished or
+  // undone before anything reads its tables.
+  common::RecoverDatabaseBuilds(common::RealPath(Data->DBPath));
   if (!common::DirectoryExists(Data->NSIPath)) {
     errorBox("Помилка в файлі KALDOR.INI. Довідкові бази не знайдені");
     return false;

@@ -31,8 +31,6 @@ namespace rt::ui {
 class FieldLink final : public rt::data::DataLink {
  public:
   explicit FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
-  // Shows the field's value in the control again.
-  void refreshControl() { refresh_(); }
   ~FieldLink() override;
   FieldLink(const FieldLink&) = delete;
   FieldLink& operator=(const FieldLink&) = delete;
@@ -66,6 +64,10 @@ class FieldLink final : public rt::data::DataLink {
   std::string fieldName_;
   bool entering_ = false;  // inside edit(): keep what the control holds
 };
+
+// How the form labels a control: the text of the label whose buddy it is,
+// without its mnemonic mark and closing colon; empty when none.
+std::string controlLabel(const QWidget* control);
 
 // Every data-aware control under root writes its pending text to its field;
 // false when one of them failed (its error was reported).
