@@ -138,15 +138,18 @@ class Descriptor {
 
 bool isOpen(const DataSet* ds) { return ds && ds->Active(); }
 
-// What the engine reads of a template besides its table: the cells of the
-// descriptor sheet, the underlines of each band's field names and whether
-// it carries the macro sheet. The templates are the program's own files: each
-// is read once per content (the tables made one per production or source
-// from one template read it once), and again when its file changes.
+// What the engine reads of a template besides filling its table: the cells
+// of the descriptor sheet, the underlines of each band's field names,
+// whether it carries the macro sheet, which cells of its table have the text
+// format. The templates are the program's own files: each is read once per
+// content (the tables made one per production or source from one template
+// read it once), and again when its file changes.
 struct TemplateFacts {
   std::optional<std::vector<std::vector<CellValue>>> descriptor;
   std::map<int, std::vector<std::vector<int>>> underlines;  // by the block's descriptor row
   std::optional<bool> macroSheet;
+  std::vector<std::vector<bool>> textFormats;  // from A1, as far as read
+  int textRows = 0, textColumns = 0;
 };
 
 // The facts of the template the engine has open (found by its file's path
@@ -170,7 +173,6 @@ void findTemplateFacts() {
 
 TemplateFacts& templateFacts() { return *gFacts; }
 
-// The blocks of the descriptor sheet; returns their number N.
 // Which target cells of the template have the text format (a band's
 // copies of its row have the formats of the template's), read in one call.
 void markTextCells(int blocks) {
@@ -184,14 +186,22 @@ void markTextCells(int blocks) {
         columns = std::max(columns, f.Column);
       }
   if (rows == 0) return;
-  const std::vector<std::vector<bool>> text =
-      e.OutSheet->Range(e.OutSheet->Cells(1, 1), e.OutSheet->Cells(rows, columns)).TextFormats();
+  TemplateFacts& facts = templateFacts();
+  if (rows > facts.textRows || columns > facts.textColumns) {
+    rows = std::max(rows, facts.textRows);
+    columns = std::max(columns, facts.textColumns);
+    facts.textFormats = e.OutSheet->Range(e.OutSheet->Cells(1, 1), e.OutSheet->Cells(rows, columns)).TextFormats();
+    facts.textRows = rows;
+    facts.textColumns = columns;
+  }
+  const std::vector<std::vector<bool>>& text = facts.textFormats;
   for (int k = 0; k < blocks; ++k)
     for (TFieldsValue& f : e.Blocks[static_cast<size_t>(k)].Fields)
       if (f.Row >= 1 && f.Row <= rows && f.Column >= 1 && f.Column <= columns)
         f.TextCell = text[static_cast<size_t>(f.Row - 1)][static_cast<size_t>(f.Column - 1)];
 }
 
+// The blocks of the descriptor sheet; returns their number N.
 int readDescriptor() {
   Engine& e = engine();
   const Worksheet& sheet = *e.DescSheet;

@@ -31,6 +31,8 @@ namespace rt::ui {
 class FieldLink final : public rt::data::DataLink {
  public:
   explicit FieldLink(std::function<void()> refresh) : refresh_(std::move(refresh)) {}
+  // Shows the field's value in the control again.
+  void refreshControl() { refresh_(); }
   ~FieldLink() override;
   FieldLink(const FieldLink&) = delete;
   FieldLink& operator=(const FieldLink&) = delete;
