@@ -18,6 +18,7 @@
 #include "common/ventshares.h"
 #include "common/worktables.h"
 #include "docgen/dat.h"
+#include "docgen/dat_tables.h"
 #include "docgen/datw.h"
 #include "docgen/genrep.h"
 #include "runtime/data/clientdataset.h"
@@ -52,50 +53,6 @@ void table2tpBox() {
   errorBox("Помилка при генерації т.13.х", "Можливо, довідник речовин пошкоджено, і його слід поновити.");
 }
 
-// Data sets a routine has opened: each closed when the routine ends, in the
-// order opened, unless the routine closed it already, and its filter put
-// back as it was before (the routine's own or one its handlers set), so that
-// no later table reads a set filtered.
-class OpenedSets {
- public:
-  explicit OpenedSets(TData& data) : data_(data) {}
-  OpenedSets(const OpenedSets&) = delete;
-  OpenedSets& operator=(const OpenedSets&) = delete;
-  ~OpenedSets() {
-    for (const Entry& e : sets_) e.ds->Close();
-    for (const Entry& e : sets_) {
-      if (e.ds->Filter() == e.filter && e.ds->Filtered() == e.filtered) continue;
-      e.ds->SetFiltered(false);
-      e.ds->SetFilter(e.filter);
-      e.ds->SetFiltered(e.filtered);
-    }
-  }
-  DataSet& open(DataSet& ds) {
-    add(ds);
-    data_.OpenForTable(ds);
-    return ds;
-  }
-  // A set the routine opened in its own way.
-  DataSet& add(DataSet& ds) {
-    sets_.push_back({&ds, ds.Filter(), ds.Filtered()});
-    return ds;
-  }
-
- private:
-  struct Entry {
-    DataSet* ds;
-    std::string filter;
-    bool filtered;
-  };
-  TData& data_;
-  std::vector<Entry> sets_;
-};
-
-void filterBy(DataSet& ds, const std::string& filter) {
-  ds.SetFilter(filter);
-  ds.SetFiltered(true);
-}
-
 // A filter by the production: "CODE_PRO = '<code>'".
 std::string productionFilter(const DataSet& productions) {
   return "CODE_PRO = " + common::FilterText(productions.FieldByName("CODE_PRO").AsString());
@@ -104,6 +61,32 @@ std::string productionFilter(const DataSet& productions) {
 }  // namespace
 
 // --- the pattern ------------------------------------------------------------------
+
+OpenedSets::~OpenedSets() {
+  for (const Entry& e : sets_) e.ds->Close();
+  for (const Entry& e : sets_) {
+    if (e.ds->Filter() == e.filter && e.ds->Filtered() == e.filtered) continue;
+    e.ds->SetFiltered(false);
+    e.ds->SetFilter(e.filter);
+    e.ds->SetFiltered(e.filtered);
+  }
+}
+
+DataSet& OpenedSets::open(DataSet& ds) {
+  add(ds);
+  data_.OpenForTable(ds);
+  return ds;
+}
+
+DataSet& OpenedSets::add(DataSet& ds) {
+  sets_.push_back({&ds, ds.Filter(), ds.Filtered()});
+  return ds;
+}
+
+void FilterBy(DataSet& ds, const std::string& filter) {
+  ds.SetFilter(filter);
+  ds.SetFiltered(true);
+}
 
 void TData::MakeTableDocument(int item) { (this->*TableRoutines.at(static_cast<size_t>(item)))(); }
 
@@ -310,9 +293,9 @@ void TData::MakeTable132() {
   const int count = productions->RecordCount();
   for (int i = 0; i < count; ++i, productions->Next()) {
     const std::string filter = productionFilter(*productions);
-    filterBy(*detail, filter);
+    FilterBy(*detail, filter);
     if (detail->IsEmpty()) continue;
-    filterBy(*total, filter);
+    FilterBy(*total, filter);
     MakeTable("t13_2.xlt", {productions, detail, total}, "(" + productions->FieldByName(code).AsString() + ")");
   }
 }

@@ -129,14 +129,16 @@ class TableRoutines : public ::testing::Test {
 
 struct Case {
   const char* what;
-  const std::string& folder;
+  const std::string& folder;  // copied, then prepared
   std::function<void(const std::string& db)> prepare;
   int t13Group2TP;
-  std::vector<std::string> calls;
+  std::vector<std::string> calls;  // every call of the engine, in order
 };
 
 // Every routine of the document list on the demo databases and on folders
-// made from them, each branch of the routines built here once at least.
+// made from them, each branch of every routine once at least: a routine's
+// calls go into the lists in item order, and a branch that a setting or a
+// missing table selects gets a case of its own.
 TEST_F(TableRoutines, EveryBlockGetsADataSetWithTheFieldsItPrints) {
   auto none = [](const std::string&) {};
   // A folder the data-preparation program has never seen: no DOZVIL tables.
@@ -146,14 +148,14 @@ TEST_F(TableRoutines, EveryBlockGetsADataSetWithTheFieldsItPrints) {
        {"title: W.QueryTitle", "t2_1: W.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
         "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", "t6_5: W.Query_6_5", "t7_1: W.QueryBest, W.Query_Com",
         "t10_1: W.Query_10_1, W.Query_Com", "t10_2: W.cdsNS, W.Query_Com", "t13_1: W.Query_13_1, W.Query_13_1SUM",
-        "t13_2(1): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM",
-        "t13_2(2): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM"}},
+        "t13_2(103): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM",
+        "t13_2(303): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM"}},
       {"the prepared demo, tables 13.x by 2-TP group", kPrepared, none, 1,
        {"title: W.QueryTitle", "t2_1: W.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
         "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", "t6_5: W.Query_6_5", "t7_1: W.QueryBest, W.Query_Com",
         "t10_1: W.Query_10_1, W.Query_Com", "t10_2: W.cdsNS, W.Query_Com", "t13_1: W.Query_13_1g, W.Query_13_1SUMg",
-        "t13_2(1): W.Query_13_2S, W.Query_13_2g, W.Query_13_2SUM",
-        "t13_2(2): W.Query_13_2S, W.Query_13_2g, W.Query_13_2SUM"}},
+        "t13_2(103): W.Query_13_2S, W.Query_13_2g, W.Query_13_2SUM",
+        "t13_2(303): W.Query_13_2S, W.Query_13_2g, W.Query_13_2SUM"}},
       {"the demo as built", kBuilt, none, 0,
        {"title: D.QueryTitle", "t2_1: D.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
         "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", "t6_5: D.Query_6_5", "t7_1: W.QueryBest, W.Query_Com",

@@ -164,9 +164,19 @@ struct Case {
 };
 
 const std::vector<int> kAllTables = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
-const std::set<std::string> kSimpleTables = {"title.xls", "t2_1.xls",  "t4_1.xls",  "t4_2.xls",     "t5_1.xls",
-                                             "t5_2.xls",  "t5_3.xls",  "t6_5.xls",  "t7_1.xls",     "t10_1.xls",
-                                             "t10_2.xls", "t13_1.xls", "t13_2(1).xls", "t13_2(2).xls"};
+// The workbooks a full run writes on the prepared demo (its productions'
+// TCODE 103 and 303) and, without the DOZVIL tables, on the demo as built
+// (their CODE_PRO 1 and 2).
+const std::set<std::string> kSimpleTables = {"title.xls", "t2_1.xls",  "t4_1.xls",  "t4_2.xls",       "t5_1.xls",
+                                             "t5_2.xls",  "t5_3.xls",  "t6_5.xls",  "t7_1.xls",       "t10_1.xls",
+                                             "t10_2.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"};
+std::set<std::string> companionTables() {
+  std::set<std::string> names = kSimpleTables;
+  names.erase("t13_2(103).xls");
+  names.erase("t13_2(303).xls");
+  names.insert({"t13_2(1).xls", "t13_2(2).xls"});
+  return names;
+}
 const std::string kNumbers10_2 = "1|2|3|4|5|6|7";
 
 // Each branch of each routine, on folders made from the demo databases.
@@ -177,7 +187,7 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
     };
   };
   std::set<std::string> without13 = kSimpleTables;
-  for (const char* n : {"t13_1.xls", "t13_2(1).xls", "t13_2(2).xls"}) without13.erase(n);
+  for (const char* n : {"t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"}) without13.erase(n);
   const Box box13{"Помилка при генерації т.13.х", "Можливо, довідник речовин пошкоджено, і його слід поновити."};
   const std::vector<Case> cases = {
       {"no DOZVIL tables: the companion queries, and the templates unfilled",
@@ -186,7 +196,7 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        0,
        kAllTables,
        {},
-       kSimpleTables,
+       companionTables(),
        {{"t2_1.xls", {"1|Відремонтоване обладнання|120", "2|Теплова енергія|9800"}, {}},
         {"t4_1.xls", {"1|Газ природний|Виробництво теплової енергії||1420|тис.м3"}, {}},
         {"t4_2.xls", {}, "t4_"},
@@ -254,15 +264,15 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        0,
        {22},
        {},
-       {"t13_2(1).xls", "t13_2(2).xls"},
-       {{"t13_2(2).xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.048"}, {}}}},
+       {"t13_2(103).xls", "t13_2(303).xls"},
+       {{"t13_2(303).xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.048"}, {}}}},
       {"tables 13.x by 2-TP group",
        kPrepared,
        [](const std::string&, const std::string&) {},
        1,
        {21, 22},
        {},
-       {"t13_1.xls", "t13_2(1).xls", "t13_2(2).xls"},
+       {"t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"},
        {{"t13_1.xls", {"1001|100100000|Заліза оксид (у перерахунку на залізо)|0.048"}, {}}}},
       {"by 2-TP group with a damaged substance reference: the box for 13.1 and 13.2, the other tables made",
        kPrepared,
@@ -346,11 +356,11 @@ TEST_F(Tables, TheDemoSelectAllAndGenerate) {
       {"t4_2.xls", {"Мазут(т)", "Газойль(л)", "Природний газ(тис.м3)|418.6|||8010||||||3020|1210|1810"}},
       {"t5_1.xls", {"49|53|42|28|35|16"}},
       {"t5_3.xls", {"1|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.04"}},
-      {"t7_1.xls", {"1|1|Удосконалення технологічних процесів|120|1.2"}},
-      {"t10_1.xls", {"1|1|Режимне налагодження котлів КСВа-2.0 № 1 і № 2 з коригуванням співвідношення газ-повітря за "
+      {"t7_1.xls", {"103|1|Удосконалення технологічних процесів|120|1.2"}},
+      {"t10_1.xls", {"1|103|Режимне налагодження котлів КСВа-2.0 № 1 і № 2 з коригуванням співвідношення газ-повітря за "
                      "результатами вимірювань|2026.2|15|0.4"}},
       {"t13_1.xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.048"}},
-      {"t13_2(1).xls", {"4001|301|Азоту діоксид|2.9"}},
+      {"t13_2(103).xls", {"4001|301|Азоту діоксид|2.9"}},
   };
   for (const auto& f : first) EXPECT_EQ(dataRows(readXls(table(f.workbook)), f.rows.size()), f.rows) << f.workbook;
   EXPECT_NE(readXls(table("title.xls")).find("ТОВ \"Теплосервіс-Демо\""), std::string::npos);
