@@ -240,8 +240,13 @@ class TarsaXmlGenerate : public TarsaXml {
     Data->GenerateBasesDocument = [this](TData&) {
       ++runs;
       separatorInRun = rt::text::formatSettings().decimalSeparator;
-      EXPECT_FALSE(MainForm->BitBtn1->isEnabled());
-      EXPECT_FALSE(MainForm->MenuOpen->isEnabled());
+      // One run at a time, on the format and the name it was started with.
+      for (QWidget* w : {static_cast<QWidget*>(MainForm->BitBtn1), static_cast<QWidget*>(MainForm->PanelFormat),
+                         static_cast<QWidget*>(MainForm->EditFileName)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+      for (QAction* a : {MainForm->MenuOpen, MainForm->MenuSettings, MainForm->N1,
+                         MainForm->ToolButtonDocs->defaultAction()})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
       EXPECT_EQ(Generator.DBPath, db);
       EXPECT_EQ(Generator.FileName, us(MainForm->EditFileName->text()));
       EXPECT_EQ(Generator.FormProgress, FormProgress);
@@ -336,6 +341,10 @@ TEST_F(TarsaXmlGenerate, TheCompatibilityLogAsksFirst) {
     }
     EXPECT_EQ(rt::text::formatSettings().decimalSeparator, ',') << c.what;
     EXPECT_TRUE(MainForm->BitBtn1->isEnabled()) << c.what;
+    EXPECT_TRUE(MainForm->MenuOpen->isEnabled()) << c.what;
+    EXPECT_TRUE(MainForm->EditFileName->isEnabled()) << c.what;
+    // Disabled before the run, so after it.
+    EXPECT_FALSE(MainForm->BitBtnCheckAll->isEnabled()) << c.what;
     EXPECT_EQ(FormProgress->LabelInfo->text().toStdString(), "DEMO_2.xml") << c.what;
   }
 }
