@@ -1,31 +1,38 @@
 #include "docgen/dat.h"
 
 #include "common/worktables.h"
-#include "runtime/data/table.h"
+#include "docgen/genrep.h"
 
 namespace docgen {
 
 TData* Data = nullptr;
 
-TData::TData() : interNDI_(std::make_unique<rt::data::Table>()) {
-  interNDI_->Name = "interNDI";
+TData::TData() {
   Companion.DBPath = [this] { return DBPath; };
   Companion.NSIPath = [this] { return NSIPath; };
   Companion.Usual = [this](int i) { return Usual.at(static_cast<size_t>(i)); };
   Companion.Hazard = [this](int i) { return Hazard.at(static_cast<size_t>(i)); };
+  InterNDI.Open = [](TData& data) { return common::OpenInterNDI(data.TableInterNDI, data.DBPath, data.NSIPath); };
+  InterNDI.Close = [](TData& data) { data.TableInterNDI.Close(); };
+  InterNDI.Post = [](TData& data) {
+    if (data.TableInterNDI.Active()) data.TableInterNDI.CheckBrowseMode();
+  };
+  TableEngine = [](const std::string& templatePath, const std::string& suffix) {
+    MakeExcelTable(templatePath, suffix);
+  };
 }
 
-TData::~TData() = default;
-
-bool TData::OpenInterNDI() { return common::OpenInterNDI(*interNDI_, DBPath, NSIPath); }
+bool TData::OpenInterNDI() {
+  CloseInterNDI();
+  return InterNDI.Open ? InterNDI.Open(*this) : true;
+}
 
 void TData::CloseInterNDI() {
-  if (interNDI_->Active()) interNDI_->Close();
+  if (InterNDI.Close) InterNDI.Close(*this);
 }
 
 void TData::PostInterNDI() {
-  if (interNDI_->State() == rt::data::DataSetState::Edit || interNDI_->State() == rt::data::DataSetState::Insert)
-    interNDI_->Post();
+  if (InterNDI.Post) InterNDI.Post(*this);
 }
 
 }  // namespace docgen

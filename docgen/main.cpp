@@ -14,6 +14,7 @@
 #include "common/ui/icons.h"
 #include "common/ui/settingsform.h"
 #include "docgen/dat.h"
+#include "docgen/datw.h"
 #include "docgen/settings.h"
 #include "docgen/start.h"
 #include "runtime/data/dataset.h"
@@ -194,8 +195,55 @@ void TMainForm::ButtonContClick() {
   if (Services.ShowContents) Services.ShowContents();
 }
 
-void TMainForm::Generate() {
-  if (Services.Generate) Services.Generate();
+// --- the generation run -----------------------------------------------------------
+
+void TMainForm::MakeDocument(int i) {
+  if (i < 23) {
+    Data->MakeTableDocument(i);
+    return;
+  }
+  const bool bases = i == 23;
+  if (Data->DocMode == 0) {
+    if (bases) {
+      if (Services.RtfBuildBases) Services.RtfBuildBases();
+    } else {
+      if (Services.RtfBuildPermit) Services.RtfBuildPermit();
+      if (Services.RtfBuildApplication) Services.RtfBuildApplication();
+    }
+  } else if (Data->DocMode == 1) {
+    bases ? DataW->MakeBasesDoc() : DataW->MakePermitDocs();
+  }
+}
+
+bool TMainForm::Generate() {
+  CurDoc = -1;
+  bool any = false;
+  for (int i = 0; i < CheckListBoxDocs->count() && !any; ++i) any = DocChecked(i);
+  if (!any) {
+    errorBox("Не вибраний документ для формування");
+    return false;
+  }
+  setScreenCursor(Cursor::HourGlass);
+  ProcessMessages();
+  // Nothing may start another run or change what this one reads inside it.
+  const CommandsOff commandsOff(*this, {ButtonCont, GroupFormat, EditSrcFrom, EditSrcTo});
+
+  for (int i = 0; i < 25 && i < CheckListBoxDocs->count(); ++i) {
+    // A disabled item is one whose tables the open database lacks.
+    if (!DocChecked(i) || !DocEnabled(i)) continue;
+    FormProgress->SetInfo(kDocCaptions[i]);
+    CurDoc = i;
+    MakeDocument(i);
+    if (i >= 23) {
+      FormProgress->SetSubInfo("");
+      FormProgress->SetSubSubInfo("");
+      FormProgress->Hide();
+    }
+  }
+  CurDoc = -1;
+  setScreenCursor(Cursor::Default);
+  ProcessMessages();
+  return true;
 }
 
 void TMainForm::N1Click() {

@@ -243,13 +243,6 @@ int TMainForm::OpenDatabase() {
 
 // --- the generation command -----------------------------------------------------------------
 
-void TMainForm::SetCommandsEnabled(bool enabled) {
-  for (QAction* a : {MenuOpen, MenuSettings, MenuAbout, N1, ToolButtonOpen->defaultAction(),
-                     ToolButtonDocs->defaultAction(), ToolButtonSettings->defaultAction()})
-    a->setEnabled(enabled);
-  BitBtn1->setEnabled(enabled);
-}
-
 bool TMainForm::Generate() {
   CurDoc = -1;
   // Numbers are written with "." for the whole command, and the separator
@@ -285,11 +278,7 @@ bool TMainForm::Generate() {
   Generator.NewFormat = RadioButtonNew->isChecked();
   Generator.FormProgress = FormProgress;
   // One run at a time: the commands wait until it ends.
-  SetCommandsEnabled(false);
-  struct Reenable {
-    TMainForm* form;
-    ~Reenable() { form->SetCommandsEnabled(true); }
-  } reenable{this};
+  const CommandsOff commandsOff(*this, {PanelFormat, EditFileName});
   if (Data->GenerateBasesDocument) Data->GenerateBasesDocument(*Data);
   setScreenCursor(Cursor::Default);
   ProcessMessages();

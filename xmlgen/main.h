@@ -83,7 +83,6 @@ class TMainForm : public common::ui::GeneratorWindow {
  private:
   void buildPage();
   void ShowFormat(bool newFormat);
-  void SetCommandsEnabled(bool enabled);
 };
 
 extern TMainForm* MainForm;

@@ -144,6 +144,25 @@ void GeneratorWindow::ShowStatus(const QColor& color, std::string_view text) {
   setSimpleText(StatusBar, text);
 }
 
+GeneratorWindow::CommandsOff::CommandsOff(GeneratorWindow& window, std::initializer_list<QWidget*> controls) {
+  auto off = [this](QWidget* w) {
+    widgets_.emplace_back(w, w->isEnabled());
+    w->setEnabled(false);
+  };
+  for (QWidget* w : {window.BitBtn1, window.BitBtnCheckAll, window.BitBtnClearAll}) off(w);
+  for (QWidget* w : controls) off(w);
+  for (QAction* a : {window.MenuOpen, window.MenuSettings, window.N1, window.ToolButtonOpen->defaultAction(),
+                     window.ToolButtonDocs->defaultAction(), window.ToolButtonSettings->defaultAction()}) {
+    actions_.emplace_back(a, a->isEnabled());
+    a->setEnabled(false);
+  }
+}
+
+GeneratorWindow::CommandsOff::~CommandsOff() {
+  for (auto [w, on] : widgets_) w->setEnabled(on);
+  for (auto [a, on] : actions_) a->setEnabled(on);
+}
+
 void GeneratorWindow::FormShow() {
   if (!announcer_) announcer_ = new WindowAnnouncer(this, "TMainForm");
 }

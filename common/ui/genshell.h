@@ -16,8 +16,10 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/ui/forms.h"
@@ -93,6 +95,24 @@ class GeneratorWindow : public rt::ui::MainWindowForm {
   // The status bar's colour as last set, and setting both.
   QColor StatusColor() const;
   void ShowStatus(const QColor& color, std::string_view text);
+
+  // While a run goes (it lets messages through): the commands that would
+  // start another run, open another folder, change the settings or end the
+  // program ("Вибрати БД", "Налаштування", "Вийти", the three tool buttons,
+  // "Вибрати все", "Зняти вибране", "Сформувати"), and the program's own
+  // controls that change what the run reads, are disabled; when the object
+  // goes, however the run ends, each is as it was before.
+  class CommandsOff {
+   public:
+    explicit CommandsOff(GeneratorWindow& window, std::initializer_list<QWidget*> controls = {});
+    ~CommandsOff();
+    CommandsOff(const CommandsOff&) = delete;
+    CommandsOff& operator=(const CommandsOff&) = delete;
+
+   private:
+    std::vector<std::pair<QWidget*, bool>> widgets_;
+    std::vector<std::pair<QAction*, bool>> actions_;
+  };
 
  protected:
   GeneratorWindow(std::string_view caption, std::string_view pageCaption);

@@ -164,6 +164,67 @@ TEST_F(TarsaXml, StartsOnThePreparedDemo) {
   EXPECT_TRUE(fs::exists(rt::ui::windowSocketPath("TMainForm", "Тарса XML")));
 }
 
+// Each failed start-up check shows its box and ends the program before the
+// main window shows.
+TEST_F(TarsaXml, StartUpFailsWithoutKaldorIniOrReferenceFolder) {
+  if (!use(kBuilt)) GTEST_SKIP() << "no demo program folder in the build";
+  struct Case {
+    std::function<void()> damage;
+    std::string box;
+  } cases[] = {
+      {[&] { fs::remove(program + "KALDOR.INI"); },
+       "Файл KALDOR.INI не знайдено! \r\nПереконайтеся в правильності установки програми. \r\nПрограма має бути "
+       "встановлена в каталог KALDOR. "},
+      {[&] { writeAll(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "NONE\r\nDatabase=" + db + "\r\n"); },
+       "Помилка в файлі KALDOR.INI. Довідкові бази не знайдені"},
+      {[&] { writeAll(program + "KALDOR.INI", std::string((1 << 20) + 1, ';')); },
+       "Файл KALDOR.INI завеликий (більше 1 МБ). \r\nПереконайтеся в правильності установки програми. "},
+  };
+  for (const Case& c : cases) {
+    c.damage();
+    CreateForms();
+    th::ScriptedDialogs dialogs;
+    dialogs->answer(mrOk);
+    EXPECT_FALSE(StartProgram()) << c.box;
+    ASSERT_EQ(dialogs.boxes().size(), 1u) << c.box;
+    EXPECT_EQ(dialogs.boxes()[0].text, c.box);
+    EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+    EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
+    EXPECT_FALSE(MainForm->isVisible());
+    DestroyForms();
+  }
+}
+
+// The descriptions come from Tempxml\TEMPXML.INI (one blank for a key it
+// lacks); a folder without CITY.DBF is refused and the dialog comes again;
+// cancelling it ends the program.
+TEST_F(TarsaXml, DescriptionsAndTheFolderAskedAgain) {
+  if (!use(kBuilt)) GTEST_SKIP() << "no demo program folder in the build";
+  writeAll(program + "Tempxml/TEMPXML.INI",
+           cp1251("[INFOXML]\r\ninvent.xml=Інвентаризація\r\nbases.xml=Обгрунтування викидів\r\n"));
+  const std::string empty = dir / "empty";
+  fs::create_directories(empty);
+  CreateForms();
+  th::ScriptedDialogs dialogs;
+  chooseFolder(dialogs, empty);
+  dialogs->answer(mrOk);
+  dialogs->answerModal("FormOpen", [](QWidget&) { th::press(FormOpen, "ButtonCancel"); });
+  EXPECT_FALSE(StartProgram());
+  std::vector<std::string> boxes;
+  for (const auto& box : dialogs.boxes()) boxes.push_back(box.title + ": " + box.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Відкрити БД: FormOpen", "Помилка: В даному каталозі БД не знайдена",
+                                             "Відкрити БД: FormOpen"}));
+  EXPECT_FALSE(MainForm->isVisible());
+  EXPECT_EQ(MainForm->Descriptions,
+            (std::vector<std::string>{"Інвентаризація", " ", " ", " ", " ", "Обгрунтування викидів"}));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(MainForm->DocEnabled(i), i == 5) << i;
+  EXPECT_EQ(MainForm->IniName, "T6.INI");
+  EXPECT_EQ(Data->NSIPath, copy->nsi);
+  EXPECT_EQ(Data->DBPath, db);
+  MainForm->CheckListBoxDocs->setCurrentRow(0);
+  EXPECT_EQ(th::shownText(MainForm, "MemoInfo"), "Інвентаризація");
+}
+
 // The windows as they show, for a look at their layout.
 TEST_F(TarsaXml, Screens) {
   if (!startOnPreparedDemo()) GTEST_SKIP() << "no prepared demo in the build";
@@ -240,8 +301,13 @@ class TarsaXmlGenerate : public TarsaXml {
     Data->GenerateBasesDocument = [this](TData&) {
       ++runs;
       separatorInRun = rt::text::formatSettings().decimalSeparator;
-      EXPECT_FALSE(MainForm->BitBtn1->isEnabled());
-      EXPECT_FALSE(MainForm->MenuOpen->isEnabled());
+      // One run at a time, on the format and the name it was started with.
+      for (QWidget* w : {static_cast<QWidget*>(MainForm->BitBtn1), static_cast<QWidget*>(MainForm->PanelFormat),
+                         static_cast<QWidget*>(MainForm->EditFileName)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+      for (QAction* a : {MainForm->MenuOpen, MainForm->MenuSettings, MainForm->N1,
+                         MainForm->ToolButtonDocs->defaultAction()})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
       EXPECT_EQ(Generator.DBPath, db);
       EXPECT_EQ(Generator.FileName, us(MainForm->EditFileName->text()));
       EXPECT_EQ(Generator.FormProgress, FormProgress);
@@ -336,6 +402,10 @@ TEST_F(TarsaXmlGenerate, TheCompatibilityLogAsksFirst) {
     }
     EXPECT_EQ(rt::text::formatSettings().decimalSeparator, ',') << c.what;
     EXPECT_TRUE(MainForm->BitBtn1->isEnabled()) << c.what;
+    EXPECT_TRUE(MainForm->MenuOpen->isEnabled()) << c.what;
+    EXPECT_TRUE(MainForm->EditFileName->isEnabled()) << c.what;
+    // Disabled before the run, so after it.
+    EXPECT_FALSE(MainForm->BitBtnCheckAll->isEnabled()) << c.what;
     EXPECT_EQ(FormProgress->LabelInfo->text().toStdString(), "DEMO_2.xml") << c.what;
   }
 }
