@@ -21,10 +21,8 @@
 #include <regex>
 #include <sstream>
 
-#include "common/layouts.h"
 #include "common/testing/programcopy.h"
 #include "runtime/os/tests/tempdir.h"
-#include "runtime/tables/table.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/dialogs.h"
@@ -32,6 +30,7 @@
 #include "xmlgen/generator.h"
 #include "xmlgen/genrep.h"
 #include "xmlgen/run.h"
+#include "xmlgen/tests/cashflow.h"
 
 namespace xmlgen {
 namespace {
@@ -57,30 +56,6 @@ std::string xmllint(const std::string& path) {
     if (::pclose(p) != 0 && out.empty()) out = "xmllint failed";
   }
   return out;
-}
-
-// DOZVIL\APK.DB as the cash-flow page makes it for the range of Kvart.DB:
-// the layout's clauses, one number column a quarter, no amounts.
-void makeCashFlowTable(const std::string& db) {
-  auto kvart = rt::tables::Table::open(db + "/DOZVIL/Kvart.DB", rt::tables::OpenMode::ReadOnly);
-  const rt::tables::Record row = kvart->read(0);
-  auto cell = [&](const char* name) -> int {
-    const rt::tables::Value& v = row.at(static_cast<size_t>(kvart->fieldIndex(name)));
-    if (v.kind() == rt::tables::ValueKind::String) return std::stoi(v.asString());
-    if (v.kind() == rt::tables::ValueKind::Float) return static_cast<int>(v.asFloat());
-    return static_cast<int>(v.asInteger());
-  };
-  const int quarters = (cell("Year2") - cell("Year1")) * 4 + cell("Number2") - cell("Number1") + 1;
-  ASSERT_GT(quarters, 0);
-  common::Layout layout = common::GetLayout("APK.DB");
-  for (int i = 1; i <= quarters; ++i) layout.fields.push_back({"kvartal" + std::to_string(i), rt::tables::FieldType::Float});
-  const std::string path = db + "/DOZVIL/APK.DB";
-  rt::tables::Table::create(path, layout.fieldDefs());
-  auto apk = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
-  for (rt::tables::Record clause : layout.seedRecords()) {
-    clause.resize(layout.fields.size());
-    apk->append(clause);
-  }
 }
 
 std::string base64(const std::string& bytes) {
@@ -166,7 +141,7 @@ TEST_F(Golden, TheSixDocumentsOfTheDemo) {
       },
       std::exception);
 
-  makeCashFlowTable(copy->db);
+  testing::MakeCashFlowTable(copy->db);
   const bool update = std::getenv("TARSA_UPDATE_GOLDEN") != nullptr;
   for (int objClass = 1; objClass <= 3; ++objClass)
     for (bool newFormat : {false, true}) {
