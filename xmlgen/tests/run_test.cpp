@@ -227,6 +227,15 @@ TEST_F(Run, ClassOneWithoutCashFlows) {
   everyDataSetClosed();
 }
 
+// The material balance of a production under its branch's code and name
+// (a production names its branch by the name).
+TEST_F(Run, TheBalanceUnderItsBranch) {
+  const std::string doc = generate();
+  EXPECT_NE(doc.find("<materialBalance>\r\n      <industrYCode>35.30</industrYCode>\r\n"
+                     "      <industrYName>Енергетика</industrYName>"),
+            std::string::npos);
+}
+
 // An object without permit data: the permission section is absent.
 TEST_F(Run, NoPermitDataNoPermission) {
   makeTable(db, "DOZVIL/OBJ.DB", {{{"NAME_OBJ", "ТОВ Тест"}, {"DATA", "2025-01-01"}, {"DIRECTOR", "Петренко"}}});
