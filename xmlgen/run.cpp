@@ -127,17 +127,35 @@ void BasesRun::open(const char* component) {
 
 void BasesRun::GenerateBasesDocument(TData& data) {
   const CloseAtEnd closing{sets_};
+  if (!OpenDocumentSets(data)) return;
+
+  // 10. The document.
+  const int objClass = DocumentClass(data.ObjHazardClass);
+  const std::string folder = TemplateFolder.empty() ? rt::os::programFolder() + "TEMPXML" : TemplateFolder;
+  GenerateXmlFromTemplate(folder + "\\" + TemplateFileName(objClass, Generator.NewFormat));
+
+  // 11, 12. The check, then the closing question.
+  const std::string output = common::RealPath(OutputFileName());
+  if (!CheckOutputBrackets()) {
+    rt::ui::MessageBox(DamagedText(output), "Помилка", MB_OK);
+    return;
+  }
+  if (rt::ui::MessageBox(FinishedText(output), "XML", MB_YESNO) == rt::ui::IDYES && OpenDocument) OpenDocument(output);
+}
+
+bool BasesRun::OpenDocumentSets(TData& data) {
   try {
-    run(data);
+    return prepare(data);
   } catch (const EvolvingMismatch&) {
     rt::ui::MessageBox(
         "Дані про джерела виділення не повністю відповідають даним про викиди. Слід виправити невідповідності або "
         "змінити налаштування для т.6.3 - формувати для усіх джерел.",
         "Помилка", MB_OK | MB_ICONERROR);
+    return false;
   }
 }
 
-void BasesRun::run(TData& data) {
+bool BasesRun::prepare(TData& data) {
   const std::string& db = data.DBPath;
   const int objClass = DocumentClass(data.ObjHazardClass);
   const bool newFormat = Generator.NewFormat;
@@ -145,13 +163,13 @@ void BasesRun::run(TData& data) {
   sets_.SetDatabaseName(db);
 
   // 1. The working tables; a failed vent-share table ends the run silently.
-  if (!common::BuildVentShares(db)) return;
-  if (!common::BuildVentEmissions(db, common::EmissionWeight::TonnesPerYear)) return;
+  if (!common::BuildVentShares(db)) return false;
+  if (!common::BuildVentEmissions(db, common::EmissionWeight::TonnesPerYear)) return false;
   common::BuildSameSourcesTable(db, data.T92SMode);
   if (data.T13Group2TP >= 1 && !common::BuildTable2tp(db, data.NSIPath)) {
     rt::ui::MessageBox("Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити.",
                        MB_OK | MB_ICONERROR);
-    return;
+    return false;
   }
 
   // 2. The assets: the cash flows of class 1, or the always empty set 64.
@@ -231,18 +249,7 @@ void BasesRun::run(TData& data) {
 
   // 9. The switch tags of this class and format.
   setSwitchTags(objClass, newFormat, assetTag);
-
-  // 10. The document.
-  const std::string folder = TemplateFolder.empty() ? rt::os::programFolder() + "TEMPXML" : TemplateFolder;
-  GenerateXmlFromTemplate(folder + "\\" + TemplateFileName(objClass, newFormat));
-
-  // 11, 12. The check, then the closing question.
-  const std::string output = common::RealPath(OutputFileName());
-  if (!CheckOutputBrackets()) {
-    rt::ui::MessageBox(DamagedText(output), "Помилка", MB_OK);
-    return;
-  }
-  if (rt::ui::MessageBox(FinishedText(output), "XML", MB_YESNO) == rt::ui::IDYES && OpenDocument) OpenDocument(output);
+  return true;
 }
 
 void BasesRun::setSwitchTags(int objClass, bool newFormat, int assetTag) {

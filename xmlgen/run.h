@@ -50,6 +50,11 @@ class BasesRun {
   // format and the file name come from the generator's seam (generator.h).
   void GenerateBasesDocument(TData& data);
 
+  // Steps 1 to 9 alone: the working tables, every data set opened and
+  // registered, the switch tags set; false when the run ends early (its box
+  // shown). The data sets stay open (CloseAll closes them).
+  bool OpenDocumentSets(TData& data);
+
   DocumentDataSets& Sets() { return sets_; }
 
   // Opens the written document with the desktop's default program (an
@@ -61,7 +66,7 @@ class BasesRun {
   std::string TemplateFolder;
 
  private:
-  void run(TData& data);
+  bool prepare(TData& data);
   void fillEvolvingSources(TData& data);
   void fillEquipment(TData& data);
   void open(const char* component);

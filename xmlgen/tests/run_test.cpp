@@ -303,6 +303,18 @@ TEST_F(Run, TheBoxesOfTheEnd) {
   everyDataSetClosed();
 }
 
+// A fault of the data module while the document is written (a field naming
+// an empty slot) goes on to the caller's handler: no closing box, every
+// data set closed.
+TEST_F(Run, ALinkErrorGoesOnWithoutTheClosingBox) {
+  Generator.NewFormat = true;
+  run.Sets().Component("QueryBasesGeo").FieldByName("GRADLO").Tag = 99;
+  EXPECT_THROW(run.GenerateBasesDocument(data), XmlLinkError);
+  EXPECT_TRUE(script.boxes().empty());
+  everyDataSetClosed();
+  run.Sets().Component("QueryBasesGeo").FieldByName("GRADLO").Tag = 155;
+}
+
 // The installed templates are the ones the declarations make.
 TEST(Templates, TheInstalledOnesAreTheDeclarations) {
   for (int objClass = 1; objClass <= 3; ++objClass)
