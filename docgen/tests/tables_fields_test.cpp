@@ -45,6 +45,10 @@ std::string nameOf(const DataSet* ds) {
   if (!ds) return "-";
   for (const rt::data::Query* q : Data->CompanionSets())
     if (q == ds) return "D." + q->Name;
+  for (const DataSet* own : {static_cast<DataSet*>(&Data->Query9T), static_cast<DataSet*>(&Data->Query9TS),
+                             static_cast<DataSet*>(&Data->cds9T), static_cast<DataSet*>(&Data->cds12T),
+                             static_cast<DataSet*>(&Data->cds91dum)})
+    if (own == ds) return "D." + ds->Name;
   return "W." + ds->Name;
 }
 
@@ -59,11 +63,14 @@ struct EngineStandIn {
   std::vector<std::string> calls;
   // "<workbook> <block> <set>.<field>" for each field a set lacks.
   std::set<std::string> lacks;
+  // The template of each call, by its base name.
+  std::vector<std::string> templates;
 
   void operator()(const std::string& templatePath, const std::string& suffix) {
     const std::string file = fs::path(rt::os::resolvePath(templatePath)).filename().string();
     const std::string base = file.substr(0, file.size() - 4);
     const std::string workbook = base + suffix;
+    templates.push_back(base);
     EXPECT_TRUE(fs::exists(rt::os::resolvePath(templatePath))) << templatePath;
     const auto blocks =
         tmpltool::describe(tmpltool::parseFile(std::string(TARSA_SOURCE_DIR) + "/dist/templates/" + base + ".sheet"));

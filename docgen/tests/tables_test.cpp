@@ -15,14 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "common/layout.h"
-#include "common/layouts.h"
-#include "common/storedtext.h"
 #include "common/testing/programcopy.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datw.h"
 #include "docgen/main.h"
+#include "docgen/tests/tablerows.h"
 #include "docgen/start.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/tests/office_fixture.h"
@@ -114,31 +112,8 @@ std::vector<std::string> dataRows(const std::string& dump, size_t count) {
   return rows;
 }
 
-// A record of the table from field names and shown texts.
-rt::tables::Record record(const rt::tables::Table& t, const std::vector<std::pair<std::string, std::string>>& row) {
-  const auto& fields = t.fields();
-  rt::tables::Record r(fields.size());
-  for (const auto& [name, text] : row) {
-    size_t i = 0;
-    while (i < fields.size() && fields[i].name != name) ++i;
-    if (i == fields.size()) throw std::logic_error("no field " + name);
-    const bool isText = fields[i].type == rt::tables::FieldType::String || fields[i].type == rt::tables::FieldType::Memo;
-    r[i] = common::ParseValue(isText ? common::EncodeStoredText(text) : text, fields[i]);
-  }
-  return r;
-}
-
-// Rows of a Paradox table of the system, written anew (with its memo file):
-// each row's fields by name, texts as shown (held in the stored form).
-void writeRows(const std::string& path, const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
-  const std::string base = path.substr(0, path.size() - 3);
-  fs::remove(base + ".DB");
-  fs::remove(base + ".MB");
-  const auto fields = common::GetLayout(fs::path(path).filename().string()).fieldDefs();
-  rt::tables::Table::create(path, fields);
-  auto t = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
-  for (const auto& row : rows) t->append(record(*t, row));
-}
+using testing::record;
+using testing::writeRows;
 
 // What one case expects of a workbook: its first data rows, or that it is
 // the template's table unfilled.
