@@ -323,8 +323,8 @@ TEST_F(Tables, ControlAndProposalsTablesPrintTheirRows) {
     updateRows(d + "/DOZVIL/IST.DB", "ISTOCHN", "1", {{"BASE_IST", "О"}});
     updateRows(d + "/DOZVIL/T9X.DB", "ISTOCHN", "1", {{"BASE_IST", "О"}});
   };
-  // The first boiler's standard given by its fuel state alone, and one for
-  // a substance that has no 2-TP group.
+  // The first boiler's standard given by its fuel state alone, the second's
+  // for a substance that has no 2-TP group.
   auto ownStandards = [](const std::string& d, const std::string&) {
     const Row common = {{"ISTOCHN", "1"}, {"CODE_PUS", "001"}, {"TBEGIN", "2026-01-01"}, {"PERIOD", "рік"},
                         {"METOD", "інструментальний"}, {"SAMPL", "Газохід котла №1"}};
@@ -338,7 +338,9 @@ TEST_F(Tables, ControlAndProposalsTablesPrintTheirRows) {
                      {"TEND", "2027-12-31"}, {"TEND2", "2030-12-31"}, {"FUEL_STATE", "газоподібне"},
                      {"TBEGIN2", "2028-01-01"}}),
                with({{"CODE_PUS", "002"}, {"SUBST", "99999"}, {"ZGDV", "50"}, {"TNORM", "50"},
-                     {"FUEL", "природний газ"}})});
+                     {"FUEL", "природний газ"}}),
+               // A code of a source of release as typed: its workbook stays in Tables.
+               with({{"ISTOCHN", "2"}, {"CODE_PUS", "../7"}, {"SUBST", "123"}, {"TNORM", "5"}})});
   };
   auto mainSources = [](const std::string& d, const std::string&) {
     std::vector<Row> rows;
@@ -356,7 +358,7 @@ TEST_F(Tables, ControlAndProposalsTablesPrintTheirRows) {
        {{"t9_1(1).xls", {"1|Вуглецю оксид|||0.15"}, {}}}},
       {"standards of a fuel state without fuel and of a substance without group", kPrepared, ownStandards, 0,
        {14, 16, 20}, {},
-       kControlTables,
+       joined(kControlTables, {"t9_T(2_._7).xls"}),
        {{"t8_11.xls",
          {"1|1|Котел КСВа-2.0 №1\\nгазоподібне|4001\\n301|Азоту діоксид|52.38|240\\n31.12.2027|200\\n31.12.2030",
           "|2|Котел КСВа-2.0 №2\\nпаливо природний газ|\\n99999|||50"},
