@@ -13,6 +13,7 @@
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
 #include "docgen/datw.h"
+#include "docgen/fcont.h"
 #include "docgen/genrep_shell.h"
 #include "docgen/main.h"
 #include "docgen/settings.h"
@@ -89,6 +90,7 @@ const FormEntry kOwnForms[] = {
        DataW = nullptr;
      }},
     formOf<TDataRtf, &DataRtf>("TDataRtf"),
+    formOf<TFormCont, &FormCont>("TFormCont"),
 };
 
 std::vector<FormEntry> gOthers;
@@ -242,8 +244,19 @@ void LinkDataModules() {
   shell.T6Include = [] { return Data ? Data->T6Include : 0; };
   shell.FormProgress = FormProgress;
   if (DataRtf && Data) {
-    DataRtf->Generator.DBPath = Data->DBPath;
-    DataRtf->Generator.NumMode = Data->NumMode;
+    RtfGeneratorLink& link = DataRtf->Generator;
+    link.DBPath = Data->DBPath;
+    link.NumMode = Data->NumMode;
+    link.ObjHazardClass = Data->ObjHazardClass;
+    link.TNMode = Data->TNMode;
+    link.TNUMode = Data->TNUMode;
+    link.T92SMode = Data->T92SMode;
+    link.Delay = Data->Delay;
+    link.Pack = Data->Pack;
+    link.Closing = &Data->Closing;
+    link.Progress = FormProgress;
+    if (MainForm && !MainForm->IniName.empty()) link.IniName = MainForm->IniName;
+    link.SectionNumber = [](const std::string& code) { return FormCont ? FormCont->SectionNumber(code) : std::string(); };
   }
 }
 

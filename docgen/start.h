@@ -57,9 +57,9 @@ rt::ui::ProgressLayout GeneratorProgressLayout();
 bool Initialize();
 
 // A form or data module of another unit, made at its place in the start-up
-// order: `TFormCont` is made by its unit's entry (its factory also sets the
-// main window's services it answers); a place whose entry nobody gives
-// stays empty.
+// order; a place whose entry nobody gives stays empty. (The contents dialog
+// `TFormCont` is one of the program's own forms: it sets the main window's
+// services it answers when it is made.)
 struct FormEntry {
   const char* className;
   std::function<void()> create;
