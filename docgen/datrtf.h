@@ -187,6 +187,56 @@ class TDataRtf {
   // Picture fragment RtfFolder + name + ".rtf"; returns the bytes written.
   int64_t InsertPictureFragment(const std::string& name);
 
+  // --- the document runs: the substantiation (DocKind 0, DOCS\bases<class>.rtf),
+  // the permit (1, DOCS\dozvil.rtf) and the application (2, DOCS\zayava.rtf).
+  // Each shows its own messages; errors leave the run after the working copy
+  // was removed.
+  void BuildBases();
+  void BuildPermit();
+  void BuildApplication();
+  // Their composition from the paths PreparePaths set: false when the
+  // output could not be opened ("Помилка при відкритті файлу" shown).
+  bool ComposeBases();
+  bool ComposePermit();
+  bool ComposeApplication();
+
+  // --- section writers (datrtf_write.cpp): each moves SourcePos through its
+  // part of the working copy
+  void WriteTitlePage();
+  void WriteIntroduction();
+  void WriteProduction();
+  void WriteTechLinks();
+  void WriteProducts();
+  void WriteIndustries();
+  void WriteGeneralPlan();
+  void WriteSanitaryZone();
+  void WriteMaterials();
+  void WriteDistrict();
+  void WriteMeteo();
+  void WritePollution();
+  void WriteEmissions();
+  void WriteDispersion();
+  void WriteBestTechnologies();
+  void WriteCompliance();
+  void WriteProposals();
+  void WriteTables91();
+  void WriteTables92();
+  void WritePermitConditions();
+  void WriteMeasures();
+  void WriteTable101();
+  void WriteTable102();
+  void WriteCashFlows();
+  void WriteControl();
+  void WritePermitProposals();
+  void WritePotentialEmissions();
+  void WritePublicSummary();
+  void WriteInformationSources();
+  void WritePermitTitle();
+
+  // The fragment name of a picture file named in a table (stored form): the
+  // decoded name up to its first "."; empty for a name with a separator.
+  static std::string PictureName(const std::string& storedFileName);
+
   // --- data sets (datrtf_sets.cpp): queries over the DOZVIL tables, opened
   // by their readers on Generator.DBPath and closed after use
   rt::data::Query QueryIntroBases, QueryPrPl, QueryTer, QueryNeig, QueryTLink, QueryDev, QueryIndust, QueryTehop,
@@ -241,6 +291,23 @@ class TDataRtf {
   std::string ReadPermitTarget();
 
  private:
+  // The progress window's step labels and bar; each lets messages through.
+  void Labels(std::string_view subInfo, std::string_view subSubInfo);
+  void SubSubLabel(std::string_view text);
+  void SetProgress(int position);
+  int ProgressPosition() const;
+  void ShowProgressWindow();
+  std::string ChapterText(const std::string& code) const;
+  // The fill pattern: the data set reopened, in slot 0, filled from
+  // SourcePos (block marker unescaped, or empty), closed.
+  void Fill(rt::data::Query& q, std::string_view blockMarker);
+  // The insertion pattern: the text before the marker copied and the marker
+  // consumed; false when it is not found.
+  bool Insertion(std::string_view marker);
+  void InsertFilesPicture(const char* field);
+  void InsertSourceTables(rt::data::Query& sources, const char* filter, const std::string& label, const char* table);
+  template <class F>
+  void Composing(F compose);
   // The caption that replaces a table fragment's sentinel, by NumMode.
   std::string TableCaption(const std::string& path) const;
   void WriteOut(std::string_view bytes);
