@@ -32,9 +32,13 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/datasource.h"
 #include "runtime/data/query.h"
+#include "runtime/office/excel.h"
+#include "runtime/office/word.h"
 
 namespace rt::ui {
 class ProgressForm;
@@ -200,6 +204,45 @@ class TDataRtf {
   bool ComposePermit();
   bool ComposeApplication();
 
+  // --- conversion of the table workbooks and pictures into fragments
+  // (datrtf_convert.cpp, over the office server)
+  std::optional<rt::office::WordApplication> Word;
+  std::optional<rt::office::WordDocument> Doc;
+  std::optional<rt::office::ExcelApplication> Excel;
+  std::optional<rt::office::Workbook> Workbook;
+  // The answer of the substantiation's conversion question: 6 all, 7 only
+  // the missing fragments, 2 none; 0 before the first question. The permit
+  // run converts by the last answer.
+  int ConvertMode = 0;
+  std::vector<std::string> ConvertLog;
+  bool ConvertedAny = false;
+  int NotConvertedCount = 0;
+  int NotFoundCount = 0;
+  int PackCounter = 1;
+  // Attaches to the office server ("Встановіть MS Office" when it cannot
+  // start); false then.
+  bool StartWord(bool visible);
+  bool StartExcel(bool visible);
+  // Closes what this pass opened and, of the rest of the server's
+  // documents, those without unsaved changes; with quit the server ends
+  // when nothing is left in it.
+  void ReleaseWord(bool quit);
+  void ReleaseExcel(bool quit);
+  // The list of the current DocKind; true when every counted conversion
+  // succeeded.
+  bool ConvertTables();
+  bool ConvertTable(const std::string& name, bool title);
+  bool ConvertPictures();
+  bool ConvertPicture(const std::string& fileName);
+  // convert.log in the program folder: the log's lines in code page 1251,
+  // CR LF, the file replaced.
+  void SaveConvertLog() const;
+  // The document shown in a window of the office server: its contents
+  // updated (the substantiation), then the question of resaving it as DOC.
+  void OpenResult(bool updateContents, const std::string& formatQuestion);
+  // The path of the resaved document: the extension ".rtf" becomes ".doc".
+  static std::string DocPathOf(const std::string& rtfPath);
+
   // --- section writers (datrtf_write.cpp): each moves SourcePos through its
   // part of the working copy
   void WriteTitlePage();
@@ -308,6 +351,14 @@ class TDataRtf {
   void InsertSourceTables(rt::data::Query& sources, const char* filter, const std::string& label, const char* table);
   template <class F>
   void Composing(F compose);
+  // Steps 13 and 14 of a conversion: the server's documents and workbooks
+  // without unsaved changes closed.
+  void ReleaseWordDocuments();
+  void ReleaseWorkbooks();
+  // The conversion stages of the runs: false ends the run.
+  bool TableStageBases();
+  bool PictureStage();
+  bool TableStagePermit();
   // The caption that replaces a table fragment's sentinel, by NumMode.
   std::string TableCaption(const std::string& path) const;
   void WriteOut(std::string_view bytes);

@@ -364,8 +364,14 @@ class InstalledTemplates : public RtfRoute {
                              "APK", "CTR", "PRD", "PUB", "INF"})
       chapters[code] = std::to_string(chapters.size() + 1);
   }
-  std::string build(void (TDataRtf::*run)(), const std::string& out) {
-    (rtf.get()->*run)();
+  // A document composed as its run composes it (the conversion stages and
+  // the offer to open it are the office's part).
+  std::string build(int kind, const std::string& out) {
+    rtf->DocKind = kind;
+    const char* names[] = {"bases", "dozvil", "zayava"};
+    rtf->PreparePaths(names[kind], out);
+    bool (TDataRtf::*compose[])() = {&TDataRtf::ComposeBases, &TDataRtf::ComposePermit, &TDataRtf::ComposeApplication};
+    EXPECT_TRUE((rtf.get()->*compose[kind])());
     return dir.get("DB/Docs/" + out + ".rtf");
   }
 };
@@ -410,7 +416,7 @@ std::string unrtfText(const std::string& path) {
 // Every section ticked: every fragment goes in as often as the parts that
 // print it, every field is filled, no marker is left.
 TEST_F(InstalledTemplates, ComposeWholeWithNoMarkerLeft) {
-  const std::string bases = build(&TDataRtf::BuildBases, "bases2");
+  const std::string bases = build(0, "bases2");
   EXPECT_EQ(bases.find("*\\'"), std::string::npos) << "a marker is left";
   const std::vector<std::string> f = fragments(bases);
   auto times = [&](const std::string& name) { return std::count(f.begin(), f.end(), name); };
@@ -437,7 +443,7 @@ TEST_F(InstalledTemplates, ComposeWholeWithNoMarkerLeft) {
     EXPECT_NE(text.find(part), std::string::npos) << part;
   EXPECT_EQ(text.find('*'), std::string::npos);
 
-  const std::string permit = build(&TDataRtf::BuildPermit, "dozvil");
+  const std::string permit = build(1, "dozvil");
   EXPECT_EQ(permit.find("*\\'"), std::string::npos) << "a marker is left";
   EXPECT_EQ(fragments(permit),
             (std::vector<std::string>{"t9_1(1)", "t9_2(2)", "t10_1", "t10_2", "t12_1", "t12_T"}));
@@ -446,7 +452,7 @@ TEST_F(InstalledTemplates, ComposeWholeWithNoMarkerLeft) {
     EXPECT_NE(permitText.find(part), std::string::npos) << part;
   EXPECT_EQ(count(permitText, "Україна, Київська область"), 3u);  // the entity's three addresses
 
-  const std::string application = build(&TDataRtf::BuildApplication, "zayava");
+  const std::string application = build(2, "zayava");
   EXPECT_EQ(application.find("*\\'"), std::string::npos);
   const std::string applicationText = unrtfText(dir / "DB/Docs/zayava.rtf");
   for (const char* part : {"Київській області", "ТОВ Світанок", "12345678", "Петренко Іван", "044-1"})
@@ -472,7 +478,7 @@ TEST_F(InstalledTemplates, UntickedPartsAreLeftOut) {
   for (const Case& c : cases) {
     chapters = all;
     for (const auto& [code, text] : c.changes) chapters[code] = text;
-    const std::string bases = build(&TDataRtf::BuildBases, "bases2");
+    const std::string bases = build(0, "bases2");
     const std::vector<std::string> f = fragments(bases);
     EXPECT_EQ(std::count(f.begin(), f.end(), "t9_2(2)"), c.proposalCopies) << c.what;
     EXPECT_EQ(std::count(f.begin(), f.end(), "t6_1"), c.emissionCopies) << c.what;
