@@ -219,6 +219,8 @@ class TDataRtf {
   int NotConvertedCount = 0;
   int NotFoundCount = 0;
   int PackCounter = 1;
+  // Called after the servers were restarted within a pass (TData.Pack).
+  std::function<void()> AfterRestart;
   // Attaches to the office server ("Встановіть MS Office" when it cannot
   // start); false then.
   bool StartWord(bool visible);

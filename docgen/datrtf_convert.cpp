@@ -217,6 +217,7 @@ bool TDataRtf::ConvertTable(const std::string& name, bool title) {
     ReleaseWord(true);
     ReleaseExcel(true);
     if (!StartExcel(false) || !StartWord(true)) return false;
+    if (AfterRestart) AfterRestart();
   }
   PackCounter += 1;
   return true;

@@ -387,14 +387,19 @@ std::string unrtfText(const std::string& path) {
   // The text of the body: tags and line breaks dropped, character
   // references as UTF-8.
   std::string out;
-  const std::size_t body = html.find("<body>");
-  for (std::size_t i = body == std::string::npos ? 0 : body; i < html.size(); ++i) {
+  // unrtf puts the text before the first paragraph mark into the head.
+  for (std::size_t i = 0; i < html.size(); ++i) {
     if (html[i] == '<') {
       i = html.find('>', i);
       if (i == std::string::npos) break;
       continue;
     }
     if (html[i] == '\n') continue;
+    if (html.compare(i, 7, "&laquo;") == 0 || html.compare(i, 7, "&raquo;") == 0) {
+      out += html[i + 1] == 'l' ? "«" : "»";
+      i += 6;
+      continue;
+    }
     if (html.compare(i, 2, "&#") == 0) {
       const std::size_t end = html.find(';', i);
       char32_t c = static_cast<char32_t>(std::stoul(html.substr(i + 2, end - i - 2)));
