@@ -237,6 +237,17 @@ bool StartProgram() {
   return true;
 }
 
+void MakeRtfBases() {
+  LinkDataModules();
+  DataRtf->BuildBases();
+}
+
+void MakeRtfPermitDocs() {
+  LinkDataModules();
+  DataRtf->BuildPermit();
+  DataRtf->BuildApplication();
+}
+
 void LinkDataModules() {
   GenrepShell& shell = genrepShell();
   shell.DBPath = [] { return Data ? Data->DBPath : std::string(); };

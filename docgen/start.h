@@ -77,6 +77,13 @@ void DestroyForms();
 // (the main window is shown then).
 bool StartProgram();
 
+// The RTF route's documents (TData.DocMode 0): item 23 of the generation
+// run, the substantiation, and item 24, the permit and then its application.
+// Each links the route to TData first; the run hides the progress window
+// afterwards.
+void MakeRtfBases();
+void MakeRtfPermitDocs();
+
 // Points the engines at the generator's data module: the table engine's
 // shell and the RTF route's link (the database folder, the caption mode);
 // called again whenever they change.
