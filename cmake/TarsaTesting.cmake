@@ -1,3 +1,11 @@
+# The shared test data: real tables written by other programs, which the
+# tests of the table layer read.
+set(TARSA_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "The shared test data folder")
+if(TARSA_BUILD_TESTS AND NOT IS_DIRECTORY "${TARSA_TESTDATA_DIR}")
+  message(WARNING "The shared test data folder ${TARSA_TESTDATA_DIR} is missing: the tests of real tables will fail "
+                  "until it is there (or -DTARSA_TESTDATA_DIR names it).")
+endif()
+
 # tarsa_test(NAME SOURCES... DEPS ... [LABEL unit|gui|office] [TIMEOUT s])
 # One GoogleTest executable; every TEST becomes a CTest test with the label.
 function(tarsa_test name)
@@ -12,7 +20,7 @@ function(tarsa_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main tarsa_warnings)
   target_compile_definitions(${name} PRIVATE
     TARSA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TARSA_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
+    TARSA_TESTDATA_DIR="${TARSA_TESTDATA_DIR}"
     TARSA_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(props LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABEL STREQUAL "gui")

@@ -8,13 +8,15 @@
 // A whole build gets the mark ".whole" in its folder before the move (old
 // files out, new companions in, the main file last, the folder removed); a
 // build folder with its mark left by a kill is moved in by the next
-// ReplaceTable (or EndInterruptedBuild) of the table.
+// ReplaceTable (or EndInterruptedBuild) of the table, or by the recovery
+// at the next database open (common/tablebuild.h).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/tablebuild.h"
 #include "runtime/tables/table.h"
 
 namespace common {
@@ -36,11 +38,6 @@ void ReplaceTable(const std::string& folder, const std::string& name, const std:
 // trailing separator.
 std::string SpelledTablePath(const std::string& folder, const std::string& name);
 
-// Makes a build folder beside a table in the real folder `realFolder`
-// (`table` names the table in the messages); a folder that takes no new
-// file fails with "TABLE: no right to write in the table's folder".
-std::string MakeTableBuildFolder(const std::string& realFolder, const std::string& table);
-
 // A build folder that is removed, with what is left in it, when the object
 // goes.
 class TableBuildFolder {
@@ -49,7 +46,7 @@ class TableBuildFolder {
   ~TableBuildFolder();
   TableBuildFolder(const TableBuildFolder&) = delete;
   TableBuildFolder& operator=(const TableBuildFolder&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path(); }
 
   // The table `fileName`, whole in this folder, takes the place of the
   // table at `spelledOld` in `realFolder`: the folder gets its mark, the
@@ -57,7 +54,7 @@ class TableBuildFolder {
   void TakePlace(const std::string& realFolder, const std::string& fileName, const std::string& spelledOld);
 
  private:
-  std::string path_;
+  BuildFolder folder_;
 };
 
 // Ends the move of a whole build of the table (`name` in any letter case)

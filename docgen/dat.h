@@ -2,18 +2,21 @@
 // open database folder and the reference folder, the object hazard class,
 // the options of REPORT.INI (each field named after its key) and the
 // working substance table INTNDI.DB. The table routines of the generator
-// are its methods too.
+// are its methods too; its companion fallback queries come from its base
+// (docgen/dat_queries.h).
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
 
+#include "docgen/dat_queries.h"
+
 namespace docgen {
 
-class TData {
+class TData : public CompanionQueries {
  public:
-  TData() = default;
+  TData();
   TData(const TData&) = delete;
   TData& operator=(const TData&) = delete;
 
@@ -54,6 +57,10 @@ class TData {
   int Version = 0;      // [DOC]
   int TNMode = 1;       // [TABLES]
   int TNUMode = 1;      // [TABLES]
+
+  // The production header that table 6.6 printed last (its calculated
+  // fields); the table 6.6 routine empties it before the run.
+  std::string LastSourceName;
 
   // --- the working substance table INTNDI.DB of the open database ----------
   // Built when missing, then opened; false when it can be neither.

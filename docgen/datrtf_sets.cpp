@@ -1,5 +1,5 @@
 // The data sets of TDataRtf: each one's statement, its persistent fields
-// (docgen/setdecl.h) and its markers.
+// (docgen/fieldlist.h) and its markers.
 //
 // Markers: items FIELD=LABEL[/TAG] separated by ";", in field order: the
 // field's DisplayLabel is LABEL and its Tag TAG (1 when not written; 2 a
@@ -12,7 +12,7 @@
 
 #include "common/storedtext.h"
 #include "docgen/datrtf.h"
-#include "docgen/setdecl.h"
+#include "docgen/fieldlist.h"
 #include "runtime/text/strings.h"
 
 namespace docgen {
@@ -180,8 +180,7 @@ void TDataRtf::declare() {
     Query& q = this->*d.set;
     q.Name = d.name;
     q.SQL.SetText(d.sql);
-    for (const SetFieldItem& f : ReadSetFields("TDataRtf." + std::string(d.name), d.fields))
-      q.AddField(f.name, f.type, f.size, f.kind);
+    DeclareFields(q, d.fields);
     setMarkers(q, d.markers);
     queries_.push_back(&q);
   }

@@ -120,6 +120,7 @@ TDataW::TDataW() {
   calc(QueryIntroDZA, &TDataW::QueryIntroDZACalcFields);
   calc(QueryEqReg, &TDataW::QueryEqRCalcFields);
   calc(QueryUmov, &TDataW::QueryUmovCalcFields);
+  bindTableHandlers();
 }
 
 TDataW::~TDataW() {

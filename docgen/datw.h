@@ -21,6 +21,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +41,19 @@ struct DataWLink {
   std::function<std::string()> DBPath = [] { return std::string(); };
   // TData.T92SMode: 1 groups alike sources of table 9.2, 0 does not.
   std::function<int()> T92SMode = [] { return 0; };
+  // The settings the calculated fields read (REPORT.INI, loaded into TData):
+  // the production header of tables 6.2 and 6.6 (0 to 4), the periodicity
+  // text of table 12.1, the source names of tables 9.x, the 2-TP grouping
+  // of tables 13.x.
+  std::function<int()> T62proMode = [] { return 0; };
+  std::function<int()> T12PerMode = [] { return 0; };
+  std::function<int()> T92NMode = [] { return 0; };
+  std::function<int()> T13Group2TP = [] { return 0; };
+  // TData.LastSourceName: the production header that table 6.6 printed
+  // last; its routine empties it before the run.
+  std::function<std::string&()> LastSourceName = [text = std::make_shared<std::string>()]() -> std::string& {
+    return *text;
+  };
 };
 
 // The runs of the Word route that the two entries call (the Word route
@@ -109,6 +125,61 @@ class TDataW {
   void QueryEqRCalcFields(rt::data::DataSet& DataSet);
   void QueryUmovCalcFields(rt::data::DataSet& DataSet);
 
+  // Calculated fields of the numbered tables' data sets (datw_calc.cpp).
+  // Texts are composed in the stored text form; numbers become their text
+  // with the program's decimal separator; LF is the character 10.
+  void QueryTitleCalcFields(rt::data::DataSet& DataSet);
+  void QueryNSCalcFields(rt::data::DataSet& DataSet);
+  void Query_2_1CalcFields(rt::data::DataSet& DataSet);
+  void Query_4_1CalcFields(rt::data::DataSet& DataSet);
+  void Query_5_3CalcFields(rt::data::DataSet& DataSet);
+  void Query_6_1_FULLCalcFields(rt::data::DataSet& DataSet);
+  void Query_6_2_proCalcFields(rt::data::DataSet& DataSet);
+  void Query_6_3CalcFields(rt::data::DataSet& DataSet);
+  void Query_6_5CalcFields(rt::data::DataSet& DataSet);
+  void Query_6_6CalcFields(rt::data::DataSet& DataSet);
+  void Query_8_1CalcFields(rt::data::DataSet& DataSet);
+  void Query_9_1CalcFields(rt::data::DataSet& DataSet);
+  void Query_9_2CalcFields(rt::data::DataSet& DataSet);
+  void Query_9__CalcFields(rt::data::DataSet& DataSet);
+  void Query_91_subCalcFields(rt::data::DataSet& DataSet);
+  void Query_91_infCalcFields(rt::data::DataSet& DataSet);
+  void Query_92_subCalcFields(rt::data::DataSet& DataSet);
+  void Query_92_infCalcFields(rt::data::DataSet& DataSet);
+  void Query_91_subfCalcFields(rt::data::DataSet& DataSet);
+  void Query_92_subfCalcFields(rt::data::DataSet& DataSet);
+  void Query_92_inffCalcFields(rt::data::DataSet& DataSet);
+  void Query_9_2SfmCalcFields(rt::data::DataSet& DataSet);
+  void Query_12_1CalcFields(rt::data::DataSet& DataSet);
+  void Query_12_1fCalcFields(rt::data::DataSet& DataSet);
+  void Query_13_2CalcFields(rt::data::DataSet& DataSet);
+  void Query_13_2SUMCalcFields(rt::data::DataSet& DataSet);
+  void Query_13_1CalcFields(rt::data::DataSet& DataSet);
+  void Query_13_1gCalcFields(rt::data::DataSet& DataSet);
+  void Query_13_1SUMCalcFields(rt::data::DataSet& DataSet);
+  void Query_13_1SUMgCalcFields(rt::data::DataSet& DataSet);
+
+  // Substance code: the 2-TP group's text, LF, the substance's text; an
+  // empty group gives "-" before the LF when `dash` is set; a group of
+  // exactly 4 characters is printed with a leading "0" (01000 LF 301).
+  static std::string SubstanceCode(const rt::data::Field& Group, const rt::data::Field& Subst, bool dash);
+  // Rounded to 0.001 (half up) and written "#0.000", as the 13.x tables
+  // print a value.
+  static double Round3(double x);
+  static std::string Format3(double x);
+  // The total of table 13.x for the current substance of `substances` over
+  // the productions of Query_13_2S: the detail set filtered by production
+  // and substance, each of its values rounded to 0.001. The detail's filter
+  // stays set; Query_13_2S goes back to its row. A substance without its
+  // printed code (the emissions name one that SUBA.DB lacks) throws
+  // MissingSubstance naming the production.
+  struct MissingSubstance : std::runtime_error {
+    explicit MissingSubstance(std::string production)
+        : std::runtime_error("substance without its printed code"), Production(std::move(production)) {}
+    std::string Production;
+  };
+  double SubstanceTotal(rt::data::DataSet& Substances, rt::data::DataSet& Detail);
+
   // Address text: postal code + " Укра#на, " (stored form) + region + " " +
   // city + ", " + street + ", буд." + house, then "/" + office when there
   // is one; no separator is dropped when a part is empty. The postal code
@@ -153,6 +224,19 @@ class TDataW {
  private:
   void declare();
   void declareInMemory();
+  void bindTableHandlers();
+  // The production header of tables 6.2 and 6.6 by T62proMode.
+  std::string productionHeader(rt::data::DataSet& DataSet, const char* nameField, bool table66);
+  // The names of the source's sources of release in `releases`, filtered by
+  // the source and put back afterwards, each followed by `after`, between
+  // them `between`.
+  std::string releaseNames(rt::data::DataSet& releases, const rt::data::Field& source, const char* between,
+                           const char* after);
+  void substanceTotalField(rt::data::DataSet& Substances, rt::data::DataSet& Detail);
+  void grandTotalField(rt::data::DataSet& Total, rt::data::DataSet& Substances, rt::data::DataSet& Detail);
+  // The substance codes whose missing printed code was reported in this
+  // run of table 13.1 (emptied when its substance set opens).
+  std::set<std::string> missingReported_;
   std::vector<rt::data::Query*> queries_;
 };
 

@@ -1,9 +1,13 @@
 // The data sets of TDataW: each one's statement and its persistent fields.
 //
-// A field list is a line of items (docgen/setdecl.h: NAME:T[:SIZE],
-// =NAME:T[:SIZE] calculated, *TABLE the rest of a declared layout). The
-// fields come in the order of the list; the statement may give more columns
-// than the list names (they are not shown), never fewer.
+// A field list is a line of items:
+//   NAME:T[:SIZE]   a data field: T is A (text, SIZE characters), M (memo),
+//                   N (number), I (integer) or D (date)
+//   =NAME:T[:SIZE]  a calculated field, filled by the data set's handler
+//   *TABLE          every field of the table's declared layout (common/layouts)
+//                   that the list does not name elsewhere, in layout order
+// The fields come in the order of the list; the statement may give more
+// columns than the list names (they are not shown), never fewer.
 //
 // Markers (chapter data sets): items FIELD[>WORD][/3], the marker word being
 // the field name when no WORD is given, Tag 1 unless "/3" is written.
@@ -25,8 +29,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/layouts.h"
 #include "docgen/datw.h"
-#include "docgen/setdecl.h"
+#include "docgen/fieldlist.h"
 #include "runtime/text/strings.h"
 
 namespace docgen {
@@ -609,12 +614,101 @@ const TotalsDecl kTotalSets[] = {
 // ---------------------------------------------------------------------------
 // Reading the declarations.
 
+// The items of a list, separated by blanks.
+std::vector<std::string> words(std::string_view list) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && list[i] == ' ') ++i;
+    size_t j = i;
+    while (j < list.size() && list[j] != ' ') ++j;
+    if (j > i) out.emplace_back(list.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 [[noreturn]] void declarationFault(const std::string& set, const std::string& what) {
   throw std::logic_error("TDataW." + set + ": " + what);
 }
 
+FieldType typeOfLetter(const std::string& set, const std::string& item, const std::string& letter) {
+  if (letter == "A") return FieldType::String;
+  if (letter == "M") return FieldType::Memo;
+  if (letter == "N") return FieldType::Float;
+  if (letter == "I") return FieldType::Integer;
+  if (letter == "D") return FieldType::Date;
+  declarationFault(set, "unknown type in " + item);
+}
+
+// The field type a query gives a column of this table field.
+FieldType typeOfLayoutField(const rt::tables::FieldType t) {
+  using T = rt::tables::FieldType;
+  switch (t) {
+    case T::String: return FieldType::String;
+    case T::Memo:
+    case T::FmtMemo: return FieldType::Memo;
+    case T::Float:
+    case T::Currency:
+    case T::Bcd: return FieldType::Float;
+    case T::Integer:
+    case T::AutoInc: return FieldType::Integer;
+    case T::SmallInt: return FieldType::SmallInt;
+    case T::Logical: return FieldType::Boolean;
+    case T::Date: return FieldType::Date;
+    case T::Time: return FieldType::Time;
+    case T::Timestamp: return FieldType::DateTime;
+    case T::Blob:
+    case T::Graphic:
+    case T::Ole:
+    case T::Bytes: return FieldType::Blob;
+  }
+  return FieldType::String;
+}
+
+struct FieldItem {
+  std::string name;
+  FieldType type = FieldType::String;
+  int size = 0;
+  FieldKind kind = FieldKind::Data;
+};
+
+std::vector<FieldItem> readFields(const std::string& set, const char* list) {
+  const std::vector<std::string> items = words(list);
+  std::vector<FieldItem> named;
+  for (const std::string& item : items) {
+    if (item.empty() || item[0] == '*') continue;
+    const bool calc = item[0] == '=';
+    std::vector<std::string> parts = rt::text::split(calc ? item.substr(1) : item, ':');
+    if (parts.size() < 2 || parts.size() > 3 || parts[0].empty()) declarationFault(set, "bad field item " + item);
+    FieldItem f{parts[0], typeOfLetter(set, item, parts[1]), 0, calc ? FieldKind::Calculated : FieldKind::Data};
+    if (f.type == FieldType::String) {
+      if (parts.size() != 3) declarationFault(set, "a text field needs its size: " + item);
+      f.size = std::stoi(parts[2]);
+    }
+    named.push_back(f);
+  }
+  std::vector<FieldItem> out;
+  size_t next = 0;
+  for (const std::string& item : items) {
+    if (item.empty()) continue;
+    if (item[0] != '*') {
+      out.push_back(named[next++]);
+      continue;
+    }
+    for (const common::LayoutField& lf : common::GetLayout(item.substr(1)).fields) {
+      bool taken = false;
+      for (const FieldItem& n : named) taken = taken || rt::text::equalsNoCase(n.name, lf.name);
+      if (taken) continue;
+      const FieldType t = typeOfLayoutField(lf.type);
+      out.push_back(FieldItem{lf.name, t, t == FieldType::String ? lf.size : 0, FieldKind::Data});
+    }
+  }
+  return out;
+}
+
 void setMarkers(Query& q, const char* markers) {
-  for (const std::string& item : SetWords(markers)) {
+  for (const std::string& item : words(markers)) {
     std::string field = item, word;
     int tag = 1;
     if (size_t slash = field.find('/'); slash != std::string::npos) {
@@ -635,13 +729,15 @@ void setMarkers(Query& q, const char* markers) {
 
 }  // namespace
 
+void DeclareFields(Query& dataSet, const char* fields) {
+  for (const FieldItem& f : readFields(dataSet.Name, fields)) dataSet.AddField(f.name, f.type, f.size, f.kind);
+}
+
 void TDataW::declare() {
   auto declareSet = [&](Query& q, const SetDecl& d) {
     q.Name = d.name;
     q.SQL.SetText(d.sql);
-    if (d.fields)
-      for (const SetFieldItem& f : ReadSetFields("TDataW." + std::string(d.name), d.fields))
-        q.AddField(f.name, f.type, f.size, f.kind);
+    if (d.fields) DeclareFields(q, d.fields);
     setMarkers(q, d.markers);
     if (d.flags & kTag42) q.Tag = 42;
     if (d.flags & kChapter)

@@ -35,8 +35,8 @@ GenrepShell& genrepShell() {
 
 namespace {
 
-// What PutFieldCell writes into a cell: a text taken as typed input, or a
-// number.
+// What PutFieldCell writes into a cell: a text taken as typed input (for a
+// text-formatted cell with the leading "'" that keeps it text), or a number.
 using CellContent = std::variant<std::string, double>;
 
 struct Engine {
@@ -130,6 +130,27 @@ class Descriptor {
 bool isOpen(const DataSet* ds) { return ds && ds->Active(); }
 
 // The blocks of the descriptor sheet; returns their number N.
+// Which target cells of the template have the text format (a band's
+// copies of its row have the formats of the template's), read in one call.
+void markTextCells(int blocks) {
+  Engine& e = engine();
+  constexpr int kRows = 65536, kColumns = 1024;  // what one call can list
+  int rows = 0, columns = 0;
+  for (int k = 0; k < blocks; ++k)
+    for (const TFieldsValue& f : e.Blocks[static_cast<size_t>(k)].Fields)
+      if (f.Row >= 1 && f.Row <= kRows && f.Column >= 1 && f.Column <= kColumns) {
+        rows = std::max(rows, f.Row);
+        columns = std::max(columns, f.Column);
+      }
+  if (rows == 0) return;
+  const std::vector<std::vector<bool>> text =
+      e.OutSheet->Range(e.OutSheet->Cells(1, 1), e.OutSheet->Cells(rows, columns)).TextFormats();
+  for (int k = 0; k < blocks; ++k)
+    for (TFieldsValue& f : e.Blocks[static_cast<size_t>(k)].Fields)
+      if (f.Row >= 1 && f.Row <= rows && f.Column >= 1 && f.Column <= columns)
+        f.TextCell = text[static_cast<size_t>(f.Row - 1)][static_cast<size_t>(f.Column - 1)];
+}
+
 int readDescriptor() {
   Engine& e = engine();
   const Worksheet& sheet = *e.DescSheet;
@@ -176,6 +197,7 @@ int readDescriptor() {
       if (b.Kind == 1) f.Group = d.integer(r + j, 4);
     }
   }
+  markTextCells(n);
   return n;
 }
 
@@ -203,15 +225,9 @@ bool groupShows(TDataSetInReport& b, int field) {
   return changed(fieldAt(-g)) || changed(self);
 }
 
-// What PutFieldCell writes for the field, and where; nothing when the cell
-// keeps what it has. Throws when the field cannot be written.
-std::optional<std::pair<SheetRange, CellContent>> fieldCell(int block, int field) {
+// The content of a field that is written, by its data type.
+std::optional<std::pair<SheetRange, CellContent>> fieldContent(const TFieldsValue& fv, Field& f) {
   Engine& e = engine();
-  TDataSetInReport& b = e.Blocks[static_cast<size_t>(block)];
-  if (!b.DataSet) return std::nullopt;  // an empty block
-  const TFieldsValue& fv = b.Fields.at(static_cast<size_t>(field));
-  Field& f = b.DataSet->FieldByName(fv.Name);
-  if (!groupShows(b, field)) return std::nullopt;
   SheetRange cell = e.OutSheet->Cells(fv.Row + e.Shift, fv.Column);
   switch (f.DataType()) {
     case FieldType::String:
@@ -244,6 +260,23 @@ std::optional<std::pair<SheetRange, CellContent>> fieldCell(int block, int field
     default:
       return std::nullopt;
   }
+}
+
+// What PutFieldCell writes for the field, and where; nothing when the cell
+// keeps what it has. A text for a cell of the text format is put as text
+// (the leading "'" of typed input), as Excel keeps it; other cells take it as
+// typed input. Throws when the field cannot be written.
+std::optional<std::pair<SheetRange, CellContent>> fieldCell(int block, int field) {
+  Engine& e = engine();
+  TDataSetInReport& b = e.Blocks[static_cast<size_t>(block)];
+  if (!b.DataSet) return std::nullopt;  // an empty block
+  const TFieldsValue& fv = b.Fields.at(static_cast<size_t>(field));
+  Field& f = b.DataSet->FieldByName(fv.Name);
+  if (!groupShows(b, field)) return std::nullopt;
+  auto c = fieldContent(fv, f);
+  if (c && fv.TextCell)
+    if (std::string* s = std::get_if<std::string>(&c->second)) s->insert(0, 1, '\'');
+  return c;
 }
 
 void putContent(const SheetRange& cell, const CellContent& content) {

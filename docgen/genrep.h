@@ -102,6 +102,7 @@ struct TFieldsValue {
   int Column = 0;  // target column
   int Group = 0;   // group option (bands only)
   rt::data::Variant Previous;  // the value in the band's previous record
+  bool TextCell = false;       // the target cell has the text format: a text stays text
 };
 using TArrayFields = std::vector<TFieldsValue>;
 

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "common/fileops.h"
+#include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "common/ui/completeness.h"
 #include "common/ui/errors.h"
@@ -316,6 +317,7 @@ int TMainForm::OpenDatabase() {
   // first: a folder where it can be neither is not opened, and the open
   // database stays as it was.
   const std::string previous = Data->DBPath;
+  common::RecoverDatabaseBuilds(common::RealPath(chosen));
   Data->DBPath = chosen;
   if (!Data->OpenInterNDI()) {
     Data->DBPath = previous;

@@ -9,6 +9,7 @@
 #include "common/drivers.h"
 #include "common/fileops.h"
 #include "common/kaldor.h"
+#include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
@@ -83,7 +84,16 @@ const FormEntry kOwnForms[] = {
     {"TDataW",
      [] {
        DataW = new TDataW();
-       DataW->Generator.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+       DataWLink& link = DataW->Generator;
+       link.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+       link.T92SMode = [] { return Data ? Data->T92SMode : 0; };
+       link.T62proMode = [] { return Data ? Data->T62proMode : 0; };
+       link.T12PerMode = [] { return Data ? Data->T12PerMode : 0; };
+       link.T92NMode = [] { return Data ? Data->T92NMode : 0; };
+       link.T13Group2TP = [] { return Data ? Data->T13Group2TP : 0; };
+       link.LastSourceName = [previous = link.LastSourceName]() -> std::string& {
+         return Data ? Data->LastSourceName : previous();
+       };
      },
      [] {
        delete DataW;
@@ -200,6 +210,9 @@ bool Initialize() {
   }
   Data->NSIPath = kaldor.NSI;
   Data->DBPath = kaldor.Database;
+  // What a kill left of a table build in the database is finished or
+  // undone before anything reads its tables.
+  common::RecoverDatabaseBuilds(common::RealPath(Data->DBPath));
   if (!common::DirectoryExists(Data->NSIPath)) {
     errorBox("Помилка в файлі KALDOR.INI. Довідкові бази не знайдені");
     return false;

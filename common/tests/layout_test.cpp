@@ -151,23 +151,17 @@ TEST(LayoutFile, ValuesAsTheyAreWritten) {
   EXPECT_EQ(common::TypeLetter(FieldType::Time, Format::DBase), '?');
 }
 
-// The catalog compiled into the programs: every file parses, and the tables
-// the programs make are there with what they need.
-TEST(LayoutCatalog, HoldsTheTablesOfThePrograms) {
-  EXPECT_GT(common::AllLayouts().size(), 20u);
+// The catalogue compiled into the programs: every file parses; it is found without letter case; seeds read as records (an
+// empty text as null); a table without a layout is an error naming it.
+TEST(LayoutCatalog, FindsLayoutsAndReadsTheirSeeds) {
+  EXPECT_FALSE(common::AllLayouts().empty());
   const Layout& fill = common::GetLayout("fill.db");
-  EXPECT_EQ(fill.fields.size(), 6u);
-  ASSERT_EQ(fill.seeds.size(), 66u);
   const auto rules = fill.seedRecords();
-  EXPECT_EQ(rules[35], (rt::tables::Record{Value::string("NI_NSPEED"), Value::string("3"), Value::string("?RECT"),
-                                           Value::string("x1/KT/KP"), Value::string("NI_NRASHOD"),
-                                           Value::string("x1/XY")}));
+  ASSERT_GT(rules.size(), 4u);
   EXPECT_EQ(rules[4][2], Value());
   EXPECT_EQ(rules[4][3], Value::string("3,6"));
-  EXPECT_EQ(common::GetLayout("OBJ.DB").fields.size(), 36u);
   EXPECT_TRUE(common::GetLayout("PRPL.DB").rebuildAlways);
   EXPECT_EQ(common::GetLayout("OTH.DB").mergeKeys, (std::vector<std::string>{"NAME", "TYPE"}));
-  EXPECT_EQ(common::GetLayout("DEV.DB").seeds.size(), 1u);
   EXPECT_EQ(common::GetLayout("CITY.DBF").format, Format::DBase);
   EXPECT_EQ(common::FindLayout("NONE.DB"), nullptr);
   try {

@@ -2,6 +2,7 @@
 // declared table layouts: each set's rows in order, its fields as declared,
 // the links of the chapter sets and the calculated fields of the chapters.
 #include "docgen/datw.h"
+#include "docgen/tests/datasets.h"
 
 #include <gtest/gtest.h>
 
@@ -200,24 +201,7 @@ class DataW : public ::testing::Test {
   TDataW data;
 };
 
-// Every field of the data set is one the declaration names, with the type
-// and size the statement gives its column.
-void expectDeclaredFields(Query& q) {
-  SCOPED_TRACE(q.Name);
-  ASSERT_TRUE(q.Active());
-  const auto& columns = q.FieldDefs().Items();
-  for (int i = 0; i < q.FieldCount(); ++i) {
-    const Field& f = q.Fields(i);
-    if (f.Kind() != FieldKind::Data) continue;
-    auto c = std::find_if(columns.begin(), columns.end(),
-                          [&](const rt::data::FieldDef& d) { return rt::text::equalsNoCase(d.Name, f.FieldName()); });
-    ASSERT_NE(c, columns.end()) << f.FieldName();
-    EXPECT_STREQ(rt::data::fieldTypeName(c->DataType), rt::data::fieldTypeName(f.DataType())) << f.FieldName();
-    if (f.DataType() == FieldType::String) {
-      EXPECT_EQ(c->Size, f.Size()) << f.FieldName();
-    }
-  }
-}
+using datasets::expectDeclaredFields;
 
 TEST_F(DataW, EveryDataSetOpensOnEmptyTablesWithItsDeclaredFields) {
   for (Query* q : data.Queries()) {

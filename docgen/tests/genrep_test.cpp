@@ -37,7 +37,7 @@ using rt::office::testing::writeFile;
 // A sheet as rows of cells. A cell is its text, after optional styles in
 // braces ("{bold,box}text"): "#12" is the number 12, "=..." a formula in
 // the file's own syntax ("=[.B3]*2"); styles: bold, ul (single underline),
-// box (borders), num2 (two decimals), span2/span3 (merged with the cells to
+// box (borders), num2 (two decimals), text (the text format "@"), span2/span3 (merged with the cells to
 // its right, which the row leaves out), note (a note "примітка"). A row whose first cell is "!tall"
 // gets a row height of its own.
 using Grid = std::vector<std::vector<std::string>>;
@@ -95,11 +95,13 @@ class TemplateWriter {
     s += "<office:automatic-styles>"
          "<number:number-style style:name=\"N2\"><number:number number:decimal-places=\"2\""
          " number:min-integer-digits=\"1\"/></number:number-style>"
+         "<number:text-style style:name=\"T0\"><number:text-content/></number:text-style>"
          "<style:style style:name=\"tall\" style:family=\"table-row\"><style:table-row-properties"
          " style:row-height=\"0.9cm\" style:use-optimal-row-height=\"false\"/></style:style>";
     for (const auto& [flags, name] : styles_) {
       s += "<style:style style:name=\"" + name + "\" style:family=\"table-cell\"" +
-           (flags.count("num2") ? " style:data-style-name=\"N2\"" : "") + ">";
+           (flags.count("num2") ? " style:data-style-name=\"N2\"" : "") +
+           (flags.count("text") ? " style:data-style-name=\"T0\"" : "") + ">";
       if (flags.count("box")) s += "<style:table-cell-properties fo:border=\"0.5pt solid #000000\"/>";
       s += "<style:text-properties";
       if (flags.count("bold")) s += " fo:font-weight=\"bold\"";
@@ -509,6 +511,25 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
 // filled record by record: values, formats, merges, row heights, formulas
 // of the band row, group blanks over the band row's own text, a later band
 // whose row carries a note, and a later single block.
+// A cell the template formats as text takes a text as it is ("0301" keeps
+// its zero), in a band and in a single record; any other cell takes it as
+// typed input (a number).
+TEST_F(GenrepTest, ATextFormattedCellKeepsTheTextAsItIs) {
+  const Grid cells = {{"Коди"}, {"{text}", ""}, {"Разом"}, {"", "{text}", ""}};
+  BlockSpec band{1, {{"CODE", 2, 1}, {"CODE", 2, 2}}, 2, 1, 2, 2};
+  BlockSpec one{0, {{"CODE", 4, 2}, {"CODE", 4, 3}}};
+  auto codes = dataSet({{"CODE", FieldType::String, ""}}, {{S("0301")}, {S("0302")}});
+  auto single = dataSet({{"CODE", FieldType::String, ""}}, {{S("0007")}});
+  for (bool rowByRow : {false, true}) {
+    SCOPED_TRACE(rowByRow ? "record by record" : "batched");
+    genrep_testing::SetRowByRowBands(rowByRow);
+    EXPECT_TRUE(make("TEMPLATE/t2_1.xlt", workbookTemplate(descriptor({band, one}), cells), {codes.get(), single.get()})
+                    .empty());
+    closeAll();
+    EXPECT_EQ(sheetOf(readXls(table("t2_1.xls")), "Таблиця"), "Коди\n0301|301\n0302|302\nРазом\n|0007|7\n");
+  }
+}
+
 TEST_F(GenrepTest, BatchedBandEqualsRecordByRecord) {
   std::vector<std::vector<Variant>> rows;
   for (int r = 0; r < 40; ++r)

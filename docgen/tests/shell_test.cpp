@@ -272,6 +272,45 @@ TEST_F(Tarsa6, PreparedDemoIsCompleteWithTheDataPreparationProgram) {
   EXPECT_FALSE(MainForm->DocEnabled(24));
 }
 
+// The data modules read the open database and the settings of TData: the
+// Word-route sets' calculated fields through their link, the companion
+// queries through theirs.
+TEST_F(Tarsa6, TheDataModulesReadTheOpenDatabaseAndTheSettings) {
+  if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  rt::ini::IniFile(t6()).WriteInteger("OBJ_HAZARD_CLASS", "class", 1);
+  CreateForms();
+  {
+    th::ScriptedDialogs dialogs;
+    chooseFolder(dialogs);
+    ASSERT_TRUE(StartProgram());
+  }
+  Data->T62proMode = 3;
+  Data->T12PerMode = 1;
+  Data->T92NMode = 1;
+  Data->T92SMode = 1;
+  Data->T13Group2TP = 1;
+  const DataWLink& link = DataW->Generator;
+  EXPECT_EQ(link.DBPath(), Data->DBPath);
+  EXPECT_EQ(link.T62proMode(), 3);
+  EXPECT_EQ(link.T12PerMode(), 1);
+  EXPECT_EQ(link.T92NMode(), 1);
+  EXPECT_EQ(link.T92SMode(), 1);
+  EXPECT_EQ(link.T13Group2TP(), 1);
+  EXPECT_EQ(&link.LastSourceName(), &Data->LastSourceName);
+  Data->Usual[5] = 7;
+  Data->Hazard[0] = 1000;
+  EXPECT_EQ(Data->Companion.DBPath(), Data->DBPath);
+  EXPECT_EQ(Data->Companion.NSIPath(), Data->NSIPath);
+  EXPECT_EQ(Data->Companion.Usual(5), 7);
+  EXPECT_EQ(Data->Companion.Hazard(0), 1000);
+  // A companion query opens on the open database and its reference folder.
+  Data->Query_5_3.Open();
+  EXPECT_EQ(Data->Query_5_3.DatabaseName(), Data->DBPath);
+  EXPECT_NE(Data->Query_5_3.SQL.Text().find(Data->NSIPath), std::string::npos);
+  EXPECT_GT(Data->Query_5_3.RecordCount(), 0);
+  Data->Query_5_3.Close();
+}
+
 // A folder whose working substance table can be neither made nor opened is
 // not opened: the database open before stays, and a box says why.
 TEST_F(Tarsa6, FolderWithoutItsWorkingTableKeepsTheOpenDatabase) {

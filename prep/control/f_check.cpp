@@ -55,6 +55,7 @@ TFormCheck::TFormCheck() : Form("FormCheck") {
   SetBorderStyle(rt::ui::BorderStyle::ToolWindow);
   SetBorderIcons(false);
   SetClientSize(492, 262);
+  SetPosition(rt::ui::FormPosition::MainFormCenter);
 
   RichInfo = new rt::ui::RichLog(this, "RichInfo");
   RichInfo->setGeometry(0, 0, 489, 225);
@@ -74,6 +75,7 @@ TFormCheck::TFormCheck() : Form("FormCheck") {
   // no box of its own.
   connect(BitBtnCheck, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtnCheckClick(); }); });
   connect(BitBtnClose, &QPushButton::clicked, this, [this] { BitBtnCloseClick(); });
+  SetCancelButton(BitBtnClose);  // Esc closes the window (not while a run goes on)
 
   Tab.Name = "Tab";
   Query.Name = "Query";

@@ -191,6 +191,9 @@ bool TFormCtrl::ClosePage() {
 
 bool TFormCtrl::BuildTables() {
   ClosePage();
+  // The builds follow the options saved in REPORT.INI, also at a database
+  // open before the page was ever shown.
+  readSettings();
   const bool proposals = BuildProposalTables();
   const bool t9x = BuildT9XTable();
   const bool t81 = BuildT81Table();
@@ -222,17 +225,26 @@ void TFormCtrl::SaveChanges() { BitBtnApplyClick(); }
 // --- options ------------------------------------------------------------------------
 
 void TFormCtrl::loadSettings() {
-  // A file that cannot be read gives the defaults; nothing here stops the
-  // page from opening.
+  // Nothing here stops the page from opening.
+  if (!readSettings()) return;
+  try {
+    SpeedButtonTabClick();
+  } catch (...) {
+  }
+}
+
+bool TFormCtrl::readSettings() {
+  // A file that cannot be read gives the defaults.
+  bool read = true;
   try {
     Loading = true;
     const std::string ini = reportIni();
     for (const Option& o : options_) o.control->setChecked(ini::ReadInteger(ini, o.section, o.key, o.defaultValue) == 1);
-    Loading = false;
-    SpeedButtonTabClick();
   } catch (...) {
+    read = false;
   }
   Loading = false;
+  return read;
 }
 
 void TFormCtrl::SaveSettings() {
@@ -312,6 +324,16 @@ bool TFormCtrl::FinishTables() {
 void TFormCtrl::ReopenGrids() {
   PageForm::ClosePage();
   for (DataSet* ds : std::initializer_list<DataSet*>{&QueryCtrl, &QueryTN, &Tab8, &Tab9, &Tab12}) OpenDataSet(*ds);
+}
+
+void TFormCtrl::appendRows(rt::data::Table& table, const std::vector<OutputRow>& rows) {
+  table.Open();
+  for (const OutputRow& row : rows) {
+    table.Append();
+    for (const auto& [field, value] : row) table.FieldByName(field).SetValue(value);
+    table.Post();
+  }
+  table.Close();
 }
 
 void TFormCtrl::fillNewTable(const std::string& path, std::initializer_list<DataSet*> sources,

@@ -76,6 +76,9 @@ std::string ComposeNormCondition(const NormCondition& c);
 extern const EarlierRowCopy kMeasuresCopy;
 extern const EarlierRowCopy kTermCopy;
 
+// A row of an output table of the page: its fields' values by name.
+using OutputRow = std::vector<std::pair<const char*, rt::data::Variant>>;
+
 class TFormCtrl : public PageForm {
   Q_OBJECT
 
@@ -364,7 +367,13 @@ class TFormCtrl : public PageForm {
   std::map<double, std::string> mainSourceMarks() const;
   void buildOutputSheet(QWidget* sheet, const std::vector<QCheckBox*>& boxes);
   QCheckBox* makeOption(QWidget* parent, const char* name, const char* caption, void (TFormCtrl::*click)() = nullptr);
+  // The options read from REPORT.INI into their boxes (saving nothing),
+  // then the manual-edit mode applied as its button's click does, which
+  // writes them all back.
   void loadSettings();
+  // The options read into their boxes only; false when the file could not
+  // be read to the end (the boxes read so far keep their values).
+  bool readSettings();
   // An empty proposals table filled from the emissions and the page opened
   // again (once per opening); whether it was.
   bool refillWhenEmpty();
@@ -376,6 +385,8 @@ class TFormCtrl : public PageForm {
   // `sources` are closed afterwards, after a failure too.
   static void fillNewTable(const std::string& path, std::initializer_list<rt::data::DataSet*> sources,
                            const std::function<void(rt::data::Table& table)>& fill);
+  // Opens the table, appends the rows, and closes it.
+  static void appendRows(rt::data::Table& table, const std::vector<OutputRow>& rows);
   // The output tables rebuilt in their order under the progress window.
   void rebuildAllOutputTables();
   void chooseCtrlSource();

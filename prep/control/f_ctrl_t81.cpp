@@ -80,8 +80,164 @@ struct NinesRow {
 };
 
 // One row of T81.DB before it is written.
-using Row = std::vector<std::pair<const char*, Variant>>;
+using Row = OutputRow;
 Variant text(const std::string& s) { return s.empty() ? Variant::null() : Variant::string(s); }
+
+// The line of the query where it stands; `groups` are the summary groups
+// by code.
+Line t81Line(rt::data::Query& q, const std::map<double, std::string>& groups) {
+  const auto field = [&q](const char* name) -> const Field& { return q.FieldByName(name); };
+  Line l;
+  l.source = field("ISTOCHN").Value();
+  l.sourceNo = numberOf(field("ISTOCHN"));
+  l.production = field("CODE_PRO").AsString();
+  l.productionName = field("NAME_PRO").AsString();
+  l.code = field("CODE_SUBST").AsString();
+  l.name = field("NAME_SUBST").AsString();
+  l.mg = valueOf(field("MG_M3"));
+  l.kg = valueOf(field("KG_GOD"));
+  l.normMg = numberText(field("NORM_MG"));
+  l.normKg = field("NORM_KG").AsString();
+  l.normIs = numberOf(field("NORM_IS"));
+  l.grNorm = numberOf(field("GR_NORM"));
+  l.grOblik = numberOf(field("GR_OBLIK"));
+  l.passedOver = l.sourceNo == 0 && numberOf(field("SUBST")) == 0;
+  if (const auto g = groups.find(thousands(numberOf(field("GR_OBLIK")))); g != groups.end() && !field("GR_OBLIK").IsNull())
+    l.group = *g;
+  return l;
+}
+
+// The options of the build.
+struct T81Options {
+  bool sum2tp = false;      // 2-TP summary groups with their totals
+  bool markNormed = false;  // substances subject to a standard marked
+  bool markOver = false;    // substances above their standard marked
+  bool onlyWithMg = false;  // only those with a concentration marked as subject to one
+};
+
+// The order of the lines: as the query gives them, or with the 2-TP
+// summary, each run of one source and production in two passes: first the
+// lines outside a summary group, then those in one.
+std::vector<const Line*> t81WalkOrder(const std::vector<Line>& lines, bool sum2tp) {
+  std::vector<const Line*> order;
+  for (std::size_t first = 0; first < lines.size();) {
+    if (!sum2tp) {
+      order.push_back(&lines[first++]);
+      continue;
+    }
+    std::size_t end = first + 1;
+    while (end < lines.size() && lines[end].sourceNo == lines[first].sourceNo &&
+           lines[end].production == lines[first].production)
+      ++end;
+    for (const bool inGroup : {false, true})
+      for (std::size_t i = first; i < end; ++i)
+        if (lines[i].group.has_value() == inGroup) order.push_back(&lines[i]);
+    first = end;
+  }
+  return order;
+}
+
+// The mark of a member row: subject to a standard, or above it; the
+// particles (norm group 1) are judged by their line of tables 9.x.
+std::string t81Mark(const Line& l, const T81Options& o, const std::vector<NinesRow>& nines) {
+  const std::string normed = o.onlyWithMg && !l.mg ? std::string() : kNormedMark;
+  if (!(l.normIs > 0 || l.grNorm == 1)) return {};
+  if (!o.markNormed && !o.markOver) return {};
+  if (!o.markOver) return normed;
+  if (l.grNorm == 1) {
+    for (const NinesRow& n : nines)
+      if (n.source == l.sourceNo && n.grOblik == 3000) {
+        if (n.mg > n.normMg) return kExceededMark;
+        return n.mg > 0 && o.markNormed ? kNormedMark : "";
+      }
+    return o.markNormed ? normed : "";
+  }
+  if (l.mg.value_or(0) > l.normIs) return kExceededMark;
+  return o.markNormed ? normed : "";
+}
+
+// The rows of table 8.1, made line by line in the walk's order: a
+// production's heading before its first line, and with the 2-TP summary
+// the total of each summary group before its members.
+class T81Rows {
+ public:
+  T81Rows(const T81Options& o, const std::vector<NinesRow>& nines) : o_(o), nines_(nines) {}
+
+  void addLine(const Line& l) {
+    if (l.production != lastProduction_) {
+      rows_.push_back({{"SUBST", text(l.production)}, {"NAME_SUBST", text(l.productionName)}, {"ISNORM", text(kHeadingMark)}});
+      lastProduction_ = l.production;
+    }
+    if (o_.sum2tp && !continuesGroup(l)) startGroup(l);
+    group_.sumMg += l.mg.value_or(0);
+    group_.sumKg += l.kg.value_or(0);
+    lastSource_ = l.sourceNo;
+    rows_.push_back({{"ISTOCHN", l.source},
+                     {"SUBST", text(l.code)},
+                     {"NAME_SUBST", text(l.name)},
+                     {"MG_M3", text(l.mg ? rt::text::formatFloat("#0.000", *l.mg) : std::string())},
+                     {"KG_GOD", text(l.kg ? numberText(*l.kg) : std::string())},
+                     {"NORM_MG", text(l.normMg)},
+                     {"NORM_KG", text(l.normKg)},
+                     {"ISNORM", text(t81Mark(l, o_, nines_))}});
+  }
+
+  // Past the last line: the total of the open group.
+  std::vector<Row> finish() {
+    if (o_.sum2tp) writeTotal();
+    return std::move(rows_);
+  }
+
+ private:
+  bool continuesGroup(const Line& l) const {
+    return lastSource_ && l.sourceNo == *lastSource_ && l.group && l.group->first == group_.code;
+  }
+
+  // The open group's total written, and the line's group opened.
+  void startGroup(const Line& l) {
+    writeTotal();
+    group_.sumMg = group_.sumKg = 0;
+    if (l.group) {
+      group_.code = l.group->first;
+      group_.name = l.group->second;
+      // The total goes right after the table's last row so far.
+      group_.totalAt = rows_.size();
+    } else {
+      group_.code = l.grOblik;
+    }
+  }
+
+  void writeTotal() {
+    if (!group_.totalAt) return;
+    const double code = group_.code;
+    Row total{{"ISTOCHN", lastSource_ ? Variant::real(*lastSource_) : Variant::null()},
+              {"SUBST", text(numberText(code))},
+              {"NAME_SUBST", text((code == 3000 ? common::EncodeStoredText(kParticlesName) : group_.name) + ", в т.ч.:")},
+              {"MG_M3", text(group_.sumMg == 0 ? std::string() : rt::text::floatToStrFixed(group_.sumMg, 5, 3))},
+              {"KG_GOD", text(numberText(group_.sumKg))}};
+    if (code == 3000) {
+      const bool above = group_.sumKg > 0.5;
+      total.push_back({"NORM_MG", text(above ? "50" : "150")});
+      total.push_back({"NORM_KG", text(above ? " > 0,5" : " < 0,5")});
+    }
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(*group_.totalAt), std::move(total));
+    group_.totalAt.reset();
+  }
+
+  const T81Options o_;
+  const std::vector<NinesRow>& nines_;
+  std::vector<Row> rows_;
+  std::string lastProduction_;         // of the last heading
+  std::optional<double> lastSource_;   // the source of the last member row
+  // The summary group of the last member row: its code and name, its sums
+  // and where its total goes (none while it has no total).
+  struct {
+    double code = 0;
+    std::string name;
+    double sumMg = 0, sumKg = 0;
+    std::optional<std::size_t> totalAt;
+  } group_;
+};
 
 }  // namespace
 
@@ -142,10 +298,11 @@ bool TFormCtrl::BuildT81Table() {
 }
 
 void TFormCtrl::fillT81(rt::data::Table& table) {
-  const bool sum2tp = CheckBoxGr->isChecked();
-  const bool selNorm = CheckBoxSelNorm->isChecked();
-  const bool selOver = CheckBoxSelOver->isChecked();
-  const bool onlyWithMg = CheckBox8Null->isChecked();
+  T81Options o;
+  o.sum2tp = CheckBoxGr->isChecked();
+  o.markNormed = CheckBoxSelNorm->isChecked();
+  o.markOver = CheckBoxSelOver->isChecked();
+  o.onlyWithMg = CheckBox8Null->isChecked();
 
   // The summary groups by code.
   std::map<double, std::string> groups;
@@ -165,133 +322,14 @@ void TFormCtrl::fillT81(rt::data::Table& table) {
   std::vector<Line> lines;
   QueryTab8.Open();
   for (QueryTab8.First(); !QueryTab8.Eof(); QueryTab8.Next()) {
-    const auto field = [this](const char* name) -> const Field& { return QueryTab8.FieldByName(name); };
-    Line l;
-    l.source = field("ISTOCHN").Value();
-    l.sourceNo = numberOf(field("ISTOCHN"));
-    l.production = field("CODE_PRO").AsString();
-    l.productionName = field("NAME_PRO").AsString();
-    l.code = field("CODE_SUBST").AsString();
-    l.name = field("NAME_SUBST").AsString();
-    l.mg = valueOf(field("MG_M3"));
-    l.kg = valueOf(field("KG_GOD"));
-    l.normMg = numberText(field("NORM_MG"));
-    l.normKg = field("NORM_KG").AsString();
-    l.normIs = numberOf(field("NORM_IS"));
-    l.grNorm = numberOf(field("GR_NORM"));
-    l.grOblik = numberOf(field("GR_OBLIK"));
-    l.passedOver = l.sourceNo == 0 && numberOf(field("SUBST")) == 0;
-    if (const auto g = groups.find(thousands(numberOf(field("GR_OBLIK")))); g != groups.end() && !field("GR_OBLIK").IsNull())
-      l.group = *g;
-    lines.push_back(std::move(l));
+    lines.push_back(t81Line(QueryTab8, groups));
   }
   QueryTab8.Close();
 
-  // The order of the lines: as the query gives them, or with the 2-TP
-  // summary, each run of one source and production in two passes: first
-  // the lines outside a summary group, then those in one.
-  std::vector<const Line*> order;
-  for (std::size_t first = 0; first < lines.size();) {
-    if (!sum2tp) {
-      order.push_back(&lines[first++]);
-      continue;
-    }
-    std::size_t end = first + 1;
-    while (end < lines.size() && lines[end].sourceNo == lines[first].sourceNo &&
-           lines[end].production == lines[first].production)
-      ++end;
-    for (const bool inGroup : {false, true})
-      for (std::size_t i = first; i < end; ++i)
-        if (lines[i].group.has_value() == inGroup) order.push_back(&lines[i]);
-    first = end;
-  }
-
-  std::vector<Row> rows;
-  std::string lastHeading;
-  std::optional<double> lastMember;  // the source of the last member row
-  double groupCode = 0;
-  std::string groupName;
-  double sumMg = 0, sumKg = 0;
-  // The place of the pending total row: before the row at this index.
-  std::optional<std::size_t> pending;
-
-  const auto writeTotal = [&] {
-    if (!pending) return;
-    Row total{{"ISTOCHN", lastMember ? Variant::real(*lastMember) : Variant::null()},
-              {"SUBST", text(numberText(groupCode))},
-              {"NAME_SUBST", text((groupCode == 3000 ? common::EncodeStoredText(kParticlesName) : groupName) + ", в т.ч.:")},
-              {"MG_M3", text(sumMg == 0 ? std::string() : rt::text::floatToStrFixed(sumMg, 5, 3))},
-              {"KG_GOD", text(numberText(sumKg))}};
-    if (groupCode == 3000) {
-      const bool above = sumKg > 0.5;
-      total.push_back({"NORM_MG", text(above ? "50" : "150")});
-      total.push_back({"NORM_KG", text(above ? " > 0,5" : " < 0,5")});
-    }
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(*pending), std::move(total));
-    pending.reset();
-  };
-
-  // The mark of a member row: subject to a standard, or above it.
-  const auto markOf = [&](const Line& l) -> std::string {
-    const std::string normed = onlyWithMg && !l.mg ? std::string() : kNormedMark;
-    if (!(l.normIs > 0 || l.grNorm == 1)) return {};
-    if (!selNorm && !selOver) return {};
-    if (!selOver) return normed;
-    if (l.grNorm == 1) {
-      for (const NinesRow& n : nines)
-        if (n.source == l.sourceNo && n.grOblik == 3000) {
-          if (n.mg > n.normMg) return kExceededMark;
-          return n.mg > 0 && selNorm ? kNormedMark : "";
-        }
-      return selNorm ? normed : "";
-    }
-    if (l.mg.value_or(0) > l.normIs) return kExceededMark;
-    return selNorm ? normed : "";
-  };
-
-  for (const Line* line : order) {
-    const Line& l = *line;
-    if (l.passedOver) continue;
-    if (l.production != lastHeading) {
-      rows.push_back({{"SUBST", text(l.production)}, {"NAME_SUBST", text(l.productionName)}, {"ISNORM", text(kHeadingMark)}});
-      lastHeading = l.production;
-    }
-    if (sum2tp) {
-      const bool continues = lastMember && l.sourceNo == *lastMember && l.group && l.group->first == groupCode;
-      if (!continues) {
-        writeTotal();
-        sumMg = sumKg = 0;
-        if (l.group) {
-          groupCode = l.group->first;
-          groupName = l.group->second;
-          // The total goes right after the table's last row so far.
-          pending = rows.size();
-        } else {
-          groupCode = l.grOblik;
-        }
-      }
-    }
-    sumMg += l.mg.value_or(0);
-    sumKg += l.kg.value_or(0);
-    lastMember = l.sourceNo;
-    rows.push_back({{"ISTOCHN", l.source},
-                    {"SUBST", text(l.code)},
-                    {"NAME_SUBST", text(l.name)},
-                    {"MG_M3", text(l.mg ? rt::text::formatFloat("#0.000", *l.mg) : std::string())},
-                    {"KG_GOD", text(l.kg ? numberText(*l.kg) : std::string())},
-                    {"NORM_MG", text(l.normMg)},
-                    {"NORM_KG", text(l.normKg)},
-                    {"ISNORM", text(markOf(l))}});
-  }
-  if (sum2tp) writeTotal();
-
-  table.Open();
-  for (const Row& row : rows) {
-    table.Append();
-    for (const auto& [name, value] : row) table.FieldByName(name).SetValue(value);
-    table.Post();
-  }
-  table.Close();
+  T81Rows rows(o, nines);
+  for (const Line* line : t81WalkOrder(lines, o.sum2tp))
+    if (!line->passedOver) rows.addLine(*line);
+  appendRows(table, rows.finish());
 }
 
 }  // namespace prep

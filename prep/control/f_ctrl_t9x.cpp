@@ -146,7 +146,7 @@ double whole(double v) { return static_cast<double>(static_cast<long long>(v)); 
 double thousands(double code) { return whole(code / 1000) * 1000; }
 
 // One row of T9X.DB before it is written.
-using Row = std::vector<std::pair<const char*, Variant>>;
+using Row = OutputRow;
 
 Variant text(const std::string& s) { return Variant::string(s); }
 Variant real(double v) { return Variant::real(v); }
@@ -223,13 +223,258 @@ bool TFormCtrl::BuildT9XTable() {
   });
 }
 
+namespace {
+
+// The options of the build.
+struct T9xOptions {
+  bool specNames = false;     // the substances under their own names
+  bool commonGrNorm = false;  // a class's shared standard named on its lines
+  bool mg92 = false;          // concentrations of the other sources too
+  bool sum2tp = false;        // 2-TP group headings
+  bool sumClass = false;      // class headings
+  bool sumGroup = false;      // norm group headings
+};
+
+// The 2-TP groups that get a heading, by code, in the reference's order.
+using Groups2tp = std::map<double, std::string>;
+
+// The fields of a line of the proposals' query.
+struct T9xLineFields {
+  explicit T9xLineFields(rt::data::Query& q)
+      : source(q.FieldByName("ISTOCHN")), substance(q.FieldByName("SUBST")), name(q.FieldByName("NAME_SUBST")),
+        group2tp(q.FieldByName("GR_OBLIK")), normGroup(q.FieldByName("GR_NORM")), base(q.FieldByName("BASE_IST")),
+        normMg(q.FieldByName("NORM_MG")), flowFrom(q.FieldByName("RASHOD1")), flowTo(q.FieldByName("RASHOD2")),
+        tonnes(q.FieldByName("V_05_KG")) {}
+  const Field &source, &substance, &name, &group2tp, &normGroup, &base, &normMg, &flowFrom, &flowTo, &tonnes;
+};
+
+// The listed 2-TP group of the current line: its code truncated to whole
+// thousands when the reference heads it (not norm group 1 shown under the
+// 9.x names).
+std::optional<double> listedGroup(const Groups2tp& groups, const T9xLineFields& f, bool specNames) {
+  const double code = thousands(numberOf(f.group2tp));
+  if (!groups.count(code)) return std::nullopt;
+  if (specNames && numberOf(f.normGroup) == 1) return std::nullopt;
+  return code;
+}
+
+// The order of the walk, as record numbers of the query: the lines in
+// query order, or with 2-TP headings, each source in two passes, first its
+// lines without a listed group, then those with one.
+std::vector<int> t9xWalkOrder(rt::data::Query& lines, const T9xLineFields& f, const Groups2tp& groups,
+                              const T9xOptions& o) {
+  std::vector<int> order, grouped;
+  std::optional<double> source;
+  for (lines.First(); !lines.Eof(); lines.Next()) {
+    if (o.sum2tp && source && numberOf(f.source) != *source) {
+      order.insert(order.end(), grouped.begin(), grouped.end());
+      grouped.clear();
+    }
+    source = numberOf(f.source);
+    if (o.sum2tp && listedGroup(groups, f, o.specNames))
+      grouped.push_back(lines.RecNo());
+    else
+      order.push_back(lines.RecNo());
+  }
+  order.insert(order.end(), grouped.begin(), grouped.end());
+  return order;
+}
+
+// The rows of tables 9.x, made line by line in the walk's order: before a
+// line the headings it opens (its 2-TP group's, its norm group's, its
+// class's), then its row and the row of its second stage.
+class T9xRows {
+ public:
+  T9xRows(const T9xOptions& o, rt::data::Query& lines, rt::data::Query& classSubstances)
+      : o_(o), lines_(lines), classSubstances_(classSubstances), f_(lines) {}
+
+  // The line the query stands on; `listed` is its listed 2-TP group,
+  // `reference` the reference's group where its cursor stands.
+  void addLine(const std::optional<double>& listed, const std::pair<double, std::string>& reference) {
+    const double source = numberOf(f_.source);
+    const double normGroup = numberOf(f_.normGroup);
+    const double normMg = numberOf(f_.normMg);
+    if (o_.sum2tp && (source != previous_.source || reference.first != group_.code || !listed)) {
+      closeGroup();
+      group_.code = listed ? *listed : whole(numberOf(f_.group2tp));
+      group_.name = reference.second;
+      if (listed) group_.headingAt = rows_.size();
+    }
+    const bool hasGroupText = groupHeading(normGroup) && !(o_.specNames && normGroup == 1);
+    if (o_.sumGroup && (source != previous_.source || normGroup != previous_.normGroup) && hasGroupText)
+      addNormGroupHeading(normGroup);
+    if (o_.sumClass && (source != previous_.source || normGroup != previous_.normGroup || normMg != previous_.normMg) &&
+        hasGroupText)
+      addClassHeading(normGroup);
+    previous_ = {source, normGroup, normMg, f_.base.Value()};
+    addLineRows();
+  }
+
+  // Past the last line: the heading of the open 2-TP group.
+  std::vector<Row> finish() {
+    closeGroup();
+    return std::move(rows_);
+  }
+
+ private:
+  Variant value(const char* name) const { return lines_.FieldByName(name).Value(); }
+  double num(const char* name) const { return numberOf(lines_.FieldByName(name)); }
+  bool hasFlowRange() const { return holds(f_.flowFrom) && holds(f_.flowTo); }
+
+  // The heading of the open 2-TP group, before its first member.
+  void closeGroup() {
+    if (!group_.headingAt) return;
+    const std::string name = group_.code == 3000 ? stored("Суспендовані тверді частинки") : group_.name;
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(*group_.headingAt),
+                 Row{{"BASE_IST", previous_.base}, {"ISTOCHN", real(previous_.source)}, {"GR_OBLIK", real(group_.code)},
+                     {"NAME_SUBST", text(name + ", в т.ч.:")}, {"FLAG", text("2ТП")}});
+    group_.headingAt.reset();
+  }
+
+  // The norm group's heading, where the group's sum is subject to its
+  // standard and more than the line's own.
+  void addNormGroupHeading(double normGroup) {
+    const double kg = numberOf(f_.tonnes);
+    const double sumKgClass = num("_SUM_KG_CL"), sumKgGroup = num("_SUM_KG_GR");
+    const double flow = sumKgGroup * 1000;
+    const double from = num("_SUM_R1_GR"), to = num("_SUM_R2_GR");
+    if (!(kg < sumKgGroup && (!o_.sumClass || sumKgClass < sumKgGroup) && hasFlowRange() && flow >= from &&
+          (flow <= to || to <= 0)))
+      return;
+    rows_.push_back({{"ISTOCHN", f_.source.Value()},
+                     {"BASE_IST", f_.base.Value()},
+                     {"NAME_SUBST", text(stored(groupHeading(normGroup)))},
+                     {"FLAG", text("ГРУПА")},
+                     {"MG_M3", real(std::min(num("_SUM_MG_GR"), num("_SUM_NMG_GR")))},
+                     {"GS", value("_SUM_GS_GR")},
+                     {"KGG", value("_SUM_KG_GR")},
+                     {"NORM_MG", value("_SUM_NMG_GR")},
+                     {"TEND", value("_SUM_T_GR")},
+                     {"NORM_COND", text(conditionText(from, to))}});
+  }
+
+  // The class's heading, where the class's sum lies in the line's range of
+  // mass flow and is more than the line's own.
+  void addClassHeading(double normGroup) {
+    const double kg = numberOf(f_.tonnes);
+    const double sumKgClass = num("_SUM_KG_CL");
+    const double flow = sumKgClass * 1000;
+    const double from = numberOf(f_.flowFrom), to = numberOf(f_.flowTo);
+    if (!(kg < sumKgClass && hasFlowRange() && flow >= from && (flow <= to || to <= 0))) return;
+    rows_.push_back({{"ISTOCHN", f_.source.Value()},
+                     {"BASE_IST", f_.base.Value()},
+                     {"NAME_SUBST", text(stored(classHeading(normGroup)))},
+                     {"FLAG", text("КЛАС")},
+                     {"MG_M3", real(std::min(num("_SUM_MG_CL"), numberOf(f_.normMg)))},
+                     {"GS", value("_SUM_GS_CL")},
+                     {"KGG", value("_SUM_KG_CL")},
+                     {"NORM_MG", f_.normMg.Value()},
+                     {"TEND", value("_SUM_T_CL")},
+                     {"NORM_COND", text(conditionText(from, to))}});
+  }
+
+  // "для " and the names of the substances of the line's class.
+  Variant classSharers() {
+    classSubstances_.Close();
+    classSubstances_.ParamByName("ISTOCHN").SetValue(f_.source.Value());
+    classSubstances_.ParamByName("GR_NORM").SetValue(f_.normGroup.Value());
+    classSubstances_.ParamByName("NORM_MG").SetValue(f_.normMg.Value());
+    classSubstances_.Open();
+    std::string names;
+    for (classSubstances_.First(); !classSubstances_.Eof(); classSubstances_.Next())
+      names += classSubstances_.FieldByName("NAME_SUBST").AsString() + ", ";
+    classSubstances_.Close();
+    if (names.size() >= 2) names.resize(names.size() - 2);
+    return text(stored("для ") + names);
+  }
+
+  // Why a main source's substance has no standard.
+  std::string noStandardComment(double flow) const {
+    const std::string none = " граничнодопустимий викид, відповідно до законодавства, не встановлено";
+    std::string why;
+    if (f_.normMg.IsNull())
+      why = none + ".";
+    else if (flow < numberOf(f_.flowFrom))
+      why = none + ", так як величина масової витрати менше " + f_.flowFrom.AsString() + " г/год.";
+    else
+      why = none + ", так як величина масової витрати більше " + f_.flowTo.AsString() + " г/год.";
+    return stored("Для речовини ") + f_.name.AsString() + stored(why);
+  }
+
+  // The line's row and, when the proposals plan one, its second stage's.
+  void addLineRows() {
+    const Row source = {{"ISTOCHN", f_.source.Value()}, {"GR_OBLIK", f_.group2tp.Value()}, {"SUBST", f_.substance.Value()},
+                        {"NAME_SUBST", f_.name.Value()}, {"BASE_IST", f_.base.Value()},   {"X", value("X")},
+                        {"Y", value("Y")},               {"H", value("H")},               {"RASHOD", value("RASHOD")}};
+    const std::string base = f_.base.AsString();
+    const bool mainSource = base == "О" || base == "O";
+    const double kg = numberOf(f_.tonnes);
+    const double flow = kg * 1000;
+    const double from = numberOf(f_.flowFrom), to = numberOf(f_.flowTo);
+    const bool inRange = hasFlowRange() && flow >= from && (flow <= to || to <= 0);
+    const bool classShared = o_.commonGrNorm && hasFlowRange() && kg < num("_SUM_KG_CL");
+    const auto concentration = [&](const char* least, const char* sum) {
+      return limitConcentration(lines_.FieldByName(least), lines_.FieldByName(sum), f_.group2tp);
+    };
+
+    Row row = source;
+    if (inRange || classShared) {
+      row.push_back({"MG_M3", concentration("MG_M3_MIN", "MG_M3")});
+      row.push_back({"NORM_MG", f_.normMg.Value()});
+      row.push_back({"NORM_COND", text(conditionText(from, to))});
+      if (classShared) row.push_back({"NORM_ADD", classSharers()});
+    } else {
+      if (o_.mg92 && !mainSource) row.push_back({"MG_M3", concentration("MG_M3_MIN", "MG_M3")});
+      if (mainSource) row.push_back({"COMMENT", text(noStandardComment(flow))});
+    }
+    row.push_back({"GS", value("GS")});
+    row.push_back({"KGG", f_.tonnes.Value()});
+    row.push_back({"TEND", value("T")});
+    rows_.push_back(std::move(row));
+
+    if (!holds(lines_.FieldByName("GS2"))) return;
+    Row second = source;
+    second.push_back({"GS", value("GS2")});
+    second.push_back({"KGG", real(num("GS2") * 3.6)});
+    if (num("MG_M32") != 0) second.push_back({"MG_M3", concentration("MG_M3_MIN2", "MG_M32")});
+    const double normMg2 = num("NORM_MG2");
+    if (normMg2 != 0) {
+      second.push_back({"NORM_MG", value("NORM_MG2")});
+      second.push_back({"NORM_COND", text(conditionText(num("RASHOD12"), num("RASHOD22")))});
+      if (classShared && normMg2 == numberOf(f_.normMg)) second.push_back({"NORM_ADD", classSharers()});
+      second.push_back({"TEND", value("T2")});
+    }
+    rows_.push_back(std::move(second));
+  }
+
+  const T9xOptions o_;
+  rt::data::Query& lines_;
+  rt::data::Query& classSubstances_;
+  const T9xLineFields f_;
+  std::vector<Row> rows_;
+  // The line before: the headings open where it differs.
+  struct {
+    double source = 0, normGroup = 0, normMg = 0;
+    Variant base;
+  } previous_;
+  // The open 2-TP group: its code, its name and where its heading goes.
+  struct {
+    double code = 0;
+    std::string name;
+    std::optional<std::size_t> headingAt;
+  } group_;
+};
+
+}  // namespace
+
 void TFormCtrl::fillT9x(rt::data::Table& table) {
-  const bool specNames = CheckBox3k->isChecked();
-  const bool commonGrNorm = CheckBoxGrNorm->isChecked();
-  const bool mg92 = CheckBoxMg->isChecked();
-  const bool sum2tp = CheckBoxSum2TP->isChecked();
-  const bool sumClass = CheckBoxSumCl->isChecked();
-  const bool sumGroup = CheckBoxSumGr->isChecked();
+  T9xOptions o;
+  o.specNames = CheckBox3k->isChecked();
+  o.commonGrNorm = CheckBoxGrNorm->isChecked();
+  o.mg92 = CheckBoxMg->isChecked();
+  o.sum2tp = CheckBoxSum2TP->isChecked();
+  o.sumClass = CheckBoxSumCl->isChecked();
+  o.sumGroup = CheckBoxSumGr->isChecked();
 
   adaptT9xQueries();
   // The totals first: the lines' lookup fields read them.
@@ -238,216 +483,24 @@ void TFormCtrl::fillT9x(rt::data::Table& table) {
   QueryTab9.Open();
   QueryGr.Open();
 
-  // The 2-TP groups that get a heading, by code, in the reference's order.
-  std::map<double, std::string> groups;
+  Groups2tp groups;
   for (QueryGr.First(); !QueryGr.Eof(); QueryGr.Next())
     groups.emplace(numberOf(QueryGr.FieldByName("GR_OBLIK")), QueryGr.FieldByName("NAME_UKR").AsString());
   // The reference's cursor: it stays on the last group found.
   QueryGr.First();
-  double cursorCode = QueryGr.IsEmpty() ? 0 : numberOf(QueryGr.FieldByName("GR_OBLIK"));
-  std::string cursorName = QueryGr.IsEmpty() ? std::string() : QueryGr.FieldByName("NAME_UKR").AsString();
+  std::pair<double, std::string> reference;
+  if (!QueryGr.IsEmpty()) reference = {numberOf(QueryGr.FieldByName("GR_OBLIK")), QueryGr.FieldByName("NAME_UKR").AsString()};
 
-  const Field& fIst = QueryTab9.FieldByName("ISTOCHN");
-  const Field& fSubst = QueryTab9.FieldByName("SUBST");
-  const Field& fName = QueryTab9.FieldByName("NAME_SUBST");
-  const Field& fGrOblik = QueryTab9.FieldByName("GR_OBLIK");
-  const Field& fGrNorm = QueryTab9.FieldByName("GR_NORM");
-  const Field& fBase = QueryTab9.FieldByName("BASE_IST");
-  const Field& fNormMg = QueryTab9.FieldByName("NORM_MG");
-  const Field& fR1 = QueryTab9.FieldByName("RASHOD1");
-  const Field& fR2 = QueryTab9.FieldByName("RASHOD2");
-  const Field& fKg = QueryTab9.FieldByName("V_05_KG");
-  const auto value = [this](const char* name) { return QueryTab9.FieldByName(name).Value(); };
-  const auto num = [this](const char* name) { return numberOf(QueryTab9.FieldByName(name)); };
-
-  // The listed 2-TP group of the current line: its code truncated to whole
-  // thousands when the reference heads it (not norm group 1 shown under the
-  // 9.x names).
-  const auto groupOf = [&]() -> std::optional<double> {
-    const double code = thousands(numberOf(fGrOblik));
-    if (!groups.count(code)) return std::nullopt;
-    if (specNames && numberOf(fGrNorm) == 1) return std::nullopt;
-    return code;
-  };
-
-  // The order of the walk: the lines in query order, or with 2-TP
-  // headings, each source in two passes, first its lines without a listed
-  // group, then those with one.
-  std::vector<int> order;
-  {
-    std::vector<int> grouped;
-    std::optional<double> source;
-    for (QueryTab9.First(); !QueryTab9.Eof(); QueryTab9.Next()) {
-      if (sum2tp && source && numberOf(fIst) != *source) {
-        order.insert(order.end(), grouped.begin(), grouped.end());
-        grouped.clear();
-      }
-      source = numberOf(fIst);
-      if (sum2tp && groupOf())
-        grouped.push_back(QueryTab9.RecNo());
-      else
-        order.push_back(QueryTab9.RecNo());
-    }
-    order.insert(order.end(), grouped.begin(), grouped.end());
-  }
-
-  std::vector<Row> rows;
-  double P = 0, PG = 0, PN = 0;
-  Variant PB;
-  double G = 0;
-  std::string GN;
-  // The open 2-TP group: the place of its heading among the rows.
-  std::optional<std::size_t> open;
-  const auto closeGroup = [&] {
-    if (!open) return;
-    const std::string name = G == 3000 ? stored("Суспендовані тверді частинки") : GN;
-    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(*open),
-                Row{{"BASE_IST", PB}, {"ISTOCHN", real(P)}, {"GR_OBLIK", real(G)},
-                    {"NAME_SUBST", text(name + ", в т.ч.:")}, {"FLAG", text("2ТП")}});
-    open.reset();
-  };
-
-  for (int recNo : order) {
+  const T9xLineFields f(QueryTab9);
+  T9xRows rows(o, QueryTab9, QueryTab9CS);
+  for (int recNo : t9xWalkOrder(QueryTab9, f, groups, o)) {
     QueryTab9.SetRecNo(recNo);
-    const std::optional<double> listed = groupOf();
-    if (const auto found = groups.find(thousands(numberOf(fGrOblik))); found != groups.end()) {
-      cursorCode = found->first;
-      cursorName = found->second;
-    }
-    if (numberOf(fIst) == 0 && numberOf(fSubst) == 0) continue;
-    const double ist = numberOf(fIst);
-    const double grNorm = numberOf(fGrNorm);
-    const double normMg = numberOf(fNormMg);
-
-    if (sum2tp && (ist != P || cursorCode != G || !listed)) {
-      closeGroup();
-      G = listed ? *listed : whole(numberOf(fGrOblik));
-      GN = cursorName;
-      if (listed) open = rows.size();
-    }
-
-    const double kg = numberOf(fKg);
-    const bool bounds = holds(fR1) && holds(fR2);
-    const double r1 = numberOf(fR1), r2 = numberOf(fR2);
-    const double sumKgCl = num("_SUM_KG_CL"), sumKgGr = num("_SUM_KG_GR");
-    const bool hasGroupText = groupHeading(grNorm) && !(specNames && grNorm == 1);
-
-    if (sumGroup && (ist != P || grNorm != PG)) {
-      const double mg = sumKgGr * 1000;
-      const double gr1 = num("_SUM_R1_GR"), gr2 = num("_SUM_R2_GR");
-      if (kg < sumKgGr && (!sumClass || sumKgCl < sumKgGr) && bounds && mg >= gr1 && (mg <= gr2 || gr2 <= 0) &&
-          hasGroupText) {
-        const double normGr = num("_SUM_NMG_GR");
-        rows.push_back({{"ISTOCHN", fIst.Value()},
-                        {"BASE_IST", fBase.Value()},
-                        {"NAME_SUBST", text(stored(groupHeading(grNorm)))},
-                        {"FLAG", text("ГРУПА")},
-                        {"MG_M3", real(std::min(num("_SUM_MG_GR"), normGr))},
-                        {"GS", value("_SUM_GS_GR")},
-                        {"KGG", value("_SUM_KG_GR")},
-                        {"NORM_MG", value("_SUM_NMG_GR")},
-                        {"TEND", value("_SUM_T_GR")},
-                        {"NORM_COND", text(conditionText(gr1, gr2))}});
-      }
-    }
-    if (sumClass && (ist != P || grNorm != PG || normMg != PN)) {
-      const double mc = sumKgCl * 1000;
-      if (kg < sumKgCl && bounds && mc >= r1 && (mc <= r2 || r2 <= 0) && hasGroupText) {
-        rows.push_back({{"ISTOCHN", fIst.Value()},
-                        {"BASE_IST", fBase.Value()},
-                        {"NAME_SUBST", text(stored(classHeading(grNorm)))},
-                        {"FLAG", text("КЛАС")},
-                        {"MG_M3", real(std::min(num("_SUM_MG_CL"), normMg))},
-                        {"GS", value("_SUM_GS_CL")},
-                        {"KGG", value("_SUM_KG_CL")},
-                        {"NORM_MG", fNormMg.Value()},
-                        {"TEND", value("_SUM_T_CL")},
-                        {"NORM_COND", text(conditionText(r1, r2))}});
-      }
-    }
-    P = ist;
-    PG = grNorm;
-    PN = normMg;
-    PB = fBase.Value();
-
-    const Row source = {{"ISTOCHN", fIst.Value()}, {"GR_OBLIK", fGrOblik.Value()}, {"SUBST", fSubst.Value()},
-                        {"NAME_SUBST", fName.Value()}, {"BASE_IST", fBase.Value()},  {"X", value("X")},
-                        {"Y", value("Y")},             {"H", value("H")},            {"RASHOD", value("RASHOD")}};
-    const std::string base = fBase.AsString();
-    const bool main = base == "О" || base == "O";
-    const double flow = kg * 1000;
-    const bool inRange = bounds && flow >= r1 && (flow <= r2 || r2 <= 0);
-    const bool classShared = commonGrNorm && bounds && kg < sumKgCl;
-    // "для " and the names of the class's substances.
-    const auto sharers = [&] {
-      QueryTab9CS.Close();
-      QueryTab9CS.ParamByName("ISTOCHN").SetValue(fIst.Value());
-      QueryTab9CS.ParamByName("GR_NORM").SetValue(fGrNorm.Value());
-      QueryTab9CS.ParamByName("NORM_MG").SetValue(fNormMg.Value());
-      QueryTab9CS.Open();
-      std::string names;
-      for (QueryTab9CS.First(); !QueryTab9CS.Eof(); QueryTab9CS.Next())
-        names += QueryTab9CS.FieldByName("NAME_SUBST").AsString() + ", ";
-      QueryTab9CS.Close();
-      if (names.size() >= 2) names.resize(names.size() - 2);
-      return text(stored("для ") + names);
-    };
-
-    Row row = source;
-    if (inRange || classShared) {
-      row.push_back({"MG_M3", limitConcentration(QueryTab9.FieldByName("MG_M3_MIN"), QueryTab9.FieldByName("MG_M3"), fGrOblik)});
-      row.push_back({"NORM_MG", fNormMg.Value()});
-      row.push_back({"NORM_COND", text(conditionText(r1, r2))});
-      if (classShared) row.push_back({"NORM_ADD", sharers()});
-    } else {
-      if (mg92 && !main)
-        row.push_back({"MG_M3", limitConcentration(QueryTab9.FieldByName("MG_M3_MIN"), QueryTab9.FieldByName("MG_M3"), fGrOblik)});
-      if (main) {
-        const std::string none = " граничнодопустимий викид, відповідно до законодавства, не встановлено";
-        std::string why;
-        if (fNormMg.IsNull())
-          why = none + ".";
-        else if (flow < r1)
-          why = none + ", так як величина масової витрати менше " + fR1.AsString() + " г/год.";
-        else
-          why = none + ", так як величина масової витрати більше " + fR2.AsString() + " г/год.";
-        row.push_back({"COMMENT", text(stored("Для речовини ") + fName.AsString() + stored(why))});
-      }
-    }
-    row.push_back({"GS", value("GS")});
-    row.push_back({"KGG", fKg.Value()});
-    row.push_back({"TEND", value("T")});
-    rows.push_back(std::move(row));
-
-    // The second stage, when the proposals plan one.
-    if (holds(QueryTab9.FieldByName("GS2"))) {
-      Row second = source;
-      const double gs2 = num("GS2");
-      second.push_back({"GS", value("GS2")});
-      second.push_back({"KGG", real(gs2 * 3.6)});
-      if (num("MG_M32") != 0)
-        second.push_back(
-            {"MG_M3", limitConcentration(QueryTab9.FieldByName("MG_M3_MIN2"), QueryTab9.FieldByName("MG_M32"), fGrOblik)});
-      const double normMg2 = num("NORM_MG2");
-      if (normMg2 != 0) {
-        second.push_back({"NORM_MG", value("NORM_MG2")});
-        second.push_back({"NORM_COND", text(conditionText(num("RASHOD12"), num("RASHOD22")))});
-        if (classShared && normMg2 == normMg) second.push_back({"NORM_ADD", sharers()});
-        second.push_back({"TEND", value("T2")});
-      }
-      rows.push_back(std::move(second));
-    }
+    const std::optional<double> listed = listedGroup(groups, f, o.specNames);
+    if (const auto found = groups.find(thousands(numberOf(f.group2tp))); found != groups.end()) reference = *found;
+    if (numberOf(f.source) == 0 && numberOf(f.substance) == 0) continue;
+    rows.addLine(listed, reference);
   }
-  // Past the last line.
-  closeGroup();
-
-  table.Open();
-  for (const Row& row : rows) {
-    table.Append();
-    for (const auto& [field, v] : row) table.FieldByName(field).SetValue(v);
-    table.Post();
-  }
-  table.Close();
+  appendRows(table, rows.finish());
 }
 
 }  // namespace prep

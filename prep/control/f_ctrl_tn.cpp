@@ -312,15 +312,11 @@ void TFormCtrl::Button6Click() { fillLimitFromEmission("ZGDV2"); }
 
 void TFormCtrl::fillLimitFromStandard(const char* limit, const char* standard) {
   if (!AskYes("ЗГДВ = НГДВ ?", "Ви впевнені, що хочете встановити ЗГДВ (мг/м3) рівним нормативам?")) return;
-  // The current row takes an empty standard as 0; every row takes it as it
-  // is, so an empty standard empties the limit there.
-  const bool all = CheckBoxAll2->isChecked();
-  ApplyToScope(*this, all, QueryTN, TabTN, [&](DataSet& row) {
-    const Field& from = row.FieldByName(standard);
-    if (all)
-      row.FieldByName(limit).SetValue(from.Value());
-    else
-      row.FieldByName(limit).SetAsFloat(NumberOrZero(from));
+  // The limit takes the standard as it is, in either scope: an empty
+  // standard empties the limit (a limit of 0 would read as no emission
+  // allowed), as "ЗГДВ = НГДВ ?" does on the proposals sheet.
+  ApplyToScope(*this, CheckBoxAll2->isChecked(), QueryTN, TabTN, [&](DataSet& row) {
+    row.FieldByName(limit).SetValue(row.FieldByName(standard).Value());
     return true;
   });
 }

@@ -36,9 +36,6 @@ class RecordView : public QWidget, private rt::data::DataLink {
 
   void SetRowCount(int count);
   int RowCount() const { return static_cast<int>(cells_.size()); }
-  // The visible position of the record shown first (0-based; -1 without
-  // records).
-  int TopRow() const { return top_; }
   // The text of the record shown at place `i` ("" for an empty place).
   QString CellText(int i) const;
   std::function<void()> OnDblClick;

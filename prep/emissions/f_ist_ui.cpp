@@ -107,6 +107,7 @@ void TFormIstochn::buildControls() {
                                  .refusedText = "Помилка у фільтрі",
                                  .refusedTitle = "Не вдалося встановити фільтр",
                                  .renew = [this] { SpeedButtonRenewClick(); },
+                                 .storedChanged = {},
                                  .suffix = {}});
   // The column sets: two buttons of one group and their popup items.
   SpeedButtonDimensions = rt::ui::makeSpeedButton(Tools->PanelCtrls, "SpeedButtonDimensions", "", setIcon(true));

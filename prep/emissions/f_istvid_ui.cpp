@@ -65,6 +65,7 @@ void TFormIstVid::buildControls() {
                                  .refusedText = "Не вдалося встановити фільтр",
                                  .refusedTitle = "Помилка у фільтрі",
                                  .renew = [this] { SpeedButtonRenewClick(); },
+                                 .storedChanged = {},
                                  .suffix = {}});
   v->addWidget(Tools->PanelCtrls);
   v->addWidget(DBGrid1, 1);

@@ -91,6 +91,7 @@ GridToolbarSetup TFormPGO::toolbarSetup(rt::ui::DBGrid* grid, rt::data::Table* s
           .refusedText = "Не вдалося встановити фільтр",
           .refusedTitle = "Помилка у фільтрі",
           .renew = std::move(renew),
+          .storedChanged = {},
           .suffix = suffix};
 }
 

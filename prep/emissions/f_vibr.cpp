@@ -134,27 +134,38 @@ bool runRules(DataSet& source, DataSet& target, FillRuleKind kind, int mode, con
 
 void TFormVibr::setupDataSets() {
   // The grid's rows with the names of their source of release, source and
-  // substance; the statements write VIBR.DB's own fields only.
-  DefineQuery(QueryVibr, "QueryVibr", "DOZVIL\\VIBR.DB", {.orderBy = "ISTOCHN, CODE_PUS, VENT, SUBST"});
-  UseKeyedUpdate(QueryVibr, UpdateSQLVibr, {"ISTOCHN", "VENT", "CODE_PUS", "SUBST"});
-  std::string own;
-  for (const auto& f : emissionsLayout().fields) own += (own.empty() ? "V." : ", V.") + f.name;
-  QueryVibr.SQL.SetText("SELECT " + own +
-                        ", IV.NAME_PUS, I.NAME_IST, S.NAME_SUBST\n"
-                        "FROM \"DOZVIL\\VIBR.DB\" V\n"
-                        "LEFT JOIN \"DOZVIL\\ISTV.DB\" IV ON (IV.CODE_PUS = V.CODE_PUS) AND (IV.ISTOCHN = V.ISTOCHN) "
+  // substance; the statements write VIBR.DB's own fields only. The fields
+  // come in the order a whole-row fill walks them (it decides which waiting
+  // fields the fill still writes): VIBR.DB's own to K, the three names, the
+  // kg/h and the release's share, the calculated source-and-substance
+  // values, EXCL, then what the rules read of the source and its release.
+  static const char* const kAfterNames[] = {"V_05_KG", "V_PUS_05", "V_PUS_KG", "EXCL"};
+  std::vector<std::string> columns;
+  for (const auto& f : emissionsLayout().fields)
+    if (std::none_of(std::begin(kAfterNames), std::end(kAfterNames), [&](const char* n) { return f.name == n; }))
+      columns.push_back(f.name);
+  columns.insert(columns.end(), {"NAME_PUS", "NAME_IST", "NAME_SUBST"});
+  columns.insert(columns.end(), std::begin(kAfterNames), std::end(kAfterNames));
+  DefineQuery(QueryVibr, "QueryVibr", "DOZVIL\\VIBR.DB",
+              {.columns = columns,
+               .orderBy = "V.ISTOCHN, V.CODE_PUS, V.VENT, V.SUBST",
+               .alias = "V",
+               .joins = "LEFT JOIN \"DOZVIL\\ISTV.DB\" IV ON (IV.CODE_PUS = V.CODE_PUS) AND (IV.ISTOCHN = V.ISTOCHN) "
                         "AND (IV.VENT = V.VENT)\n"
                         "LEFT JOIN \"DOZVIL\\IST.DB\" I ON I.ISTOCHN = V.ISTOCHN\n"
-                        "LEFT JOIN \"DOZVIL\\SUB.DB\" S ON S.SUBST = V.SUBST\n"
-                        "ORDER BY V.ISTOCHN, V.CODE_PUS, V.VENT, V.SUBST");
-  for (const auto& [name, size] : {std::pair{"NAME_PUS", 255}, {"NAME_IST", 255}, {"NAME_SUBST", 120}}) {
-    Field& f = QueryVibr.AddField(name, FieldType::String, size);
-    f.OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
-  }
+                        "LEFT JOIN \"DOZVIL\\SUB.DB\" S ON S.SUBST = V.SUBST",
+               .joined = {{"IV.NAME_PUS", FieldType::String, 255},
+                          {"I.NAME_IST", FieldType::String, 255},
+                          {"S.NAME_SUBST", FieldType::String, 120}}});
+  UseKeyedUpdate(QueryVibr, UpdateSQLVibr, {"ISTOCHN", "VENT", "CODE_PUS", "SUBST"});
+  for (const char* name : {"NAME_PUS", "NAME_IST", "NAME_SUBST"})
+    QueryVibr.FieldByName(name).OnGetText = [this](Field& s, std::string& t, bool d) { GetText(s, t, d); };
   // What the rules of the own emission fields read besides the row's own
-  // fields, computed while a fill runs.
+  // fields, computed while a fill runs; EXCL between them.
+  QueryVibr.RemoveField("EXCL");
   QueryVibr.AddField("_IV_1", FieldType::String, 6, FieldKind::Calculated);
   QueryVibr.AddField("_IV_C", FieldType::Float, 0, FieldKind::Calculated);
+  AddLayoutField(QueryVibr, "VIBR.DB", "EXCL");
   for (const char* name : {"NRASHOD", "RASHOD", "KT", "KP", "KO2"})
     QueryVibr.AddField(name, FieldType::Float, 0, FieldKind::Calculated);
   QueryVibr.AddField("TYPE_IST", FieldType::String, 1, FieldKind::Calculated);
@@ -406,6 +417,12 @@ void TFormVibr::buildTotals(const std::string& path) {
     fresh.FieldByName("EXCL").SetValue(sum("EXCL").Value());
     fresh.Post();
   }
+}
+
+void TFormVibr::RebuildTotals() {
+  dropTotals();
+  ReplaceTable(Data->DozvilPath, "VIBRS.DB", totalsLayout().fieldDefs(),
+               [this](const std::string& path) { buildTotals(path); });
 }
 
 void TFormVibr::dropTotals() {

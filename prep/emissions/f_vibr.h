@@ -149,6 +149,11 @@ class TFormVibr : public PageForm {
   // Fills a new VIBR.DB with the rows of an older layout, deriving the
   // fields that layout lacked.
   void upgradeEmissions(const std::string& path, rt::data::ClientDataSet& older);
+  // VIBRS.DB made again from VIBR.DB as it is now: after every save, and
+  // after every run of the toolbar that wrote VIBR.DB itself (a fill by
+  // rules, a clear or a paste over the whole table), so the totals strip, the
+  // rules that read the totals and the export never see old sums.
+  void RebuildTotals();
   // Fills a new VIBRS.DB from VIBR.DB.
   void buildTotals(const std::string& path);
   // VIBRS.DB deleted, so that BuildTables makes it again (a failure is

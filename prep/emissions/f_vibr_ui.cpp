@@ -153,6 +153,7 @@ void TFormVibr::buildControls() {
                                  .refusedText = "Помилка у фільтрі",
                                  .refusedTitle = "Не вдалося встановити фільтр",
                                  .renew = [this] { SpeedButtonRenewClick(); },
+                                 .storedChanged = [this] { RebuildTotals(); },
                                  .suffix = {}});
   v->addWidget(Tools->PanelCtrls);
 

@@ -73,6 +73,8 @@ void defineFields(rt::data::Query& q, const std::vector<std::string>& names) {
 TFormVibrFill::TFormVibrFill() : Form("FormVibrFill") {
   SetCaption("Правила заповнення даних");
   SetClientSize(900, 460);
+  SetPosition(rt::ui::FormPosition::MainFormCenter);
+  SetCloseOnEscape(true);  // it has no close button of its own
 
   QueryKaldorVibr.Name = "QueryKaldorVibr";
   QueryKaldorVibr.SQL.SetText(kKaldorVibrSql);

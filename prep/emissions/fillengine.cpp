@@ -120,8 +120,87 @@ void FillEngine::EndFill() {
   if (source && source->Active()) source->Close();
 }
 
+// --- the row of an application ---------------------------------------------------------------
+
+void FillEngine::holdRow() {
+  DataSet& target = *Target_;
+  Row_ = target.GetBookmark();
+  RowRecNo_ = target.State() == DataSetState::Insert ? target.InsertRow() + 1 : target.RecNo();
+  FilterLifted_ = false;
+  AfterRow_ = {};
+}
+
+void FillEngine::post() {
+  Target_->Post();
+  backToRow();
+}
+
+void FillEngine::backToRow() {
+  DataSet& target = *Target_;
+  if (!Row_.valid()) Row_ = target.PostedBookmark();  // a new row: the post added it
+  if (target.GetBookmark() == Row_) return;
+  // The filter no longer passes the row, and the post moved the cursor on.
+  if (!FilterLifted_ && target.Filtered() && !target.BookmarkValid(Row_)) liftFilter();
+  if (target.BookmarkValid(Row_)) {
+    target.GotoBookmark(Row_);
+    return;
+  }
+  // The target read its rows afresh under new bookmarks, with the cursor on
+  // the written row.
+  Row_ = target.GetBookmark();
+}
+
+void FillEngine::liftFilter() {
+  DataSet& target = *Target_;
+  // The post left the cursor on the row that followed, when there was one.
+  AfterRow_ = RowRecNo_ >= 1 && RowRecNo_ <= target.RecordCount() ? target.GetBookmark() : rt::data::Bookmark{};
+  target.DisableControls();
+  FilterLifted_ = true;
+  target.SetFiltered(false);
+}
+
+bool FillEngine::releaseRow(bool failed) {
+  if (!FilterLifted_) return true;
+  DataSet& target = *Target_;
+  FilterLifted_ = false;
+  struct Thaw {
+    DataSet& target;
+    ~Thaw() { target.EnableControls(); }
+  } thaw{target};
+  // A refused post left the row in edit: turning the filter on would post it again.
+  if (failed && (target.State() == DataSetState::Edit || target.State() == DataSetState::Insert)) target.Cancel();
+  target.SetFiltered(true);
+  if (target.BookmarkValid(Row_)) {
+    target.GotoBookmark(Row_);
+    return true;
+  }
+  if (target.BookmarkValid(AfterRow_))
+    target.GotoBookmark(AfterRow_);
+  else if (!target.IsEmpty())
+    target.Last();
+  return false;
+}
+
 void FillEngine::ApplyToRow(const std::string& FieldName) {
   if (!Target_ || !Source_) return;
+  applyRow(FieldName);
+}
+
+bool FillEngine::applyRow(const std::string& FieldName) {
+  holdRow();
+  try {
+    applyToHeldRow(FieldName);
+  } catch (...) {
+    try {
+      releaseRow(true);
+    } catch (...) {
+    }
+    throw;
+  }
+  return releaseRow(false);
+}
+
+void FillEngine::applyToHeldRow(const std::string& FieldName) {
   DataSet& target = *Target_;
   const int n = target.FieldCount();
   if (static_cast<int>(FieldStatus_.size()) != n) FieldStatus_.assign(static_cast<std::size_t>(n), StatusPending);
@@ -143,7 +222,7 @@ void FillEngine::ApplyToRow(const std::string& FieldName) {
   if (target.OnCalcFields) {
     try {
       if (target.State() != DataSetState::Edit && target.State() != DataSetState::Insert) target.Edit();
-      target.Post();
+      post();
     } catch (...) {
     }
   }
@@ -176,7 +255,7 @@ void FillEngine::ApplyToRow(const std::string& FieldName) {
     if (Mode_ == ModeClear) {
       target.Edit();
       field.Clear();
-      target.Post();
+      post();
       FieldStatus_[at] = StatusNoValue;
       ++DoneCount_;
       continue;
@@ -214,13 +293,13 @@ void FillEngine::ApplyToRow(const std::string& FieldName) {
 void FillEngine::writeValue(int i, double value) {
   Target_->Edit();
   Target_->Fields(i).SetAsFloat(value);
-  Target_->Post();
+  post();
 }
 
 void FillEngine::writeEmpty(int i) {
   Target_->Edit();
   Target_->Fields(i).Clear();
-  Target_->Post();
+  post();
 }
 
 double FillEngine::EvaluateRule(int i, const Rule& rule) {
@@ -356,14 +435,17 @@ void FillEngine::ApplyToAll(const std::string& FieldName) {
   if (!Target_) return;
   DataSet& target = *Target_;
   const int total = target.RecordCount();
-  int left = total;
   target.First();
-  while (!target.Eof() && left > 0) {
-    --left;
-    ApplyToRow(FieldName);
-    if (OnProgress) OnProgress(static_cast<int>(static_cast<long long>(target.RecNo()) * 100 / total));
-    target.Next();
+  for (int done = 1; done <= total && !target.Eof(); ++done) {
+    const bool shown = applyRow(FieldName);
+    if (OnProgress) OnProgress(static_cast<int>(static_cast<long long>(done) * 100 / total));
+    // A row the filter no longer passes left the cursor on the next row.
+    if (shown)
+      target.Next();
+    else if (!AfterRow_.valid())
+      break;  // it was the last
   }
+  if (!target.Eof()) target.Last();
 }
 
 }  // namespace prep

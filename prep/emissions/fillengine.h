@@ -13,6 +13,16 @@
 // target). Every value is written with its own edit and post of the target
 // row, so the target's events see each one.
 //
+// An application works on the row it holds (its bookmark), wherever a post
+// leaves the cursor: when a value takes the row out of the target's filter,
+// the engine lifts the filter (the target's controls frozen meanwhile), goes
+// back to the row and writes the rest of its values there; at the end of the
+// application the filter is on again, and a row it no longer passes is simply
+// not shown. A target that reads its rows afresh after each write (a table
+// with a primary index) gives them new bookmarks; it keeps its cursor on the
+// written row, which the engine then holds (such a target is filled without
+// a filter: the pages fill a filtered grid through its cached query).
+//
 // A whole-row application walks the fields pass after pass: a rule whose
 // value is a target field not yet resolved waits for it, and operators and
 // formulas (kind 10) wait for the last pass, which begins once every field
@@ -33,10 +43,8 @@
 
 #include "prep/emissions/filltable.h"
 #include "prep/emissions/fillrules.h"
+#include "runtime/data/dataset.h"
 
-namespace rt::data {
-class DataSet;
-}
 
 namespace prep {
 
@@ -62,11 +70,13 @@ class FillEngine {
                  const std::string& KeyFields);
   // Fills the target's current row: every field (empty FieldName) or only
   // the field of that name (without regard to letter case). The cursor
-  // stays on the row.
+  // stays on the row; when the fill took the row out of the target's
+  // filter, it stands where a post of that row would have left it: on the
+  // row that followed, or on the last row when none did.
   void ApplyToRow(const std::string& FieldName);
-  // ApplyToRow for every row from the first, reporting the progress
-  // (row number × 100 / row count) after each; the cursor ends after the
-  // last row.
+  // ApplyToRow for every row the target shows, from the first, reporting
+  // the progress (rows done × 100 / row count) after each; the cursor ends
+  // after the last row.
   void ApplyToAll(const std::string& FieldName);
   // Ends the run: closes the source; the target stays open.
   void EndFill();
@@ -110,6 +120,21 @@ class FillEngine {
   void writeValue(int i, double value);
   void writeEmpty(int i);
 
+  // The row of one application: held from its start, found again after
+  // every post, released at its end (the filter back on).
+  void holdRow();
+  void post();
+  void backToRow();
+  void liftFilter();
+  // Puts the filter back on and the cursor on the row (or, when the filter
+  // no longer passes it, where its post would have left the cursor); true
+  // when the row is shown. After a failed application a pending edit that
+  // cannot be posted is dropped first.
+  bool releaseRow(bool failed);
+  // ApplyToRow; true when the row is still shown.
+  bool applyRow(const std::string& FieldName);
+  void applyToHeldRow(const std::string& FieldName);
+
   rt::data::DataSet* Source_ = nullptr;
   rt::data::DataSet* Target_ = nullptr;
   FillRuleKind Kind_ = FillKind::Any;
@@ -122,6 +147,10 @@ class FillEngine {
   bool SourceRowMissing_ = false;
   bool WholeRow_ = false;
   int DoneCount_ = 0;
+  rt::data::Bookmark Row_;        // the row of the application (invalid while a new row waits for its first post)
+  int RowRecNo_ = -1;             // its position among the rows shown when it was taken
+  bool FilterLifted_ = false;     // the target's filter is off until the application ends
+  rt::data::Bookmark AfterRow_;   // the row that followed it while the filter was on (invalid: none)
   std::map<std::string, RuleList, std::less<>> Rules_;  // by destination code, in trial order
   std::vector<const FillRuleDescriptor*> FieldDescriptor_;
   std::vector<const RuleList*> FieldRules_;

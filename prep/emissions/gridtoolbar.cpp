@@ -413,6 +413,7 @@ bool GridToolbar::RunOnTarget(const std::function<void(DataSet& target, bool onG
       },
       [&](bool) {
         if (table.Active()) table.Close();
+        if (setup_.storedChanged) RunAction(setup_.storedChanged);
         setup_.page->OpenPage();
       });
   return true;

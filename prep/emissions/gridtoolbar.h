@@ -96,6 +96,11 @@ struct GridToolbarSetup {
   std::string refusedTitle;
   // The page's fill by rules ("оновити за правилами", "Перерахувати").
   std::function<void()> renew;
+  // Called after a run changed the stored table itself (a whole-column or
+  // whole-table fill, clear or paste without a filter), also after a failed
+  // one, before the page opens again: what the page derives from the table
+  // is made again (the emissions page's totals).
+  std::function<void()> storedChanged;
   // Appended to the component names of a page's second toolbar
   // ("PanelCtrls2", "SpeedButtonCell2" ...).
   std::string suffix;

@@ -41,7 +41,6 @@ class TFormSelect : public rt::ui::Form {
 
   void DBGridSelectDblClick(rt::ui::DBGrid& grid);
   void DBGridSelectKeyPress(rt::ui::DBGrid& grid, QString& key);
-  void DBGridSelectCellClick() {}
 
   rt::ui::DBGrid* DBGridSelect;
   QPushButton* ButtonCancel;

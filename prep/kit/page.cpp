@@ -1,10 +1,12 @@
 #include "prep/kit/page.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <algorithm>
 
 #include "common/fieldtext.h"
 #include "common/layouts.h"
+#include "common/values.h"
 #include "prep/kit/actions.h"
 #include "prep/kit/dat.h"
 #include "prep/kit/datasets.h"
@@ -13,9 +15,11 @@
 #include "prep/kit/widgets.h"
 #include "runtime/data/table.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/format.h"
 #include "runtime/text/strings.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dbcontrols.h"
+#include "runtime/ui/dbgrid.h"
 #include "runtime/ui/dialogs.h"
 
 namespace prep {
@@ -48,9 +52,98 @@ std::string fileNameOf(const std::string& table) {
 // A literal of the dialect: text in single quotes, a quote doubled.
 std::string literal(const std::string& text) { return "'" + rt::text::replaceAll(text, "'", "''") + "'"; }
 
+// A value as a refused change names it to the user: text in quotes, as
+// shown; a number in its general form.
+std::string shownValue(const rt::data::Variant& v, bool storedText) {
+  switch (v.kind()) {
+    case rt::tables::ValueKind::Null: return "(порожньо)";
+    case rt::tables::ValueKind::String: return "'" + (storedText ? TData::DecodeStoredText(v.asString()) : v.asString()) + "'";
+    case rt::tables::ValueKind::Float: return rt::text::floatToStr(v.asFloat());
+    case rt::tables::ValueKind::Integer: return std::to_string(v.asInteger());
+    default: return "(значення)";
+  }
+}
+
+// "2 рядки", "5 рядків", "21 рядок".
+std::string rowsText(int64_t n) {
+  const int64_t tens = n % 100, ones = n % 10;
+  const char* word = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? "рядків" : ones == 1 ? "рядок" : "рядки";
+  return std::to_string(n) + " " + word;
+}
+
+// "Update failed", then in Ukrainian which table and row a change or
+// delete was written to none or several rows of.
+std::string refusedChange(const std::string& table, const std::string& row, int64_t found, rt::data::UpdateKind kind) {
+  const bool deleting = kind == rt::data::UpdateKind::Delete;
+  std::string text = "Update failed\r\nУ таблиці " + table + " ";
+  if (found == 0)
+    return text + "немає рядка з ключем " + row + " (його змінено або видалено поза сторінкою): " +
+           (deleting ? "рядок не видалено." : "зміну не записано.");
+  return text + rowsText(found) + " мають ключ " + row + ": " +
+         (deleting ? "рядок не видалено, щоб не видалити їх усі." : "зміну не записано, щоб не змінити їх усі.");
+}
+
 }  // namespace
 
 void PageForm::AddDataSet(DataSet& dataSet, DataFolder folder) { dataSets_.push_back({&dataSet, folder}); }
+
+namespace {
+
+// The caption of the first data-aware control of one of the names under
+// root (its label), else the title of a grid column of one of them.
+std::string captionAmong(QWidget* root, const std::function<bool(const std::string&)>& named) {
+  std::string title;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && named(c->link().FieldName())) {
+      if (std::string label = rt::ui::controlLabel(w); !label.empty()) return label;
+    } else if (auto* grid = qobject_cast<rt::ui::DBGrid*>(w); grid && title.empty()) {
+      for (const rt::ui::Column& column : grid->Columns())
+        if (named(column.FieldName) && !column.Title.empty()) {
+          title = column.Title;
+          break;
+        }
+    }
+  }
+  return title;
+}
+
+}  // namespace
+
+std::string PageForm::FieldCaption(const std::string& name) const {
+  // The field names the name stands for: itself, and the fields that read a
+  // column of that name.
+  std::vector<std::string> names{name};
+  for (const auto& q : layoutQueries_)
+    for (const auto& [field, column] : q.columns)
+      if (rt::text::equalsNoCase(column, name) && !rt::text::equalsNoCase(field, name)) names.push_back(field);
+  const auto named = [&](const std::string& field) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return rt::text::equalsNoCase(n, field); });
+  };
+  for (const auto& r : dataSets_)
+    for (int i = 0; i < r.dataSet->FieldCount(); ++i) {
+      const Field& f = r.dataSet->Fields(i);
+      if (named(f.FieldName()) && f.DisplayLabel() != f.FieldName()) return f.DisplayLabel();
+    }
+  const std::string caption = captionAmong(const_cast<PageForm*>(this), named);
+  return caption.empty() ? name : caption;
+}
+
+std::string FieldCaption(const std::string& name) {
+  // A dialog over the page (the rules editor ...) is where the user typed.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !qobject_cast<PageForm*>(modal)) {
+    const std::string caption =
+        captionAmong(modal, [&](const std::string& field) { return rt::text::equalsNoCase(field, name); });
+    if (!caption.empty()) return caption;
+  }
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* page = qobject_cast<PageForm*>(w); page && page->isVisible()) return page->FieldCaption(name);
+  if (QWidget* active = QApplication::activeWindow()) {
+    const std::string caption =
+        captionAmong(active, [&](const std::string& field) { return rt::text::equalsNoCase(field, name); });
+    if (!caption.empty()) return caption;
+  }
+  return name;
+}
 
 bool PageForm::OpenPage() {
   ClosePage();
@@ -67,8 +160,55 @@ bool PageForm::ClosePage() {
   return true;
 }
 
+bool PageForm::HasPendingEdits() const {
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && c->link().modified) return true;
+  for (const auto& r : dataSets_) {
+    const DataSet& ds = *r.dataSet;
+    if (!ds.Active()) continue;
+    if (ds.CachedUpdates() && ds.UpdatesPending()) return true;
+    if ((ds.State() == rt::data::DataSetState::Edit || ds.State() == rt::data::DataSetState::Insert) && ds.Modified())
+      return true;
+  }
+  return false;
+}
+
+void PageForm::DropPendingEdits() {
+  for (const auto& r : dataSets_) {
+    DataSet& ds = *r.dataSet;
+    if (!ds.Active()) continue;
+    if (ds.State() == rt::data::DataSetState::Edit || ds.State() == rt::data::DataSetState::Insert) ds.Cancel();
+    if (ds.CachedUpdates() && ds.UpdatesPending()) ds.CancelUpdates();
+  }
+  // A control whose text never reached its field.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<rt::ui::DataControl*>(w); c && c->link().modified) {
+      c->link().modified = false;
+      c->link().refreshControl();
+    }
+}
+
+bool PageForm::AskToSaveOnLeave() {
+  // A cell being edited writes its text first, as leaving the grid would.
+  for (auto* grid : findChildren<rt::ui::DBGrid*>()) grid->commitEditor();
+  if (!HasPendingEdits()) return true;
+  const int answer = rt::ui::MessageBox(
+      "Зміни на цій сторінці ще не збережено. Зберегти їх?\n\nТак - зберегти зміни,\nНі - відмовитися від змін,\n"
+      "Скасувати - залишитися на сторінці",
+      "Увага!", rt::ui::MB_YESNOCANCEL);
+  if (answer == rt::ui::IDYES) {
+    RunAction([this] { SaveChanges(); });
+    return !HasPendingEdits();
+  }
+  if (answer != rt::ui::IDNO) return false;
+  RunAction([this] { DropPendingEdits(); });
+  return true;
+}
+
 void PageForm::SaveChanges() {
-  rt::ui::commitPendingEdits(this);
+  // A text a control cannot write was reported when it was refused: the
+  // save stops there, before the post would refuse it again.
+  if (!rt::ui::commitPendingEdits(this)) throw rt::data::Abort();
   std::vector<DataSet*> order = saveOrder_;
   if (order.empty())
     for (const auto& r : dataSets_) order.push_back(r.dataSet);
@@ -248,19 +388,94 @@ void PageForm::UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& updat
   query.SetUpdateObject(&update);
   // A change or delete is written only where its old key names exactly one
   // row: rows that share a key (a table written by another program) are
-  // never changed together by a save that then fails.
+  // never changed together by a save that then fails, and the box says
+  // which table and key.
   const std::string count = "SELECT COUNT(*) FROM " + table + " WHERE " + where;
-  query.OnUpdateRecord = [&update, count](DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
-    if (kind != rt::data::UpdateKind::Insert && CountRows(count, ds) != 1)
-      throw rt::data::DatabaseError("Update failed");
+  const common::Layout& layout = common::GetLayout(fileNameOf(info.table));
+  std::vector<std::pair<std::string, std::string>> keyed;  // field (empty: a constant), column
+  for (const auto& k : keys) keyed.emplace_back(constant(k) ? std::string() : fieldOf(k), k);
+  query.OnUpdateRecord = [&update, count, keyed, constants, &layout, name = info.table](
+                             DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    if (kind != rt::data::UpdateKind::Insert) {
+      const int64_t found = CountRows(count, ds);
+      if (found != 1) {
+        std::string row;
+        for (const auto& [field, column] : keyed) {
+          std::string value;
+          if (field.empty()) {
+            for (const auto& [c, v] : constants)
+              if (rt::text::equalsNoCase(c, column)) value = literal(v);
+          } else {
+            value = shownValue(ds.FieldByName(field).OldValue(), layout.stored(column));
+          }
+          row += (row.empty() ? "" : ", ") + column + " = " + value;
+        }
+        throw rt::data::DatabaseError(refusedChange(name, row, found, kind));
+      }
+    }
     update.Apply(kind);
+    action = rt::data::UpdateAction::Applied;
+  };
+}
+
+void PageForm::UseWholeRowUpdate(rt::data::Query& query) {
+  const LayoutQuery& info = layoutQuery(query);
+  const common::Layout& layout = common::GetLayout(fileNameOf(info.table));
+  query.SetUpdateObject(nullptr);
+  query.OnUpdateRecord = [columns = info.columns, name = info.table, &layout](
+                             DataSet& ds, rt::data::UpdateKind kind, rt::data::UpdateAction& action) {
+    auto file = rt::tables::Table::open(RealPath(ds.DatabaseFolder() + "\\" + name), rt::tables::OpenMode::ReadWrite);
+    std::vector<std::size_t> at;  // the file's field of each column
+    for (const auto& [field, column] : columns) {
+      const int i = file->fieldIndex(column);
+      if (i < 0) throw rt::data::DatabaseError(name + ": no field " + column);
+      at.push_back(static_cast<std::size_t>(i));
+    }
+    // A value as the file's field holds it.
+    const auto stored = [&](std::size_t c) {
+      return common::ConvertForField(ds.FieldByName(columns[c].first).Value(), file->fields()[at[c]].type);
+    };
+    if (kind == rt::data::UpdateKind::Insert) {
+      rt::tables::Record r(file->fields().size());
+      for (std::size_t c = 0; c < columns.size(); ++c) r[at[c]] = stored(c);
+      file->append(r);
+      action = rt::data::UpdateAction::Applied;
+      return;
+    }
+    std::vector<rt::data::Variant> old;
+    for (const auto& [field, column] : columns) old.push_back(ds.FieldByName(field).OldValue());
+    int64_t found = -1;
+    rt::tables::Record row;
+    file->scan([&](int64_t i, const rt::tables::Record& r) {
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        if (r[at[c]].isNull() ? !old[c].isNull() : old[c].isNull() || !common::SameKeyValue(r[at[c]], old[c]))
+          return true;
+      found = i;
+      row = r;
+      return false;
+    });
+    if (found < 0) {
+      std::string shown;
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        if (!old[c].isNull())
+          shown += (shown.empty() ? "" : ", ") + columns[c].second + " = " + shownValue(old[c], layout.stored(columns[c].second));
+      throw rt::data::DatabaseError(refusedChange(name, shown, 0, kind));
+    }
+    if (kind == rt::data::UpdateKind::Delete) {
+      file->removeRow(found);
+    } else {
+      for (std::size_t c = 0; c < columns.size(); ++c) row[at[c]] = stored(c);
+      file->update(found, row);
+    }
     action = rt::data::UpdateAction::Applied;
   };
 }
 
 void PageForm::BindSave(QAbstractButton* button) {
   OnClick(button, [this] { SaveChanges(); });
-  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); });
+  // Anywhere in the window while the page is shown: the contents list, a
+  // button or the page's own background may have the focus.
+  rt::ui::bindKey(this, QKeySequence(Qt::CTRL | Qt::Key_S), [button] { button->click(); }, true);
 }
 
 QVBoxLayout* PageForm::MakeBody(QWidget*& body) {
@@ -289,7 +504,7 @@ bool PageForm::Attempt(const std::string& caption, const std::function<void()>& 
     return true;
   } catch (const rt::data::Abort&) {
   } catch (const std::exception& e) {
-    ErrorBox(e.what(), caption);
+    ErrorBox(e, caption);
   }
   ClosePage();
   return false;

@@ -85,12 +85,34 @@ class PageForm : public rt::ui::Form {
   // Asked before the page is left (the proposals page); false keeps it.
   virtual bool ConfirmLeave() { return true; }
 
+  // Whether the page holds edits that "Зберегти" writes: a data-aware
+  // control's text not yet written into its field, or a registered data
+  // set's edit not posted or cached updates not applied. A page with edits
+  // of its own elsewhere adds them.
+  virtual bool HasPendingEdits() const;
+  // Before the page is left (another page picked, another database opened,
+  // the program closed): with pending edits, the question "Увага!" whether
+  // to save them. Yes saves (SaveChanges through the error policy of page
+  // actions) and answers true only when nothing is left pending, so a save
+  // that fails keeps the page and its edits; No drops the edits
+  // (DropPendingEdits) and answers true; Cancel answers false and nothing
+  // changes. Without pending edits it answers true and asks nothing.
+  bool AskToSaveOnLeave();
+  // The pending edits of the registered data sets dropped: an edit
+  // cancelled, cached updates cancelled; the controls show the fields again.
+  virtual void DropPendingEdits();
+
   // "Зберегти": every control's pending text written, then, for each
   // registered data set with cached updates in the save order, a pending
   // edit posted and the cached updates applied; a data set that writes each
   // post at once has its pending edit posted. A failure stops there; what
   // was applied before it stays applied, the rest stays pending.
   virtual void SaveChanges();
+
+  // How the page labels a field or a column of its declared tables: the
+  // field's display label, else the caption of a control of it or the title
+  // of its grid column; the name itself when the page shows it nowhere.
+  std::string FieldCaption(const std::string& name) const;
 
   // The handlers of the text fields in the stored text form, bound by
   // DefineQuery to the fields the layout keeps stored.
@@ -139,6 +161,16 @@ class PageForm : public rt::ui::Form {
   // written.
   void UseKeyedUpdate(rt::data::Query& query, rt::data::UpdateSQL& update, const std::vector<std::string>& keys,
                       const std::vector<std::pair<std::string, std::string>>& constants = {});
+  // The cached changes of a query over a table whose rows may be alike in
+  // every key, or in every field (PRO.DB, seeded with a row for each product
+  // of one production): a change or delete is written to the row of the
+  // table that holds the old values of every field the query reads, and
+  // where several rows hold them all, to the first of them (rows alike in
+  // every field differ in nothing a change could be meant for); a change
+  // keeps the fields the query does not read. An insert appends the row. A
+  // change or delete that finds no such row fails ("Update failed", with
+  // the table and the row) before anything is written.
+  void UseWholeRowUpdate(rt::data::Query& query);
 
   // The button whose click runs SaveChanges (through the error policy of
   // page actions), pressed by Ctrl+S anywhere on the page.

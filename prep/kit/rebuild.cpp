@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/layouts.h"
+#include "common/tablebuild.h"
 #include "common/values.h"
 #include "prep/kit/fileops.h"
 #include "runtime/data/table.h"
@@ -136,15 +137,13 @@ TableSetAside::TableSetAside(const std::string& folder, const std::string& table
     : spelled_(common::SpelledTablePath(folder, table)), table_(RealPath(spelled_)) {
   if (!tb::Table::exists(table_)) return;
   const fs::path real(table_);
-  folder_ = common::MakeTableBuildFolder(real.parent_path().string(), table_);
-  copy_ = folder_ + "/" + real.filename().string();
-  try {
-    tb::Table::copy(table_, copy_, false);
-  } catch (...) {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-    throw;
-  }
+  folder_ = std::make_unique<common::BuildFolder>(real.parent_path().string(), table_);
+  copy_ = folder_->path() + "/" + real.filename().string();
+  // The copy is marked whole before the table goes: a kill before the mark
+  // leaves the table where it was, one after it a copy that the next open
+  // of the database puts back.
+  tb::Table::copy(table_, copy_, false);
+  folder_->markAside(real.filename().string());
   try {
     tb::Table::removeFiles(table_);
   } catch (...) {
@@ -173,9 +172,8 @@ void TableSetAside::PutBack() {
 
 void TableSetAside::Drop() {
   pending_ = false;
-  if (folder_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
+  if (folder_) folder_->remove();
+  folder_.reset();
 }
 
 bool RebuildFromTemplate(const std::string& folder, const std::string& table, const std::string& templatePath,

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/layout.h"
 #include "common/replacetable.h"
+#include "common/tablebuild.h"
 #include "prep/kit/merge.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/dataset.h"
@@ -56,8 +58,9 @@ TableBuild EnsureTable(const std::string& folder, const std::string& table,
                        const std::function<void(const std::string& path)>& fill = {});
 
 // A table of a folder set aside while "Сформувати заново" makes it again:
-// a copy of it with its family is kept in a folder of its own beside it
-// (".tarsa-build-*") and the table is deleted, so that the page's build makes
+// a copy of it with its family is kept in a build folder of its own beside
+// it (common/tablebuild.h: a kill leaves a copy that the next open of the
+// database puts back) and the table is deleted, so that the page's build makes
 // it as it makes a missing one. PutBack puts the old table back in place of
 // whatever the build made; Drop lets the copy go once the new table is whole
 // with its rows. A copy that cannot be put back stays in its folder, and the
@@ -77,7 +80,7 @@ class TableSetAside {
  private:
   std::string spelled_;  // the table's path as the programs spell it
   std::string table_;   // the table's real path
-  std::string folder_;  // the copy's folder
+  std::unique_ptr<common::BuildFolder> folder_;  // the copy's folder
   std::string copy_;    // the copy's real path; empty for a missing table
   bool pending_ = true;
 };

@@ -35,11 +35,14 @@ QLineEdit* FieldForm::country() {
 void FieldForm::address(const char* zip, const char* region, const char* town, const char* street, const char* house,
                         const char* office) {
   newRow();
-  add("Пошт.інд.", joined(edit(zip, 6), "Країна", country()));
+  // Each control made before the next, in the order the tab key visits them.
+  QWidget* zipEdit = edit(zip, 6);
+  add("Пошт.інд.", joined(zipEdit, "Країна", country()));
   add("Область", this->region(region));
   add("Місто", edit(town));
   add("Вулиця", edit(street));
-  add("Буд.", joined(edit(house, 7), "(офіс)", edit(office, 7)));
+  QWidget* houseEdit = edit(house, 7);
+  add("Буд.", joined(houseEdit, "(офіс)", edit(office, 7)));
 }
 
 rt::ui::DBNavigator* MakeNavigator(QWidget* parent, const char* name, rt::data::DataSource* source) {

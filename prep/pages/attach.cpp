@@ -13,7 +13,9 @@
 namespace prep::pages {
 
 std::string AttachmentName(std::string_view chosenPath) {
-  const auto cut = chosenPath.find_last_of("/\\");
+  // A Linux path (as the file dialog gives it) is cut at its last "/" only:
+  // a "\\" in it is part of a name.
+  const auto cut = !chosenPath.empty() && chosenPath[0] == '/' ? chosenPath.rfind('/') : chosenPath.find_last_of("/\\");
   return std::string(cut == std::string_view::npos ? chosenPath : chosenPath.substr(cut + 1));
 }
 
@@ -42,8 +44,13 @@ std::string AttachFile(const std::string& filesPath, const std::string& chosenPa
   if (!ForceDirectories(filesPath)) return {};
   const std::string target = AttachmentPath(filesPath, name);
   std::error_code ec;
-  if (FileExists(target) && std::filesystem::equivalent(RealPath(chosenPath), RealPath(target), ec)) return name;
-  return CopyFileTo(chosenPath, target, true) ? name : std::string();
+  // The picked file as the dialog names it, never split again at "\\".
+  const bool literal = !chosenPath.empty() && chosenPath[0] == '/' && std::filesystem::exists(chosenPath, ec);
+  const std::string source = literal ? chosenPath : RealPath(chosenPath);
+  if (FileExists(target) && std::filesystem::equivalent(source, RealPath(target), ec)) return name;
+  if (!literal) return CopyFileTo(chosenPath, target, true) ? name : std::string();
+  std::filesystem::copy_file(source, RealPath(target), std::filesystem::copy_options::overwrite_existing, ec);
+  return ec ? std::string() : name;
 }
 
 bool ChooseAttachment(rt::data::DataSet& dataSet, const std::string& field, const std::string& filter) {

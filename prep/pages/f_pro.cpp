@@ -168,7 +168,10 @@ void TFormPro::setupQueries() {
                .where = "EQGROUP = :EGP"});
   UseKeyedUpdate(QueryRegim, UpdateRegim, {"EQGROUP", "RTYPE"});
   DefineQuery(QueryPro, "QueryPro", "DOZVIL\\PRO.DB", {.orderBy = "CODE_PRO"});
-  UseKeyedUpdate(QueryPro, UpdatePro, {"CODE_PRO"});
+  // Productions may share their code, even be alike in every field (one
+  // row per product of a companion production): each is written as the
+  // row it was read.
+  UseWholeRowUpdate(QueryPro);
   DefineQuery(QueryBalance, "QueryBalance", "DOZVIL\\BAL.DB", {.where = "CODE_PRO = :CODE_PRO"});
   UseKeyedUpdate(QueryBalance, UpdateBalance, {"CODE_PRO", "MATIN", "MATOUT"});
   // A detail is saved before its master, whose save reads the detail anew.
@@ -194,7 +197,11 @@ void TFormPro::setupQueries() {
   QueryTlink.AfterPost = [](DataSet& ds) { CheckDuplicate(ds, {"NAME"}, "Дублікат по ключовим полям (тех.зв'язки)"); };
   QueryPro.AfterInsert = [this](DataSet&) { QueryProAfterInsert(); };
   QueryPro.BeforePost = [this](DataSet&) { QueryProBeforePost(); };
+  // A number given or changed must be the production's own; a production
+  // that keeps the number it shares with another (read so) can be edited.
   QueryPro.AfterPost = [](DataSet& ds) {
+    const Field& number = ds.FieldByName("TCODE");
+    if (ds.GetUpdateStatus() != rt::data::UpdateStatus::Inserted && number.Value() == number.OldValue()) return;
     CheckDuplicate(ds, {"TCODE"}, "Дублікат по ключовим полям (код виробництва)");
   };
   QueryBalance.AfterInsert = [this](DataSet&) { QueryBalanceAfterInsert(); };
@@ -335,9 +342,10 @@ void TFormPro::RebuildProductionTables(bool KeepData) {
 // --- duplicate production codes -------------------------------------------------------
 
 // Productions that share a code (several products of one code in PRO.DBF,
-// say): the first row of each such code takes its own number as its code,
-// when the user agrees. The closing box says what was changed and what
-// could not be.
+// say): when the user agrees, the first row of each such code, and every
+// other row of it that has a number of its own (renumbered since), takes
+// its number as its code. The closing box says what was changed and what
+// could not be: a code still shared by rows whose number is that code.
 void TFormPro::repairDuplicateCodes() {
   const std::string path = RealPath(Data->DozvilPath + "\\PRO.DB");
   if (!FileExists(path)) return;
@@ -364,22 +372,25 @@ void TFormPro::repairDuplicateCodes() {
       auto t = tb::Table::open(path, tb::OpenMode::ReadWrite);
       const auto code = static_cast<std::size_t>(t->fieldIndex("CODE_PRO"));
       const auto number = static_cast<std::size_t>(t->fieldIndex("TCODE"));
-      int64_t first = -1;
-      tb::Record row;
+      std::vector<std::pair<int64_t, tb::Record>> rows;  // the rows of the code, in the table's order
       t->scan([&](int64_t i, const tb::Record& r) {
-        if (r[number].isNull() || textOf(r[code]) != shared) return true;
-        first = i;
-        row = r;
-        return false;
+        if (!r[number].isNull() && textOf(r[code]) == shared) rows.emplace_back(i, r);
+        return true;
       });
-      const std::string own = codeText(row[number]);
-      if (own == shared) {
-        unchanged.push_back(shared);
-        continue;
+      int left = 0;  // rows that keep the shared code
+      std::vector<std::string> taken;
+      for (auto& [at, row] : rows) {
+        const std::string own = codeText(row[number]);
+        if (own == shared || own.empty()) {
+          ++left;
+          continue;
+        }
+        row[code] = tb::Value::string(own);
+        t->update(at, row);
+        taken.push_back(own);
       }
-      row[code] = own.empty() ? tb::Value() : tb::Value::string(own);
-      t->update(first, row);
-      changed.push_back(shared + " → " + own);
+      for (const std::string& own : taken) changed.push_back(shared + " → " + own);
+      if (left > 1) unchanged.push_back(shared);
     } catch (const std::exception&) {
       ErrorBox("Помилка при виправленні коду виробницва!");
       failed.push_back(shared);
@@ -399,7 +410,7 @@ void TFormPro::repairDuplicateCodes() {
     if (!changed.empty()) text += "Змінено коди виробництв: " + list(changed) + ".\r\n";
     if (!unchanged.empty())
       text += "Не змінено коди " + list(unchanged) +
-              ": перше виробництво з таким кодом уже має його своїм номером (\"Код\"). Змініть номер "
+              ": кілька виробництв з таким кодом мають його й своїм номером (\"Код\"). Змініть номер "
               "виробництва з повторюваним кодом або видаліть зайвий рядок.\r\n";
     if (!failed.empty()) text += "Не вдалося змінити коди " + list(failed) + ".\r\n";
     if (!changed.empty()) text += check;

@@ -81,7 +81,7 @@ class TFormPro : public PageForm {
 
   // --- data sets
   rt::data::Query QueryTlink, QueryPro, QueryBalance, QueryEq, QueryRegim, QueryInd, QueryIndEq;
-  rt::data::UpdateSQL UpdateTlink, UpdatePro, UpdateBalance, UpdateEq, UpdateRegim, UpdateInd, UpdateIndEq;
+  rt::data::UpdateSQL UpdateTlink, UpdateBalance, UpdateEq, UpdateRegim, UpdateInd, UpdateIndEq;
   rt::data::Table TabProduct;
   // The equipment groups the picker of a branch's group lists.
   rt::data::Query QueryEqList;

@@ -28,6 +28,7 @@ using rt::data::Field;
 
 TFormSubExcl::TFormSubExcl() : Form("FormSubExcl") {
   SetCaption("Обмеження речовин");
+  SetPosition(rt::ui::FormPosition::MainFormCenter);
   TabExcl.Name = "TabExcl";
   TabExcl.SetTableName("EXCL");
   DSourceExcl.SetDataSet(&TabExcl);

@@ -77,6 +77,8 @@ bool Present(const DataSet& q, const char* field) { return !q.FieldByName(field)
 TFormundozvik::TFormundozvik() : PageForm("Formundozvik") {
   SetBorderStyle(rt::ui::BorderStyle::None);
   DefineTable(TableUmDozVik, "TableUmDozVik", kTable);
+  // The text is edited in a plain memo under this caption.
+  TableUmDozVik.FieldByName("TextMemo").SetDisplayLabel("Текст підпункту");
   DataSourceUmDozVik.SetDataSet(&TableUmDozVik);
   TableUmDozVik.AfterOpen = [this](DataSet&) {
     Memo1->setEnabled(true);

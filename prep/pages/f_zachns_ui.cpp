@@ -34,6 +34,7 @@ QVBoxLayout* headed(QWidget* parent, const char* name, const char* heading, QWid
   auto* box = new QVBoxLayout();
   QLabel* label = rt::ui::makeLabel(parent, name, heading);
   label->setWordWrap(true);
+  label->setBuddy(memo);
   box->addWidget(label);
   box->addWidget(memo, 1);
   return box;

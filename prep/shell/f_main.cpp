@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "common/tablebuild.h"
 #include "common/ui/icons.h"
 #include "common/version.h"
 #include "prep/kit/actions.h"
@@ -328,13 +329,22 @@ void TMainForm::EnterCashFlow() {
   }
 }
 
+bool TMainForm::AskToSaveDockedPage() {
+  auto* page = dynamic_cast<PageForm*>(Form::dockedForm(PanelRight));
+  return !page || page->AskToSaveOnLeave();
+}
+
 void TMainForm::ListViewContentsSelectItem(int index, bool selected) {
-  if (restoringSelection_) return;
-  setScreenCursor(Cursor::HourGlass);
-  if (!selected) {
-    setScreenCursor(Cursor::Default);
+  if (restoringSelection_ || !selected) return;
+  // Unsaved edits of the page shown: saved, dropped, or the page stays (the
+  // highlight goes back to it).
+  if (!AskToSaveDockedPage()) {
+    restoringSelection_ = true;
+    ListViewContents->SetItemIndex(CurrentPage);
+    restoringSelection_ = false;
     return;
   }
+  setScreenCursor(Cursor::HourGlass);
   const int count = static_cast<int>(contents_.size());
   if (CurrentPage >= 0 && CurrentPage < count && CurrentPage != 15) {
     PageForm* current = Page(contents_[static_cast<std::size_t>(CurrentPage)].className);
@@ -368,8 +378,10 @@ void TMainForm::AppException(const std::exception& e) {
   setScreenCursor(Cursor::Default);
   // An operation abandoned on purpose says nothing.
   if (dynamic_cast<const rt::data::Abort*>(&e)) return;
-  ErrorBox(e.what());
+  ErrorBox(e);
 }
+
+bool TMainForm::FormCloseQuery() { return AskToSaveDockedPage(); }
 
 void TMainForm::FormClose() { CloseAllPages(); }
 
@@ -395,6 +407,10 @@ void TMainForm::PrepareDatabase() {
   EditDBPath->setText(qs(Data->DBPath));
   Data->DozvilPath = Data->DBPath + "\\DOZVIL";
   if (!DirectoryExists(Data->DozvilPath)) ForceDirectories(Data->DozvilPath);
+  // What a kill left of a table build (here, by another program, or in
+  // the program folder) is finished or undone before any page reads.
+  common::RecoverDatabaseBuilds(RealPath(Data->DBPath));
+  common::RecoverTableBuilds(RealPath(rt::os::programFolder()));
   Data->FilesPath = Data->DBPath + "\\FILES";
   if (!DirectoryExists(Data->FilesPath)) ForceDirectories(Data->FilesPath);
   CopyEmptyTables();
@@ -445,6 +461,7 @@ int TMainForm::OpenDatabase() {
       showError("В даному каталозі БД не знайдена");
       return 3;
     }
+    if (!AskToSaveDockedPage()) return 3;
     Data->DBPath = chosen;
   } else {
     FormOpen->CheckBoxNew->setChecked(false);
@@ -455,6 +472,7 @@ int TMainForm::OpenDatabase() {
       return 3;
     }
     const std::string target = joinFolder(chosen, name);
+    if (!AskToSaveDockedPage()) return 3;
     if (!CreateDir(target)) {
       showError(errorBoxText("Помилка при створенні БД в даному каталозі:", target));
       return 3;
@@ -494,7 +512,10 @@ int TMainForm::SaveDatabaseAs() {
     int answer = MessageBox("Замінити існуючі файли?\n\nТак - продовжити збереження,\nНі - відмінити збереження",
                             "Каталог вже існує!", MB_YESNOCANCEL);
     if (answer != IDYES) return 3;
-  } else if (!CreateDir(target)) {
+  }
+  // The copy takes what the page saves now.
+  if (!AskToSaveDockedPage()) return 3;
+  if (!DirectoryExists(target) && !CreateDir(target)) {
     showError(errorBoxText("Помилка при створенні БД в даному каталозі:", target));
     return 3;
   }

@@ -68,6 +68,9 @@ class TMainForm : public rt::ui::MainWindowForm {
   bool CopyEmptyTables();
   void AppException(const std::exception& e);
   void ListViewContentsSelectItem(int index, bool selected);
+  // The docked page's unsaved edits offered to be saved before it is left
+  // (PageForm::AskToSaveOnLeave); false when the user stays on it.
+  bool AskToSaveDockedPage();
   void SetCommandStates(const CommandStates& states);
 
   int CurrentPage = -1;
@@ -121,6 +124,7 @@ class TMainForm : public rt::ui::MainWindowForm {
   QAction* MenuExit;
 
  protected:
+  bool FormCloseQuery() override;
   void FormClose() override;
 
  private:

@@ -149,8 +149,20 @@ void TFormSettings::FormShow() {
 }
 
 void TFormSettings::ButtonSaveClick() {
-  // The dialog closes whatever the outcome; a failed save is reported.
+  // A bound that is no whole number keeps the dialog open on its edit, with
+  // every other entry as it was typed; nothing is saved until all are.
+  for (std::array<QLineEdit*, 30>* edits : {&EditUsual, &EditHazard})
+    for (QLineEdit* edit : *edits) {
+      const std::string text = us(edit->text());
+      if (rt::text::tryStrToInt(text)) continue;
+      MessageBox("Межа діапазону має бути цілим числом, а не «" + text + "».", "Помилка", MB_OK | MB_ICONERROR);
+      PageControlSet->setCurrentWidget(TabHazardClass);
+      edit->setFocus();
+      edit->selectAll();
+      return;
+    }
   SetModalResult(mrOk);
+  // A file that cannot be written is reported; the dialog closes.
   Guarded([this] {
     SaveSettings();
     SaveObjectClass();

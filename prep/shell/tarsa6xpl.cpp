@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
+  rt::ui::loadQtTranslations();
   rt::ui::setApplicationTitle("Тарса 6 X +");
   prep::CreateForms(prep::ContentsPages(), prep::StartupForms());
   int code = 0;

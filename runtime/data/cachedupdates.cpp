@@ -125,6 +125,7 @@ void DataSet::revertRow(Row* r) {
     case UpdateStatus::Deleted:
       r->values = std::move(r->old);
       r->old.clear();
+      rowChanged(r);
       r->status = UpdateStatus::Unmodified;
       return;
   }

@@ -1,9 +1,12 @@
 #include "runtime/data/dataset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "runtime/data/filter.h"
+#include "runtime/data/textfmt.h"
 #include "runtime/data/values_p.h"
 #include "runtime/text/strings.h"
 
@@ -294,14 +297,6 @@ DataSet::Row& DataSet::addRow(Record data) {
   return *row;
 }
 
-DataSet::Row& DataSet::addRowSlots(Record slotValues) {
-  Row* row = newRow();
-  slotValues.resize(fields_.size());
-  row->values = std::move(slotValues);
-  rows_.push_back(row);
-  return *row;
-}
-
 Record DataSet::columnValues(const Row& row, bool old) const {
   const Record& src = (old && !row.old.empty()) ? row.old : row.values;
   Record out(columnSlot_.size());
@@ -327,6 +322,7 @@ void DataSet::Open() {
     rows_.clear();
     storage_.clear();
     view_.clear();
+    viewChanged();
     fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
     reindexFields();
     columnSlot_.clear();
@@ -367,6 +363,7 @@ void DataSet::Close() {
   rows_.clear();
   storage_.clear();
   view_.clear();
+  viewChanged();
   pos_ = -1;
   eof_ = bof_ = true;
   fields_.erase(std::remove_if(fields_.begin(), fields_.end(), [](auto& f) { return f->dynamic_; }), fields_.end());
@@ -403,6 +400,7 @@ void DataSet::rebuildView(bool keepPosition) {
   Row* cur = keepPosition ? currentRow() : nullptr;
   int oldPos = pos_;
   view_.clear();
+  viewChanged();
   view_.reserve(rows_.size());
   for (Row* r : rows_) {
     if (r->status == UpdateStatus::Deleted) continue;
@@ -412,6 +410,7 @@ void DataSet::rebuildView(bool keepPosition) {
   }
   if (!indexList_.empty())
     std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
+  viewChanged();
   ++calcGen_;
   pos_ = view_.empty() ? -1 : 0;
   if (keepPosition && !view_.empty()) {
@@ -561,13 +560,122 @@ void DataSet::GotoBookmark(const Bookmark& b) {
   moveTo(idx, true);
 }
 
-int DataSet::CompareBookmarks(const Bookmark& a, const Bookmark& b) const {
-  int ia = -1, ib = -1;
-  for (size_t i = 0; i < view_.size(); ++i) {
-    if (view_[i]->id == a.id) ia = static_cast<int>(i);
-    if (view_[i]->id == b.id) ib = static_cast<int>(i);
+namespace {
+
+using tables::ValueKind;
+
+// A key value's hash as keyMatches compares it without options: texts by
+// their text, numbers by their value (a text key of a number field read as
+// the field reads it), blanks alike; nullopt for a key no row can match.
+std::optional<std::size_t> keyHash(const Variant& v, FieldType type, bool isKey) {
+  if (isBlank(v)) return 0;
+  if (isTextType(type)) return std::hash<std::string>()(textOf(v)) | 1;
+  double x = 0;
+  if (!numberOf(v, x)) {
+    if (!isKey || v.kind() != ValueKind::String) return std::nullopt;
+    const std::string& s = v.asString();
+    std::optional<double> parsed;
+    if (type == FieldType::Date || type == FieldType::DateTime)
+      parsed = fmt::parseDateTime(s);
+    else if (type == FieldType::Boolean)
+      parsed = text::equalsNoCase(s, "True") ? 1.0 : text::equalsNoCase(s, "False") ? std::optional<double>(0.0) : std::nullopt;
+    else {
+      parsed = fmt::parseFloat(s, fmt::decimalSeparator());
+      if (!parsed) parsed = fmt::parseFloat(s, '.');
+    }
+    if (!parsed) return std::nullopt;
+    x = *parsed;
   }
-  return ia < ib ? -1 : ia > ib ? 1 : 0;
+  if (x == 0) x = 0;  // -0 as 0
+  return std::hash<double>()(x) | 1;
+}
+
+// Whether keyMatches compares the row's value as keyHash hashes it.
+bool indexable(const Variant& v, FieldType type) {
+  if (isBlank(v)) return true;
+  if (isTextType(type)) return true;
+  double x = 0;
+  return v.kind() != ValueKind::String && numberOf(v, x);
+}
+
+std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+
+}  // namespace
+
+void DataSet::rowChanged(Row* r) {
+  for (KeyIndex& k : keyIndexes_) {
+    if (k.viewGen != viewGen_) continue;
+    // Past a few changed rows the index is made again: as many as the
+    // root of the rows, so that neither the making again nor the look at
+    // the changed rows grows more than it with the rows.
+    if (k.changed.size() >= std::max<std::size_t>(64, 2 * static_cast<std::size_t>(std::sqrt(static_cast<double>(view_.size()))))) {
+      k.viewGen = ~0ULL;
+      k.changed.clear();
+    } else {
+      k.changed.push_back(r);
+    }
+  }
+}
+
+int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values) {
+  std::vector<int> slots;
+  for (Field* f : fs) slots.push_back(f->index_);
+  KeyIndex* ix = nullptr;
+  for (KeyIndex& k : keyIndexes_)
+    if (k.fields == slots) ix = &k;
+  if (!ix) {
+    if (keyIndexes_.size() >= 8) keyIndexes_.erase(keyIndexes_.begin());
+    keyIndexes_.push_back(KeyIndex{slots, ~0ULL, false, {}, {}});
+    ix = &keyIndexes_.back();
+  }
+  if (ix->viewGen != viewGen_) {
+    // Made again: the changed rows are in it as they are now.
+    ix->changed.clear();
+    ix->rows.clear();
+    ix->usable = true;
+    ix->rows.reserve(view_.size());
+    for (std::size_t i = 0; i < view_.size() && ix->usable; ++i) {
+      std::size_t h = 0;
+      for (std::size_t k = 0; k < fs.size(); ++k) {
+        const Variant& v = view_[i]->values[static_cast<size_t>(slots[k])];
+        if (!indexable(v, fs[k]->type_)) {
+          ix->usable = false;
+          break;
+        }
+        h = combine(h, *keyHash(v, fs[k]->type_, false));
+      }
+      ix->rows.emplace(h, i);
+    }
+    ix->viewGen = viewGen_;
+  }
+  if (!ix->usable) return -2;
+  std::size_t h = 0;
+  for (std::size_t k = 0; k < fs.size(); ++k) {
+    const std::optional<std::size_t> kh = keyHash(values[k], fs[k]->type_, true);
+    if (!kh) return -1;
+    h = combine(h, *kh);
+  }
+  const auto matches = [&](const Row& r) {
+    for (std::size_t k = 0; k < fs.size(); ++k)
+      if (!keyMatches(r.values[static_cast<size_t>(slots[k])], values[k], fs[k]->type_, 0)) return false;
+    return true;
+  };
+  std::size_t best = view_.size();
+  auto [from, to] = ix->rows.equal_range(h);
+  for (auto it = from; it != to; ++it)
+    if (it->second < best && it->second < view_.size() && matches(*view_[it->second])) best = it->second;
+  // Rows changed since the index was made: looked at by their values now.
+  if (!ix->changed.empty()) {
+    for (Row* r : ix->changed) {
+      if (!matches(*r)) continue;
+      for (std::size_t i = 0; i < best && i < view_.size(); ++i)
+        if (view_[i] == r) {
+          best = i;
+          break;
+        }
+    }
+  }
+  return best < view_.size() ? static_cast<int>(best) : -1;
 }
 
 int DataSet::findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt) {
@@ -575,7 +683,12 @@ int DataSet::findRow(const std::vector<Field*>& fs, const std::vector<Variant>& 
     throw DatabaseError(named(Name, "Locate needs one value for each key field"));
   bool calc = false;
   for (Field* f : fs)
-    if (f->IsCalculated()) calc = true;
+    if (f->IsCalculated() || f->kind_ != FieldKind::Data) calc = true;
+  // Exact keys of stored fields over more than a few rows: by a hash index.
+  if (!calc && opt == 0 && !fs.empty() && view_.size() > 16) {
+    const int found = indexedFind(fs, values);
+    if (found != -2) return found;
+  }
   for (size_t i = 0; i < view_.size(); ++i) {
     Row& r = *view_[i];
     if (calc) ensureCalc(r);
@@ -692,8 +805,15 @@ void DataSet::beginInsert(bool atEnd) {
 
 void DataSet::placeInView(Row* r, int pos) {
   auto it = std::find(view_.begin(), view_.end(), r);
-  if (it != view_.end()) view_.erase(it);
   bool visible = r->status != UpdateStatus::Deleted && InRange(*r) && (!filtered_ || passes(*r));
+  // An edited row that stays where it stood leaves the view as it was (its
+  // key indexes look at its values: rowChanged).
+  if (it != view_.end() && visible && indexList_.empty() && it - view_.begin() == pos) {
+    pos_ = pos;
+    return;
+  }
+  if (it != view_.end()) view_.erase(it);
+  viewChanged();
   if (!visible) {
     // The cursor stands on the row that followed, which a move forward
     // then reaches first.
@@ -705,10 +825,12 @@ void DataSet::placeInView(Row* r, int pos) {
     auto at = std::upper_bound(view_.begin(), view_.end(), r, [&](const Row* a, const Row* b) { return sortLess(a, b); });
     pos_ = static_cast<int>(at - view_.begin());
     view_.insert(at, r);
+    viewChanged();
     return;
   }
   pos = std::clamp(pos, 0, static_cast<int>(view_.size()));
   view_.insert(view_.begin() + pos, r);
+  viewChanged();
   pos_ = pos;
 }
 
@@ -733,15 +855,18 @@ void DataSet::Post() {
         r->status = UpdateStatus::Modified;
       }
       r->values = std::move(editBuf_);
+      rowChanged(r);
     } else {
       Record saved = r->values;
       r->old = saved;
       r->values = editBuf_;
+      rowChanged(r);
       try {
         ApplyContext ctx(*this, *r);
         InternalPost(*r, false, nullptr);
       } catch (...) {
         r->values = std::move(saved);
+        rowChanged(r);
         r->old.clear();
         throw;
       }
@@ -803,6 +928,7 @@ void DataSet::Cancel() {
 void DataSet::dropRow(Row* r) {
   auto it = std::find(view_.begin(), view_.end(), r);
   if (it != view_.end()) view_.erase(it);
+  viewChanged();
   rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
   r->values.clear();
   r->old.clear();
@@ -832,6 +958,7 @@ void DataSet::Delete() {
       if (r->status == UpdateStatus::Unmodified) r->old = r->values;
       r->status = UpdateStatus::Deleted;
       view_.erase(view_.begin() + at);
+      viewChanged();
     }
   } else {
     {

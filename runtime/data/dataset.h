@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/data/datasource.h"
@@ -141,7 +142,6 @@ class DataSet {
   // AfterPost reads it here when the cursor had to move on).
   Bookmark PostedBookmark() const { return Bookmark{postedId_}; }
   void FreeBookmark(Bookmark&) {}
-  int CompareBookmarks(const Bookmark& a, const Bookmark& b) const;
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -266,7 +266,6 @@ class DataSet {
   // when no field shows it).
   std::vector<int> defineColumns(const std::vector<FieldDef>& columns);
   Row& addRow(Record dataValues);        // values in column order
-  Row& addRowSlots(Record slotValues);   // values already in slot order (size = FieldCount)
   void reserveRows(size_t n) { rows_.reserve(n); }
   // Data values of a row in column order.
   Record columnValues(const Row& row, bool old = false) const;
@@ -274,7 +273,6 @@ class DataSet {
   void rebuildView(bool keepPosition);
   void dataSetChanged();
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
-  int slotOfColumn(int c) const { return columnSlot_[static_cast<size_t>(c)]; }
   void checkInactive() const;
   void checkActive() const {
     if (state_ == DataSetState::Inactive) notActive();
@@ -341,6 +339,12 @@ class DataSet {
   void notify(DataEvent event, Field* f = nullptr, int distance = 0);
   void moveTo(int pos, bool fireEvents);
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
+  // The view changed (rows in or out, another order): every key index is
+  // made again at its next use.
+  void viewChanged() { ++viewGen_; }
+  // A row's values changed in place: the key indexes check it at each use
+  // until they are made again.
+  void rowChanged(Row* r);
   std::vector<Field*> fieldList(const std::string& names) const;
   void bindFilter();
   void reindexFields();
@@ -361,6 +365,19 @@ class DataSet {
   std::deque<Row> storage_;                 // every row made since the open (stable addresses)
   std::vector<Row*> rows_;                  // natural order; deleted rows stay while cached
   std::vector<Row*> view_;                  // visible rows in order
+  // Hash indexes of the view by key fields (Locate and Lookup on exact
+  // keys), made at their first use and again after the view changed; rows
+  // changed since are checked by their values at each use.
+  struct KeyIndex {
+    std::vector<int> fields;  // field slots
+    uint64_t viewGen = ~0ULL;
+    bool usable = false;      // every row's key values are of their fields' kinds
+    std::unordered_multimap<std::size_t, std::size_t> rows;  // key hash to view position
+    std::vector<Row*> changed;  // rows changed since it was made
+  };
+  std::vector<KeyIndex> keyIndexes_;
+  uint64_t viewGen_ = 0;
+  int indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values);
   int pos_ = -1;
   bool eof_ = true, bof_ = true;
   DataSetState state_ = DataSetState::Inactive;

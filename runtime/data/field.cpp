@@ -89,7 +89,8 @@ Variant coerce(const Field& f, const Variant& v) {
   FieldType t = f.DataType();
   const std::string& name = f.FieldName();
   auto bad = [&](const char* what) {
-    return ConvertError("'" + textOf(v) + "' is not a valid " + what + " value for field '" + name + "'");
+    return ConvertError("'" + textOf(v) + "' is not a valid " + what + " value for field '" + name + "'", name,
+                        textOf(v), t);
   };
   switch (t) {
     case FieldType::String:

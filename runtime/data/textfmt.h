@@ -28,10 +28,9 @@ std::optional<int32_t> parseDate(std::string_view s);
 std::optional<int32_t> parseTime(std::string_view s);  // h:nn[:ss]
 std::optional<double> parseDateTime(std::string_view s);
 
-// Letter case and comparison without it, as page code names them; the one
-// implementation is runtime/text's.
+// Letter case as page code names it; the one implementation is
+// runtime/text's.
 inline std::string upperCase(std::string_view s) { return text::toUpper(s); }
-inline bool sameTextNoCase(std::string_view a, std::string_view b) { return text::equalsNoCase(a, b); }
 std::string cutToChars(std::string_view s, int n);
 
 }  // namespace rt::data::fmt

@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/tables/value.h"
@@ -18,18 +20,29 @@ class DatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-// A value that does not convert ("'abc' is not a valid floating point value").
+enum class FieldType { String, Memo, Float, Currency, Integer, SmallInt, AutoInc, Boolean, Date, Time, DateTime, Blob };
+
+// A value that does not convert ("'abc' is not a valid floating point value
+// for field 'ZIP'"). The message stays in these words (the generators'
+// handlers look for them); a field's refusal also names the field, the text
+// it was given and its type, and the control that took the text adds how
+// the form labels the field, so the program can tell the user in its own
+// words.
 class ConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  ConvertError(const std::string& message, std::string field, std::string value, FieldType type)
+      : std::runtime_error(message), FieldName(std::move(field)), Value(std::move(value)), Type(type) {}
+  std::string FieldName;  // empty: no field's refusal
+  std::string Value;      // the text the field was given
+  FieldType Type = FieldType::String;
+  std::string Label;  // the field's label or column title on the form; empty when not known
 };
 // Thrown to abandon the operation in progress silently.
 class Abort : public std::exception {
  public:
   const char* what() const noexcept override { return "Operation aborted"; }
 };
-
-enum class FieldType { String, Memo, Float, Currency, Integer, SmallInt, AutoInc, Boolean, Date, Time, DateTime, Blob };
 enum class FieldKind { Data, Calculated, Lookup };
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
 enum class Alignment { LeftJustify, RightJustify, Center };

@@ -38,7 +38,10 @@
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -116,6 +119,28 @@ int maxColumns(SheetImpl& s);
 Reference<css::table::XCellRange> rangeOf(SheetImpl& s, int r1, int c1, int r2, int c2) {
   if (c2 > 1024) c2 = std::max(c1, std::min(c2, maxColumns(s)));
   return s.sheet->getCellRangeByPosition(c1 - 1, r1 - 1, c2 - 1, r2 - 1);
+}
+
+// Each cell of a range's grid (row by row, from the range's first cell) set
+// by the groups of cells that share a format: `value` gives a group's value
+// from its properties, one read a group; cells of no group keep `none`.
+template <class T, class Value>
+std::vector<std::vector<T>> byFormatGroup(SheetImpl& s, int r1, int c1, int r2, int c2, T none, Value value) {
+  std::vector<std::vector<T>> out(static_cast<size_t>(r2 - r1 + 1), std::vector<T>(static_cast<size_t>(c2 - c1 + 1), none));
+  Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(rangeOf(s, r1, c1, r2, c2), UNO_QUERY_THROW);
+  Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
+  for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
+    const Any group = groups->getByIndex(i);
+    Reference<css::sheet::XSheetCellRangeContainer> ranges;
+    if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
+    const T v = value(Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW));
+    if (v == none) continue;
+    for (const auto& a : ranges->getRangeAddresses())
+      for (int row = a.StartRow; row <= a.EndRow; ++row)
+        for (int col = a.StartColumn; col <= a.EndColumn; ++col)
+          out[static_cast<size_t>(row + 1 - r1)][static_cast<size_t>(col + 1 - c1)] = v;
+  }
+  return out;
 }
 
 sal_Int16 sheetIndex(SheetImpl& s) {
@@ -238,17 +263,6 @@ OUString sheetFilter(const std::string& path, int format) {
   return "MS Excel 97";
 }
 
-void closeDoc(DocBase& d, bool save) {
-  if (d.closed) return;
-  if (save) {
-    Reference<css::frame::XStorable> st(d.component, UNO_QUERY);
-    if (st.is() && st->hasLocation()) st->store();
-  }
-  Reference<css::util::XCloseable> cl(d.component, UNO_QUERY);
-  d.closed = true;
-  Session::get().removeDocument(&d);
-  if (cl.is()) cl->close(true);
-}
 
 }  // namespace
 
@@ -491,6 +505,23 @@ void SheetRange::SetValue(const CellValue& value) const {
     SetValue(std::string_view());
 }
 
+std::vector<std::vector<bool>> SheetRange::TextFormats() const {
+  return guarded("NumberFormat", gen(sheet_), [&] {
+    if (row2_ - row1_ >= 65536 || col2_ - col1_ >= 1024 || entireRows_)
+      throw OfficeError("NumberFormat: the range is too large to list its cells");
+    Reference<css::util::XNumberFormats> numberFormats =
+        Reference<css::util::XNumberFormatsSupplier>(sheet_->book->doc, UNO_QUERY_THROW)->getNumberFormats();
+    return byFormatGroup<bool>(*sheet_, row1_, col1_, row2_, col2_, false,
+                               [&](const Reference<css::beans::XPropertySet>& ps) {
+                                 sal_Int32 key = 0;
+                                 ps->getPropertyValue("NumberFormat") >>= key;
+                                 sal_Int16 type = 0;
+                                 numberFormats->getByKey(key)->getPropertyValue("Type") >>= type;
+                                 return (type & css::util::NumberFormat::TEXT) != 0;
+                               });
+  });
+}
+
 std::string SheetRange::Text() const {
   return guarded("Text", gen(sheet_), [&] {
     Reference<css::text::XText> t(sheet_->sheet->getCellByPosition(col1_ - 1, row1_ - 1), UNO_QUERY_THROW);
@@ -537,26 +568,12 @@ std::vector<std::vector<int>> SheetRange::FontRef::Underlines() const {
     const SheetRange& r = *r_;
     if (r.row2_ - r.row1_ >= 65536 || r.col2_ - r.col1_ >= 1024 || r.entireRows_)
       throw OfficeError("Font.Underline: the range is too large to list its cells");
-    std::vector<std::vector<int>> out(static_cast<size_t>(r.row2_ - r.row1_ + 1),
-                                      std::vector<int>(static_cast<size_t>(r.col2_ - r.col1_ + 1), kUnderlineNone));
-    // The cells grouped by their format: one read for each group.
-    Reference<css::sheet::XUniqueCellFormatRangesSupplier> formats(
-        rangeOf(*r.sheet_, r.row1_, r.col1_, r.row2_, r.col2_), UNO_QUERY_THROW);
-    Reference<css::container::XIndexAccess> groups = formats->getUniqueCellFormatRanges();
-    for (sal_Int32 i = 0, n = groups->getCount(); i < n; ++i) {
-      const Any group = groups->getByIndex(i);
-      Reference<css::sheet::XSheetCellRangeContainer> ranges;
-      if (!(group >>= ranges)) ranges.set(group, UNO_QUERY_THROW);
-      sal_Int16 u = 0;
-      Reference<css::beans::XPropertySet>(ranges, UNO_QUERY_THROW)->getPropertyValue("CharUnderline") >>= u;
-      const int style = underlineStyle(u);
-      if (style == kUnderlineNone) continue;
-      for (const auto& a : ranges->getRangeAddresses())
-        for (int row = a.StartRow; row <= a.EndRow; ++row)
-          for (int col = a.StartColumn; col <= a.EndColumn; ++col)
-            out[static_cast<size_t>(row + 1 - r.row1_)][static_cast<size_t>(col + 1 - r.col1_)] = style;
-    }
-    return out;
+    return byFormatGroup<int>(*r.sheet_, r.row1_, r.col1_, r.row2_, r.col2_, kUnderlineNone,
+                              [](const Reference<css::beans::XPropertySet>& ps) {
+                                sal_Int16 u = 0;
+                                ps->getPropertyValue("CharUnderline") >>= u;
+                                return underlineStyle(u);
+                              });
   });
 }
 
@@ -997,7 +1014,7 @@ void Workbook::Save() const {
 
 void Workbook::Close(bool saveChanges) const {
   if (impl_->closed) return;
-  guarded("Close", impl_->generation, [&] { closeDoc(*impl_, saveChanges); });
+  guarded("Close", impl_->generation, [&] { closeDocument(*impl_, saveChanges); });
 }
 
 std::string Workbook::Name() const {
@@ -1110,31 +1127,8 @@ Workbook Workbooks::Item(int index) const {
 // ---- ExcelApplication ----
 
 std::optional<ExcelApplication> ExcelApplication::Attach() {
-  if (!Session::get().ensureStarted()) return std::nullopt;
-  Session::get().app(Role::Sheet).attached = true;
+  if (!attach(OfficeRole::Sheet)) return std::nullopt;
   return ExcelApplication();
-}
-
-bool ExcelApplication::Visible() const { return Session::get().app(Role::Sheet).visible; }
-
-void ExcelApplication::SetVisible(bool visible) const {
-  Session& s = Session::get();
-  s.app(Role::Sheet).visible = visible;
-  guarded("Visible", s.generation(), [&] {
-    for (auto& d : s.documents())
-      if (d->role == Role::Sheet) s.applyView(*d);
-  });
-}
-
-bool ExcelApplication::ScreenUpdating() const { return Session::get().app(Role::Sheet).screenUpdating; }
-void ExcelApplication::SetScreenUpdating(bool on) const {
-  Session::get().checkAlive(Session::get().generation());
-  Session::get().app(Role::Sheet).screenUpdating = on;
-}
-bool ExcelApplication::DisplayAlerts() const { return Session::get().app(Role::Sheet).displayAlerts; }
-void ExcelApplication::SetDisplayAlerts(bool on) const {
-  Session::get().checkAlive(Session::get().generation());
-  Session::get().app(Role::Sheet).displayAlerts = on;
 }
 
 Workbook ExcelApplication::ActiveWorkbook() const {
@@ -1171,21 +1165,6 @@ CellValue ExcelApplication::Run(std::string_view macro, const std::vector<std::s
 
 void ExcelApplication::SetCutCopyMode(bool on) const {
   if (!on) Session::get().clipboard().data.clear();
-}
-
-void ExcelApplication::Quit() const {
-  Session& s = Session::get();
-  if (!s.running()) return;
-  guarded("Quit", s.generation(), [&] {
-    auto docs = s.documents();
-    for (auto& d : docs)
-      if (d->role == Role::Sheet) closeDoc(*d, false);
-  });
-  s.app(Role::Sheet).attached = false;
-  // The server ends with the last of the two applications.
-  bool otherInUse = s.app(Role::Text).attached ||
-                    std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Text; });
-  if (!otherInUse) s.shutdown(false);
 }
 
 }  // namespace rt::office

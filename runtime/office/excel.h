@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/office/application.h"
 #include "runtime/office/server.h"
 
 namespace rt::office {
@@ -73,6 +74,10 @@ class SheetRange {
   void SetValue(int number) const { SetValue(static_cast<double>(number)); }
   void SetValue(long long number) const { SetValue(static_cast<double>(number)); }
   void SetValue(const CellValue& value) const;
+  // Whether each cell of the range has a text number format (Excel's "@"),
+  // row by row, in a few calls (one for each format the cells have). A
+  // text put into such a cell in Excel stays text ("0301" keeps its zero).
+  std::vector<std::vector<bool>> TextFormats() const;
   // The first cell as it is displayed.
   std::string Text() const;
   // The formula of the first cell in A1 form ("" for a constant).
@@ -218,18 +223,12 @@ class Workbooks {
   Workbooks() = default;
 };
 
-class ExcelApplication {
+class ExcelApplication : public OfficeApplication {
  public:
   // The running server's spreadsheet application, after starting the server
   // when none runs; nullopt when no server is available (lastStartError()).
   static std::optional<ExcelApplication> Attach();
 
-  bool Visible() const;
-  void SetVisible(bool visible) const;
-  bool ScreenUpdating() const;
-  void SetScreenUpdating(bool on) const;
-  bool DisplayAlerts() const;
-  void SetDisplayAlerts(bool on) const;
   ::rt::office::Workbooks Workbooks() const { return ::rt::office::Workbooks(); }
   // The workbook added, opened or used last that is still open.
   Workbook ActiveWorkbook() const;
@@ -238,12 +237,9 @@ class ExcelApplication {
   CellValue Run(std::string_view macro, const std::vector<std::string>& args = {}) const;
   // False empties this run's clipboard.
   void SetCutCopyMode(bool on) const;
-  // Closes every workbook without saving; the server ends when the word
-  // processor is not attached (or has quit) and has no document open.
-  void Quit() const;
 
  private:
-  ExcelApplication() = default;
+  ExcelApplication() : OfficeApplication(OfficeRole::Sheet) {}
 };
 
 }  // namespace rt::office

@@ -444,6 +444,18 @@ void Session::addDocument(const std::shared_ptr<DocBase>& doc) {
   setActive(doc);
 }
 
+void closeDocument(DocBase& d, bool save) {
+  if (d.closed) return;
+  if (save) {
+    Reference<css::frame::XStorable> st(d.component, css::uno::UNO_QUERY);
+    if (st.is() && st->hasLocation()) st->store();
+  }
+  Reference<css::util::XCloseable> cl(d.component, css::uno::UNO_QUERY);
+  d.closed = true;
+  Session::get().removeDocument(&d);
+  if (cl.is()) cl->close(true);
+}
+
 void Session::removeDocument(const DocBase* doc) {
   std::erase_if(docs_, [doc](const std::shared_ptr<DocBase>& d) { return d.get() == doc; });
 }

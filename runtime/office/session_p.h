@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/office/application.h"
 #include "runtime/office/server.h"
 
 namespace rt::office::detail {
@@ -59,7 +60,7 @@ css::uno::Sequence<T> seqOf(std::initializer_list<T> items) {
   return s;
 }
 
-enum class Role { Sheet, Text };
+using Role = OfficeRole;
 
 struct DocBase {
   Role role;
@@ -72,6 +73,10 @@ struct DocBase {
   // keeps a lock file beside it).
   std::string file;
 };
+
+// Closes a document (saved first when `save` and it has a file) and
+// forgets it.
+void closeDocument(DocBase& d, bool save);
 
 struct BookImpl : DocBase {
   Reference<css::sheet::XSpreadsheetDocument> doc;

@@ -114,17 +114,6 @@ OUString textFilter(const std::string& path, int format) {
   return "MS Word 97";
 }
 
-void closeDoc(DocBase& d, bool save) {
-  if (d.closed) return;
-  if (save) {
-    Reference<css::frame::XStorable> st(d.component, UNO_QUERY);
-    if (st.is() && st->hasLocation()) st->store();
-  }
-  Reference<css::util::XCloseable> cl(d.component, UNO_QUERY);
-  d.closed = true;
-  Session::get().removeDocument(&d);
-  if (cl.is()) cl->close(true);
-}
 
 // The cursor moved: a table selected by WordTable::Select is no longer.
 void moved(DocImpl& d) {
@@ -866,7 +855,7 @@ void WordDocument::Save() const {
 
 void WordDocument::Close(bool saveChanges) const {
   if (impl_->closed) return;
-  guarded("Close", impl_->generation, [&] { closeDoc(*impl_, saveChanges); });
+  guarded("Close", impl_->generation, [&] { closeDocument(*impl_, saveChanges); });
 }
 
 bool WordDocument::Saved() const {
@@ -939,31 +928,8 @@ WordDocument WordDocuments::Item(int index) const {
 // ---- WordApplication ----
 
 std::optional<WordApplication> WordApplication::Attach() {
-  if (!Session::get().ensureStarted()) return std::nullopt;
-  Session::get().app(Role::Text).attached = true;
+  if (!attach(OfficeRole::Text)) return std::nullopt;
   return WordApplication();
-}
-
-bool WordApplication::Visible() const { return Session::get().app(Role::Text).visible; }
-
-void WordApplication::SetVisible(bool visible) const {
-  Session& s = Session::get();
-  s.app(Role::Text).visible = visible;
-  guarded("Visible", s.generation(), [&] {
-    for (auto& d : s.documents())
-      if (d->role == Role::Text) s.applyView(*d);
-  });
-}
-
-bool WordApplication::ScreenUpdating() const { return Session::get().app(Role::Text).screenUpdating; }
-void WordApplication::SetScreenUpdating(bool on) const {
-  Session::get().checkAlive(Session::get().generation());
-  Session::get().app(Role::Text).screenUpdating = on;
-}
-bool WordApplication::DisplayAlerts() const { return Session::get().app(Role::Text).displayAlerts; }
-void WordApplication::SetDisplayAlerts(bool on) const {
-  Session::get().checkAlive(Session::get().generation());
-  Session::get().app(Role::Text).displayAlerts = on;
 }
 
 WordDocument WordApplication::ActiveDocument() const {
@@ -975,20 +941,5 @@ WordDocument WordApplication::ActiveDocument() const {
 }
 
 WordSelection WordApplication::Selection() const { return ActiveDocument().Selection(); }
-
-void WordApplication::Quit() const {
-  Session& s = Session::get();
-  if (!s.running()) return;
-  guarded("Quit", s.generation(), [&] {
-    auto docs = s.documents();
-    for (auto& d : docs)
-      if (d->role == Role::Text) closeDoc(*d, false);
-  });
-  s.app(Role::Text).attached = false;
-  // The server ends with the last of the two applications.
-  bool otherInUse = s.app(Role::Sheet).attached ||
-                    std::any_of(s.documents().begin(), s.documents().end(), [](auto& d) { return d->role == Role::Sheet; });
-  if (!otherInUse) s.shutdown(false);
-}
 
 }  // namespace rt::office

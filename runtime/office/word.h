@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/office/application.h"
 #include "runtime/office/server.h"
 
 namespace rt::office {
@@ -214,25 +215,18 @@ class WordDocuments {
   WordDocuments() = default;
 };
 
-class WordApplication {
+class WordApplication : public OfficeApplication {
  public:
   static std::optional<WordApplication> Attach();
 
-  bool Visible() const;
-  void SetVisible(bool visible) const;
-  bool ScreenUpdating() const;
-  void SetScreenUpdating(bool on) const;
-  bool DisplayAlerts() const;
-  void SetDisplayAlerts(bool on) const;
   WordDocuments Documents() const { return WordDocuments(); }
   // The document added, opened or used last that is still open.
   WordDocument ActiveDocument() const;
   // The selection of the active document.
   WordSelection Selection() const;
-  void Quit() const;
 
  private:
-  WordApplication() = default;
+  WordApplication() : OfficeApplication(OfficeRole::Text) {}
 };
 
 }  // namespace rt::office

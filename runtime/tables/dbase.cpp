@@ -185,7 +185,7 @@ bool plainNumber(std::string_view s, double& out) {
 }
 
 
-class DBaseTable final : public TableBase {
+class DBaseTable final : public WatchedTable {
  public:
   DBaseTable(const std::string& path, OpenMode mode, bool fieldsOnly) : mode_(mode), fieldsOnly_(fieldsOnly) {
     path_ = path;
@@ -242,9 +242,7 @@ class DBaseTable final : public TableBase {
   void append(const Record& r) override {
     checkWritable();
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     std::vector<unsigned char> rec;
     encode(r, rec, true);
     const uint32_t n = headerCount_;
@@ -283,9 +281,7 @@ class DBaseTable final : public TableBase {
   void update(int64_t index, const Record& r) override {
     checkWritable();
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
     const std::vector<unsigned char> old = readRecord(p);
@@ -297,9 +293,7 @@ class DBaseTable final : public TableBase {
 
   void removeRow(int64_t index) override {
     checkWritable();
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     markDeleted(physical(index));
     if (allLive_) {
       live_.clear();
@@ -314,9 +308,7 @@ class DBaseTable final : public TableBase {
 
   std::unique_ptr<TableWrites> beginWrites() override {
     checkWritable();
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     buildMap();
     return std::make_unique<Writes>(*this, std::move(lock));
   }
@@ -358,15 +350,10 @@ class DBaseTable final : public TableBase {
   bool allLive_ = true;
   std::vector<uint32_t> live_;
   int64_t liveCount_ = 0;
-  FileLook seen_;  // the file as the header and the row count were read
-  ChangeCheck check_;
-  // Window of rows for read(): valid while epoch_ is unchanged.
-  uint64_t epoch_ = 0;
-  uint64_t cacheEpoch_ = ~0ULL;
+  // Window of rows for read(): valid while epoch_ is cacheEpoch_.
   int64_t cacheFirst_ = 0;
   int64_t cacheCount_ = 0;
   std::vector<unsigned char> cache_;
-  bool writesUnderWay_ = false;  // a TableWrites holds the lock
   std::vector<std::size_t> fieldCol_;  // of each field, its column in cols_
 
   // The live records of the file in windows of it, up to the row count of
@@ -591,7 +578,7 @@ class DBaseTable final : public TableBase {
     checkFieldsWritable();
   }
 
-  void openFiles() {
+  void openFiles() override {
     dbf_ = File::open(path_, mode_ == OpenMode::ReadWrite);
     {
       // The header, the row count, the file's size and the look they are
@@ -634,7 +621,7 @@ class DBaseTable final : public TableBase {
   }
 
   // The version byte, the date of the last write and the row count.
-  FileLook look() const { return lookOf(dbf_); }
+  FileLook look() const override { return lookOf(dbf_); }
   FileLook lookOf(const File& f) const { return lookAt(f, 0, dbase2_ ? 3 : 8); }
 
   // Parses the header and field descriptors, checking every length
@@ -720,6 +707,13 @@ class DBaseTable final : public TableBase {
     if (offset + 1 > recordLen_)
       fail("damaged header (fields of " + std::to_string(offset + 1) + " bytes in records of " +
            std::to_string(recordLen_) + ")");
+    // A field of no bytes where the fields do not fill the record: its
+    // length was damaged, and every field after it would read shifted.
+    if (offset + 1 != recordLen_)
+      for (const Descriptor& c : descs)
+        if (c.length == 0)
+          fail("damaged header (field " + decodeText(c.name) + " has no bytes, and the fields of " + std::to_string(offset + 1) +
+               " bytes disagree with records of " + std::to_string(recordLen_) + ")");
     assignNullFlags();
     checkCount(fileSize);
   }
@@ -856,50 +850,13 @@ class DBaseTable final : public TableBase {
     checkCount(dbf_.size());
   }
 
-  // With a lock held: reads the row count again, and drops the row map,
-  // when the file changed.
-  void reloadIfChanged() {
-    const FileLook now = look();
-    if (now == seen_) return;
+  File& mainFile() override { return dbf_; }
+  const File& mainFile() const override { return dbf_; }
+  // With a lock held, the file changed: the row count read again and the
+  // row map dropped.
+  void reload() override {
     reloadCount();
     mapValid_ = false;
-    ++epoch_;
-    seen_ = now;
-  }
-
-  void refresh(bool force = true) {
-    if (!check_.due(dbf_.generation()->load(), force)) return;
-    check_.seen(dbf_.generation()->load());
-    // The rows read() keeps may have been written in place meanwhile.
-    cacheEpoch_ = ~0ULL;
-    FileId now = pathId(path_);
-    FileId mine = dbf_.id();
-    if (now.ino != mine.ino || now.dev != mine.dev) {
-      // The table was re-created or packed through another handle.
-      if (now.ino == 0) fail("the table no longer exists");
-      openFiles();
-      return;
-    }
-    // A file that looks as it did when read needs no lock; one that
-    // changed is looked at again under the lock, with what it is read by.
-    if (look() == seen_) return;
-    FileLock lock(dbf_, false);
-    reloadIfChanged();
-  }
-
-  std::unique_ptr<FileLock> writeLock() {
-    if (writesUnderWay_) fail("the table has writes under way");
-    auto lock = lockForWrite(dbf_, path_, [this] { refresh(true); });
-    // Records read for the write are read under its lock.
-    cacheEpoch_ = ~0ULL;
-    return lock;
-  }
-
-  // With the write lock held, after a write through this handle.
-  void noteOwnWrite() {
-    ++epoch_;
-    dbf_.bump();
-    seen_ = look();
   }
 
   void buildMap() {
@@ -1336,10 +1293,8 @@ class DBaseTable final : public TableBase {
   // Writes the table anew (emptied, or packed without deleted rows) and
   // renames it over the old file.
   void rewrite(bool keepLive) {
-    refresh();
     {
-      auto lock = writeLock();
-      reloadIfChanged();
+      auto lock = lockedForWrite();
       writeRows(keepLive, true, -1, nullptr);
     }  // the lock on the old file ends before it is closed
     openFiles();

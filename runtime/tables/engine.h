@@ -70,6 +70,109 @@ class TableBase : public Table {
   [[noreturn]] void fail(const std::string& what) const { detail::fail(path_, what); }
 };
 
+// How a handle notices the writes of other handles and processes, and how
+// it takes the write lock: one protocol for both formats. A format gives
+// its main file, the look of it (`look`: the counts its header holds),
+// how its files are opened again (`openFiles`, when another handle renamed
+// a new file over the table) and what it reads again when the file changed
+// (`reload`, with a lock held); a format that leaves part of its reading
+// for later (Paradox's block chain) says so by `deferred` and reads it in
+// `loadDeferred`.
+class WatchedTable : public TableBase {
+ protected:
+  virtual File& mainFile() = 0;
+  virtual const File& mainFile() const = 0;
+  virtual FileLook look() const = 0;
+  virtual void openFiles() = 0;
+  virtual void reload() = 0;
+  virtual bool deferred() const { return false; }
+  virtual void loadDeferred() {}
+
+  // With a lock held: reads again what the handle keeps of the file when
+  // the file changed (and what was left for later where it did not).
+  void reloadIfChanged() {
+    const FileLook now = look();
+    if (now == seen_) {
+      if (deferred()) loadDeferred();
+      return;
+    }
+    reload();
+    ++epoch_;
+    seen_ = now;
+  }
+
+  // The file looked at again (what the handle keeps of it read again where
+  // it changed), and what was left for later read.
+  void refresh(bool force = true) {
+    refreshLook(force);
+    if (!deferred()) return;
+    FileLock lock(mainFile(), false);
+    reloadIfChanged();
+  }
+
+  // The file looked at again: always after a write through another handle
+  // of this process (or when `force`), else at most every few milliseconds.
+  void refreshLook(bool force = true) {
+    File& f = mainFile();
+    if (!check_.due(f.generation()->load(), force)) return;
+    check_.seen(f.generation()->load());
+    // The rows read() keeps may have been written in place meanwhile.
+    cacheEpoch_ = ~0ULL;
+    const FileId now = pathId(path_);
+    const FileId mine = f.id();
+    if (now.ino != mine.ino || now.dev != mine.dev) {
+      // The table was re-created or rewritten through another handle.
+      if (now.ino == 0) fail("the table no longer exists");
+      openFiles();
+      return;
+    }
+    // A file that looks as it did when read needs no lock; one that
+    // changed is looked at again under the lock, with what it is read by.
+    if (look() == seen_) return;
+    FileLock lock(f, false);
+    reloadIfChanged();
+  }
+
+  // The exclusive lock on the file now at the path.
+  std::unique_ptr<FileLock> writeLock() {
+    if (writesUnderWay_) fail("the table has writes under way");
+    auto lock = lockForWrite(mainFile(), path_, [this] { refresh(true); });
+    // Records read for the write are read under its lock.
+    cacheEpoch_ = ~0ULL;
+    return lock;
+  }
+
+  // The start of every write: the file looked at, its write lock taken and
+  // what the handle keeps of it as the lock holder sees it.
+  std::unique_ptr<FileLock> lockedForWrite() {
+    refresh();
+    auto lock = writeLock();
+    reloadIfChanged();
+    // New files of the table that a killed writer left: the first write of
+    // a handle removes them, under the lock.
+    if (!tempsSwept_) {
+      tempsSwept_ = true;
+      removeStaleTemps(path_);
+    }
+    return lock;
+  }
+
+  // With the write lock held, after a write through this handle.
+  void noteOwnWrite() {
+    ++epoch_;
+    mainFile().bump();
+    seen_ = look();
+  }
+
+  FileLook seen_;  // the file as what the handle keeps of it was read
+  ChangeCheck check_;
+  // The rows read() keeps are valid while epoch_ is cacheEpoch_.
+  uint64_t epoch_ = 0;
+  uint64_t cacheEpoch_ = ~0ULL;
+  bool writesUnderWay_ = false;  // a TableWrites holds the lock
+  bool tempsSwept_ = false;
+};
+
 // The values of a cursor's row, each decoded at its first ask.
 class LazyRow {
  public:

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +318,8 @@ std::string extensionInCase(std::string_view ext, bool lower) {
 }
 
 Replacement::Replacement(std::string target) : target_(std::move(target)) {
+  struct stat old {};
+  const bool replacing = ::stat(target_.c_str(), &old) == 0;
   // Another writer may be making a new file of the same table.
   std::random_device rd;
   for (int tries = 0; !file_.isOpen(); ++tries) {
@@ -329,12 +332,53 @@ Replacement::Replacement(std::string target) : target_(std::move(target)) {
     if (err == EACCES || err == EPERM || err == EROFS) fail(target_, kNoWriteRight);
     fail(target_, std::string("cannot write the table (") + std::strerror(err) + ")");
   }
+  guard_ = ::dup(file_.fd());
+  if (guard_ >= 0) ::flock(guard_, LOCK_EX);
+  // The new file is the table's: its mode and owner as the old one's (an
+  // owner that cannot be kept stays the writer's).
+  if (replacing) {
+    (void)::fchmod(file_.fd(), old.st_mode & 07777);
+    (void)::fchown(file_.fd(), old.st_uid, old.st_gid);
+  }
 }
 
 Replacement::~Replacement() {
   if (!done_) {
     file_.close();
     ::unlink(temp_.c_str());
+  }
+  if (guard_ >= 0) ::close(guard_);
+}
+
+void removeStaleTemps(const std::string& tablePath) {
+  const std::size_t slash = tablePath.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : tablePath.substr(0, slash);
+  const std::string name = slash == std::string::npos ? tablePath : tablePath.substr(slash + 1);
+  const std::string stem = lowerAscii(name.substr(0, name.rfind('.')));
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    const std::size_t tmp = n.rfind(".tmp");
+    if (tmp == std::string::npos || tmp + 4 >= n.size()) continue;
+    if (!std::all_of(n.begin() + static_cast<std::ptrdiff_t>(tmp + 4), n.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const std::string file = n.substr(0, tmp);
+    if (lowerAscii(file.substr(0, file.rfind('.'))) != stem || file.rfind('.') == std::string::npos) continue;
+    stale.push_back(dir + "/" + n);
+  }
+  ::closedir(d);
+  for (const std::string& path : stale) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Its writer locks it right after making it, under the table's write
+    // lock that the caller holds.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      beforeWriteCall();
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
   }
 }
 
@@ -362,6 +406,8 @@ void Replacement::commit(bool targetLocked) {
   const bool renamed = ::rename(temp_.c_str(), target_.c_str()) == 0;
   std::string err = renamed ? std::string() : errnoText();
   if (oldFd >= 0) ::close(oldFd);  // ends the lock
+  if (guard_ >= 0) ::close(guard_);
+  guard_ = -1;
   done_ = true;
   if (!renamed) {
     ::unlink(temp_.c_str());

@@ -175,8 +175,11 @@ std::string extensionInCase(std::string_view ext, bool lower);
 std::string lowerAscii(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
-// Writes a whole new file beside the target and renames it over the target
-// on commit(); removes the temporary file when dropped uncommitted.
+// Writes a whole new file beside the target ("<target>.tmpNNNNNN", with the
+// target's mode and owner) and renames it over the target on commit();
+// removes the temporary file when dropped uncommitted. The temporary file
+// is locked (flock) while its writer lives, so that one a killed writer
+// left is told from one being written (removeStaleTemps).
 class Replacement {
  public:
   explicit Replacement(std::string target);
@@ -193,8 +196,13 @@ class Replacement {
   std::string target_;
   std::string temp_;
   File file_;
+  int guard_ = -1;  // holds the temporary file's flock until the rename
   bool done_ = false;
 };
+
+// Removes the temporary files of new versions of a table's files (its
+// family: the same name before the extension) that no living writer holds.
+void removeStaleTemps(const std::string& tablePath);
 
 // A byte as two hex digits ("7F").
 inline std::string hex2(unsigned v) {
@@ -219,10 +227,6 @@ inline void putLe16(unsigned char* p, uint32_t v) {
 }
 inline void putLe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-inline void putBe16(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 8);
-  p[1] = static_cast<unsigned char>(v);
 }
 inline void putBe32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (24 - 8 * i));

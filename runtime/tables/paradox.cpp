@@ -102,7 +102,10 @@ double decodeBcd(const unsigned char* p) {
 
 
 
-class ParadoxTable final : public TableBase {
+// The day after 9999-12-31, counted as Paradox timestamps count them.
+constexpr double kTimestampDaysEnd = 3652060;
+
+class ParadoxTable final : public WatchedTable {
  public:
   ParadoxTable(const std::string& path, OpenMode mode, bool fieldsOnly) : mode_(mode), fieldsOnly_(fieldsOnly) {
     path_ = path;
@@ -169,9 +172,7 @@ class ParadoxTable final : public TableBase {
   void append(const Record& r) override {
     checkWritable(true);
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     std::vector<unsigned char> rec;
     encode(r, rec, true, true);
     insertAt(total_, rec);
@@ -181,9 +182,7 @@ class ParadoxTable final : public TableBase {
   void insert(int64_t index, const Record& r) override {
     checkWritable(true);
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     if (index < 0 || index > total_) fail("row " + std::to_string(index) + " out of range");
     std::vector<unsigned char> rec;
     encode(r, rec, true, true);
@@ -194,9 +193,7 @@ class ParadoxTable final : public TableBase {
   void update(int64_t index, const Record& r) override {
     checkWritable(false);
     checkRecord(r);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
     std::vector<unsigned char> rec = encodeUpdate(index, r);
     updateAt(index, rec);
@@ -206,9 +203,7 @@ class ParadoxTable final : public TableBase {
 
   void removeRow(int64_t index) override {
     checkWritable(true);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
     removeAt(index);
     writeHeaderCounts();
@@ -217,9 +212,7 @@ class ParadoxTable final : public TableBase {
 
   std::unique_ptr<TableWrites> beginWrites() override {
     checkWritable(false);
-    refresh();
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     return std::make_unique<Writes>(*this, std::move(lock));
   }
 
@@ -425,14 +418,9 @@ class ParadoxTable final : public TableBase {
   std::vector<BlockInfo> blocks_;  // in chain order
   int64_t total_ = 0;
   bool chainRead_ = false;  // blocks_ and total_ hold the chain of seen_
-  FileLook seen_;  // the file as the header and the block chain were read
-  ChangeCheck check_;
-  // One block for read(): valid while epoch_ is unchanged.
-  uint64_t epoch_ = 0;
-  uint64_t cacheEpoch_ = ~0ULL;
+  // One block for read(): valid while epoch_ is cacheEpoch_.
   int cacheBlock_ = 0;
   std::vector<unsigned char> cache_;
-  bool writesUnderWay_ = false;  // a TableWrites holds the lock
   File* target_ = nullptr;       // where block writes go: the copy a commit writes, else the table
   File& out() { return target_ ? *target_ : db_; }
 
@@ -524,7 +512,10 @@ class ParadoxTable final : public TableBase {
     const unsigned char* nextWalking() {
       while (!block_ || slot_ >= count_) {
         if (!walk_) start();
-        if (nextBlock_ == 0) return nullptr;
+        if (nextBlock_ == 0) {
+          finishWalk();
+          return nullptr;
+        }
         enter(nextBlock_);
       }
       const unsigned char* rec = block_ + 6 + static_cast<std::size_t>(slot_) * static_cast<std::size_t>(t_.recordSize_);
@@ -536,10 +527,20 @@ class ParadoxTable final : public TableBase {
     void start() {
       FileLock lock(t_.db_, false);
       const int64_t size = t_.db_.size();
-      unsigned char h[6] = {};
-      t_.db_.readExact(0x0C, h, 6, "header");
+      unsigned char h[10] = {};
+      t_.db_.readExact(6, h, 10, "header");
       walk_.emplace(t_, available(size));
-      nextBlock_ = le16(h) == 0 ? 0 : le16(h + 2);
+      nextBlock_ = le16(h + 6) == 0 ? 0 : le16(h + 8);
+      counted_ = le32(h);
+      startLook_ = lookOf(t_.db_);
+    }
+    // At the chain's end: a file no writer changed during the walk holds
+    // the rows its header counts, else its chain is damaged.
+    void finishWalk() {
+      if (walkChecked_) return;
+      walkChecked_ = true;
+      FileLock lock(t_.db_, false);
+      if (lookOf(t_.db_) == startLook_ && !countAgrees(row_ + 1, counted_)) t_.failChain(row_ + 1, counted_);
     }
     // Each window is read under a lock of its own, with the file's size
     // then: another process's writes may have linked blocks past the
@@ -581,6 +582,9 @@ class ParadoxTable final : public TableBase {
     const unsigned char* block_ = nullptr;
     int count_ = 0;
     int nextBlock_ = 0;
+    int64_t counted_ = 0;  // the header's row count at the start
+    FileLook startLook_;
+    bool walkChecked_ = false;
   };
 
   template <typename, typename>
@@ -606,7 +610,7 @@ class ParadoxTable final : public TableBase {
     if (structural && keyFields_ > 0) fail("adding or deleting rows of a keyed table is not supported");
   }
 
-  void openFiles() {
+  void openFiles() override {
     db_ = File::open(path_, mode_ == OpenMode::ReadWrite);
     {
       // The header, the block chain and the look they are compared by, as
@@ -633,10 +637,6 @@ class ParadoxTable final : public TableBase {
       if (!mbMissing_) mb_ = File::open(mbPath_, mode_ == OpenMode::ReadWrite);
     }
   }
-
-  // The header's row count, block counts and first and last block.
-  FileLook look() const { return lookOf(db_); }
-  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
 
   void loadHeader() {
     const int64_t fileSize = db_.size();
@@ -763,7 +763,11 @@ class ParadoxTable final : public TableBase {
     fileBlocks_ = le16(h);
     firstBlock_ = le16(h + 2);
     lastBlock_ = le16(h + 4);
+    unsigned char c[4] = {};
+    db_.readExact(6, c, 4, "header");
+    const int64_t counted = le32(c);
     if (fileBlocks_ == 0) {
+      if (!countAgrees(0, counted)) failChain(0, counted);
       chainRead_ = true;
       return;
     }
@@ -781,67 +785,41 @@ class ParadoxTable final : public TableBase {
       }
       b = next;
     }
+    // A chain of fewer or more rows than the header counts lost or gained
+    // blocks: its rows cannot all be read, and no write may go over them.
+    // One row more or less is a write a kill interrupted (the record is
+    // written before the counts); the next write counts it again.
+    if (!countAgrees(total_, counted)) {
+      const int64_t rows = total_;
+      blocks_.clear();
+      total_ = 0;
+      failChain(rows, counted);
+    }
     chainRead_ = true;
   }
 
+  static bool countAgrees(int64_t rows, int64_t counted) { return rows >= counted - 1 && rows <= counted + 1; }
+  [[noreturn]] void failChain(int64_t rows, int64_t counted) const {
+    fail("damaged block chain (" + std::to_string(rows) + " rows in the chain, the header counts " + std::to_string(counted) + ")");
+  }
 
-  // With a lock held: reads the block chain again when the file changed.
-  void reloadIfChanged() {
-    const FileLook now = look();
-    if (now == seen_) {
-      if (!chainRead_ && !fieldsOnly_) loadBlocks();
-      return;
-    }
+
+  File& mainFile() override { return db_; }
+  const File& mainFile() const override { return db_; }
+  // The header's row count, block counts and first and last block.
+  FileLook look() const override { return lookOf(db_); }
+  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
+  // With a lock held, the file changed: the block chain read again.
+  void reload() override {
     unsigned char h[4];
     db_.readExact(0x49, h, 4, "header");
     autoInc_ = le32(h);
     loadBlocks();
-    seen_ = now;
   }
-
-  // The file looked at again, and the block chain read where it was not.
-  void refresh(bool force = true) {
-    refreshLook(force);
-    if (chainRead_ || fieldsOnly_) return;
-    FileLock lock(db_, false);
-    reloadIfChanged();
-  }
-
-  // The file looked at again (the header and the block chain read again
-  // where it changed).
-  void refreshLook(bool force = true) {
-    if (!check_.due(db_.generation()->load(), force)) return;
-    check_.seen(db_.generation()->load());
-    // The block read() keeps may have been written in place meanwhile.
-    cacheEpoch_ = ~0ULL;
-    FileId now = pathId(path_);
-    FileId mine = db_.id();
-    if (now.ino != mine.ino || now.dev != mine.dev) {
-      if (now.ino == 0) fail("the table no longer exists");
-      openFiles();
-      return;
-    }
-    // A file that looks as it did when read needs no lock; one that
-    // changed is looked at again under the lock, with what it is read by.
-    if (look() == seen_) return;
-    FileLock lock(db_, false);
-    reloadIfChanged();
-  }
-
-  std::unique_ptr<FileLock> writeLock() {
-    if (writesUnderWay_) fail("the table has writes under way");
-    auto lock = lockForWrite(db_, path_, [this] { refresh(true); });
-    // Records read for the write are read under its lock.
-    cacheEpoch_ = ~0ULL;
-    return lock;
-  }
-
-  // With the write lock held, after a write through this handle.
-  void noteOwnWrite() {
-    ++epoch_;
-    db_.bump();
-    seen_ = look();
-  }
+  // The block chain is read when a row is first asked for by its index or
+  // counted, or a write starts.
+  bool deferred() const override { return !chainRead_ && !fieldsOnly_; }
+  void loadDeferred() override { loadBlocks(); }
 
   std::pair<std::size_t, int> locate(int64_t index) const {
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), index,
@@ -1109,7 +1087,16 @@ class ParadoxTable final : public TableBase {
       case kShort: case kLong: case kAutoInc: dst = Value::integer(flippedInt(p, c.length)); break;
       case kTime: dst = Value::time(static_cast<int32_t>(flippedInt(p, 4))); break;
       case kNumber: case kCurrency: dst.setReal(flippedDouble(p)); break;
-      case kTimestamp: dst = Value::dateTime(flippedDouble(p) / 86400000.0 - kDaysToSerialZero); break;
+      case kTimestamp: {
+        // Milliseconds from 0001-01-01: a value past the years -9999 to 9999
+        // (or no number) is a damaged value, never converted (real files
+        // hold days before the year 1).
+        const double days = flippedDouble(p) / 86400000.0;
+        if (!(days > -kTimestampDaysEnd && days < kTimestampDaysEnd))
+          fail("field " + fields_[i].name + ": damaged timestamp (past the years -9999 to 9999)");
+        dst = Value::dateTime(days - kDaysToSerialZero);
+        break;
+      }
       case kLogical: dst = Value::logical((p[0] & 0x7F) != 0); break;
       // A BCD value is null while bit 6 of its first byte is clear.
       case kBcd: dst = (p[0] & 0x40) ? Value::real(decodeBcd(p)) : Value::null(); break;
@@ -1260,10 +1247,8 @@ class ParadoxTable final : public TableBase {
   // Writes the table anew (emptied or compacted) and renames it over the
   // old file, the blob file first.
   void rewrite(bool keepRows) {
-    refresh();
     {
-    auto lock = writeLock();
-    reloadIfChanged();
+    auto lock = lockedForWrite();
     std::vector<unsigned char> hdr(static_cast<std::size_t>(headerSize_));
     db_.readExact(0, hdr.data(), hdr.size(), "header");
     Replacement out(path_);

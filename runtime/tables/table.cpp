@@ -129,9 +129,21 @@ std::string TableBase::encodeField(const FieldDef& f, std::string_view utf8) con
   if (!cp) fail("field " + f.name + ": text is not written in " + codec_.description());
   std::size_t bad = 0;
   std::string bytes = text::fromUtf8BestFit(utf8, *cp, &bad);
-  if (bad > 0)
+  if (bad > 0) {
+    // The characters themselves, each once, so the user can find them.
+    std::string chars;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const std::size_t start = i;
+      text::nextCodePoint(utf8, i);
+      const std::string_view one = utf8.substr(start, i - start);
+      std::size_t unmapped = 0;
+      text::fromUtf8BestFit(one, *cp, &unmapped);
+      if (unmapped > 0 && (" " + chars + " ").find(" " + std::string(one) + " ") == std::string::npos)
+        chars += (chars.empty() ? "" : " ") + std::string(one);
+    }
     fail("field " + f.name + ": the text has characters that code page " + text::codePageName(*cp) +
-         " cannot hold");
+         " cannot hold: " + chars);
+  }
   return bytes;
 }
 

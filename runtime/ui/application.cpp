@@ -3,7 +3,10 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
+#include <QTranslator>
 #include <algorithm>
 #include <stdexcept>
 
@@ -48,6 +51,16 @@ void Application::handleException(std::exception_ptr error) {
   }
   if (silentTest() && silentTest()(error)) return;
   MessageBox(exceptionText(error), applicationTitle(), MB_OK | MB_ICONERROR);
+}
+
+bool loadQtTranslations() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Ukrainian, QLocale::Ukraine), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
 }
 
 std::string exceptionText(std::exception_ptr error) {

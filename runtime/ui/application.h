@@ -53,6 +53,13 @@ auto guard(F f) {
   };
 }
 
+// Loads Qt's own Ukrainian texts (the buttons and captions of the standard
+// file and folder dialogs, the edits' context menus ...) from Qt's
+// translations folder; every program's start-up calls it once, after the
+// application object is made. False when they are not installed: Qt's
+// dialogs then speak English.
+bool loadQtTranslations();
+
 // Installs the pause hook of runtime/os (events flow during pauses) and the
 // default font; Application does this itself, tests that make a plain
 // QApplication call it.

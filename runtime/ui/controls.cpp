@@ -451,9 +451,11 @@ Cursor screenCursor() { return cursorState(); }
 HourGlass::HourGlass() : previous_(screenCursor()) { setScreenCursor(Cursor::HourGlass); }
 HourGlass::~HourGlass() { setScreenCursor(previous_); }
 
-void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> action) {
+void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> action, bool wholeWindow) {
   auto* s = new QShortcut(key, widget);
-  s->setContext(Qt::WidgetWithChildrenShortcut);
+  // A hidden widget's shortcut is off, so of the pages only the one shown
+  // takes the key.
+  s->setContext(wholeWindow ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
   QObject::connect(s, &QShortcut::activated, widget, [action = std::move(action)] { action(); });
 }
 

@@ -225,9 +225,11 @@ class HourGlass {
   Cursor previous_;
 };
 
-// Runs action when the key is pressed anywhere inside widget (a page and
-// its grids and edits: Ctrl+S presses the page's save button).
-void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> action);
+// Runs action when the key is pressed anywhere inside widget (its grids and
+// edits having the focus); with wholeWindow, anywhere in the window that
+// shows it while it is shown, wherever the focus is (a page docked in the
+// main window: Ctrl+S presses the page's save button).
+void bindKey(QWidget* widget, const QKeySequence& key, std::function<void()> action, bool wholeWindow = false);
 
 std::string clipboardText();
 void setClipboardText(std::string_view text);

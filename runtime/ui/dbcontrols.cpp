@@ -93,8 +93,33 @@ void FieldLink::StateChanged() {
   refresh_();
 }
 
+std::string controlLabel(const QWidget* control) {
+  if (!control) return {};
+  for (const QLabel* label : control->window()->findChildren<QLabel*>()) {
+    if (label->buddy() != control) continue;
+    QString text = label->text().remove(QLatin1Char('&')).trimmed();
+    while (text.endsWith(QLatin1Char(':'))) text.chop(1);
+    return us(text.trimmed());
+  }
+  return {};
+}
+
 bool DataControl::commit() {
-  return guardedCall([&] { UpdateData(); });
+  try {
+    UpdateData();
+    return true;
+  } catch (rt::data::ConvertError& e) {
+    // Named as the form shows it: the field's own label, else the control's.
+    if (e.Label.empty()) {
+      const rt::data::Field* f = link_.field();
+      if (f && f->DisplayLabel() != f->FieldName()) e.Label = f->DisplayLabel();
+      else e.Label = controlLabel(dynamic_cast<const QWidget*>(this));
+    }
+    Application::handleException(std::current_exception());
+  } catch (...) {
+    Application::handleException(std::current_exception());
+  }
+  return false;
 }
 
 bool commitPendingEdits(QWidget* root) {

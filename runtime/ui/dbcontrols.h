@@ -67,6 +67,10 @@ class FieldLink final : public rt::data::DataLink {
   bool entering_ = false;  // inside edit(): keep what the control holds
 };
 
+// How the form labels a control: the text of the label whose buddy it is,
+// without its mnemonic mark and closing colon; empty when none.
+std::string controlLabel(const QWidget* control);
+
 // Every data-aware control under root writes its pending text to its field;
 // false when one of them failed (its error was reported).
 bool commitPendingEdits(QWidget* root);

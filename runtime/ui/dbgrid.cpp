@@ -118,9 +118,17 @@ class DBGridModel final : public QAbstractTableModel {
     int n = rowCount({});
     if (n > 0) emit headerDataChanged(Qt::Vertical, 0, n - 1);
   }
-
+  // The current row's mark moved to row `r` (-1: none): only the row left
+  // and the row reached are painted again.
+  void markRowChanged(int r) {
+    const int n = rowCount({});
+    if (marked_ >= 0 && marked_ < n) emit headerDataChanged(Qt::Vertical, marked_, marked_);
+    if (r >= 0 && r < n && r != marked_) emit headerDataChanged(Qt::Vertical, r, r);
+    marked_ = r;
+  }
  private:
   DBGrid* g_;
+  int marked_ = -1;  // the row whose header shows the current row's mark
 };
 
 // --- delegate (cell editors) ------------------------------------------------------
@@ -438,8 +446,45 @@ bool DBGrid::canEditColumn(int shownIndex) const {
 }
 
 bool DBGrid::writeCell(int shownIndex, const QString& text) {
-  if (!columnField(shownIndex) || !DataSet()) return false;
-  return guarded([&] { writeField(shownIndex, text); });
+  Field* f = columnField(shownIndex);
+  if (!f || !DataSet()) return false;
+  try {
+    writeField(shownIndex, text);
+    return true;
+  } catch (rt::data::ConvertError& e) {
+    // Named as the grid shows it: the field's own label, else the column's title.
+    if (e.Label.empty()) e.Label = f->DisplayLabel() != f->FieldName() ? f->DisplayLabel() : column(shownIndex).Title;
+    if (!refused_ && !e.FieldName.empty()) {  // a text the field's type cannot take
+      refused_ = Refused{currentGridRow(), shownIndex, text};
+      QMetaObject::invokeMethod(this, [this] { reopenRefused(); }, Qt::QueuedConnection);
+    }
+    Application::handleException(std::current_exception());
+  } catch (...) {
+    Application::handleException(std::current_exception());
+  }
+  return false;
+}
+
+void DBGrid::reopenRefused() {
+  if (!refused_) return;
+  const Refused r = *refused_;
+  refused_.reset();
+  rt::data::DataSet* ds = DataSet();
+  if (!ds || !isVisible() || (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert) ||
+      currentGridRow() != r.row || r.column >= columnCount())
+    return;
+  ++syncing_;
+  setCurrentIndex(model_->index(r.row, r.column));
+  --syncing_;
+  column_ = r.column;
+  if (!edit(currentIndex(), QAbstractItemView::AllEditTriggers, nullptr)) return;
+  QWidget* editor = indexWidget(currentIndex());
+  if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->isEditable()) {
+    combo->setEditText(r.text);
+  } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    line->setText(r.text);
+    line->selectAll();
+  }
 }
 
 void DBGrid::writeField(int shownIndex, const QString& text) {
@@ -464,12 +509,15 @@ void DBGrid::syncCurrent() {
     scrollTo(model_->index(r, c));
   }
   --syncing_;
-  model_->headerChanged();
+  // Only the marks of the row left and the row reached change: a cursor
+  // move never measures the whole header again.
+  model_->markRowChanged(r);
 }
 
 bool DBGrid::moveToGridRow(int row) {
   rt::data::DataSet* ds = DataSet();
   if (!ds || !ds->Active()) return false;
+  if (refused_) return false;  // the refused text is corrected on its row first
   int ins = insertRow();
   if (row == currentGridRow()) return true;
   return guarded([&] {
@@ -539,12 +587,6 @@ void DBGrid::SetCurrentRowSelected(bool selected) {
   else selected_.erase(id);
   model_->rowChanged(currentGridRow());
   viewport()->update();
-}
-
-std::vector<rt::data::Bookmark> DBGrid::SelectedRows() const {
-  std::vector<rt::data::Bookmark> out;
-  for (int64_t id : selected_) out.push_back(rt::data::Bookmark{id});
-  return out;
 }
 
 void DBGrid::clearSelectedRows() {

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QTableView>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -99,7 +100,6 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   bool CurrentRowSelected() const;
   void SetCurrentRowSelected(bool selected);
   int SelectedCount() const { return static_cast<int>(selected_.size()); }
-  std::vector<rt::data::Bookmark> SelectedRows() const;
   void clearSelectedRows();
 
   // The open cell editor; committing writes its text to the field.
@@ -151,6 +151,9 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   void startRowFromKey(const QKeyEvent& event);
   bool writeCell(int shownIndex, const QString& text);
   void writeField(int shownIndex, const QString& text);  // raises what the field raises
+  // A text the field refused stays in the cell: the editor opens again on
+  // it, and the grid does not leave the row meanwhile.
+  void reopenRefused();
   void deleteCurrent();
   void applyOptions();
   template <class F>
@@ -168,6 +171,11 @@ class DBGrid : public QTableView, private rt::data::DataLink {
   // The selected column, kept while the data set's changes reset the view.
   int column_ = 0;
   bool startingRowFromKey_ = false;
+  struct Refused {
+    int row, column;
+    QString text;
+  };
+  std::optional<Refused> refused_;
 };
 
 }  // namespace rt::ui

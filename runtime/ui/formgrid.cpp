@@ -33,14 +33,33 @@ QWidget* FieldGrid::joined(QWidget* first, const char* label, QWidget* second) {
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(0, 0, 0, 0);
   h->addWidget(first);
-  h->addWidget(makeLabel(label));
+  QLabel* between = makeLabel(label);
+  between->setBuddy(second);
+  h->addWidget(between);
   h->addWidget(second);
   box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  // Tab goes from the first to the second, whichever was made first.
+  QWidget::setTabOrder(first, second);
   return box;
 }
 
+namespace {
+
+// The control a label names: the control itself, or the first control that
+// takes the focus in a cell of two (joined).
+QWidget* namedControl(QWidget* control) {
+  if (control->focusPolicy() != Qt::NoFocus) return control;
+  for (QWidget* child : control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (child->focusPolicy() != Qt::NoFocus) return child;
+  return control;
+}
+
+}  // namespace
+
 void FieldGrid::add(const char* label, QWidget* control) {
-  grid_->addWidget(makeLabel(label), row_, col_ * 2, Qt::AlignRight | Qt::AlignVCenter);
+  QLabel* l = makeLabel(label);
+  l->setBuddy(namedControl(control));
+  grid_->addWidget(l, row_, col_ * 2, Qt::AlignRight | Qt::AlignVCenter);
   if (control->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
     grid_->addWidget(control, row_, col_ * 2 + 1, Qt::AlignLeft | Qt::AlignVCenter);
   else
@@ -54,7 +73,9 @@ void FieldGrid::edits(std::initializer_list<std::pair<const char*, const char*>>
 
 void FieldGrid::wide(const char* label, QWidget* control) {
   newRow();
-  grid_->addWidget(makeLabel(label), row_, 0, Qt::AlignRight | Qt::AlignVCenter);
+  QLabel* l = makeLabel(label);
+  l->setBuddy(namedControl(control));
+  grid_->addWidget(l, row_, 0, Qt::AlignRight | Qt::AlignVCenter);
   grid_->addWidget(control, row_, 1, 1, 3);
   ++row_;
 }

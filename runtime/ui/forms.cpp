@@ -379,6 +379,10 @@ void Form::keyPressEvent(QKeyEvent* event) {
     cancel_->click();
     return;
   }
+  if (event->key() == Qt::Key_Escape && !cancel_ && closeOnEscape_ && !dockedIn_) {
+    Close();
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 

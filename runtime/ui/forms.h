@@ -134,6 +134,9 @@ class Form : public QWidget {
   // Enter presses the default button, Esc the cancel button.
   void SetDefaultButton(QAbstractButton* button) { default_ = button; }
   void SetCancelButton(QAbstractButton* button) { cancel_ = button; }
+  // Esc closes a form without a cancel button (a window of its own with no
+  // close button of its own), when nothing inside it took the key.
+  void SetCloseOnEscape(bool on) { closeOnEscape_ = on; }
 
   // Docks the form, borderless, into the panel's client area and shows it;
   // undock takes it out again (hidden, no parent).
@@ -172,6 +175,7 @@ class Form : public QWidget {
   QPointer<QWidget> dockedIn_;
   QPointer<QAbstractButton> default_;
   QPointer<QAbstractButton> cancel_;
+  bool closeOnEscape_ = false;
 };
 
 // The program's main window: a menu bar above the client area; closing it

@@ -36,14 +36,17 @@ const Command kCommands[] = {
 #endif
 };
 
-int usage() {
-  std::fprintf(stderr,
+int usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: dbtool fields FILE\n"
                "       dbtool dump FILE\n"
                "       dbtool create FILE NAME:TYPE[:SIZE[:DEC]],...\n"
                "       dbtool load FILE CSV\n"
-               "       dbtool make [--csv CSV] FILE LAYOUTS...\n"
+               "       dbtool make [--csv CSV [--no-seeds]] FILE LAYOUTS...\n"
                "       dbtool layouts LAYOUTS...\n"
+#ifdef DBTOOL_HAS_SQL
+               "       dbtool sql FOLDER STATEMENT\n"
+#endif
                "types: C N F D L M (dBase .dbf), A N S I D L M (Paradox .db)\n");
   return 2;
 }
@@ -52,6 +55,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    usage(stdout);
+    return 0;
+  }
   for (const Command& c : kCommands)
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 1, argv + 1);
   std::fprintf(stderr, "dbtool: unknown command %s\n", argv[1]);

@@ -5,11 +5,13 @@
 // flagged, so the list stays true).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "docgen/dat_queries.h"
 #include "docgen/datw.h"
 #include "tools/tmpltool/sheet.h"
 
@@ -21,8 +23,8 @@ struct Feed {
   std::vector<const char*> sets;
 };
 
-// The TDataW data sets of each block (the companion queries of TData and the
-// in-memory tables of TData are not among them).
+// The TDataW data sets of each block (the companion queries of TData are
+// below; the in-memory tables of TData are not among them).
 const std::vector<Feed> kFeeds = {
     {"title", "obj", {"QueryTitle"}},
     {"t2_1", "list", {"Query_2_1"}},
@@ -77,15 +79,12 @@ const std::vector<Feed> kFeeds = {
 // The fields of TDataW's data sets that fields.md lists as lacking.
 const std::set<std::string> kListedLacks = {"Query_8_1.ISNORM", "Query_9_1S.NAME_IST"};
 
-TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
-  docgen::TDataW data;
-  data.cds_6_3.CreateDataSet();
-  data.cdsNS.CreateDataSet();
-  data.cds8TN.CreateDataSet();
-  const std::map<std::string, rt::data::DataSet*> memory = {
-      {"cds_6_3", &data.cds_6_3}, {"cdsNS", &data.cdsNS}, {"cds8TN", &data.cds8TN}};
+// The fields of each feed's block that a data set fed to it lacks, as
+// "set.FIELD"; `find` gives the data set of a name.
+std::set<std::string> lacking(const std::vector<Feed>& feeds,
+                              const std::function<rt::data::DataSet*(const std::string&)>& find) {
   std::set<std::string> lacks;
-  for (const Feed& feed : kFeeds) {
+  for (const Feed& feed : feeds) {
     SCOPED_TRACE(std::string(feed.templ) + " " + feed.block);
     const tmpltool::Template t =
         tmpltool::parseFile(std::string(TARSA_SOURCE_DIR) + "/dist/templates/" + feed.templ + ".sheet");
@@ -93,16 +92,77 @@ TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
     const tmpltool::DescBlock* block = nullptr;
     for (const auto& b : blocks)
       if (b.label == feed.block) block = &b;
-    ASSERT_NE(block, nullptr);
+    EXPECT_NE(block, nullptr);
+    if (!block) continue;
     for (const char* name : feed.sets) {
-      rt::data::DataSet* ds = data.FindQuery(name);
-      if (!ds && memory.count(name)) ds = memory.at(name);
-      ASSERT_NE(ds, nullptr) << name;
+      rt::data::DataSet* ds = find(name);
+      EXPECT_NE(ds, nullptr) << name;
+      if (!ds) continue;
       for (const auto& f : block->fields)
         if (!ds->FindField(f.name)) lacks.insert(std::string(name) + "." + f.name);
     }
   }
-  EXPECT_EQ(lacks, kListedLacks);
+  return lacks;
+}
+
+TEST(TemplateFields, EveryFieldIsOneOfEveryDataSetFedToItsBlock) {
+  docgen::TDataW data;
+  data.cds_6_3.CreateDataSet();
+  data.cdsNS.CreateDataSet();
+  data.cds8TN.CreateDataSet();
+  const std::map<std::string, rt::data::DataSet*> memory = {
+      {"cds_6_3", &data.cds_6_3}, {"cdsNS", &data.cdsNS}, {"cds8TN", &data.cds8TN}};
+  EXPECT_EQ(lacking(kFeeds,
+                    [&](const std::string& name) -> rt::data::DataSet* {
+                      if (rt::data::DataSet* ds = data.FindQuery(name)) return ds;
+                      return memory.count(name) ? memory.at(name) : nullptr;
+                    }),
+            kListedLacks);
+}
+
+// The companion queries of TData that the table routines feed to each block
+// when the DOZVIL tables are missing.
+const std::vector<Feed> kCompanionFeeds = {
+    {"title", "obj", {"QueryTitle"}},
+    {"t2_1", "list", {"Query_2_1"}},
+    {"t4_1", "list", {"Query_4_1"}},
+    {"t5_2", "city", {"Query_5_2"}},
+    {"t5_3", "list", {"Query_5_3"}},
+    {"t6_1", "full", {"Query_6_1_FULL"}},
+    {"t6_1", "fullsum", {"Query_6_1_FULL_SUMMA"}},
+    {"t6_1", "gr1", {"Query_6_1_GR_1"}},
+    {"t6_1", "gr1sum", {"Query_6_1_GR_1_SUMMA"}},
+    {"t6_1", "gr2", {"Query_6_1_GR_2"}},
+    {"t6_1", "gr2sum", {"Query_6_1_GR_2_SUMMA"}},
+    {"t6_1", "gr3", {"Query_6_1_GR_3"}},
+    {"t6_1", "gr3sum", {"Query_6_1_GR_3_SUMMA"}},
+    {"t6_1", "gr4", {"Query_6_1_GR_4"}},
+    {"t6_1", "gr4sum", {"Query_6_1_GR_4_SUMMA"}},
+    {"t6_2", "list", {"Query_6_2"}},
+    {"t6_3", "list", {"Query_6_3"}},
+    {"t6_4", "list", {"Query_6_4"}},
+    {"t6_5", "list", {"Query_6_5"}},
+    {"t6_6", "list", {"Query_6_6"}},
+    {"t8_1", "list", {"Query_8_1"}},
+    {"t9_1", "src", {"Query_9_1S"}},
+    {"t9_1", "subs", {"Query_9_1"}},
+    {"t9_2", "src", {"Query_9_2S"}},
+    {"t9_2", "subs", {"Query_9_2"}},
+    {"t10_1", "list", {"Query_10_1"}},
+    {"t12_1", "list", {"Query_12_1"}},
+    {"t13_1", "list", {"Query_13_1"}},
+    {"t13_1", "total", {"Query_13_1SUM"}},
+    {"t13_2", "pro", {"Query_13_2S"}},
+    {"t13_2", "list", {"Query_13_2"}},
+    {"t13_2", "total", {"Query_13_2SUM"}},
+};
+
+// Every field a block prints is one of the companion query fed to it (a
+// field the companion tables lack is a calculated field left empty).
+TEST(TemplateFields, EveryFieldIsOneOfTheCompanionQueryFedToItsBlock) {
+  docgen::CompanionQueries data;
+  EXPECT_EQ(lacking(kCompanionFeeds, [&](const std::string& name) { return data.FindCompanionSet(name); }),
+            std::set<std::string>{});
 }
 
 }  // namespace

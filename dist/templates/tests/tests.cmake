@@ -3,7 +3,7 @@
 # The fields the templates print against the Word-route data sets.
 if(TARGET docgen_datw)
   tarsa_test(dist_templates_fields_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/fields_test.cpp
-    DEPS docgen_datw tmpltool_lib LABEL unit)
+    DEPS docgen_datw docgen_queries tmpltool_lib LABEL unit)
 endif()
 
 if(TARGET tarsa_office_store)

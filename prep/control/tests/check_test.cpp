@@ -349,10 +349,11 @@ TEST_F(CheckTest, AFullRunLogsEverySectionInOrderAndWritesTheFile) {
   EXPECT_EQ(lines.end()[-1], "Всього помилок сумісності: " + std::to_string(red));
 
   const std::string expected = testing::outputOf(
-      "/usr/bin/python3 -c \"import sys\n"
-      "t=open(sys.argv[1],encoding='utf-8',newline='').read()\n"
-      "sys.stdout.buffer.write(t.replace('\\n','\\r\\n').encode('cp1251'))\" '" TARSA_SOURCE_DIR
-      "/prep/control/tests/full_run_check.txt'");
+      {"/usr/bin/python3", "-c",
+       "import sys\n"
+       "t=open(sys.argv[1],encoding='utf-8',newline='').read()\n"
+       "sys.stdout.buffer.write(t.replace('\\n','\\r\\n').encode('cp1251'))",
+       TARSA_SOURCE_DIR "/prep/control/tests/full_run_check.txt"});
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(testing::readFile(folder.dozvil("CHECK.TXT")), expected);
 }

@@ -34,6 +34,7 @@ namespace tb = rt::tables;
 using rt::tables::Value;
 using testing::num;
 using testing::outputOf;
+using testing::pxcheckOutput;
 using testing::readFile;
 using testing::rowsOf;
 using testing::str;
@@ -210,7 +211,7 @@ TEST_F(ProposalsPage, ANewTableHoldsTheOrganisedSourcesEmissionsWithTheirFlowSta
       EXPECT_TRUE(r.at(static_cast<std::size_t>(i)).isNull()) << f;
     }
   // pxlib reads the table with its 23 fields and the rows.
-  const std::string lines = outputOf("PXCHECK_UTF8=1 " + std::string(PXCHECK_EXE) + " '" + ctrl() + "'");
+  const std::string lines = pxcheckOutput(ctrl(), true);
   EXPECT_EQ(lines.substr(0, lines.find('\n')),
             "ISTOCHN:6:8,SUBST:6:8,ZGDV:6:8,TBEGIN:2:4,PERIOD:1:20,METOD:1:120,SAMPL:1:120,TEND:2:4,ZGS:6:8,"
             "RASHOD1:6:8,RASHOD2:6:8,GDV:6:8,COMMENT:1:255,PER:1:20,ZGDV2:6:8,ZGS2:6:8,TEND2:2:4,TBEGIN2:2:4,"
@@ -806,7 +807,7 @@ TEST_F(ProposalsSheet, TheEmissionFillsTakeTheDeterminedEmissionOnTheRowOrOnEver
     EXPECT_FALSE(page->CtrlSource->Active());
   }
   // pxlib reads the filled table back.
-  const std::string lines = outputOf("PXCHECK_UTF8=1 " + std::string(PXCHECK_EXE) + " '" + ctrl() + "'");
+  const std::string lines = pxcheckOutput(ctrl(), true);
   EXPECT_NE(lines.find("\n5|2907|9|-2147483648|NULL|NULL|NULL|-2147483648|9|0|0|0|NULL|NULL|0|0|-2147483648|"
                        "-2147483648|0|0|0|500|NULL\n"),
             std::string::npos)

@@ -88,6 +88,8 @@ class OutputTables : public ::testing::Test {
     page->CheckBox3000->setChecked(o.specNames);
     page->CheckBoxPerX->setChecked(o.periodXml);
     page->Loading = false;
+    // The builds read the options saved in REPORT.INI.
+    page->SaveSettings();
   }
 
   // Two productions: the boiler house 10 (source 1, on two sources of
@@ -340,10 +342,10 @@ TEST_F(OutputTables, RebuildingAMissingTableMakesIt) {
   fs::remove(t12());
   page->RebuildT81(false);
   EXPECT_EQ(pxRows(t81(), kT81Fields).size(), 8u);
-  // The page opened after the first rebuild has read the options' defaults:
-  // one row for the particles' group and its perspective start.
+  // Each rebuild follows the options saved in REPORT.INI (all off here),
+  // as every build does: the particles' substances one by one.
   page->RebuildT12(false);
-  EXPECT_EQ(pxRows(t12(), kT12Fields).size(), 3u);
+  EXPECT_EQ(pxRows(t12(), kT12Fields).size(), 4u);
 }
 
 TEST(SpecNamesSql, SwitchesTheGroupingColumnsBothWaysAndLeavesTheJoin) {

@@ -27,6 +27,7 @@ namespace th = rt::ui::testing;
 using rt::tables::Value;
 using testing::num;
 using testing::outputOf;
+using testing::pxcheckOutput;
 using testing::readFile;
 using testing::str;
 
@@ -77,7 +78,7 @@ struct PxTable {
 };
 
 PxTable readPx(const std::string& path) {
-  const std::string out = outputOf("PXCHECK_UTF8=1 '" + std::string(PXCHECK_EXE) + "' '" + path + "' 2>&1");
+  const std::string out = pxcheckOutput(path, true, true);
   std::istringstream in(out);
   PxTable t;
   std::getline(in, t.header);

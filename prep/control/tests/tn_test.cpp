@@ -449,16 +449,26 @@ TEST_F(Standards, TheLimitsFromTheEmissionWaitForSavingAndFromTheStandardAreWrit
   expectBox("ЗГДВ = НГДВ ?", "Ви впевнені, що хочете встановити ЗГДВ (мг/м3) рівним нормативам?");
   EXPECT_EQ(testing::fieldOf(tn(), 0, "ZGDV2"), num(150));
   EXPECT_EQ(testing::fieldOf(tn(), 1, "ZGDV2"), Value());
-  // On the current row an empty standard is 0; No does nothing.
+  // On the current row too an empty standard empties the limit (as on the
+  // proposals sheet: a limit of 0 would read as no emission allowed); No
+  // does nothing.
   page->CheckBoxAll2->setChecked(false);
   ASSERT_TRUE(page->QueryTN.Locate("ISTOCHN", {num(3)}));
+  page->QueryTN.Edit();
+  page->QueryTN.FieldByName("ZGDV").SetAsFloat(7);
+  page->QueryTN.Post();
   boxes()->answer(rt::ui::mrNo);
   page->Button1->click();
-  EXPECT_TRUE(field("ZGDV").empty());
+  EXPECT_EQ(field("ZGDV"), "7");
   boxes()->answer(rt::ui::mrYes);
   page->Button1->click();
-  EXPECT_EQ(field("ZGDV"), "0");
+  EXPECT_TRUE(field("ZGDV").empty());
   EXPECT_EQ(page->QueryTN.State(), DataSetState::Browse);
+  ASSERT_TRUE(page->QueryTN.Locate("ISTOCHN", {num(1)}));
+  boxes()->answer(rt::ui::mrYes);
+  page->Button11->click();
+  EXPECT_EQ(field("ZGDV2"), "150");
+  ASSERT_TRUE(page->QueryTN.Locate("ISTOCHN", {num(3)}));
   boxes()->answer(rt::ui::mrYes);
   page->Button9->click();
   EXPECT_EQ(field("ZGDV"), "0");

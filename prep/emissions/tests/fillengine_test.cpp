@@ -229,6 +229,42 @@ TEST_F(FillRun, PassesDeferralAndModes) {
   }
 }
 
+// Each comparison word with the source's value below, equal to and above
+// the literal: numbers by their order, texts only for (in)equality and
+// without letter case, the order words failing on texts.
+TEST_F(FillRun, EveryComparisonWordBelowEqualAndAbove) {
+  struct Case {
+    const char* word;
+    bool numbers[3];  // 100, 200, 300 against 200
+    bool texts[3];    // "a", "B", "c" against "b"
+  };
+  const Case cases[] = {
+      {"GEQ", {false, true, true}, {false, false, false}}, {"LEQ", {true, true, false}, {false, false, false}},
+      {"NEQ", {true, false, true}, {true, false, true}},   {"GRE", {false, false, true}, {false, false, false}},
+      {"LES", {true, false, false}, {false, false, false}}, {"EQU", {false, true, false}, {false, true, false}},
+  };
+  const double numbers[3] = {100, 200, 300};
+  const char* const texts[3] = {"a", "B", "c"};
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k) {
+      for (const bool onText : {false, true}) {
+        SCOPED_TRACE(std::string(c.word) + (onText ? " on the text " + std::string(texts[k]) : " on the number " +
+                                                                                                  std::to_string(numbers[k])));
+        const std::string condition = onText ? std::string("AI_D ") + c.word + " b" : std::string("AI_MODEL ") + c.word + " 200";
+        rules({{"NI_T", "1", condition, "", "1", ""}, {"NI_T", "2", "", "", "2", ""}});
+        auto source = onText ? dataSet({"ISTOCHN", "D:S"}, {{N(1), S(texts[k])}})
+                             : dataSet({"ISTOCHN", "MODEL"}, {{N(1), N(numbers[k])}});
+        auto target = dataSet({"ISTOCHN", "T"}, {{N(1), E}});
+        ASSERT_TRUE(engine.BeginFill(source.get(), target.get(), FillKind::OwnSources, 0, "ISTOCHN"));
+        engine.ApplyToRow("");
+        engine.EndFill();
+        const bool holds = onText ? c.texts[k] : c.numbers[k];
+        EXPECT_EQ(target->FieldByName("T").AsFloat(), holds ? 1 : 2);
+      }
+    }
+  }
+}
+
 TEST_F(FillRun, EveryValueIsWrittenWithItsOwnPost) {
   rules({{"NI_T", "1", "", "", "AI_T", ""}, {"NI_ND", "1", "", "", "2", ""}, {"NI_KT", "1", "", "", "", ""}});
   auto source = dataSet({"ISTOCHN", "T"}, {{N(1), N(20)}});
@@ -304,6 +340,110 @@ TEST_F(FillRun, ApplyToAllFillsEveryRowAndReportsProgress) {
   EXPECT_TRUE(bar.empty());
   EXPECT_EQ(empty->RecordCount(), 0);
   engine.EndFill();
+}
+
+// A fill that takes its row out of the target's filter still writes every
+// value of the row into that row; the row is then no longer shown, and the
+// rows around it keep their values.
+TEST_F(FillRun, ARowThatLeavesTheFilterGetsEveryValueOfItsFill) {
+  rules({{"NI_T", "1", "", "", "AI_T", ""}, {"NI_ND", "1", "", "", "AI_D", ""}, {"NI_KT", "1", "", "", "7", ""}});
+  auto sourceRows = [] {
+    return dataSet({"ISTOCHN", "T", "D"}, {{N(1), N(10), N(1)}, {N(2), N(20), N(2)}, {N(3), N(30), N(3)}, {N(4), N(40), N(4)}});
+  };
+  // Rows 1, 2 and 4 pass the filter; the fill gives them a T.
+  auto target = [] {
+    auto t = dataSet({"ISTOCHN", "T", "ND", "KT"},
+                     {{N(1), E, E, E}, {N(2), E, E, E}, {N(3), N(5), E, E}, {N(4), E, N(9), E}});
+    t->SetFilter("T IS NULL");
+    t->SetFiltered(true);
+    return t;
+  };
+  auto all = [](DataSet& t) {
+    t.SetFiltered(false);
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(show(rowOf(t)));
+    t.SetFiltered(true);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    int row;            // the visible row the cursor stands on (1-based)
+    std::string field;  // empty: the whole row
+    bool allRows;
+    std::vector<std::string> expected;  // every row, filter off
+    std::vector<std::string> shown;     // the rows the filter passes afterwards
+    int recNo;                          // where the cursor stands afterwards (0: after the last row)
+  };
+  const Case cases[] = {
+      {"a whole row", 1, "", false,
+       {"1 10 1 7 ", "2 null null null ", "3 5 null null ", "4 null 9 null "},
+       {"2 null null null ", "4 null 9 null "}, 1},
+      {"the last row", 3, "", false,
+       {"1 null null null ", "2 null null null ", "3 5 null null ", "4 40 4 7 "},
+       {"1 null null null ", "2 null null null "}, 2},
+      {"one field", 2, "T", false,
+       {"1 null null null ", "2 20 null null ", "3 5 null null ", "4 null 9 null "},
+       {"1 null null null ", "4 null 9 null "}, 2},
+      {"a field the filter does not test", 2, "ND", false,
+       {"1 null null null ", "2 null 2 null ", "3 5 null null ", "4 null 9 null "},
+       {"1 null null null ", "2 null 2 null ", "4 null 9 null "}, 2},
+      {"every row", 2, "", true,
+       {"1 10 1 7 ", "2 20 2 7 ", "3 5 null null ", "4 40 4 7 "}, {}, 0},
+      {"one column", 1, "T", true,
+       {"1 10 null null ", "2 20 null null ", "3 5 null null ", "4 40 9 null "}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = target();
+    auto source = sourceRows();
+    t->SetRecNo(c.row);
+    ASSERT_TRUE(engine.BeginFill(source.get(), t.get(), FillKind::OwnSources, 0, "ISTOCHN"));
+    c.allRows ? engine.ApplyToAll(c.field) : engine.ApplyToRow(c.field);
+    engine.EndFill();
+    EXPECT_TRUE(t->Filtered());
+    EXPECT_EQ(t->Filter(), "T IS NULL");
+    if (c.recNo == 0)
+      EXPECT_TRUE(t->Eof());
+    else
+      EXPECT_EQ(t->RecNo(), c.recNo);
+    std::vector<std::string> shown;
+    for (int i = 0; i < t->RecordCount(); ++i) {
+      std::vector<Variant> row;
+      for (int f = 0; f < t->FieldCount(); ++f) row.push_back(t->RowValue(i, t->Fields(f)));
+      shown.push_back(show(row));
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(all(*t), c.expected);
+  }
+
+  // A new row being inserted is filled whole as well.
+  auto t = target();
+  auto source = sourceRows();
+  t->Append();
+  t->FieldByName("ISTOCHN").SetAsFloat(2);
+  ASSERT_TRUE(engine.BeginFill(source.get(), t.get(), FillKind::OwnSources, 0, "ISTOCHN"));
+  engine.ApplyToRow("");
+  engine.EndFill();
+  EXPECT_EQ(all(*t), (std::vector<std::string>{"1 null null null ", "2 null null null ", "3 5 null null ",
+                                               "4 null 9 null ", "2 20 2 7 "}));
+
+  // A post refused after the row left: the error reaches the caller, the
+  // filter is on again and the controls follow the target again.
+  t = target();
+  source = sourceRows();
+  int posts = 0;
+  t->BeforePost = [&](DataSet&) {
+    if (++posts == 2) throw rt::data::DatabaseError("refused");
+  };
+  ASSERT_TRUE(engine.BeginFill(source.get(), t.get(), FillKind::OwnSources, 0, "ISTOCHN"));
+  EXPECT_THROW(engine.ApplyToRow(""), rt::data::DatabaseError);
+  engine.EndFill();
+  EXPECT_TRUE(t->Filtered());
+  EXPECT_FALSE(t->ControlsDisabled());
+  EXPECT_EQ(t->State(), rt::data::DataSetState::Browse);
+  t->BeforePost = nullptr;
+  EXPECT_EQ(all(*t), (std::vector<std::string>{"1 10 null null ", "2 null null null ", "3 5 null null ",
+                                               "4 null 9 null "}));
 }
 
 TEST_F(FillRun, BeginAndEndOfARun) {

@@ -592,6 +592,7 @@ TEST_F(Toolbar, TheOtherGridsDifferInTheirSetup) {
                                  .refusedText = "Не вдалося встановити фільтр",
                                  .refusedTitle = "Помилка у фільтрі",
                                  .renew = {},
+                                 .storedChanged = {},
                                  .suffix = "2"});
   EXPECT_EQ(other.PanelCtrls->objectName(), "PanelCtrls2");
   EXPECT_EQ(other.SpeedButtonCell->objectName(), "SpeedButtonCell2");

@@ -160,7 +160,7 @@ TEST_F(ReleasesPage, TheCompanionSourcesOfReleaseAreCopiedAndFilledByTheRules) {
   EXPECT_EQ(at(0, "T"), Value());
   EXPECT_EQ(at(0, "ND"), Value());
   // pxlib reads the same twenty fields.
-  const std::string lines = testing::outputOf("PXCHECK_UTF8=1 " + std::string(PXCHECK_EXE) + " '" + istv() + "'");
+  const std::string lines = testing::pxcheckOutput(istv(), true);
   EXPECT_EQ(lines.substr(0, lines.find('\n')),
             "PROM_PL:6:8,CODE_PUS:1:6,NAME_PUS:1:255,VENT:6:8,ISTOCHN:6:8,CODE_PRO:1:6,NSPEED:6:8,RASHOD:6:8,ND:6:8,"
             "T:6:8,SAMPL:1:255,QUON_PUS:6:8,TNORM:6:8,P:6:8,PNORM:6:8,OXY:6:8,OXYNORM:6:8,KT:6:8,KP:6:8,KO2:6:8");

@@ -390,6 +390,16 @@ TEST_F(EmissionsOpening, AFailedOpeningClosesThePageQuietly) {
 TEST_F(EmissionsEditing, TheGridShowsTheNamesAndTheStripFollowsIt) {
   threePlusOne();
   open();
+  // The fields in the order a whole-row fill walks them: VIBR.DB's own to
+  // K, the names, the kg/h and the release's share, what the rules read.
+  std::vector<std::string> names;
+  for (int i = 0; i < grid().FieldCount(); ++i) names.push_back(grid().Fields(i).FieldName());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "CITY",     "PROM_PL",  "ISTOCHN",  "VENT",     "CODE_PUS", "SUBST",   "MIN_FC",     "MAX_FC",
+                       "FC_",      "FC",       "PC",       "TR_C",     "VIBR_05",  "V_05_TG", "V_F_GS",     "VIBR_GOD",
+                       "V_P_GS",   "V_P_TG",   "V_R_GS",   "V_R_TG",   "V_PT_GS",  "V_PT_TG", "K",          "NAME_PUS",
+                       "NAME_IST", "NAME_SUBST", "V_05_KG", "V_PUS_05", "V_PUS_KG", "_IV_1",  "_IV_C",      "EXCL",
+                       "NRASHOD",  "RASHOD",   "KT",       "KP",       "KO2",      "TYPE_IST"}));
   EXPECT_EQ(field("NAME_PUS").Text(), "Котел 1");
   EXPECT_EQ(field("NAME_IST").Text(), "Котельня");
   EXPECT_EQ(field("NAME_SUBST").Text(), "Азоту діоксид");
@@ -720,6 +730,43 @@ TEST_F(EmissionsFill, AColumnWithoutAFilterFillsTheEmptyCellsOfTheTable) {
   grid().Last();
   EXPECT_EQ(field("VIBR_05").AsFloat(), 0.2);
   EXPECT_FALSE(page->QueryTabVibrNfo.Active());
+}
+
+// A fill that writes VIBR.DB itself makes the totals again at once, as a
+// save does: VIBRS.DB and the strip hold the sums of the rows as filled.
+TEST_F(EmissionsFill, AFillOfTheStoredTableRebuildsTheTotals) {
+  threePlusOne();
+  open();
+  editSaved([](rt::data::Table& t) {
+    t.Last();
+    t.Edit();
+    t.FieldByName("VIBR_05").Clear();
+    t.Post();
+    t.First();
+    t.Edit();
+    t.FieldByName("VIBR_05").SetAsFloat(9);
+    t.Post();
+  });
+  page->ClosePage();
+  ASSERT_TRUE(page->OpenPage());
+  th::press(page.get(), "SpeedButtonCol");
+  select(0, "VIBR_05");
+  th::ScriptedDialogs boxes;
+  boxes->answer(rt::ui::mrNo);  // the empty cells
+  th::press(page.get(), "SpeedButtonRenew");
+  EXPECT_EQ(saved(0, "VIBR_05"), num(9));
+  const auto rows = testing::rowsOf(vibrs());
+  ASSERT_EQ(rows.size(), 2u);
+  for (int r = 0; r < 2; ++r) {
+    double sum = 0;
+    for (int v = 0; v < 4; ++v)
+      if (saved(v, "ISTOCHN") == total(r, "ISTOCHN") && saved(v, "SUBST") == total(r, "SUBST"))
+        sum += saved(v, "VIBR_05").isNull() ? 0 : number(saved(v, "VIBR_05"));
+    EXPECT_NEAR(number(total(r, "VIBR_05")), sum, 1e-12) << r;
+  }
+  EXPECT_NEAR(number(total(0, "VIBR_05")), 9, 1e-12);
+  grid().First();
+  EXPECT_NEAR(page->QueryVibrs.FieldByName("VIBR_05").AsFloat(), number(total(0, "VIBR_05")), 1e-12);
 }
 
 // The same with the filter on: only the filtered rows change, in the

@@ -192,7 +192,7 @@ TEST_F(RulesEditor, AnEditTheTableRefusesIsShownAndKept) {
   EXPECT_EQ(boxes.boxes().back().title, "Помилка");
   EXPECT_EQ(boxes.boxes().back().icon, BoxIcon::Error);
   EXPECT_EQ(boxes.boxes().back().text,
-            fill() + ": field SRC4: the text has characters that code page cp866 cannot hold");
+            "Поле «Значення» не може зберегти символ «é»: його немає в кодуванні таблиці. Замініть або вилучіть його.");
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(form->TabFill.State(), rt::data::DataSetState::Edit);
   EXPECT_EQ(form->DBGridFill->cellText(0, 3), "café");

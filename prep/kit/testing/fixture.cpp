@@ -1,6 +1,8 @@
 #include "prep/kit/testing/fixture.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -81,7 +83,17 @@ Installation::~Installation() {
   rt::tables::setDriverCodePages({});
 }
 
-void Installation::writeKaldor(const std::string& body) const { writeFile(program + "KALDOR.INI", body); }
+namespace {
+
+// KALDOR.INI as the programs read it: in its code page (cp1251), so that a
+// folder with Cyrillic letters reads back as written.
+void writeKaldorText(const std::string& path, const std::string& utf8) {
+  writeFile(path, rt::text::fromUtf8(utf8, rt::text::CodePage::CP1251));
+}
+
+}  // namespace
+
+void Installation::writeKaldor(const std::string& body) const { writeKaldorText(program + "KALDOR.INI", body); }
 
 bool settingsStoreWritable() {
   try {
@@ -144,19 +156,44 @@ void selectCell(rt::ui::DBGrid& grid, rt::data::DataSet& data, int row, const st
   grid.SetSelectedIndex(shown);
 }
 
-std::string outputOf(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
+std::string outputOf(const std::vector<std::string>& argv, const std::vector<std::string>& environment, bool errorsToo) {
+  int fds[2];
+  if (argv.empty() || ::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 1);
+    if (errorsToo) ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
   }
+  ::close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
   return out;
 }
 
+std::string pxcheckOutput(const std::string& path, bool utf8, bool errorsToo) {
+  return outputOf({PXCHECK_EXE, path}, utf8 ? std::vector<std::string>{"PXCHECK_UTF8=1"} : std::vector<std::string>{},
+                  errorsToo);
+}
+
+
 std::string pythonDbfColumn(const std::string& path, const std::string& field) {
-  return outputOf("/usr/bin/python3 -c \"import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
-                  "  if not dbf.is_deleted(r): print(str(r['" + field + "'.lower()]).strip())\" '" + path + "' 2>&1");
+  return outputOf({"/usr/bin/python3", "-c",
+                   "import dbf,sys\nt=dbf.Table(sys.argv[1]); t.open()\nfor r in t:\n"
+                   "  if not dbf.is_deleted(r): print(str(r[sys.argv[2].lower()]).strip())",
+                   path, field},
+                  {}, true);
 }
 
 std::string pxlibRows(const std::string& path) { return common::testing::pxlibRows(path); }

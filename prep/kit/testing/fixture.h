@@ -102,8 +102,15 @@ rt::tables::Value fieldOf(const std::string& path, int row, const std::string& f
 // current, the grid focused; an empty data set stays where it is.
 void selectCell(rt::ui::DBGrid& grid, rt::data::DataSet& data, int row, const std::string& field);
 
-// What a command (run by the shell) writes to its standard output.
-std::string outputOf(const std::string& command);
+// What a program run with these arguments writes to its standard output
+// (and its error output too with `errorsToo`); no shell comes between, so
+// a path with quotes, blanks or Cyrillic letters passes as it is.
+// `environment` adds NAME=VALUE entries.
+std::string outputOf(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                     bool errorsToo = false);
+// pxcheck's rows of a Paradox table (its memo file beside it is found by
+// pxcheck itself when given); in UTF-8 with `utf8`.
+std::string pxcheckOutput(const std::string& path, bool utf8 = false, bool errorsToo = false);
 
 // One field of every live row of a dBase file as Python's dbf module reads
 // it (text decoded from the file's code page), one line a row.

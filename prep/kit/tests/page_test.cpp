@@ -18,6 +18,7 @@
 #include "runtime/sql/sql.h"
 #include "runtime/text/format.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/dbcontrols.h"
 
 namespace prep {
 namespace {
@@ -47,6 +48,11 @@ class SamplePage : public PageForm {
     auto* v = new QVBoxLayout(body);
     Grid = MakeGrid(body, "DBGridOth", &SourceOth, {{"NAME", "Назва", 100}, {"ZIP", "Індекс", 60}});
     v->addWidget(Grid);
+    SourceDev.SetDataSet(&QueryDev);
+    EditTown = new rt::ui::DBEdit(body, "DBEditTown");
+    EditTown->SetDataSource(&SourceDev);
+    EditTown->SetDataField("TOWN");
+    v->addWidget(EditTown);
     auto* save = MakeButton(body, "BitBtnApply", "Зберегти");
     BindSave(save);
     v->addWidget(save);
@@ -66,8 +72,9 @@ class SamplePage : public PageForm {
   std::function<void(const std::string&)> FillOth;  // the fill of a new OTH.DB
   rt::data::Query QueryOth, QueryDev;
   rt::data::UpdateSQL UpdateOth;
-  rt::data::DataSource SourceOth;
+  rt::data::DataSource SourceOth, SourceDev;
   rt::ui::DBGrid* Grid;
+  rt::ui::DBEdit* EditTown;
 };
 
 class PageKit : public ::testing::Test {
@@ -136,6 +143,68 @@ TEST_F(PageKit, EditsAreSavedByCtrlSAndTheOneRowTableInEveryRow) {
   EXPECT_FALSE(page->QueryDev.Active());
 }
 
+// Leaving a page with edits not yet saved asks whether to save them: Yes
+// saves and leaves only when the save went through, No drops the edits,
+// Cancel stays with them; a page without edits asks nothing.
+TEST_F(PageKit, LeavingWithUnsavedEditsAsksWhetherToSaveThem) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_FALSE(page->HasPendingEdits());
+  EXPECT_TRUE(page->AskToSaveOnLeave());
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("NAME").SetText("Котельня");
+  page->QueryOth.Post();  // into the cache
+  EXPECT_TRUE(page->HasPendingEdits());
+  boxes->answer(rt::ui::mrCancel);
+  EXPECT_FALSE(page->AskToSaveOnLeave());
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Увага!");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Зміни на цій сторінці ще не збережено. Зберегти їх?\n\nТак - зберегти зміни,\nНі - відмовитися від змін,\n"
+            "Скасувати - залишитися на сторінці");
+  EXPECT_TRUE(page->QueryOth.UpdatesPending());
+  EXPECT_TRUE(rowsOf(oth()).empty());
+
+  boxes->answer(rt::ui::mrYes);
+  EXPECT_TRUE(page->AskToSaveOnLeave());
+  EXPECT_FALSE(page->HasPendingEdits());
+  ASSERT_EQ(rowsOf(oth()).size(), 1u);
+
+  // A save the page's check refuses keeps the page and the edit.
+  page->QueryOth.Append();
+  page->QueryOth.FieldByName("ZIP").SetAsInteger(1);
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  EXPECT_FALSE(page->AskToSaveOnLeave());
+  EXPECT_EQ(boxes.boxes().back().text, "Недопустима назва");
+  EXPECT_EQ(page->QueryOth.State(), rt::data::DataSetState::Insert);
+  EXPECT_TRUE(page->HasPendingEdits());
+
+  // No: the edits go, nothing is written.
+  boxes->answer(rt::ui::mrNo);
+  EXPECT_TRUE(page->AskToSaveOnLeave());
+  EXPECT_FALSE(page->HasPendingEdits());
+  EXPECT_EQ(page->QueryOth.State(), rt::data::DataSetState::Browse);
+  EXPECT_EQ(rowsOf(oth()).size(), 1u);
+
+  // Text typed into an edit and not yet written counts too; No shows the
+  // field's value again.
+  page->show();
+  th::typeInto(page.get(), "DBEditTown", "Львів");
+  EXPECT_TRUE(page->HasPendingEdits());
+  boxes->answer(rt::ui::mrNo);
+  EXPECT_TRUE(page->AskToSaveOnLeave());
+  EXPECT_FALSE(page->HasPendingEdits());
+  EXPECT_EQ(th::shownText(page.get(), "DBEditTown"), "");
+  EXPECT_TRUE(fieldOf(folder.dozvil("DEV.DB"), 0, "TOWN").isNull());
+  th::typeInto(page.get(), "DBEditTown", "Львів");
+  boxes->answer(rt::ui::mrYes);
+  EXPECT_TRUE(page->AskToSaveOnLeave());
+  EXPECT_EQ(fieldOf(folder.dozvil("DEV.DB"), 0, "TOWN"), str("Львўв"));
+}
+
 // A one-row table that has lost its row, before the page opened or while
 // the edit was pending: the edit writes the row, and only once.
 TEST_F(PageKit, AnEditOfAOneRowTableWithoutItsRowWritesTheRow) {
@@ -172,7 +241,9 @@ TEST_F(PageKit, AChangeWhoseKeyNamesSeveralRowsIsNotWritten) {
     page->SaveChanges();
     ADD_FAILURE() << "the save went through";
   } catch (const rt::data::DatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Update failed");
+    EXPECT_STREQ(e.what(),
+                 "Update failed\r\nУ таблиці DOZVIL\\OTH.DB 2 рядки мають ключ NAME = 'Котельня', TYPE = 'O': зміну не "
+                 "записано, щоб не змінити їх усі.");
   }
   EXPECT_TRUE(page->QueryOth.UpdatesPending());
   EXPECT_EQ(fieldOf(oth(), 0, "ZIP"), num(1));

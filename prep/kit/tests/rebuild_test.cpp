@@ -2,10 +2,16 @@
 // left when current, rebuilt keeping data when outdated, and never lost on
 // a failed rebuild.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "common/layout.h"
+#include "common/tablebuild.h"
+#include "runtime/data/table.h"
+#include "runtime/tables/fileio.h"
 #include "prep/kit/fileops.h"
 #include "prep/kit/rebuild.h"
 #include "prep/kit/testing/fixture.h"
@@ -21,6 +27,7 @@ using rt::tables::Value;
 using testing::fieldOf;
 using testing::num;
 using testing::outputOf;
+using testing::pxcheckOutput;
 using testing::rowsOf;
 using testing::str;
 using testing::TempDir;
@@ -229,7 +236,7 @@ TEST(EnsureTable, TheFillRulesOfTheProgramFolderWithTheirDefaultRows) {
   testing::makeDirs(dir / "prog");
   EXPECT_EQ(EnsureTable(dir.path() + "/prog/", "FILL.DB"), TableBuild::Created);
   const std::string path = dir / "prog/FILL.DB";
-  std::string lines = testing::outputOf(std::string(PXCHECK_EXE) + " '" + path + "'");
+  std::string lines = testing::pxcheckOutput(path);
   const auto first = lines.find('\n');
   EXPECT_EQ(lines.substr(0, first), "DST:1:255,SRC:1:255,SRC2:1:255,SRC3:1:255,SRC4:1:255,SRC5:1:255");
   int rows = 0;
@@ -262,6 +269,126 @@ TEST(ReplaceRows, TheRowsAreWrittenWholeOrNotAtAll) {
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) entries += e.is_regular_file() ? 1 : 100;
   EXPECT_EQ(entries, 2);  // REF.DB and its memo file
+}
+
+// A small page table with memos, as the page's rebuild and the upgrade
+// find it; its newer layout widens NAME.
+const common::Layout kOldMemoLayout = common::ParseLayouts(R"(
+table M.DB
+  NAME:A:10
+  TYPE:A:2 plain
+  NOTE:M:20 plain
+  merge NAME TYPE all
+  row NAME=Котельня TYPE=O
+)", "old.txt")[0];
+const common::Layout kMemoLayout = common::ParseLayouts(R"(
+table M.DB
+  NAME:A:20
+  TYPE:A:2 plain
+  NOTE:M:20 plain
+  test NAME:A:20
+  merge NAME TYPE all
+  row NAME=Котельня TYPE=O
+)", "new.txt")[0];
+
+// The table's rows by name, type and memo, in order.
+std::vector<std::string> memoRows(const std::string& path) {
+  std::vector<std::string> out;
+  for (const Record& r : rowsOf(path)) {
+    std::string row;
+    for (const Value& v : r) row += (v.isNull() ? std::string("-") : v.asString()) + "|";
+    out.push_back(row);
+  }
+  return out;
+}
+
+// Runs `sequence` in a child killed before its n-th write call of the table
+// engine; whether the kill came before it ended.
+bool killedAt(int64_t n, const std::function<void()>& sequence) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rt::tables::detail::killBeforeWriteCall(n);
+    try {
+      sequence();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sequence failed at kill point " << n;
+  return false;
+}
+
+// A kill at every write call of the three rebuilds of a table: the keep-data
+// rebuild of the page ("Сформувати заново"), a replace and an upgrade. After
+// the next open (the recovery of the folder) every row is there, in the old
+// layout or the new one, and no build folder or temporary file is left.
+TEST_F(EnsureTableTest, AKillAtAnyWriteOfARebuildLosesNoRowAndLeavesNothing) {
+  const std::string mpath = dir / "DOZVIL/M.DB";
+  const std::string note(300, 'n');  // past the record's part: in the memo file
+  const std::vector<Record> rows = {{str("Котельня"), str("O"), str(note)},
+                                    {str("Склад"), str("Б"), str("коротка")},
+                                    {str("Цех"), str("O"), Value()}};
+  const auto fresh = [&](const common::Layout& layout) {
+    if (Table::exists(mpath)) Table::removeFiles(mpath);
+    testing::makeTable(mpath, layout.fieldDefs(), rows);
+  };
+  const auto leftovers = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "DOZVIL")) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(".") || name.find(".tmp") != std::string::npos) out.push_back(name);
+    }
+    return out;
+  };
+  struct Sequence {
+    const char* what;
+    const common::Layout* before;
+    std::function<void()> run;
+  };
+  const Sequence sequences[] = {
+      {"the page's keep-data rebuild", &kMemoLayout,
+       [&] {
+         rt::data::Table table;
+         table.SetDatabaseName(folder);
+         table.SetTableName("M.DB");
+         rt::data::ClientDataSet saved;
+         SaveRows(table, saved);
+         TableSetAside aside(folder, "M.DB");
+         EnsureTable(folder, kMemoLayout);
+         MergeRows(saved, table, MergeKeysOf(kMemoLayout));
+         aside.Drop();
+       }},
+      {"a replace", &kMemoLayout,
+       [&] {
+         ReplaceTable(folder, "M.DB", kMemoLayout.fieldDefs(), [&](const std::string& p) {
+           auto t = Table::open(p, rt::tables::OpenMode::ReadWrite);
+           for (const Record& r : rows) t->append(r);
+         });
+       }},
+      {"an upgrade", &kOldMemoLayout, [&] { EnsureTable(folder, kMemoLayout); }},
+  };
+  const std::vector<std::string> want = memoRows((fresh(kMemoLayout), mpath));
+  for (const Sequence& seq : sequences) {
+    SCOPED_TRACE(seq.what);
+    int64_t n = 1;
+    for (; n < 2000; ++n) {
+      fresh(*seq.before);
+      if (!killedAt(n, seq.run)) break;
+      common::RecoverTableBuilds(RealPath(folder));
+      ASSERT_TRUE(Table::exists(mpath)) << "kill point " << n;
+      // A later writer of the table clears what a killed commit left.
+      Table::open(mpath, rt::tables::OpenMode::ReadWrite)->beginWrites()->commit();
+      EXPECT_EQ(memoRows(mpath), want) << "kill point " << n;
+      EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "kill point " << n;
+    }
+    EXPECT_GT(n, 3);
+    EXPECT_LT(n, 2000);
+    EXPECT_EQ(memoRows(mpath), want);
+  }
 }
 
 }  // namespace

@@ -268,10 +268,11 @@ TEST(IndFormOnTheDemo, ListsTheDemoClassifier) {
   for (form.QueryPro.First(); !form.QueryPro.Eof(); form.QueryPro.Next())
     rows.push_back(form.QueryPro.FieldByName("CODE").AsString() + "|" + form.QueryPro.FieldByName("NAME").Text());
   using V = std::vector<std::string>;
-  ASSERT_EQ(rows.size(), 24u);
-  EXPECT_EQ(V(rows.begin(), rows.begin() + 6),
+  ASSERT_EQ(rows.size(), 26u);
+  EXPECT_EQ(V(rows.begin(), rows.begin() + 7),
             V({"1|Енергетика", "|Виробництво теплової енергії", "101|Котельня на природному газі",
-               "102|Котельня на твердому паливі", "|Виробництво електричної енергії", "201|Дизельна електростанція"}));
+               "102|Котельня на твердому паливі", "103|Виробництво теплової енергії", "|Виробництво електричної енергії",
+               "201|Дизельна електростанція"}));
   EXPECT_EQ(V(rows.end() - 3, rows.end()),
             V({"701|Випікання хлібобулочних виробів", "|Виробництво м'ясних продуктів", "801|Копчення м'ясних виробів"}));
   form.CloseList();

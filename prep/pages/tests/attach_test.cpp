@@ -36,6 +36,22 @@ TEST(Attachments, AChosenFileIsCopiedIntoFilesUnderItsOwnName) {
   EXPECT_EQ(AttachFile(dir.path() + "/DB2\\FILES", dir / "pick/plan.jpg"), "plan.jpg");
   EXPECT_TRUE(testing::exists(dir / "DB2/FILES/plan.jpg"));
   EXPECT_EQ(AttachFile(files, dir / "pick/none.jpg"), "");
+  // A Linux name with a backslash is a name, not a folder: never another
+  // file copied in its place (the paths are spelled as the dialog gives
+  // them, not through the fixture's "/" joining).
+  const std::string pick = dir.path() + "/pick/";
+  testing::makeDirs(pick + "a");
+  testing::writeFile(pick + "a/b.jpg", "other");
+  testing::writeFile(pick + "a\\b.jpg", "picked");
+  EXPECT_EQ(AttachmentName(pick + "a\\b.jpg"), "a\\b.jpg");
+  EXPECT_EQ(AttachFile(files, pick + "a\\b.jpg"), "");
+  EXPECT_FALSE(testing::exists(dir / "DB/FILES/b.jpg"));
+  testing::makeDirs(pick + "c\\d");
+  testing::writeFile(pick + "c\\d/e.jpg", "picked");
+  testing::makeDirs(pick + "c/d");
+  testing::writeFile(pick + "c/d/e.jpg", "other");
+  EXPECT_EQ(AttachFile(files, pick + "c\\d/e.jpg"), "e.jpg");
+  EXPECT_EQ(testing::readFile(dir / "DB/FILES/e.jpg"), "picked");
 }
 
 // The name a DOZVIL table gives back of a stored name: Ґ ґ become Г г in

@@ -703,5 +703,18 @@ TEST_F(IntroPage, AFailedRebuildOfTheSitesKeepsThemAndANewObjectCanBeRenamed) {
   EXPECT_EQ(page->QueryPrPl.FieldByName("STREET").Text(), "Соборна");
 }
 
+// Tab visits the address as it reads: the street, the house, the office.
+TEST_F(IntroPage, TabGoesFromTheStreetToTheHouseThenTheOffice) {
+  const auto next = [&](const char* name) {
+    QWidget* w = th::findWidget(page.get(), name);
+    do w = w->nextInFocusChain();
+    while (w->focusPolicy() == Qt::NoFocus || !(w->focusPolicy() & Qt::TabFocus));
+    return w->objectName().toStdString();
+  };
+  EXPECT_EQ(next("DBEditObjSTREET"), "DBEditObjHOUSE");
+  EXPECT_EQ(next("DBEditObjHOUSE"), "DBEditObjOFFICE");
+  EXPECT_EQ(next("DBEditObjDATE_R"), "DBEditObjDATE_R_END");
+}
+
 }  // namespace
 }  // namespace prep

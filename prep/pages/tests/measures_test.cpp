@@ -318,7 +318,8 @@ TEST_F(MeasuresPage, CommentsAreSavedAndAFailedSaveKeepsTheEdits) {
   EXPECT_EQ(rowsText(pxlibRows(folder.dozvil("ZAHC.DB"))), "NULL|Для об$27їктўв 1 групи|NULL\n");
   EXPECT_EQ(th::find<QPlainTextEdit>(page.get(), "Memo3")->toPlainText().toStdString(), "Для об'єктів 1 групи");
 
-  // A character the table's code page cannot hold refuses the post.
+  // A character the table's code page cannot hold refuses the post, told
+  // with the field's caption and the character, not the table's path.
   page->PageControl1->setCurrentIndex(2);
   th::typeInto(page.get(), "Memo4", "Скорочення на 5 ‰");
   boxes->answer(rt::ui::mrOk);
@@ -326,7 +327,8 @@ TEST_F(MeasuresPage, CommentsAreSavedAndAFailedSaveKeepsTheEdits) {
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
   EXPECT_EQ(boxes.boxes()[0].text,
-            folder.dozvil("ZAHC.DB") + ": field ZAH: the text has characters that code page cp866 cannot hold");
+            "Поле «Коментар (не для XML)» не може зберегти символ «‰»: його немає в кодуванні таблиці. Замініть або "
+            "вилучіть його.");
   EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
   EXPECT_EQ(page->TabComment.State(), DataSetState::Edit);
   EXPECT_EQ(th::find<QPlainTextEdit>(page.get(), "Memo4")->toPlainText().toStdString(), "Скорочення на 5 ‰");

@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "common/layouts.h"
 #include "prep/kit/actions.h"
@@ -549,14 +551,14 @@ TEST_F(ProPage, SharedProductionCodesAreRepairedAndTheBoxSaysWhatChanged) {
   EXPECT_EQ(boxes.boxes()[0].title, "Дублікат у БД");
   EXPECT_EQ(boxes.boxes()[0].text, question);
   EXPECT_EQ(boxes.boxes()[0].buttons, (std::vector<int>{rt::ui::mrYes, rt::ui::mrNo}));
-  // Each first row already has its number as its code: nothing can change,
-  // and the box says so.
+  // The rows of each code have that code as their number: nothing can
+  // change, and the box says so.
   boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
   ASSERT_TRUE(page->OpenPage());
   EXPECT_EQ(boxes.boxes().back().title, "Помилка");
   EXPECT_EQ(boxes.boxes().back().text,
-            "Не змінено коди 12, 4: перше виробництво з таким кодом уже має його своїм номером (\"Код\"). Змініть "
-            "номер виробництва з повторюваним кодом або видаліть зайвий рядок.\r\n");
+            "Не змінено коди 12, 4: кілька виробництв з таким кодом мають його й своїм номером (\"Код\"). "
+            "Змініть номер виробництва з повторюваним кодом або видаліть зайвий рядок.\r\n");
   EXPECT_EQ(fieldOf(dz("PRO.DB"), 0, "CODE_PRO"), str("12"));
   // With other numbers the first rows take them.
   {
@@ -583,33 +585,129 @@ TEST_F(ProPage, SharedProductionCodesAreRepairedAndTheBoxSaysWhatChanged) {
   EXPECT_EQ(boxes.boxes().size(), shown);
 }
 
-TEST_F(ProPage, AFailedSaveShowsItsErrorAndKeepsTheEdits) {
+// One code with three products in PRO.DBF gives three productions alike in
+// every field. Each of them can be deleted, edited and renumbered on its
+// own (the rest of the table as it was), and the repair then gives the
+// renumbered one its own code.
+TEST_F(ProPage, ProductionsSharingACodeAreEditedRenumberedAndDeletedOneByOne) {
   th::ScriptedDialogs boxes;
-  companionProductions({{"12", "Котельня", "Пара", "т", 10}, {"12", "Котельня", "Вода", "м3", 20}});
+  companionProductions({{"12", "Котельня", "Пара", "т", 10}, {"12", "Котельня", "Вода", "м3", 20},
+                        {"12", "Котельня", "Конденсат", "т", 5}, {"4", "Склад", "Тара", "шт", 1}});
   ASSERT_TRUE(page->BuildTables());
-  {
-    auto t = Table::open(dz("PRO.DB"), tb::OpenMode::ReadWrite);
-    Record r = t->read(1);
-    r[1] = num(13);
-    t->update(1, r);
-  }
+  const auto production = [](const char* code, double number, const char* name) {
+    return Record{str(code), num(number), st(name), Value(), Value(), num(0), Value(), Value()};
+  };
+  const auto stored = [&] {
+    std::vector<Record> rows = rowsOf(dz("PRO.DB"));
+    std::sort(rows.begin(), rows.end(), [](const Record& a, const Record& b) {
+      return std::make_pair(a[0].asString(), a[2].asString()) < std::make_pair(b[0].asString(), b[2].asString());
+    });
+    return rows;
+  };
+  ASSERT_EQ(stored(), (std::vector<Record>{production("12", 12, "Котельня"), production("12", 12, "Котельня"),
+                                           production("12", 12, "Котельня"), production("4", 4, "Склад")}));
+  // Every opening asks about the shared code: not now.
+  const auto reopen = [&] {
+    boxes->answer(rt::ui::mrNo);
+    page->SaveChanges();
+  };
   boxes->answer(rt::ui::mrNo);
   ASSERT_TRUE(page->OpenPage());
   page->show();
-  // Two rows of one code: the change of one cannot be applied by its code.
-  page->QueryPro.Edit();
-  page->QueryPro.FieldByName("TNAME").SetText("Котельня №1");
-  page->QueryPro.Post();
+  rt::data::Query& pro = page->QueryPro;
+  ASSERT_EQ(pro.RecordCount(), 4);
+
+  pro.SetRecNo(3);
+  pro.Delete();
+  reopen();
+  EXPECT_EQ(stored(), (std::vector<Record>{production("12", 12, "Котельня"), production("12", 12, "Котельня"),
+                                           production("4", 4, "Склад")}));
+
+  for (const char* name : {"Котельня А", "Котельня Б"}) {
+    ASSERT_TRUE(pro.Locate("TNAME", st("Котельня")));
+    pro.Edit();
+    pro.FieldByName("TNAME").SetText(name);
+    pro.Post();
+    EXPECT_EQ(pro.FieldByName("TNAME").Text(), name);  // not reverted: its number was shared before
+  }
+  reopen();
+  EXPECT_EQ(stored(), (std::vector<Record>{production("12", 12, "Котельня А"), production("12", 12, "Котельня Б"),
+                                           production("4", 4, "Склад")}));
+
+  ASSERT_TRUE(pro.Locate("TNAME", st("Котельня Б")));
+  pro.Edit();
+  pro.FieldByName("TCODE").SetAsInteger(13);
+  pro.Post();
+  reopen();
+  EXPECT_EQ(stored(), (std::vector<Record>{production("12", 12, "Котельня А"), production("12", 13, "Котельня Б"),
+                                           production("4", 4, "Склад")}));
+  // A number taken by another production is still refused.
+  ASSERT_TRUE(pro.Locate("TNAME", st("Котельня Б")));
+  pro.Edit();
+  pro.FieldByName("TCODE").SetAsInteger(4);
+  boxes->answer(rt::ui::mrOk);
+  pro.Post();
+  EXPECT_EQ(boxes.boxes().back().text, "Дублікат по ключовим полям (код виробництва)");
+  EXPECT_EQ(pro.FieldByName("TCODE").AsInteger(), 13);
+
+  // The repair: the renumbered production takes its number as its code,
+  // whichever of the two comes first in the table.
+  boxes->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  page->SaveChanges();
+  EXPECT_EQ(boxes.boxes().back().text,
+            "Виправлення завершено.\r\nПеревірте наявність кодів виробництв у таб. \"Джерела виділення\"\r\nта, за "
+            "потреби, додайте пропущені коди.");
+  EXPECT_EQ(stored(), (std::vector<Record>{production("12", 12, "Котельня А"), production("13", 13, "Котельня Б"),
+                                           production("4", 4, "Склад")}));
+  const std::size_t shown = boxes.boxes().size();
+  ASSERT_TRUE(page->OpenPage());
+  EXPECT_EQ(boxes.boxes().size(), shown);
+}
+
+TEST_F(ProPage, AFailedSaveShowsItsErrorAndKeepsTheEdits) {
+  th::ScriptedDialogs boxes;
+  ASSERT_TRUE(page->BuildTables());
+  // Two branches of one name, as another program may leave them: one of
+  // them cannot be deleted by its name without deleting both.
+  branchesAndGroups();
+  AppendRow(dz("IND.DB"), {{"CODE_IND", str("36")}, {"NAME_IND", st("Енергетика")}});
+  ASSERT_TRUE(page->OpenPage());
+  page->show();
+  ASSERT_TRUE(page->QueryInd.Locate("CODE_IND", str("36")));
+  page->QueryInd.Delete();
   boxes->answer(rt::ui::mrOk);
   th::press(page.get(), "BitBtnApply");
-  ASSERT_EQ(boxes.boxes().size(), 2u);
-  EXPECT_EQ(boxes.boxes()[1].title, "Помилка");
-  EXPECT_EQ(boxes.boxes()[1].text, "Update failed");
-  EXPECT_EQ(boxes.boxes()[1].icon, rt::ui::BoxIcon::Error);
-  // The page was not read anew: the edit is still there, still pending.
-  EXPECT_TRUE(page->QueryPro.UpdatesPending());
-  EXPECT_EQ(page->QueryPro.FieldByName("TNAME").Text(), "Котельня №1");
-  EXPECT_EQ(fieldOf(dz("PRO.DB"), 0, "TNAME"), st("Котельня"));
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Update failed\r\nУ таблиці DOZVIL\\IND.DB 2 рядки мають ключ NAME_IND = 'Енергетика': рядок не "
+            "видалено, щоб не видалити їх усі.");
+  EXPECT_EQ(boxes.boxes()[0].icon, rt::ui::BoxIcon::Error);
+  // The page was not read anew: the deletion is still pending.
+  EXPECT_TRUE(page->QueryInd.UpdatesPending());
+  EXPECT_EQ(page->QueryInd.RecordCount(), 2);
+  EXPECT_EQ(rowsOf(dz("IND.DB")).size(), 3u);
+
+  // A row gone from the table meanwhile.
+  page->QueryInd.CancelUpdates();
+  ASSERT_TRUE(page->QueryInd.Locate("CODE_IND", str("33")));
+  page->QueryInd.Edit();
+  page->QueryInd.FieldByName("TYPE").SetText("побічний");
+  page->QueryInd.Post();
+  const std::string name = page->QueryInd.FieldByName("NAME_IND").Text();
+  {
+    auto t = Table::open(dz("IND.DB"), tb::OpenMode::ReadWrite);
+    for (int64_t i = 0; i < t->recordCount(); ++i)
+      if (t->read(i)[1] == st(name)) {
+        t->removeRow(i);
+        break;
+      }
+  }
+  boxes->answer(rt::ui::mrOk);
+  th::press(page.get(), "BitBtnApply");
+  EXPECT_EQ(boxes.boxes().back().text, "Update failed\r\nУ таблиці DOZVIL\\IND.DB немає рядка з ключем NAME_IND = '" +
+                                           name + "' (його змінено або видалено поза сторінкою): зміну не записано.");
+  EXPECT_TRUE(page->QueryInd.UpdatesPending());
 }
 
 TEST_F(ProPage, ABalanceThatCannotBeSavedKeepsTheProductionWhereItIs) {

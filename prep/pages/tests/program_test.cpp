@@ -10,9 +10,11 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "prep/control/f_check.h"
@@ -48,6 +50,7 @@
 #include "prep/pages/pages.h"
 #include "prep/kit/application.h"
 #include "prep/kit/dat.h"
+#include "prep/kit/inifiles.h"
 #include "prep/shell/f_main.h"
 #include "prep/shell/f_open.h"
 #include "prep/shell/f_small.h"
@@ -92,6 +95,8 @@ class DemoProgram : public ::testing::Test {
   }
   void TearDown() override {
     if (!MainForm) return;
+    // What a test left unsaved goes without the question of leaving.
+    if (auto* page = dynamic_cast<PageForm*>(rt::ui::Form::dockedForm(MainForm->PanelRight))) page->DropPendingEdits();
     MainForm->Close();
     DestroyForms();
   }
@@ -301,6 +306,50 @@ TEST_F(SubstInProgram, EachRowOfCommandsFitsAtTheUsualSize) {
 // The fuel, site-plan, district and meteorological pages of the demo
 // enterprise, each picked in the contents list; the city code comes from
 // CITY.DBF through the meteorological page.
+// REPORT.INI with options of tables 8.1, 9.x and 12.1 other than the
+// defaults, and the demo's output tables missing (as in the demo): the open
+// builds them by the saved options, before the page was ever shown. The
+// page's own rebuild, with the options it shows, gives the same tables;
+// the prepared demo, built with the defaults, differs.
+class DemoWithOptions : public DemoProgram {
+ protected:
+  void prepare() override {
+    for (const auto& [section, key] : std::vector<std::pair<const char*, const char*>>{
+             {"T8", "sum_2tp"}, {"T9", "spec_names"}, {"T9", "sum_2tp"}, {"T12", "period_xml"}, {"T12", "spec_names"}})
+      ini::WriteInteger(program + "REPORT.INI", section, key, 0);
+    ini::WriteInteger(program + "REPORT.INI", "T8", "sel_norm", 1);
+  }
+  static std::vector<rt::tables::Record> rows(const std::string& dozvil, const char* table) {
+    const std::string path = dozvil + "/" + table;
+    return Table::exists(path) ? testing::rowsOf(path) : std::vector<rt::tables::Record>{};
+  }
+};
+
+TEST_F(DemoWithOptions, TheOutputTablesBuiltAtTheOpenFollowTheSavedOptions) {
+  ASSERT_TRUE(started);
+  const std::string dozvil = db + "/DOZVIL";
+  const std::string defaults = std::string(TARSA_BINARY_DIR) + "/demo-prepared/DATA/DEMO/DOZVIL";
+  const char* const tables[] = {"T81.DB", "T9X.DB", "T12.DB"};
+  std::map<std::string, std::vector<rt::tables::Record>> built;
+  for (const char* t : tables) {
+    SCOPED_TRACE(t);
+    built[t] = rows(dozvil, t);
+    EXPECT_FALSE(built[t].empty());
+    if (Table::exists(defaults + "/" + t)) {
+      EXPECT_NE(built[t], rows(defaults, t));
+    }
+  }
+  th::ScriptedDialogs dialogs;
+  ASSERT_TRUE(FormCtrl->OpenPage());
+  EXPECT_FALSE(FormCtrl->CheckBoxGr->isChecked());
+  EXPECT_TRUE(FormCtrl->CheckBoxSelNorm->isChecked());
+  EXPECT_FALSE(FormCtrl->CheckBoxPerX->isChecked());
+  dialogs->answer(rt::ui::mrYes);
+  FormCtrl->RebuildOutputTables();
+  for (const char* t : tables) EXPECT_EQ(rows(dozvil, t), built[t]) << t;
+  FormCtrl->ClosePage();
+}
+
 class DemoPages : public DemoProgram {
  protected:
   void prepare() override {
@@ -565,7 +614,7 @@ TEST_F(MeasuresInProgram, TheDemoShowsItsMeasures) {
   th::screenshot(MainForm, "demo-measures-emergency.png");
   ExpectBandTitlesWhole(FormZachNS, "DBGrid1");
   th::pick(FormZachNS, "PageControl1", "Кращі технології");
-  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "2");
+  EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 0), "303");  // the repair's production code
   EXPECT_EQ(th::cellText(FormZachNS, "DBGrid2", 1, 2), "3");
   th::screenshot(MainForm, "demo-measures-best.png");
   ExpectBandTitlesWhole(FormZachNS, "DBGrid2");
@@ -761,6 +810,185 @@ TEST_F(ControlInProgram, TheDemoStandardsArePickedFromTheSampleStandards) {
   th::screenshot(MainForm, "demo-standards.png");
 }
 
+// Edits not yet saved are offered to be saved before their page is left,
+// on a one-row page (the sanitary zone), a grid page (the materials) and a
+// page of several tabs (the introductory part), and before the program
+// closes: Yes saves and leaves only when the save went through, No drops
+// the edits and leaves, Cancel stays on the page with them.
+using LeaveInProgram = DemoProgram;
+
+TEST_F(LeaveInProgram, UnsavedEditsAreOfferedToBeSavedFirst) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  const auto docked = [] { return rt::ui::Form::dockedForm(MainForm->PanelRight); };
+  const auto size = [&] { return testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"); };
+  const auto use = [&] { return testing::pxlibRecords(db + "/DOZVIL/MATER.DB").at(0).at("QUON_SM"); };
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  ASSERT_EQ(docked(), FormSzz);
+  EXPECT_EQ(size(), "50");
+
+  th::typeInto(FormSzz, "DBEdit1", "60");
+  dialogs->answer(rt::ui::mrCancel);
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  EXPECT_EQ(dialogs.boxes().back().title, "Увага!");
+  EXPECT_EQ(docked(), FormSzz);
+  EXPECT_EQ(MainForm->CurrentPage, 7);
+  EXPECT_EQ(MainForm->ListViewContents->ItemIndex(), 7);
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "60");
+  EXPECT_EQ(size(), "50");
+
+  dialogs->answer(rt::ui::mrYes);
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  EXPECT_EQ(docked(), FormMat);
+  EXPECT_EQ(size(), "60");
+
+  th::typeIntoCell(FormMat, "DBGrid1", 0, 4, "1500");
+  dialogs->answer(rt::ui::mrNo);
+  th::pick(MainForm, "ListViewContents", "Вступна частина");
+  EXPECT_EQ(docked(), FormIntro);
+  EXPECT_EQ(use(), "1420");
+
+  // A save the page refuses (an object on the territory without a name)
+  // keeps the page and the edit.
+  th::pick(FormIntro, "PageControl1", "Інші суб’єкти на території");
+  FormIntro->QueryOth.Append();
+  FormIntro->QueryOth.FieldByName("TOWN").SetText("Київ");
+  dialogs->answer(rt::ui::mrYes).answer(rt::ui::mrOk);
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  EXPECT_EQ(dialogs.boxes().back().text, "Недопустима назва об'єкта на території");
+  EXPECT_EQ(docked(), FormIntro);
+  EXPECT_EQ(MainForm->CurrentPage, 0);
+  EXPECT_EQ(FormIntro->QueryOth.State(), rt::data::DataSetState::Insert);
+  dialogs->answer(rt::ui::mrNo);
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  EXPECT_EQ(docked(), FormSzz);
+
+  // Closing the program: Cancel keeps it open, Yes saves and closes.
+  th::typeInto(FormSzz, "DBEdit1", "70");
+  dialogs->answer(rt::ui::mrCancel);
+  MainForm->Close();
+  EXPECT_TRUE(MainForm->isVisible());
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "70");
+  dialogs->answer(rt::ui::mrYes);
+  MainForm->Close();
+  EXPECT_FALSE(MainForm->isVisible());
+  EXPECT_EQ(size(), "70");
+  EXPECT_EQ(dialogs.boxes().size(), 8u);
+}
+
+// Ctrl+S saves the page shown wherever the focus is in the window: here the
+// contents list, where the focus stays after a page is picked.
+TEST_F(LeaveInProgram, CtrlSSavesThePageFromAnywhereInTheWindow) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  FormSzz->QuerySzz.Edit();
+  FormSzz->QuerySzz.FieldByName("SIZESZZ").SetAsInteger(80);
+  th::pressKey(MainForm, "ListViewContents", Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(FormSzz->HasPendingEdits());
+  EXPECT_EQ(testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"), "80");
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// Opening another database with edits not yet saved asks first too; Cancel
+// keeps the open database and the page.
+TEST_F(LeaveInProgram, OpeningAnotherDatabaseAsksFirst) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::pick(MainForm, "ListViewContents", "СЗЗ");
+  th::typeInto(FormSzz, "DBEdit1", "60");
+  dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+  dialogs->answer(rt::ui::mrCancel);
+  th::press(MainForm, "ToolButtonOpen");
+  EXPECT_EQ(dialogs.boxes().back().title, "Увага!");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), FormSzz);
+  EXPECT_EQ(th::shownText(FormSzz, "DBEdit1"), "60");
+  dialogs->answerModal("FormOpen", [&](QWidget&) { th::press(FormOpen, "ButtonOpen"); });
+  dialogs->answer(rt::ui::mrYes);
+  th::press(MainForm, "ToolButtonOpen");
+  EXPECT_EQ(rt::ui::Form::dockedForm(MainForm->PanelRight), nullptr);
+  EXPECT_EQ(testing::pxlibRecords(db + "/DOZVIL/SZZ.DB").at(0).at("SIZESZZ"), "60");
+}
+
+// A text a field cannot take is told in Ukrainian when the field is left,
+// naming the field as the page labels it and the text as typed; the text
+// stays for the user to correct and nothing is written. A character the
+// table's code page cannot hold is told when the page saves, with the field
+// and the character, never the table's path or a statement.
+using BadValuesInProgram = DemoProgram;
+
+TEST_F(BadValuesInProgram, AreToldInUkrainianAndKept) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->activateWindow();
+  th::processEvents();
+  th::pick(MainForm, "ListViewContents", "Вступна частина");
+  const std::string obj = db + "/DOZVIL/OBJ.DB";
+  const auto before = testing::pxlibRecords(obj);
+  const struct {
+    const char* edit;
+    const char* typed;
+    const char* box;
+  } cases[] = {
+      {"DBEditObjP_INDEX", "ab12c", "Поле «Пошт.інд.» не може прийняти значення «ab12c»: потрібне число."},
+      {"DBEditObjP_INDEX", "1e400", "Поле «Пошт.інд.» не може прийняти значення «1e400»: число завелике."},
+      {"DBEditObjDATE_R", "31.02.2024", "Поле «Дата отрим.» не може прийняти значення «31.02.2024»: потрібна дата у вигляді ДД.ММ.РРРР."},
+      {"DBEditObjDATE_R_END", "завтра", "Поле «Термін» не може прийняти значення «завтра»: потрібна дата у вигляді ДД.ММ.РРРР."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs.script().clear();
+    th::typeInto(FormIntro, c.edit, c.typed);
+    dialogs->answer(rt::ui::mrOk);
+    th::findWidget(FormIntro, "DBEditObjTEL")->setFocus();  // the field is left
+    th::processEvents();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+    EXPECT_EQ(dialogs.boxes()[0].text, c.box);
+    EXPECT_EQ(th::shownText(FormIntro, c.edit), c.typed);
+    // Saving tells it once more, once, and writes nothing.
+    dialogs->answer(rt::ui::mrOk);
+    th::press(FormIntro, "BitBtnApply");
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.boxes()[1].text, c.box);
+    EXPECT_EQ(testing::pxlibRecords(obj), before);
+    FormIntro->DropPendingEdits();
+  }
+
+  dialogs.script().clear();
+  th::typeInto(FormIntro, "DBEditObjNAME_OBJ", "ТОВ «Теплосервіс-Демо» €");
+  dialogs->answer(rt::ui::mrOk);
+  th::press(FormIntro, "BitBtnApply");
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text,
+            "Поле «Назва об'єкта» не може зберегти символ «€»: його немає в кодуванні таблиці. Замініть або вилучіть "
+            "його.");
+  EXPECT_EQ(th::shownText(FormIntro, "DBEditObjNAME_OBJ"), "ТОВ «Теплосервіс-Демо» €");
+  EXPECT_EQ(testing::pxlibRecords(obj), before);
+  FormIntro->DropPendingEdits();
+
+  // In a grid: the cell keeps the text, its editor open on it.
+  th::pick(MainForm, "ListViewContents", "Матеріали");
+  const std::string mater = db + "/DOZVIL/MATER.DB";
+  const auto rows = testing::pxlibRecords(mater);
+  dialogs.script().clear();
+  dialogs->answer(rt::ui::mrOk);
+  th::typeIntoCell(FormMat, "DBGrid1", 0, 4, "півтори");
+  th::processEvents();
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text, "Поле «Викор. (на рік)» не може прийняти значення «півтори»: потрібне число.");
+  EXPECT_TRUE(FormMat->DBGrid1->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(FormMat->DBGrid1->indexWidget(FormMat->DBGrid1->currentIndex()));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "півтори");
+  EXPECT_EQ(FormMat->DBGrid1->currentGridRow(), 0);
+  EXPECT_EQ(testing::pxlibRecords(mater), rows);
+}
+
 // The validation window: "Контроль" in the menu shows it without a run, the
 // tool button shows it and runs the validation of the open database, whose
 // log becomes DOZVIL\CHECK.TXT line for line.
@@ -798,6 +1026,53 @@ TEST_F(CheckInProgram, TheMenuShowsTheWindowAndTheToolButtonRunsIt) {
   EXPECT_GE(run->width(), run->sizeHint().width());
   EXPECT_GE(close->width(), close->sizeHint().width());
   EXPECT_GT(close->x(), run->geometry().right());
+  FormCheck->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The validation window, the rules editor and the exclusion dialog open in
+// the middle of the main window, not over its menu; Esc closes the first two.
+TEST_F(CheckInProgram, TheServiceWindowsOpenCentredAndEscClosesThem) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  MainForm->setGeometry(60, 40, 1024, 700);
+  th::processEvents();
+  const auto expectCentred = [](QWidget* w) {
+    const QPoint d = w->frameGeometry().center() - MainForm->frameGeometry().center();
+    EXPECT_LE(d.manhattanLength(), 16) << w->objectName().toStdString();  // the window frame's few pixels
+  };
+  th::press(MainForm, "N21");
+  ASSERT_TRUE(FormCheck->Visible());
+  expectCentred(FormCheck);
+  th::pressKey(FormCheck, "RichInfo", Qt::Key_Escape);
+  EXPECT_FALSE(FormCheck->Visible());
+
+  FormVibrFill->Show();  // as the menu's modal showing places it
+  expectCentred(FormVibrFill);
+  th::pressKey(FormVibrFill, "DBGridFill", Qt::Key_Escape);
+  EXPECT_FALSE(FormVibrFill->isVisible());
+
+  FormSubExcl->Show();
+  expectCentred(FormSubExcl);
+  FormSubExcl->Close();
+  EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// The demo database passes the validation without a compatibility error: it
+// is what a new user sees first and what the XML generator's run reads.
+TEST_F(CheckInProgram, TheDemoHasNoCompatibilityError) {
+  ASSERT_TRUE(started);
+  th::ScriptedDialogs dialogs;
+  MainForm->Show();
+  th::press(MainForm, "ToolButton7");
+  ASSERT_TRUE(FormCheck->Visible());
+  const std::string log = FormCheck->RichInfo->text("\n");
+  EXPECT_EQ(FormCheck->ErrorCount, 0) << log;
+  EXPECT_EQ(log.find("НЕСУМІСНА ПОМИЛКА"), std::string::npos) << log;
+  EXPECT_EQ(rt::text::toUtf8(testing::readFile(db + "/DOZVIL/CHECK.TXT"), rt::text::CodePage::CP1251)
+                .find("НЕСУМІСНА ПОМИЛКА"),
+            std::string::npos);
   FormCheck->Close();
   EXPECT_TRUE(dialogs.boxes().empty());
 }

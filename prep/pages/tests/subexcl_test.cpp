@@ -55,7 +55,7 @@ class SubExcl : public ::testing::Test, public testing::SubstFolders {
 
 TEST_F(SubExcl, TheListIsMadeWithItsDefaultRowsAndNeverChangedByAnOpen) {
   form->BuildTables();
-  const std::string lines = testing::outputOf(std::string(PXCHECK_EXE) + " '" + excl() + "'");
+  const std::string lines = testing::pxcheckOutput(excl());
   EXPECT_EQ(lines, "SUBST:6:8,EXCL:1:255\n11812|" + kDefaultMarks + "\n11815|" + kDefaultMarks + "\n410|" +
                        kDefaultMarks + "\n");
   {

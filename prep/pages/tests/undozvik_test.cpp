@@ -178,14 +178,13 @@ TEST_F(PermitPage, ARewriteThatFailsLeavesTheTableAsItWas) {
   th::ScriptedDialogs boxes;
   boxes->answer(rt::ui::mrOk);
   ASSERT_TRUE(page->OpenPage());
+  page->show();
   th::press(page.get(), "BitBtnApply");
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].title, "Помилка");
-  const std::string& text = boxes.boxes()[0].text;
-  const std::string build = folder.db + "/DOZVIL/.tarsa-build-";
-  EXPECT_EQ(text.substr(0, build.size()), build);
-  EXPECT_TRUE(text.ends_with("/UmDozV.DB: field TextMemo: the text has characters that code page cp866 cannot hold"))
-      << text;
+  EXPECT_EQ(boxes.boxes()[0].text,
+            "Поле «Текст підпункту» не може зберегти символ «і»: його немає в кодуванні таблиці. Замініть або вилучіть "
+            "його.");
   EXPECT_EQ(testing::readFile(table()), before);
   EXPECT_TRUE(page->TableUmDozVik.Active());
   EXPECT_EQ(page->TableUmDozVik.RecordCount(), 2);
@@ -263,9 +262,9 @@ TEST_F(PermitPage, ATransferThatFailsIsReportedAndLeavesTheTableAsItWas) {
   EXPECT_FALSE(page->LoadConditionsFrom(other));
   ASSERT_EQ(boxes.boxes().size(), 2u);
   EXPECT_EQ(boxes.boxes()[1].title, "Помилка");
-  EXPECT_TRUE(boxes.boxes()[1].text.ends_with(
-      "/UmDozV.DB: field TextMemo: the text has characters that code page cp866 cannot hold"))
-      << boxes.boxes()[1].text;
+  EXPECT_EQ(boxes.boxes()[1].text,
+            "Поле «Текст підпункту» не може зберегти символ «і»: його немає в кодуванні таблиці. Замініть або вилучіть "
+            "його.");
   EXPECT_EQ(ItemsOf(table()), (std::vector<std::string>{"1.0.0.0 Загальні умови"}));
   EXPECT_TRUE(page->TableUmDozVik.Active());
 }

@@ -16,6 +16,7 @@ using rt::tables::Value;
 using testing::fieldOf;
 using testing::num;
 using testing::outputOf;
+using testing::pxcheckOutput;
 using testing::rowsOf;
 using testing::str;
 
@@ -52,7 +53,7 @@ TEST_F(FuelPage, ANewDatabaseHasTheElevenKindsInOrderWithNoNumbers) {
   }
   // pxlib reads the same thirteen fields and eleven rows ("і" stored as "ў";
   // it shows blank numbers as 0).
-  const std::string lines = outputOf("PXCHECK_UTF8=1 " + std::string(PXCHECK_EXE) + " '" + table() + "'");
+  const std::string lines = pxcheckOutput(table(), true);
   EXPECT_EQ(lines.substr(0, lines.find('\n')),
             "TypePal:1:40,YearVik:6:8,VmistSir:6:8,VmistZol:6:8,Kalor:6:8,NVTechPot:6:8,NVTran:6:8,NVVirElAll:6:8,"
             "NVVirElNVP:6:8,NVVirElOther:6:8,NVVirPTAll:6:8,NVVirPTNVP:6:8,NVVirPTOther:6:8");

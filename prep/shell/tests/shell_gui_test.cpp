@@ -234,19 +234,21 @@ TEST_F(ShellTest, SmallDialogsCaptionsAndStartState) {
 }
 
 // Pictures of the windows for review (TARSA_SCREENSHOT_DIR, else the temp folder).
-TEST_F(ShellTest, Screenshots) {
+// Not a test: the pictures of the main windows for a person to look at,
+// made by scripts/screenshots (into TARSA_SCREENSHOT_DIR).
+TEST_F(ShellTest, DISABLED_Screenshots) {
   MainForm->resize(1100, 640);
   MainForm->EditDBPath->setText(QString::fromStdString(inst->db));
-  EXPECT_FALSE(th::screenshot(MainForm, "prep_main.png").empty());
+  th::screenshot(MainForm, "prep_main.png");
   FormSettings->resize(760, 520);
-  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings.png").empty());
+  th::screenshot(FormSettings, "prep_settings.png");
   FormSettings->PageControlSet->setCurrentIndex(1);
-  EXPECT_FALSE(th::screenshot(FormSettings, "prep_settings_ranges.png").empty());
+  th::screenshot(FormSettings, "prep_settings_ranges.png");
   FormOpen->CheckBoxNew->show();
   FormOpen->EditNewName->show();
-  EXPECT_FALSE(th::screenshot(FormOpen, "prep_open.png").empty());
-  EXPECT_FALSE(th::screenshot(FormStart, "prep_splash.png").empty());
-  EXPECT_FALSE(th::screenshot(FormZgdvFill, "prep_zgdv.png").empty());
+  th::screenshot(FormOpen, "prep_open.png");
+  th::screenshot(FormStart, "prep_splash.png");
+  th::screenshot(FormZgdvFill, "prep_zgdv.png");
 }
 
 TEST_F(ShellTest, EmissionsFilterPickersFillTheirEdits) {
@@ -740,24 +742,39 @@ TEST_F(ShellTest, SettingsRoundTripThroughReportAndT6Ini) {
   EXPECT_EQ(Data->Usual[3], 0);
 }
 
-TEST_F(ShellTest, SettingsWithBadNumberStopsAndReports) {
+TEST_F(ShellTest, SettingsWithABadBoundStayOpenOnIt) {
   Data->DBPath = inst->db;
   MainForm->Show();
   th::ScriptedDialogs dialogs;
+  // A bad bound keeps the dialog open on its edit with the other entries,
+  // saving nothing; corrected, everything is saved.
   dialogs->answerModal("FormSettings", [&](QWidget&) {
     th::typeInto(FormSettings, "EditUsual1", "5");
     th::typeInto(FormSettings, "EditUsual2", "п'ять");
     th::pick(FormSettings, "rgObjHazClass", "1-й. Всі пункти обгрунтовуючих матеріалів.");
+    th::pick(FormSettings, "PageControlSet", "Клас об'єкта");
+    dialogs->answer(mrOk);
+    th::press(FormSettings, "ButtonSave");
+    EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
+    EXPECT_EQ(dialogs.boxes().back().text, "Межа діапазону має бути цілим числом, а не «п'ять».");
+    EXPECT_EQ(FormSettings->ModalResult(), rt::ui::mrNone);
+    EXPECT_EQ(FormSettings->PageControlSet->currentWidget(), FormSettings->TabHazardClass);
+    EXPECT_EQ(th::shownText(FormSettings, "EditUsual1"), "5");
+    EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), 0);
+    EXPECT_EQ(Data->Usual[1], 0);
+    EXPECT_FALSE(exists(inst->program + "REPORT.INI"));
+    EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), -1);
+    th::typeInto(FormSettings, "EditUsual2", "7");
     th::press(FormSettings, "ButtonSave");
   });
-  dialogs->answer(mrOk);
   th::press(MainForm, "ToolButtonSettings");
   EXPECT_FALSE(FormSettings->isVisible());
-  EXPECT_EQ(dialogs.boxes().back().title, "Помилка");
-  EXPECT_EQ(dialogs.boxes().back().text, "'п'ять' не є правильним цілим числом");
-  EXPECT_EQ(Data->Usual[1], 5);  // converted before the bad edit
-  EXPECT_FALSE(exists(inst->program + "REPORT.INI"));
-  EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), -1);
+  EXPECT_EQ(std::count_if(dialogs.boxes().begin(), dialogs.boxes().end(),
+                          [](const rt::ui::BoxRequest& b) { return b.title == "Помилка"; }),
+            1);
+  EXPECT_EQ(Data->Usual[1], 5);
+  EXPECT_EQ(ini::ReadInteger(inst->program + "REPORT.INI", "HAZARD_CLASS", "Usual2", -1), 7);
+  EXPECT_EQ(ini::ReadInteger(inst->db + "/T6.INI", "OBJ_HAZARD_CLASS", "class", -1), 1);
 }
 
 TEST_F(ShellTest, SettingsWithoutSectionOrClassGiveZeros) {

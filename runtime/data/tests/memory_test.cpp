@@ -309,6 +309,46 @@ TEST_F(Memory, RequiredAndReadOnlyFields) {
   ds.Cancel();
 }
 
+// Over many rows Locate goes by an index of the keys: an edited key is
+// found under its new value at once, and of rows sharing a key the first.
+TEST(MemoryIndex, LocateFollowsEditedKeys) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("N", FieldType::Float);
+  ds.FieldDefs().Add("NAME", FieldType::String, 10);
+  ds.CreateDataSet();
+  for (int i = 1; i <= 40; ++i) {
+    ds.Append();
+    ds.FieldByName("N").SetAsFloat(i);
+    ds.FieldByName("NAME").SetAsString("r" + std::to_string(i));
+    ds.Post();
+  }
+  ASSERT_TRUE(ds.Locate("N", Variant::real(20)));
+  ds.Edit();
+  ds.FieldByName("N").SetAsFloat(400);
+  ds.Post();
+  EXPECT_FALSE(ds.Locate("N", Variant::real(20)));
+  ASSERT_TRUE(ds.Locate("N", Variant::string("400")));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "r20");
+  ASSERT_TRUE(ds.Locate("N", Variant::real(30)));
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("r7");
+  ds.Post();
+  ASSERT_TRUE(ds.Locate("NAME", Variant::string("r7")));
+  EXPECT_EQ(ds.FieldByName("N").AsFloat(), 7);
+  ASSERT_TRUE(ds.Locate("N", Variant::real(5)));
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("r7");
+  ds.Post();
+  ASSERT_TRUE(ds.Locate("NAME", Variant::string("r7")));
+  EXPECT_EQ(ds.FieldByName("N").AsFloat(), 5);
+  EXPECT_EQ(ds.Lookup("NAME", {Variant::string("r7")}, "N").asFloat(), 5);
+  // A cancelled change leaves the key as it was.
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("zz");
+  ds.Cancel();
+  EXPECT_FALSE(ds.Locate("NAME", Variant::string("zz")));
+}
+
 TEST_F(Memory, LocateAndLookup) {
   EXPECT_TRUE(ds.Locate("NAME", Variant::string("Піч")));
   EXPECT_EQ(ds.RecNo(), 2);

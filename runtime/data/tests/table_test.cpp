@@ -1,5 +1,7 @@
 // The table kind over real files made through the table engine.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -221,6 +223,66 @@ TEST_P(Tables, DetailFollowsItsMaster) {
   }
   EXPECT_EQ(detail.MasterSource(), nullptr);  // forgotten with its source
   EXPECT_EQ(detail.RecordCount(), 4);
+}
+
+// Locate and Lookup find rows by an index of their keys: it follows a key
+// an edit changed, a row another process appended, and the first of rows
+// sharing a key.
+TEST_P(Tables, LocateFollowsChangedKeysAndAnotherProcesssRows) {
+  Table a;
+  point(a);
+  a.Open();
+  for (int i = 4; i <= 40; ++i) {
+    a.Append();
+    a.FieldByName("ISTOCHN").SetAsInteger(i);
+    a.FieldByName("NAME_IST").SetAsString("Джерело " + std::to_string(i));
+    a.Post();
+  }
+  ASSERT_TRUE(a.Locate("ISTOCHN", Variant::real(20)));
+  EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Джерело 20");
+  a.Edit();
+  a.FieldByName("ISTOCHN").SetAsInteger(400);
+  a.Post();
+  EXPECT_FALSE(a.Locate("ISTOCHN", Variant::real(20)));
+  ASSERT_TRUE(a.Locate("ISTOCHN", Variant::string("400")));
+  EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Джерело 20");
+  EXPECT_EQ(a.Lookup("NAME_IST", {Variant::string("Джерело 20")}, "ISTOCHN").asFloat(), 400);
+  // A row further on takes an earlier row's key: the earlier one is first.
+  ASSERT_TRUE(a.Locate("ISTOCHN", Variant::real(30)));
+  a.Edit();
+  a.FieldByName("NAME_IST").SetAsString("Джерело 7");
+  a.Post();
+  ASSERT_TRUE(a.Locate("NAME_IST", Variant::string("Джерело 7")));
+  EXPECT_EQ(a.FieldByName("ISTOCHN").AsInteger(), 7);
+  ASSERT_TRUE(a.Locate("ISTOCHN", Variant::real(5)));
+  a.Edit();
+  a.FieldByName("NAME_IST").SetAsString("Джерело 7");
+  a.Post();
+  ASSERT_TRUE(a.Locate("NAME_IST", Variant::string("Джерело 7")));
+  EXPECT_EQ(a.FieldByName("ISTOCHN").AsInteger(), 5);
+  // Another process appends a row.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      Table b;
+      point(b);
+      b.Open();
+      b.Append();
+      b.FieldByName("ISTOCHN").SetAsInteger(99);
+      b.FieldByName("NAME_IST").SetAsString("Другий процес");
+      b.Post();
+      b.Close();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::usleep(30000);  // past the table's look interval
+  ASSERT_TRUE(a.Locate("ISTOCHN", Variant::real(99)));
+  EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Другий процес");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Tables, ::testing::Values("P", "D"));

@@ -195,6 +195,11 @@ TEST_F(SessionTest, ConditionsAreTwoValued) {
               ElementsAre("Олена", "ігор", "Andrew", "Ґанна"));
   EXPECT_THAT(column(run("select NAME from PEOPLE.DB where AGE not between 20 and 35 order by ID"), 0),
               ElementsAre("ігор", "Andrew"));
+  // A prefix NOT takes the BETWEEN with its own AND, and stops at the next.
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where not AGE between 20 and 35 and ID > 2 order by ID"), 0),
+              ElementsAre("Andrew"));
+  EXPECT_THAT(column(run("select NAME from PEOPLE.DB where ID > 2 and not AGE between 20 and 35 and ID < 9 order by ID"), 0),
+              ElementsAre("Andrew"));
   Result r = run("select ID, case when not AGE > 30 then 'young' else 'old' end as K from PEOPLE.DB order by ID");
   EXPECT_THAT(column(r, 1), ElementsAre("young", "old", "young", "young"));
 }

@@ -1,6 +1,7 @@
 // Shared helpers of the table engine's tests.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,7 +72,20 @@ class TempDir {
   std::string path_;
 };
 
-inline std::string testdata(const std::string& rel) { return std::string(TARSA_TESTDATA_DIR) + "/" + rel; }
+// A file of the shared test data: real tables written by other programs,
+// in the folder the build names (TARSA_TESTDATA_DIR, by default
+// shared/testdata beside the repository). Without that folder the test
+// fails at once saying so, before it opens anything.
+inline std::string testdata(const std::string& rel) {
+  const std::string dir = TARSA_TESTDATA_DIR;
+  if (!std::filesystem::is_directory(dir)) {
+    const std::string what = "the shared test data folder " + dir +
+                             " is missing: the tests of real tables read it (configure with -DTARSA_TESTDATA_DIR=...)";
+    ADD_FAILURE() << what;
+    throw std::runtime_error(what);
+  }
+  return dir + "/" + rel;
+}
 
 // Copies a file of the shared test data into dir (writable).
 inline std::string copyIn(const TempDir& dir, const std::string& rel) {

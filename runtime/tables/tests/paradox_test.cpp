@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <random>
 
+#include "runtime/tables/fileio.h"
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 #include "runtime/text/datetime.h"
@@ -20,6 +24,29 @@ std::string pxcheck(const std::string& db, const std::string& mb = {}) {
   int st = 0;
   std::string out = testutil::run(std::string(PXCHECK_EXE) + " '" + db + "' " + (mb.empty() ? "" : "'" + mb + "'") + " 2>&1", &st);
   return st == 0 ? out : "pxcheck failed: " + out;
+}
+
+// Walks a Paradox file's block chain from the header's first block: every
+// block's previous link names the block before it (0 for the first), and
+// the header's last block is the one the chain ends at. The failure, or
+// empty.
+std::string backLinksFault(const std::string& path) {
+  const std::string f = testutil::readAll(path);
+  auto u16 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(f[at]) | (static_cast<unsigned char>(f[at + 1]) << 8));
+  };
+  const int headerSize = u16(2), blockSize = static_cast<unsigned char>(f[5]) * 1024;
+  int prev = 0;
+  int steps = 0;
+  for (int b = u16(0x0E); b != 0; b = u16(static_cast<std::size_t>(headerSize + (b - 1) * blockSize))) {
+    const std::size_t at = static_cast<std::size_t>(headerSize + (b - 1) * blockSize);
+    if (at + 6 > f.size() || ++steps > 65535) return "block " + std::to_string(b) + " outside the file or a loop";
+    if (u16(at + 2) != prev)
+      return "block " + std::to_string(b) + " links back to " + std::to_string(u16(at + 2)) + ", not " + std::to_string(prev);
+    prev = b;
+  }
+  if (u16(0x10) != prev) return "the header's last block is " + std::to_string(u16(0x10)) + ", not " + std::to_string(prev);
+  return {};
 }
 
 }  // namespace
@@ -219,6 +246,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
       t->update(at, row(next));
       model[static_cast<std::size_t>(at)] = next++;
     }
+    ASSERT_EQ(backLinksFault(p), "") << "after step " << step;
   }
   auto check = [&](Table& tab) {
     auto rows = testutil::rowsOf(tab);
@@ -228,6 +256,7 @@ TEST(ParadoxWrite, InsertDeleteUpdateKeepOrder) {
     if (!model.empty()) {
       ASSERT_EQ(tab.read(static_cast<int64_t>(model.size()) - 1), row(model.back()));
     }
+    ASSERT_EQ(backLinksFault(p), "");
   };
   check(*t);
   auto fresh = Table::open(p);
@@ -342,6 +371,58 @@ TEST(ParadoxBadInput, DamagedFiles) {
   EXPECT_EQ(t->read(1), (Record{Value::string("a")}));
 }
 
+// A chain that lost or gained blocks (one byte of a pointer or a count
+// damaged) is a damaged table: every read fails naming the file, and no
+// write goes over rows that could not be read.
+TEST(ParadoxBadInput, DamagedChainsAreRefusedAndNeverWritten) {
+  TempDir dir;
+  const std::string good = dir / "good.db";
+  Table::create(good, {{"N", FieldType::Integer, 0, 0}, {"PAD", FieldType::String, 100, 0}});
+  {
+    auto t = Table::open(good, OpenMode::ReadWrite);
+    auto w = t->beginWrites();
+    for (int i = 0; i < 200; ++i) w->append({Value::integer(i), Value::string("p")});
+    w->commit();
+  }
+  const std::string bytes = testutil::readAll(good);
+  const std::size_t header = static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8);
+  const std::size_t block = 2048;
+  auto patch = [&](std::size_t at, std::string with) {
+    std::string b = bytes;
+    b.replace(at, with.size(), with);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string data;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"first block", patch(0x0E, std::string("\x05", 1)), "damaged block chain (124 rows in the chain, the header counts 200)"},
+      {"next outside", patch(header, std::string("\xE7\x03", 2)), "damaged block chain (block 999 lies outside the file)"},
+      {"loop", patch(header + 2 * block, std::string("\x02", 1)), "damaged block chain (block 2 links back)"},
+      {"more rows", patch(6, std::string("\x10", 1)), "damaged block chain (200 rows in the chain, the header counts 16)"},
+      {"fewer in a block", patch(header + 4, std::string("\x00\x00", 2)),
+       "damaged block chain (182 rows in the chain, the header counts 200)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / "bad.db";
+    testutil::writeAll(path, c.data);
+    EXPECT_EQ(errorOf([&] { Table::open(path)->recordCount(); }), path + ": " + c.message);
+    EXPECT_EQ(errorOf([&] {
+                auto t = Table::open(path);
+                auto rows = t->rows({});
+                while (rows->next()) {
+                }
+              }),
+              path + ": " + c.message);
+    EXPECT_NE(errorOf([&] { Table::open(path, OpenMode::ReadWrite)->append({Value::integer(1), Value::string("x")}); }), "");
+    EXPECT_NE(errorOf([&] { Table::open(path, OpenMode::ReadWrite)->beginWrites(); }), "");
+    EXPECT_EQ(testutil::readAll(path), c.data);
+  }
+}
+
 TEST(ParadoxCoherence, HandlesAndKilledWriter) {
   TempDir dir;
   const std::string p = dir / "c.db";
@@ -384,7 +465,7 @@ TEST(ParadoxCoherence, HandlesAndKilledWriter) {
 }
 
 // Text that the file's code page cannot hold is refused, not stored as '?',
-// and the row is not written.
+// and the row is not written; the refusal names the characters, each once.
 TEST(TableWrite, TextTheCodePageCannotHoldIsRefused) {
   TempDir dir;
   struct Case {
@@ -392,14 +473,16 @@ TEST(TableWrite, TextTheCodePageCannotHoldIsRefused) {
     rt::text::CodePage cp;
     const char* text;
     const char* codePage;
+    const char* refused;
   };
-  const Case cases[] = {{dir / "t.db", rt::text::CodePage::CP866, "Ґанок «Ліс»", "cp866"},
-                        {dir / "t.dbf", rt::text::CodePage::CP1251, "Ωmega", "cp1251"}};
+  const Case cases[] = {{dir / "t.db", rt::text::CodePage::CP866, "Ґанок «Ліс» і ліс", "cp866", "і"},
+                        {dir / "t.dbf", rt::text::CodePage::CP1251, "Ωmega ≈ Ω", "cp1251", "Ω ≈"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     Table::create(c.file, {{"NAME", FieldType::String, 20, 0}, {"NOTE", FieldType::Memo, 10, 0}}, {c.cp});
     auto t = Table::open(c.file, OpenMode::ReadWrite);
-    const std::string why = std::string(": the text has characters that code page ") + c.codePage + " cannot hold";
+    const std::string why =
+        std::string(": the text has characters that code page ") + c.codePage + " cannot hold: " + c.refused;
     EXPECT_EQ(errorOf([&] { t->append({Value::string(c.text), Value::null()}); }), c.file + ": field NAME" + why);
     EXPECT_EQ(errorOf([&] { t->append({Value::string("ok"), Value::string(c.text)}); }), c.file + ": field NOTE" + why);
     EXPECT_EQ(t->recordCount(), 0);
@@ -439,6 +522,83 @@ TEST(ParadoxCrash, KilledInsertAndDeleteLoop) {
       return true;
     });
     EXPECT_EQ(next, 200);
+  }
+}
+
+// A commit of several changes writes a new file beside the table: killed
+// meanwhile it leaves that file, which the next writer of the table removes;
+// one whose writer lives stays. The new file keeps the table's mode.
+TEST(TableReplace, LeftoversOfAKilledCommitGoAndTheModeStays) {
+  TempDir dir;
+  for (const char* name : {"t.db", "t.dbf"}) {
+    SCOPED_TRACE(name);
+    const std::string p = dir / name;
+    Table::create(p, {{"N", FieldType::Integer, 4, 0}, {"PAD", FieldType::String, 100, 0}});
+    {
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      for (int i = 0; i < 50; ++i) t->append({Value::integer(i), Value::string("p")});
+    }
+    ::chmod(p.c_str(), 0640);
+    const auto temps = [&] {
+      int n = 0;
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        n += e.path().filename().string().find(".tmp") != std::string::npos;
+      return n;
+    };
+    int left = 0;
+    for (int64_t k = 1; k < 40; ++k) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        rt::tables::detail::killBeforeWriteCall(k);
+        auto t = Table::open(p, OpenMode::ReadWrite);
+        auto w = t->beginWrites();
+        w->update(1, {Value::integer(-1), Value::string("u")});
+        w->removeRow(3);
+        w->commit();
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      if (!WIFSIGNALED(status)) break;
+      left += temps();
+      Table::open(p, OpenMode::ReadWrite)->beginWrites()->commit();
+      EXPECT_EQ(temps(), 0) << "kill point " << k;
+    }
+    EXPECT_GT(left, 0);  // some kill left a new file behind
+    // A new file being written is no leftover.
+    {
+      rt::tables::detail::Replacement live(p);
+      Table::open(p, OpenMode::ReadWrite)->beginWrites()->commit();
+      EXPECT_EQ(temps(), 1);
+    }
+    {
+      auto t = Table::open(p, OpenMode::ReadWrite);
+      auto w = t->beginWrites();
+      w->update(0, {Value::integer(7), Value::string("u")});
+      w->update(2, {Value::integer(8), Value::string("u")});
+      w->commit();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
+}
+
+// A timestamp past the years -9999 to 9999 is a damaged value: reading it
+// fails naming the field, never converting it.
+TEST(ParadoxBadInput, ATimestampOutOfRangeIsRefused) {
+  TempDir dir;
+  const std::string p = dir / "ts.db";
+  Table::create(p, {{"N", FieldType::Integer, 0, 0}, {"AT", FieldType::Timestamp, 0, 0}});
+  Table::open(p, OpenMode::ReadWrite)->append({Value::integer(1), Value::dateTime(40000.5)});
+  std::string bytes = testutil::readAll(p);
+  const std::size_t header = static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8);
+  for (const std::string& stored : {std::string("\xFF\xF0\x00\x00\x00\x00\x00\x00", 8),    // past the year 9999
+                                    std::string("\xC3\x00\x00\x00\x00\x00\x00\x00", 8),    // 1e15 days
+                                    std::string("\x01\xC8\x1B\xC3\x77\xFF\x8A\x63", 8)}) {  // -1e300 ms
+    bytes.replace(header + 6 + 4, 8, stored);
+    testutil::writeAll(p, bytes);
+    EXPECT_EQ(errorOf([&] { Table::open(p)->read(0); }), p + ": field AT: damaged timestamp (past the years -9999 to 9999)");
   }
 }
 

@@ -82,5 +82,14 @@ TEST_F(ApplicationTest, PausesOfTheOsLayerLetEventsThrough) {
   EXPECT_EQ(fired, 1);
 }
 
+// Qt's own dialogs speak Ukrainian once the translations are loaded: the
+// buttons of the standard dialogs and the file dialog's captions.
+TEST_F(ApplicationTest, QtTranslationsMakeTheStandardDialogsUkrainian) {
+  ASSERT_TRUE(loadQtTranslations());
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Скасувати");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open").toStdString(), "Відкрити");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Перегляд в:");
+}
+
 }  // namespace
 }  // namespace rt::ui

@@ -113,7 +113,7 @@ TEST(Dbtool, LoadChecksEveryRowBeforeTheFirstAppend) {
     ASSERT_EQ(st, 0);
     EXPECT_EQ(tool("load " + p + " " + dir / "in.csv", &st),
               "dbtool: " + dir / "in.csv" + ": line 4: " + p + ": field NAME: the text has characters that code page " +
-                  c.codePage + " cannot hold\n");
+                  c.codePage + " cannot hold: Ω\n");
     EXPECT_EQ(st, 1);
     EXPECT_EQ(tool("dump " + p, &st), "NAME,N\r\n");
   }

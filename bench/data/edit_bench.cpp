@@ -1,0 +1,193 @@
+// Per-edit costs of the data layer against raw SQLite on the same rows, at
+// two sizes (1x and 10x), side by side in one run:
+//   edit_bench [ROWS_1X]   (default 20000; 10x is ten times that)
+// For each size it times, per operation (the median of several rounds):
+// - an edited row posted through a Table data set (Locate by the key, Edit,
+//   a field set, Post) against an UPDATE by rowid in one transaction;
+// - an appended row (Append, fields set, Post) against an INSERT;
+// - a Locate and a Lookup by a key against an indexed SELECT of the row;
+// - a one-row query repeated in one SQL session (SELECT ... WHERE key =
+//   :k) against SQLite answering it from an index;
+// and prints the ratios to SQLite and the growth from 1x to 10x. The
+// machine is often shared: compare the figures of one run.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/data/table.h"
+#include "runtime/sql/sql.h"
+#include "runtime/tables/table.h"
+
+using namespace rt::data;
+namespace fs = std::filesystem;
+namespace tb = rt::tables;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The median time of one call of `op` in microseconds: `rounds` rounds of
+// `per` calls each.
+double medianMicros(int rounds, int per, const std::function<void(int)>& op) {
+  std::vector<double> t;
+  int k = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    for (int i = 0; i < per; ++i) op(k++);
+    t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / per);
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+struct Case {
+  std::string name;
+  double ours = 0, sqlite = 0;
+};
+
+std::vector<Case> measure(const fs::path& dir, int rows) {
+  const std::string path = (dir / "VIBR.DB").string();
+  tb::Table::create(path, {{"ISTOCHN", tb::FieldType::Integer, 0, 0},
+                           {"SUBST", tb::FieldType::String, 4, 0},
+                           {"NAME", tb::FieldType::String, 40, 0},
+                           {"VIBR", tb::FieldType::Float, 0, 0}});
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "vibr.sqlite").string().c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE vibr(ISTOCHN INTEGER, SUBST TEXT, NAME TEXT, VIBR REAL); BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO vibr VALUES(?,?,?,?)", -1, &ins, nullptr);
+  {
+    auto t = tb::Table::open(path, tb::OpenMode::ReadWrite);
+    auto w = t->beginWrites();
+    for (int i = 0; i < rows; ++i) {
+      const std::string subst = std::to_string(300 + i % 50);
+      const std::string name = "Source " + std::to_string(i);
+      w->append({tb::Value::integer(i), tb::Value::string(subst), tb::Value::string(name), tb::Value::real(i * 0.5)});
+      sqlite3_bind_int(ins, 1, i);
+      sqlite3_bind_text(ins, 2, subst.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(ins, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(ins, 4, i * 0.5);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    w->commit();
+  }
+  sqlite3_exec(db, "COMMIT; CREATE INDEX vibr_ist ON vibr(ISTOCHN)", nullptr, nullptr, nullptr);
+
+  std::vector<Case> out;
+  Table table;
+  table.SetDatabaseName(dir.string());
+  table.SetTableName("VIBR.DB");
+  table.Open();
+  const auto key = [&](int k) { return (k * 7919) % rows; };
+
+  // An edited row posted.
+  Case edit{"edit + post of a row", 0, 0};
+  edit.ours = medianMicros(5, 200, [&](int k) {
+    table.Locate("ISTOCHN", Variant::real(key(k)));
+    table.Edit();
+    table.FieldByName("VIBR").SetAsFloat(k);
+    table.Post();
+  });
+  sqlite3_stmt* upd = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE rowid = ?", -1, &upd, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  edit.sqlite = medianMicros(5, 200, [&](int k) {
+    sqlite3_bind_double(upd, 1, k);
+    sqlite3_bind_int(upd, 2, key(k) + 1);
+    sqlite3_step(upd);
+    sqlite3_reset(upd);
+  });
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  out.push_back(edit);
+
+  // An appended row.
+  Case append{"append + post of a row", 0, 0};
+  append.ours = medianMicros(5, 100, [&](int k) {
+    table.Append();
+    table.FieldByName("ISTOCHN").SetAsInteger(rows + k);
+    table.FieldByName("SUBST").SetAsString("0301");
+    table.FieldByName("VIBR").SetAsFloat(k);
+    table.Post();
+  });
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  append.sqlite = medianMicros(5, 100, [&](int k) {
+    sqlite3_bind_int(ins, 1, rows + k);
+    sqlite3_bind_text(ins, 2, "0301", -1, SQLITE_STATIC);
+    sqlite3_bind_null(ins, 3);
+    sqlite3_bind_double(ins, 4, k);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  });
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  out.push_back(append);
+
+  // A row found by its key.
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT NAME, VIBR FROM vibr WHERE ISTOCHN = ?", -1, &sel, nullptr);
+  const auto sqliteRow = [&](int k) {
+    sqlite3_bind_int(sel, 1, key(k));
+    if (sqlite3_step(sel) == SQLITE_ROW) (void)sqlite3_column_double(sel, 1);
+    sqlite3_reset(sel);
+  };
+  Case locate{"Locate by a key", 0, 0};
+  locate.ours = medianMicros(5, 500, [&](int k) { table.Locate("ISTOCHN", Variant::real(key(k))); });
+  locate.sqlite = medianMicros(5, 500, sqliteRow);
+  out.push_back(locate);
+  Case lookup{"Lookup by a key", 0, 0};
+  lookup.ours = medianMicros(5, 500, [&](int k) { (void)table.Lookup("ISTOCHN", {Variant::real(key(k))}, "VIBR"); });
+  lookup.sqlite = locate.sqlite;
+  out.push_back(lookup);
+  table.Close();
+
+  // A one-row query repeated in one session.
+  rt::sql::Session session;
+  Case query{"one-row query in a session", 0, 0};
+  query.ours = medianMicros(5, 50, [&](int k) {
+    (void)session.execute("SELECT NAME, VIBR FROM \"VIBR.DB\" WHERE ISTOCHN = :K", dir.string(),
+                          {{"K", tb::Value::integer(key(k))}});
+  });
+  query.sqlite = locate.sqlite;
+  out.push_back(query);
+
+  sqlite3_finalize(ins);
+  sqlite3_finalize(upd);
+  sqlite3_finalize(sel);
+  sqlite3_close(db);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
+  std::map<int, std::vector<Case>> bySize;
+  for (const int n : {rows, rows * 10}) {
+    const fs::path dir = fs::temp_directory_path() / ("rt_edit_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n));
+    fs::create_directories(dir);
+    bySize[n] = measure(dir, n);
+    fs::remove_all(dir);
+  }
+  std::printf("%-30s %12s %12s %8s   %12s %12s %8s   %8s\n", "per operation (us)", "ours 1x", "SQLite 1x", "ratio",
+              "ours 10x", "SQLite 10x", "ratio", "growth");
+  const auto& small = bySize[rows];
+  const auto& large = bySize[rows * 10];
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    const Case& a = small[i];
+    const Case& b = large[i];
+    std::printf("%-30s %12.1f %12.2f %7.1fx   %12.1f %12.2f %7.1fx   %7.1fx\n", a.name.c_str(), a.ours, a.sqlite,
+                a.ours / a.sqlite, b.ours, b.sqlite, b.ours / b.sqlite, b.ours / a.ours);
+  }
+  std::printf("(%d and %d rows)\n", rows, rows * 10);
+  return 0;
+}

@@ -1,0 +1,231 @@
+#include "runtime/sql/copies.h"
+
+#include <algorithm>
+
+#include "runtime/sql/sql.h"
+#include "runtime/sql/translator.h"
+
+namespace rt::sql::detail {
+
+using tables::FieldType;
+using tables::Record;
+using tables::Table;
+using tables::Value;
+
+const char* affinity(FieldType t) {
+  switch (tables::valueKindOf(t)) {
+    case tables::ValueKind::String: return "TEXT";
+    case tables::ValueKind::Float:
+    case tables::ValueKind::DateTime: return "REAL";
+    case tables::ValueKind::Integer:
+    case tables::ValueKind::Logical:
+    case tables::ValueKind::Date:
+    case tables::ValueKind::Time: return "INTEGER";
+    default: return "BLOB";
+  }
+}
+
+// `keep` is SQLITE_STATIC where the text outlives the statement's step.
+void bindValue(sqlite3_stmt* st, int i, const Value& v, sqlite3_destructor_type keep) {
+  switch (v.kind()) {
+    case tables::ValueKind::Null: sqlite3_bind_null(st, i); break;
+    case tables::ValueKind::String:
+      sqlite3_bind_text(st, i, v.asString().data(), static_cast<int>(v.asString().size()), keep);
+      break;
+    case tables::ValueKind::Float: sqlite3_bind_double(st, i, v.asFloat()); break;
+    case tables::ValueKind::Integer: sqlite3_bind_int64(st, i, v.asInteger()); break;
+    case tables::ValueKind::Logical: sqlite3_bind_int(st, i, v.asLogical() ? 1 : 0); break;
+    case tables::ValueKind::Date: sqlite3_bind_int(st, i, v.asDate()); break;
+    case tables::ValueKind::Time: sqlite3_bind_int(st, i, v.asTime()); break;
+    case tables::ValueKind::DateTime: sqlite3_bind_double(st, i, v.asDateTime()); break;
+    case tables::ValueKind::Bytes:
+      sqlite3_bind_blob(st, i, v.asBytes().data(), static_cast<int>(v.asBytes().size()), keep);
+      break;
+  }
+}
+
+void Copies::exec(const std::string& sql) const {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown error";
+    sqlite3_free(err);
+    throw SqlError(errorText(statement_, 0, "SQL engine: " + msg));
+  }
+}
+
+sqlite3_stmt* Copies::prepare(const std::string& sql) const {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    std::string msg = sqlite3_errmsg(db_);
+    sqlite3_finalize(st);
+    throw SqlError(errorText(statement_, 0, "SQL engine: " + msg));
+  }
+  return st;
+}
+
+void Copies::dropRead(TableEntry& e) const {
+  if (e.cached || e.readVtab) exec("DROP TABLE IF EXISTS " + quoteIdent(cacheName(e.id)));
+  e.cached = false;
+  e.readVtab = false;
+  e.copyFields.clear();
+  e.rowids.clear();
+  e.indexes.clear();
+}
+
+void Copies::dropAll(TableEntry& e) const {
+  dropRead(e);
+  if (e.vtab) exec("DROP TABLE IF EXISTS " + quoteIdent(vtabName(e.id)));
+  e.vtab = false;
+}
+
+void Copies::load(TableEntry& e, Table& source, const tables::FieldSet& fields, uint64_t stamp) const {
+  dropRead(e);
+  std::string cols, marks;
+  std::vector<size_t> held;
+  for (size_t f = 0; f < e.fields.size(); ++f) {
+    if (!fields[f]) continue;
+    held.push_back(f);
+    cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " " + affinity(e.fields[f].type);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  // A table of no columns: the rows still count (COUNT(*)).
+  if (held.empty()) {
+    cols = "\"\"";
+    marks = "NULL";
+  }
+  exec("CREATE TABLE " + quoteIdent(cacheName(e.id)) + " (" + cols + ")");
+  e.cached = true;
+  e.copyFields = fields;
+  sqlite3_stmt* ins = prepare("INSERT INTO " + quoteIdent(cacheName(e.id)) + " VALUES (" + marks + ")");
+  exec("BEGIN");
+  try {
+    auto rows = source.rows(fields);
+    while (rows->next()) {
+      // The values live until the next row: SQLite copies them at the step.
+      for (size_t k = 0; k < held.size(); ++k) bindValue(ins, static_cast<int>(k + 1), rows->value(held[k]), SQLITE_STATIC);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+  } catch (const tables::TableError& ex) {
+    sqlite3_finalize(ins);
+    exec("ROLLBACK");
+    dropRead(e);
+    throw SqlError(errorText(statement_, 0, std::string("Cannot read table: ") + ex.what()));
+  }
+  sqlite3_clear_bindings(ins);
+  sqlite3_finalize(ins);
+  exec("COMMIT");
+  e.cachedStamp = stamp;
+}
+
+void Copies::index(TableEntry& e, const std::string& field) const {
+  if (!e.indexes.insert(field).second) return;
+  exec("CREATE INDEX " + quoteIdent(cacheName(e.id) + "_" + std::to_string(e.indexes.size())) + " ON " +
+       quoteIdent(cacheName(e.id)) + " (" + quoteIdent(field) + ")");
+}
+
+bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows) const {
+  std::vector<size_t> held;
+  std::string sets, cols, marks;
+  for (size_t f = 0; f < e.fields.size(); ++f) {
+    if (f >= e.copyFields.size() || !e.copyFields[f]) continue;
+    held.push_back(f);
+    const std::string n = std::to_string(held.size());
+    sets += (sets.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " = ?" + n;
+    cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[f].name);
+    marks += (marks.empty() ? "?" : ", ?") + n;
+  }
+  const std::string name = quoteIdent(cacheName(e.id));
+  const std::string last = "?" + std::to_string(held.size() + 1);
+  std::vector<sqlite3_stmt*> sts;
+  struct Finalize {
+    std::vector<sqlite3_stmt*>& s;
+    ~Finalize() {
+      for (sqlite3_stmt* x : s) sqlite3_finalize(x);
+    }
+  } fin{sts};
+  auto rowidOf = [&](int64_t row) { return e.rowids.empty() ? row + 1 : e.rowids[static_cast<size_t>(row)]; };
+  auto bindRecord = [&](sqlite3_stmt* st, const Record& r) {
+    for (size_t k = 0; k < held.size(); ++k) bindValue(st, static_cast<int>(k + 1), r[held[k]], SQLITE_STATIC);
+  };
+  bool ok = true;
+  auto step = [&](sqlite3_stmt* st) {
+    ok = ok && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+  };
+  exec("SAVEPOINT rt_changes");
+  if (!changes.updated.empty() && !held.empty()) {
+    sts.push_back(prepare("UPDATE " + name + " SET " + sets + " WHERE rowid = " + last));
+    for (const auto& [row, r] : changes.updated) {
+      bindRecord(sts.back(), r);
+      sqlite3_bind_int64(sts.back(), static_cast<int>(held.size() + 1), rowidOf(row));
+      step(sts.back());
+    }
+  }
+  std::vector<int64_t> removed = changes.removed;
+  std::sort(removed.begin(), removed.end());
+  if (!removed.empty()) {
+    sts.push_back(prepare("DELETE FROM " + name + " WHERE rowid = ?1"));
+    for (int64_t row : removed) {
+      sqlite3_bind_int64(sts.back(), 1, rowidOf(row));
+      step(sts.back());
+    }
+  }
+  std::vector<int64_t> added;
+  if (!changes.appended.empty()) {
+    sts.push_back(prepare(held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
+                                               : "INSERT INTO " + name + " (" + cols + ") VALUES (" + marks + ")"));
+    for (const Record& r : changes.appended) {
+      bindRecord(sts.back(), r);
+      step(sts.back());
+      added.push_back(sqlite3_last_insert_rowid(db_));
+    }
+  }
+  if (!ok) {
+    exec("ROLLBACK TO rt_changes");
+    exec("RELEASE rt_changes");
+    return false;
+  }
+  exec("RELEASE rt_changes");
+  // The rows' rowids in order: those left of the start, then the new ones.
+  const int64_t before = startRows;
+  if (!removed.empty() || !e.rowids.empty() ||
+      (!added.empty() && (added.front() != before + 1 || added.back() != before + static_cast<int64_t>(added.size())))) {
+    std::vector<int64_t> ids;
+    ids.reserve(static_cast<size_t>(before) - removed.size() + added.size());
+    size_t k = 0;
+    for (int64_t row = 0; row < before; ++row) {
+      if (k < removed.size() && removed[k] == row) {
+        ++k;
+        continue;
+      }
+      ids.push_back(rowidOf(row));
+    }
+    ids.insert(ids.end(), added.begin(), added.end());
+    e.rowids = std::move(ids);
+  }
+  return true;
+}
+
+std::optional<std::vector<int64_t>> Copies::rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const {
+  sqlite3_stmt* st = prepare("SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + quoteIdent(e.fields[field].name) +
+                             " = ?1 ORDER BY rowid");
+  sqlite3_bind_value(st, 1, value);
+  std::vector<int64_t> rows;
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    // The copy's rowids rise with the rows.
+    const int64_t id = sqlite3_column_int64(st, 0);
+    if (e.rowids.empty()) {
+      rows.push_back(id - 1);
+      continue;
+    }
+    auto at = std::lower_bound(e.rowids.begin(), e.rowids.end(), id);
+    if (at != e.rowids.end() && *at == id) rows.push_back(at - e.rowids.begin());
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return rows;
+}
+
+}  // namespace rt::sql::detail

@@ -1,0 +1,95 @@
+// The session's in-memory SQLite copies of tables and the entries of the
+// tables it has open (internal to runtime/sql).
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/tables/table.h"
+
+namespace rt::sql::detail {
+
+// SQLite's column affinity for a field of the type.
+const char* affinity(tables::FieldType t);
+// Binds a value of the table engine to a statement's parameter; `keep` is
+// SQLITE_STATIC where the text outlives the statement's step.
+void bindValue(sqlite3_stmt* st, int i, const tables::Value& v, sqlite3_destructor_type keep = SQLITE_TRANSIENT);
+
+// A table a session has open, and what its statements read of it.
+struct TableEntry {
+  int id = 0;
+  std::string path;
+  // Kept open to see changes cheaply; from the first write on, the
+  // read-write handle that writes, which sees its own writes without
+  // reading the file again (a new handle reads the header and the
+  // Paradox block chain).
+  std::unique_ptr<tables::Table> reader;
+  bool readWrite = false;
+  std::vector<tables::FieldDef> fields;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  // "c<id>", what statements read: the copy of some of the fields
+  // (cached), or the virtual table over the file (readVtab), or nothing.
+  bool cached = false;
+  bool readVtab = false;
+  uint64_t cachedStamp = 0;       // the table's change stamp the copy holds
+  tables::FieldSet copyFields;    // the fields the copy holds
+  std::vector<int64_t> rowids;    // the copy's rowid of each row; empty: rowid = row + 1
+  std::set<std::string> indexes;  // fields of the copy with an index
+  bool vtab = false;              // the virtual table "v<id>" that statements write exists
+  uint64_t lastUse = 0;
+  int64_t reads = 0;  // statements that read the table
+};
+
+// A statement's changes as the copy of the written table takes them after
+// the commit (kept while `mirror` holds).
+struct TableChanges {
+  bool mirror = false;
+  std::vector<std::pair<int64_t, tables::Record>> updated;  // row at the start, record as stored
+  std::vector<int64_t> removed;
+  std::vector<tables::Record> appended;
+};
+
+// The copies ("c<id>") on one SQLite connection: made of the fields the
+// statements named so far, indexed on the columns they look rows up by,
+// and brought up to date with the session's own writes. Errors are
+// SqlErrors naming `statement`, the statement being run.
+class Copies {
+ public:
+  Copies(sqlite3* db, const std::string& statement) : db_(db), statement_(statement) {}
+
+  void exec(const std::string& sql) const;
+  sqlite3_stmt* prepare(const std::string& sql) const;
+
+  // Drops what statements read of the table ("c<id>": its copy or the
+  // virtual table over its file).
+  void dropRead(TableEntry& e) const;
+  // That, and the virtual table it is written through ("v<id>").
+  void dropAll(TableEntry& e) const;
+  // Loads the copy of the given fields (the others are not in it) as the
+  // table of change stamp `stamp` holds them.
+  void load(TableEntry& e, tables::Table& source, const tables::FieldSet& fields, uint64_t stamp) const;
+  // An index of the copy on the field (once).
+  void index(TableEntry& e, const std::string& field) const;
+  // A committed statement's changes applied to the copy, which held the
+  // `startRows` rows of the statement's start: false when they could not
+  // be (the copy is left as it was then).
+  bool apply(TableEntry& e, const TableChanges& changes, int64_t startRows) const;
+  // The rows whose field holds the value, as the copy holds them, in
+  // order; none when the copy cannot tell.
+  std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const;
+
+ private:
+  sqlite3* db_;
+  const std::string& statement_;
+};
+
+}  // namespace rt::sql::detail
