@@ -255,6 +255,8 @@ TEST_F(RtfConversion, PassesByModeWithTheirLog) {
   rtf->Generator.Pack = 2;
   std::vector<long> servers;
   rtf->AfterRestart = [&] { servers.push_back(rt::office::serverProcessId()); };
+  const long first = rt::office::serverProcessId();  // the engine's server, which the pass attaches to
+  ASSERT_NE(first, 0);
   EXPECT_TRUE(rtf->ConvertTables());
   EXPECT_EQ(rtf->ConvertLog,
             (std::vector<std::string>{"файл сконвертовано: " + rtfDir + "t7_1.rtf",
@@ -267,6 +269,7 @@ TEST_F(RtfConversion, PassesByModeWithTheirLog) {
   EXPECT_TRUE(rtf->ConvertedAny);
   EXPECT_EQ(rtf->PackCounter, 4);  // three attempted conversions
   ASSERT_EQ(servers.size(), 1u);   // after the second
+  EXPECT_NE(servers[0], first);    // a new server
   EXPECT_FALSE(rt::office::serverRunning());  // nothing left in it: it ended
 
   // Only the missing: the fragments present are kept, t9_T counts nothing.
