@@ -107,6 +107,22 @@ struct RtfGeneratorLink {
   std::function<std::string(const std::string& code)> SectionNumber;
 };
 
+// Closes a data set when the scope ends, its filter off (the writers and
+// the conversion reopen their data sets for each use).
+class ClosedAtEnd {
+ public:
+  explicit ClosedAtEnd(rt::data::DataSet& dataSet) : ds_(dataSet) {}
+  ~ClosedAtEnd() {
+    ds_.SetFiltered(false);
+    ds_.Close();
+  }
+  ClosedAtEnd(const ClosedAtEnd&) = delete;
+  ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+ private:
+  rt::data::DataSet& ds_;
+};
+
 class TDataRtf {
  public:
   // A section writer: moves SourcePos forward through the working copy.
@@ -350,7 +366,8 @@ class TDataRtf {
   // consumed; false when it is not found.
   bool Insertion(std::string_view marker);
   void InsertFilesPicture(const char* field);
-  void InsertSourceTables(rt::data::Query& sources, const char* filter, const std::string& label, const char* table);
+  void EachSource(rt::data::Query& sources, const char* filter, const std::string& label, const char* table,
+                  const std::function<void(const std::string& name)>& each);
   template <class F>
   void Composing(F compose);
   // Steps 13 and 14 of a conversion: the server's documents and workbooks

@@ -78,10 +78,7 @@ void TDataRtf::Reopen(rt::data::Query& q) {
 std::string TDataRtf::ReadPermitTarget() {
   // A database without the enterprise's table counts as an existing object.
   if (!common::FileExists(Generator.DBPath + "\\DOZVIL\\OBJ.DB")) return {};
-  struct Closer {
-    rt::data::Query& q;
-    ~Closer() { q.Close(); }
-  } closer{QueryIntroDozvil};
+  const ClosedAtEnd closer(QueryIntroDozvil);
   Reopen(QueryIntroDozvil);
   return QueryIntroDozvil.Eof() ? std::string() : QueryIntroDozvil.FieldByName("DT").AsString();
 }

@@ -117,11 +117,7 @@ void TDataRtf::ReleaseWord(bool quit) {
   }
   Doc.reset();
   try {
-    if (Word)
-      for (int i = Word->Documents().Count(); i >= 1; --i) {
-        WordDocument d = Word->Documents().Item(i);
-        if (d.Saved()) d.Close(false);
-      }
+    ReleaseWordDocuments();
   } catch (const OfficeError&) {
   }
   if (quit && Word) endServerWhenEmpty();
@@ -135,11 +131,7 @@ void TDataRtf::ReleaseExcel(bool quit) {
   }
   Workbook.reset();
   try {
-    if (Excel)
-      for (int i = Excel->Workbooks().Count(); i >= 1; --i) {
-        rt::office::Workbook w = Excel->Workbooks().Item(i);
-        if (w.Saved()) w.Close(false);
-      }
+    ReleaseWorkbooks();
   } catch (const OfficeError&) {
   }
   if (quit && Excel) endServerWhenEmpty();
@@ -289,35 +281,15 @@ bool TDataRtf::ConvertTables() {
 
   SetProgress(0);
   {
-    struct Closer {
-      Query& q;
-      ~Closer() {
-        q.SetFiltered(false);
-        q.Close();
-      }
-    } closer{QueryIst};
+    const ClosedAtEnd closer(QueryIst);
     Reopen(QueryIst);
-    auto sources = [&](const char* filter, const std::string& label, const char* table) {
-      QueryIst.SetFilter(filter);
-      QueryIst.SetFiltered(true);
-      QueryIst.First();
-      const int base = QueryIst.RecNo() - 1;
-      const int count = QueryIst.RecordCount();
-      for (; !QueryIst.Eof(); QueryIst.Next()) {
-        const std::string source = QueryIst.FieldByName("ISTOCHN").AsString();
-        SubSubLabel(label + source);
-        SetProgress(static_cast<int>(std::lround(static_cast<double>(QueryIst.RecNo() - base) / count * 100)));
-        if (!ConvertTable(std::string(table) + "(" + source + ")", false)) ok = false;
-      }
-      QueryIst.SetFiltered(false);
+    auto convert = [&](const std::string& name) {
+      if (!ConvertTable(name, false)) ok = false;
     };
-    sources("BASE_IST = 'О' OR BASE_IST = 'O'", "Таблиця 9.1 - джерело № ", "t9_1");
-    sources("BASE_IST <> 'О' AND BASE_IST <> 'O'", "Таблиця 9.2 - джерело № ", "t9_2");
+    EachSource(QueryIst, "BASE_IST = 'О' OR BASE_IST = 'O'", "Таблиця 9.1 - джерело № ", "t9_1", convert);
+    EachSource(QueryIst, "BASE_IST <> 'О' AND BASE_IST <> 'O'", "Таблиця 9.2 - джерело № ", "t9_2", convert);
     if (Generator.TNMode > 0) {
-      struct TnCloser {
-        Query& q;
-        ~TnCloser() { q.Close(); }
-      } tnCloser{QueryIstNAll};
+      const ClosedAtEnd tnCloser(QueryIstNAll);
       Reopen(QueryIstNAll);
       const int count = QueryIstNAll.RecordCount();
       for (; !QueryIstNAll.Eof(); QueryIstNAll.Next()) {
@@ -332,10 +304,7 @@ bool TDataRtf::ConvertTables() {
 
   if (DocKind == 0) {
     SetProgress(0);
-    struct Closer {
-      Query& q;
-      ~Closer() { q.Close(); }
-    } closer{QueryPro};
+    const ClosedAtEnd closer(QueryPro);
     Reopen(QueryPro);
     const int count = QueryPro.RecordCount();
     for (; !QueryPro.Eof(); QueryPro.Next()) {
@@ -393,10 +362,7 @@ bool TDataRtf::ConvertPictures() {
   bool ok = true;
   if (Generator.Progress) Generator.Progress->SetSubInfo("Конвертація рисунків");
   {
-    struct Closer {
-      Query& q;
-      ~Closer() { q.Close(); }
-    } closer{QueryFiles};
+    const ClosedAtEnd closer(QueryFiles);
     Reopen(QueryFiles);
     SubSubLabel("Генеральний план");
     SetProgress(30);
@@ -408,10 +374,7 @@ bool TDataRtf::ConvertPictures() {
       ok = false;
   }
   {
-    struct Closer {
-      Query& q;
-      ~Closer() { q.Close(); }
-    } closer{QueryInd};
+    const ClosedAtEnd closer(QueryInd);
     Reopen(QueryInd);
     SubSubLabel("Іллюстрації для галузей");
     const int count = QueryInd.RecordCount();

@@ -44,10 +44,7 @@ std::string TDataRtf::ChapterText(const std::string& code) const {
 }
 
 void TDataRtf::Fill(Query& q, std::string_view blockMarker) {
-  struct Closer {
-    Query& q;
-    ~Closer() { q.Close(); }
-  } closer{q};
+  const ClosedAtEnd closer(q);
   Reopen(q);
   DataSets[0] = &q;
   SourcePos = FillDatasetRtf(0, SourcePos, blockMarker.empty() ? std::string() : RtfEscape(blockMarker));
@@ -73,18 +70,18 @@ std::string TDataRtf::PictureName(const std::string& storedFileName) {
 void TDataRtf::InsertFilesPicture(const char* field) {
   std::string name;
   {
-    struct Closer {
-      Query& q;
-      ~Closer() { q.Close(); }
-    } closer{QueryFiles};
+    const ClosedAtEnd closer(QueryFiles);
     Reopen(QueryFiles);
     if (!QueryFiles.Eof()) name = PictureName(QueryFiles.FieldByName(field).AsString());
   }
   if (!name.empty()) InsertPictureFragment(name);
 }
 
-// The tables of the sources of a filtered source set, one fragment each.
-void TDataRtf::InsertSourceTables(Query& sources, const char* filter, const std::string& label, const char* table) {
+// The sources of a filtered source set in order, with their labels and the
+// progress: `each` gets the table name of each source (table + "(" + source
+// + ")").
+void TDataRtf::EachSource(Query& sources, const char* filter, const std::string& label, const char* table,
+                          const std::function<void(const std::string& name)>& each) {
   sources.SetFilter(filter);
   sources.SetFiltered(true);
   sources.First();
@@ -94,7 +91,7 @@ void TDataRtf::InsertSourceTables(Query& sources, const char* filter, const std:
     const std::string source = sources.FieldByName("ISTOCHN").AsString();
     SubSubLabel(label + source);
     SetProgress(static_cast<int>(std::lround(static_cast<double>(sources.RecNo() - base) / count * 100)));
-    InsertTableFragment(std::string(table) + "(" + source + ")");
+    each(std::string(table) + "(" + source + ")");
     sources.Next();
   }
   sources.SetFiltered(false);
@@ -110,13 +107,8 @@ void TDataRtf::WriteTitlePage() {
 void TDataRtf::WriteIntroduction() {
   Labels("Вступна частина", "Відомості щодо суб'єкта господарювання");
   {
-    struct Closer {
-      TDataRtf& r;
-      ~Closer() {
-        r.QueryIntroBases.Close();
-        r.QueryPrPl.Close();
-      }
-    } closer{*this};
+    const ClosedAtEnd sites(QueryPrPl);
+    const ClosedAtEnd entity(QueryIntroBases);
     // The sites first: the number of sites counts them when T6.INI has none.
     Reopen(QueryPrPl);
     Reopen(QueryIntroBases);
@@ -245,15 +237,10 @@ void TDataRtf::WriteTables91() {
   SetProgress(0);
   if (!Insertion("*ТАБЛИЦІ ПРОПОЗИЦІЙ ПО ОСНОВНИМ ДЖЕРЕЛАМ*")) return;
   {
-    struct Closer {
-      Query& q;
-      ~Closer() {
-        q.SetFiltered(false);
-        q.Close();
-      }
-    } closer{QueryIst};
+    const ClosedAtEnd closer(QueryIst);
     Reopen(QueryIst);
-    InsertSourceTables(QueryIst, "BASE_IST = 'О' OR BASE_IST = 'O'", "Таблиця 9.1 - джерело № ", "t9_1");
+    EachSource(QueryIst, "BASE_IST = 'О' OR BASE_IST = 'O'", "Таблиця 9.1 - джерело № ", "t9_1",
+               [this](const std::string& name) { InsertTableFragment(name); });
   }
   SetProgress(100);
 }
@@ -265,23 +252,15 @@ void TDataRtf::WriteTables92() {
   Query& sources =
       common::FileExists(Generator.DBPath + "\\DOZVIL\\TSAME.DB") && Generator.T92SMode == 1 ? QueryIstS : QueryIst;
   {
-    struct Closer {
-      Query& q;
-      ~Closer() {
-        q.SetFiltered(false);
-        q.Close();
-      }
-    } closer{sources};
+    const ClosedAtEnd closer(sources);
     Reopen(sources);
-    InsertSourceTables(sources, "BASE_IST <> 'О' AND BASE_IST <> 'O'", "Таблиця 9.2 - джерело № ", "t9_2");
+    EachSource(sources, "BASE_IST <> 'О' AND BASE_IST <> 'O'", "Таблиця 9.2 - джерело № ", "t9_2",
+               [this](const std::string& name) { InsertTableFragment(name); });
     // The technological-standard tables of table 9, one for each source and
     // source of release of TN.DB (the names their workbooks have), when they
     // are not placed after the permit conditions.
     if (Generator.TNMode > 0 && Generator.TNUMode == 0) {
-      struct TnCloser {
-        Query& q;
-        ~TnCloser() { q.Close(); }
-      } tnCloser{QueryIstNAll};
+      const ClosedAtEnd tnCloser(QueryIstNAll);
       Reopen(QueryIstNAll);
       const int count = QueryIstNAll.RecordCount();
       for (QueryIstNAll.First(); !QueryIstNAll.Eof(); QueryIstNAll.Next()) {
@@ -298,13 +277,8 @@ void TDataRtf::WriteTables92() {
 
 void TDataRtf::WritePermitConditions() {
   Labels("Умови, що встановлюються в дозволі", "");
-  struct Closer {
-    TDataRtf& r;
-    ~Closer() {
-      r.QueryCond.Close();
-      r.ClientDataSetCond.Close();
-    }
-  } closer{*this};
+  const ClosedAtEnd conditions(ClientDataSetCond);
+  const ClosedAtEnd stored(QueryCond);
   Reopen(QueryCond);
   QueryCond.First();
   ClientDataSetCond.Close();
@@ -391,10 +365,7 @@ void TDataRtf::WritePotentialEmissions() {
   SetProgress(0);
   if (!Insertion("*ТАБЛИЦІ ПОТЕНЦІЙНИХ ВИКИДІВ*")) return;
   {
-    struct Closer {
-      Query& q;
-      ~Closer() { q.Close(); }
-    } closer{QueryPro};
+    const ClosedAtEnd closer(QueryPro);
     Reopen(QueryPro);
     const int count = QueryPro.RecordCount();
     for (QueryPro.First(); !QueryPro.Eof(); QueryPro.Next()) {
@@ -409,10 +380,7 @@ void TDataRtf::WritePotentialEmissions() {
 
 void TDataRtf::WritePublicSummary() {
   Labels("Популярне резюме для громадськості", "");
-  struct Closer {
-    Query& q;
-    ~Closer() { q.Close(); }
-  } closer{QueryInfoParts};
+  const ClosedAtEnd closer(QueryInfoParts);
   Reopen(QueryInfoParts);
   struct Part {
     const char* code;
@@ -560,10 +528,7 @@ bool TDataRtf::ComposeApplication() {
     Labels("Заява", "");
     SetProgress(100);
     {
-      struct Closer {
-        Query& q;
-        ~Closer() { q.Close(); }
-      } closer{QueryZayava};
+      const ClosedAtEnd closer(QueryZayava);
       Reopen(QueryZayava);
       DataSets[0] = &QueryZayava;
       SourcePos = FillDatasetRtf(0, SourcePos, "");

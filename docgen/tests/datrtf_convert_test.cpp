@@ -19,6 +19,7 @@
 #include "docgen/datrtf.h"
 #include "docgen/datrtf_fragment.h"
 #include "docgen/genrep.h"
+#include "docgen/tests/unrtf_text.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/office/word.h"
@@ -54,33 +55,7 @@ QApplication& qtApp() {
   return *app;
 }
 
-std::string unrtfText(const std::string& path) {
-  const std::string html =
-      rt::office::testing::commandOutput(std::string(UNRTF_EXE) + " --html '" + path + "' 2>/dev/null");
-  std::string out;
-  // unrtf puts the text before the first paragraph mark into the head.
-  for (std::size_t i = 0; i < html.size(); ++i) {
-    if (html[i] == '<') {
-      i = html.find('>', i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    if (html[i] == '\n') continue;
-    if (html.compare(i, 7, "&laquo;") == 0 || html.compare(i, 7, "&raquo;") == 0) {
-      out += html[i + 1] == 'l' ? "«" : "»";
-      i += 6;
-      continue;
-    }
-    if (html.compare(i, 2, "&#") == 0) {
-      const std::size_t end = html.find(';', i);
-      rt::text::appendUtf8(out, static_cast<char32_t>(std::stoul(html.substr(i + 2, end - i - 2))));
-      i = end;
-      continue;
-    }
-    out += html[i];
-  }
-  return out;
-}
+std::string unrtfText(const std::string& path) { return docgen::testing::unrtfText(UNRTF_EXE, path); }
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -17,6 +17,7 @@
 #include "common/storedtext.h"
 #include "common/testing/tables.h"
 #include "docgen/datrtf.h"
+#include "docgen/tests/unrtf_text.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/paths/paths.h"
 #include "runtime/tables/table.h"
@@ -376,47 +377,7 @@ class InstalledTemplates : public RtfRoute {
   }
 };
 
-std::string unrtfText(const std::string& path) {
-  const std::string command = std::string(UNRTF_EXE) + " --html '" + path + "' 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string html;
-  if (!pipe) return html;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) html.append(buffer, n);
-  ::pclose(pipe);
-  // The text of the body: tags and line breaks dropped, character
-  // references as UTF-8.
-  std::string out;
-  // unrtf puts the text before the first paragraph mark into the head.
-  for (std::size_t i = 0; i < html.size(); ++i) {
-    if (html[i] == '<') {
-      i = html.find('>', i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    if (html[i] == '\n') continue;
-    if (html.compare(i, 7, "&laquo;") == 0 || html.compare(i, 7, "&raquo;") == 0) {
-      out += html[i + 1] == 'l' ? "«" : "»";
-      i += 6;
-      continue;
-    }
-    if (html.compare(i, 2, "&#") == 0) {
-      const std::size_t end = html.find(';', i);
-      char32_t c = static_cast<char32_t>(std::stoul(html.substr(i + 2, end - i - 2)));
-      std::string u;
-      if (c < 0x80) u += static_cast<char>(c);
-      else if (c < 0x800) u += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      else
-        u += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-              static_cast<char>(0x80 | (c & 0x3F))};
-      out += u;
-      i = end;
-    } else {
-      out += html[i];
-    }
-  }
-  return out;
-}
+std::string unrtfText(const std::string& path) { return docgen::testing::unrtfText(UNRTF_EXE, path); }
 
 // Every section ticked: every fragment goes in as often as the parts that
 // print it, every field is filled, no marker is left.

@@ -19,6 +19,7 @@
 #include "docgen/fcont.h"
 #include "docgen/main.h"
 #include "docgen/start.h"
+#include "docgen/tests/unrtf_text.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/server.h"
 #include "runtime/office/tests/office_fixture.h"
@@ -41,34 +42,7 @@ std::string readAll(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// unrtf's text of a document: tags and line breaks dropped, references as
-// UTF-8 (unrtf puts the text before the first paragraph mark into the head).
-std::string unrtfText(const std::string& path) {
-  const std::string html =
-      rt::office::testing::commandOutput(std::string(UNRTF_EXE) + " --html '" + path + "' 2>/dev/null");
-  std::string out;
-  for (std::size_t i = 0; i < html.size(); ++i) {
-    if (html[i] == '<') {
-      i = html.find('>', i);
-      if (i == std::string::npos) break;
-      continue;
-    }
-    if (html[i] == '\n') continue;
-    if (html.compare(i, 6, "&quot;") == 0) {
-      out += '"';
-      i += 5;
-      continue;
-    }
-    if (html.compare(i, 2, "&#") == 0) {
-      const std::size_t end = html.find(';', i);
-      rt::text::appendUtf8(out, static_cast<char32_t>(std::stoul(html.substr(i + 2, end - i - 2))));
-      i = end;
-      continue;
-    }
-    out += html[i];
-  }
-  return out;
-}
+std::string unrtfText(const std::string& path) { return docgen::testing::unrtfText(UNRTF_EXE, path); }
 
 class RtfProgram : public ::testing::Test {
  protected:
