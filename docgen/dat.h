@@ -1,16 +1,19 @@
 // The data module of the document generator (`TData`, global `Data`): the
 // open database folder and the reference folder, the object hazard class,
 // the options of REPORT.INI (each field named after its key) and the
-// working substance table INTNDI.DB. The table routines of the generator
-// are its methods too; its companion fallback queries come from its base
-// (docgen/dat_queries.h).
+// working substance table INTNDI.DB. The routines of the 23 table documents
+// are its methods too (dat_tables*.cpp); its companion fallback queries come
+// from its base (docgen/dat_queries.h).
 #pragma once
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "docgen/dat_queries.h"
+#include "runtime/data/table.h"
 
 namespace docgen {
 
@@ -63,20 +66,89 @@ class TData : public CompanionQueries {
   std::string LastSourceName;
 
   // --- the working substance table INTNDI.DB of the open database ----------
-  // Built when missing, then opened; false when it can be neither.
+  // Built when missing or outdated, then opened (common::OpenInterNDI);
+  // false when it can be neither.
   bool OpenInterNDI();
   void CloseInterNDI();
   // Posts an edit of INTNDI.DB that is under way.
   void PostInterNDI();
+  rt::data::Table TableInterNDI;
 
-  // Until the working tables are bound, opening answers true (a test may
-  // make it fail) and closing and posting do nothing.
+  // What opening, closing and posting do: TableInterNDI over the open
+  // database unless a test puts its own.
   struct InterNDISeam {
     std::function<bool(TData& data)> Open;
     std::function<void(TData& data)> Close;
     std::function<void(TData& data)> Post;
   };
   InterNDISeam InterNDI;
+
+  // --- the routines of the table documents (items 0 to 22) -------------------
+  // Each picks its data sets (TDataW's over the DOZVIL tables when its DOZVIL
+  // files are there, else a companion query or an unfilled template), hands
+  // them to the table engine and closes them again. Errors of the data
+  // layers and of the office are not caught.
+  void MakeTitle();
+  void MakeTable21();
+  void MakeTable41();
+  void MakeTable42();
+  void MakeTable51();
+  void MakeTable52();
+  void MakeTable53();
+  void MakeTable61();  // dat_tables6.cpp
+  void MakeTable62();  // dat_tables6.cpp
+  void MakeTable63();  // dat_tables6.cpp
+  void MakeTable64();  // dat_tables6.cpp
+  void MakeTable65();
+  void MakeTable66();  // dat_tables6.cpp
+  void MakeTable71();
+  void MakeTable81();  // dat_tables9.cpp
+  void MakeTable91();  // dat_tables9.cpp
+  void MakeTable92();  // dat_tables9.cpp
+  void MakeTable101();
+  void MakeTable102();
+  void MakeTable111();  // dat_tables6.cpp
+  void MakeTable121();  // dat_tables9.cpp
+  void MakeTable131();
+  void MakeTable132();
+
+  // The routine of each table document, by its index in the document list.
+  using TableRoutine = void (TData::*)();
+  static const std::array<TableRoutine, 23> TableRoutines;
+  // Runs the routine of item 0 to 22.
+  void MakeTableDocument(int item);
+
+  // --- the working tables of the routines (false, without a message, when
+  // a build fails; the previous table then stays) ----------------------------
+  bool BuildTable2tp();       // 2TP.DB (common::BuildTable2tp)
+  bool BuildVentShares();     // NSOST_VID.DB
+  bool BuildVentEmissions();  // NSOSTAV.DB, weighed by the emission in g/s
+
+  // --- the pattern the routines share ------------------------------------------
+  // The table engine's MakeExcelTable (docgen/genrep.h), which the routines
+  // call with the template's path and the suffix once ReportDataSet holds
+  // their data sets; a test puts a stand-in that looks at them instead.
+  std::function<void(const std::string& templatePath, const std::string& suffix)> TableEngine;
+  // Whether every one of the files is in the open database's DOZVIL folder
+  // (<db> + "\DOZVIL\" + name).
+  bool DozvilPresent(std::initializer_list<std::string_view> files) const;
+  // The template of the program folder: <program folder> + "TEMPLATE\" +
+  // name.
+  static std::string TemplatePath(std::string_view name);
+  // Opens a data set for a table: a query's database becomes DBPath first
+  // (a companion query also prepares its text anew as it opens).
+  void OpenForTable(rt::data::DataSet& dataSet);
+  // One table: each of `blocks` opened in order as OpenForTable does and
+  // stored as element i of ReportDataSet, the engine called with the
+  // template and the suffix, and the sets closed again in the same order
+  // (also when an error leaves the call).
+  void FillTable(std::string_view templateName, std::initializer_list<rt::data::DataSet*> blocks,
+                 const std::string& suffix = {});
+  // The engine called on data sets the routine has opened and closes itself:
+  // element i of ReportDataSet becomes blocks[i] (a set that is not open as
+  // element 0 leaves the template unfilled; no blocks at all as well).
+  void MakeTable(std::string_view templateName, std::initializer_list<rt::data::DataSet*> blocks,
+                 const std::string& suffix = {});
 };
 
 extern TData* Data;

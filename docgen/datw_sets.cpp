@@ -62,11 +62,15 @@ struct SetDecl {
 
 constexpr const char* kObjAndTarget = R"(SELECT O.*, O.DOZVILTARGET AS DT
 FROM "DOZVIL\OBJ.DB" O)";
-constexpr const char* kObjFields = "*OBJ.DB DT:A:120 =_FULL_ADDR:A:512";
+// The fields that carry markers come first, in the order the templates hold
+// their markers (the Word route fills a record's markers in field order).
+constexpr const char* kObjFields =
+    "DT:A:120 REG_N_R:N NAME_OBJ:A:255 =_FULL_ADDR:A:512 EDRPOU:A:20 KVED:A:20 DATE_R_END:D *OBJ.DB";
 
 constexpr const char* kSites = R"(SELECT P.* FROM "DOZVIL\PRPL.DB" P
 ORDER BY P.PROMPL)";
-constexpr const char* kSiteFields = "*PRPL.DB =PROMPLI:A:20 =_FULL_ADDR:A:512";
+constexpr const char* kSiteFields =
+    "=PROMPLI:A:20 NAME_PR_PL:A:255 =_FULL_ADDR:A:512 CP:A:120 POSCP:A:120 TEL:A:20 EMAIL:A:120 *PRPL.DB";
 
 constexpr const char* kOtherFields = "*OTH.DB =_FULL_ADDR:A:512";
 
@@ -81,7 +85,8 @@ const SetDecl kChapterSets[] = {
     {&TDataW::QueryIntroD, "QueryIntroD", kObjAndTarget, kObjFields,
      "DT>TARGET REG_N_R>ATTRIB NAME_OBJ>OBJNAME _FULL_ADDR>OBJADDR EDRPOU KVED", kChapter},
     {&TDataW::QueryIntro, "QueryIntro", R"(SELECT * FROM "OBJECT.DBF")",
-     "*OBJECT.DBF =EDRPOU:A:20 =KVED:A:20 =TARGET:A:120", "REG_N_R>ATTRIB ADRES>OBJADDR EDRPOU KVED TARGET",
+     "=TARGET:A:120 REG_N_R:N ADRES:A:100 =EDRPOU:A:20 =KVED:A:20 *OBJECT.DBF",
+     "REG_N_R>ATTRIB ADRES>OBJADDR EDRPOU KVED TARGET",
      kChapter},
     {&TDataW::QueryPrPlD, "QueryPrPlD", kSites, kSiteFields,
      "PROMPLI>PR_PL NAME_PR_PL>PR_PL_NAME _FULL_ADDR>PR_PL_ADDR CP POSCP TEL EMAIL", kChapter},
@@ -91,7 +96,8 @@ const SetDecl kChapterSets[] = {
      kOtherFields, "NAME>NOSTRA_NAME _FULL_ADDR>NOSTRA_ADDR", kChapter},
     {&TDataW::QueryNeigD, "QueryNeigD", R"(SELECT * FROM "DOZVIL\OTH.DB" WHERE TYPE = 'N' ORDER BY NAME)",
      kOtherFields, "NAME>NEIGHB_NAME _FULL_ADDR>NEIGHB_ADDR", kChapter},
-    {&TDataW::QueryDevD, "QueryDevD", R"(SELECT * FROM "DOZVIL\DEV.DB")", "*DEV.DB =_FULL_ADDR:A:512",
+    {&TDataW::QueryDevD, "QueryDevD", R"(SELECT * FROM "DOZVIL\DEV.DB")",
+     "NAME:A:120 PERNUM:A:20 PERDATE:D =_FULL_ADDR:A:512 TEL:A:20 *DEV.DB",
      "NAME>DEV_NAME PERNUM PERDATE _FULL_ADDR>DEV_ADDR TEL", kChapter},
     {&TDataW::QueryTLinkD, "QueryTLinkD", R"(SELECT * FROM "DOZVIL\OTH.DB" WHERE TYPE = 'T' ORDER BY NAME)",
      kOtherFields, "NAME>TLINK_NAME _FULL_ADDR>TLINK_ADDR", kChapter},
@@ -128,7 +134,8 @@ ORDER BY E.EQGROUP)",
      "LASTMOD>MODERN",
      kChapter},
     {&TDataW::QueryEqReg, "QueryEqReg", R"(SELECT * FROM "DOZVIL\EQR.DB" WHERE EQGROUP = :EQGROUP ORDER BY RTYPE)",
-     "*EQR.DB =_TYPE:A:60", "_TYPE>REGIM RDESC>REGIM_DESC/3 WORKHOUR>WORKH STOPHOUR>STOPH DAYSPER>PERDAYS", kChapter},
+     "=_TYPE:A:60 RDESC:A:220 WORKHOUR:N STOPHOUR:N DAYSPER:N *EQR.DB",
+     "_TYPE>REGIM RDESC>REGIM_DESC/3 WORKHOUR>WORKH STOPHOUR>STOPH DAYSPER>PERDAYS", kChapter},
     {&TDataW::QueryFilesD, "QueryFilesD", R"(SELECT GENPLAN, KARTA FROM "DOZVIL\FILES.DB")",
      "GENPLAN:A:255 KARTA:A:255", "", kChapter},
     {&TDataW::QuerySzz, "QuerySzz", R"(SELECT BASICS, CLASS, SIZESZZ, FILEHEAD, FILESZZ FROM "DOZVIL\SZZ.DB")",
@@ -140,7 +147,7 @@ ORDER BY E.EQGROUP)",
     {&TDataW::QueryIst, "QueryIst", R"(SELECT ISTOCHN, TYPE_IST, BASE_IST FROM "DOZVIL\IST.DB" ORDER BY ISTOCHN)",
      "ISTOCHN:N TYPE_IST:A:20 BASE_IST:A:20", "", kChapter},
     {&TDataW::QueryUmov, "QueryUmov",
-     R"(SELECT * FROM "DOZVIL\UmDozV.DB" ORDER BY Code1, Code2, Code3, Code4)", "*UmDozV.DB =TotalNum:A:40",
+     R"(SELECT * FROM "DOZVIL\UmDozV.DB" ORDER BY Code1, Code2, Code3, Code4)", "=TotalNum:A:40 TextMemo:M *UmDozV.DB",
      "TotalNum>CASENUM TextMemo>CASETEXT", kChapter},
     {&TDataW::QueryIntroDp, "QueryIntroDp", kObjAndTarget, kObjFields,
      "NAME_OBJ>OBJNAME _FULL_ADDR>OBJADDR EDRPOU DATE_R_END>TERMIN", kChapter},

@@ -1,10 +1,18 @@
 // The table engine: descriptor, bands, totals, macro step, saving.
 #include "docgen/genrep.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <variant>
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/storedtext.h"
+#include "docgen/tablefile.h"
 #include "runtime/os/files.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/format.h"
@@ -47,6 +55,7 @@ struct Engine {
   std::string TemplatePath;
   std::string OutputPath;
   std::string Suffix;
+  bool MacroSheet = false;  // the template has the macro sheet "tarsa6"
   int Shift = 0;
   bool FirstRecord = false;
   std::array<TDataSetInReport, kMaxReportBlocks> Blocks;
@@ -129,7 +138,41 @@ class Descriptor {
 
 bool isOpen(const DataSet* ds) { return ds && ds->Active(); }
 
-// The blocks of the descriptor sheet; returns their number N.
+// What the engine reads of a template besides filling its table: the cells
+// of the descriptor sheet, the underlines of each band's field names,
+// whether it carries the macro sheet, which cells of its table have the text
+// format. The templates are the program's own files: each is read once per
+// content (the tables made one per production or source from one template
+// read it once), and again when its file changes.
+struct TemplateFacts {
+  std::optional<std::vector<std::vector<CellValue>>> descriptor;
+  std::map<int, std::vector<std::vector<int>>> underlines;  // by the block's descriptor row
+  std::optional<bool> macroSheet;
+  std::vector<std::vector<bool>> textFormats;  // from A1, as far as read
+  int textRows = 0, textColumns = 0;
+};
+
+// The facts of the template the engine has open (found by its file's path
+// and content when the template is opened).
+TemplateFacts* gFacts = nullptr;
+
+void findTemplateFacts() {
+  static std::map<std::string, TemplateFacts> known;
+  static TemplateFacts unknown;
+  const std::string path = rt::os::resolvePath(engine().TemplatePath);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in) {
+    unknown = {};
+    gFacts = &unknown;
+    return;
+  }
+  gFacts = &known[path + "\n" + std::to_string(std::hash<std::string>{}(bytes.str()))];
+}
+
+TemplateFacts& templateFacts() { return *gFacts; }
+
 // Which target cells of the template have the text format (a band's
 // copies of its row have the formats of the template's), read in one call.
 void markTextCells(int blocks) {
@@ -143,37 +186,39 @@ void markTextCells(int blocks) {
         columns = std::max(columns, f.Column);
       }
   if (rows == 0) return;
-  const std::vector<std::vector<bool>> text =
-      e.OutSheet->Range(e.OutSheet->Cells(1, 1), e.OutSheet->Cells(rows, columns)).TextFormats();
+  TemplateFacts& facts = templateFacts();
+  if (rows > facts.textRows || columns > facts.textColumns) {
+    rows = std::max(rows, facts.textRows);
+    columns = std::max(columns, facts.textColumns);
+    facts.textFormats = e.OutSheet->Range(e.OutSheet->Cells(1, 1), e.OutSheet->Cells(rows, columns)).TextFormats();
+    facts.textRows = rows;
+    facts.textColumns = columns;
+  }
+  const std::vector<std::vector<bool>>& text = facts.textFormats;
   for (int k = 0; k < blocks; ++k)
     for (TFieldsValue& f : e.Blocks[static_cast<size_t>(k)].Fields)
       if (f.Row >= 1 && f.Row <= rows && f.Column >= 1 && f.Column <= columns)
         f.TextCell = text[static_cast<size_t>(f.Row - 1)][static_cast<size_t>(f.Column - 1)];
 }
 
+// The blocks of the descriptor sheet; returns their number N.
 int readDescriptor() {
   Engine& e = engine();
   const Worksheet& sheet = *e.DescSheet;
-  // Row 1 first, then every row its blocks can reach, each in one call.
-  Descriptor head(sheet.Range(sheet.Cells(1, 1), sheet.Cells(1, kMaxReportBlocks + 2)).Values());
+  TemplateFacts& facts = templateFacts();
+  // The sheet's used area in one call: row 1 and every row its blocks reach.
+  if (!facts.descriptor) facts.descriptor = sheet.Cells().Values();
+  const Descriptor d(*facts.descriptor);
+  const Descriptor& head = d;
   int n = head.integer(1, 2);
   if (n > 0 && !isOpen(ReportDataSet.ForBlock(0))) n = 0;
   if (n > kMaxReportBlocks) throw TemplateRefused{};
-  int last = 1;
-  for (int k = 0; k < n; ++k) {
-    const int r = head.integer(1, k + 3);
-    if (r < 1) throw DescriptorFault{};
-    last = std::max(last, r + kMaxBlockFields);
-  }
-  constexpr int kReadAtOnce = 4096;  // rows; a descriptor reaching further is read up to its used end
-  Descriptor d = n == 0 ? std::move(head)
-                 : last <= kReadAtOnce ? Descriptor(sheet.Range(sheet.Cells(1, 1), sheet.Cells(last, 7)).Values())
-                                       : Descriptor(sheet.Cells().Values());
+  for (int k = 0; k < n; ++k)
+    if (head.integer(1, k + 3) < 1) throw DescriptorFault{};
   for (int k = 0; k < n; ++k) {
     TDataSetInReport& b = e.Blocks[static_cast<size_t>(k)];
     b = TDataSetInReport{};
     b.DataSet = ReportDataSet.ForBlock(k);
-    // Row 1 reaches beyond the 7 columns of the block rows: its own read.
     const int r = head.integer(1, k + 3);
     b.DescRow = r;
     b.FieldCount = d.integer(r, 2);
@@ -327,6 +372,9 @@ bool fillBandRowByRow(int block, int& records) {
   return true;
 }
 
+// The first record goes into the band row itself and each further one into
+// a copy of it below: the rows end as record by record, where every record
+// gets a copy of the band row and the band row goes at the end.
 bool fillBandBatched(int block, int& records) {
   Engine& e = engine();
   TDataSetInReport& b = e.Blocks[static_cast<size_t>(block)];
@@ -335,7 +383,7 @@ bool fillBandBatched(int block, int& records) {
   std::vector<std::pair<SheetRange, CellContent>> puts;
   int n = 0;
   while (!b.DataSet->Eof()) {
-    e.Shift = s + n + 1;
+    e.Shift = s + n;
     for (int j = 0; j < static_cast<int>(b.Fields.size()); ++j) {
       std::optional<std::pair<SheetRange, CellContent>> c;
       try {
@@ -353,15 +401,14 @@ bool fillBandBatched(int block, int& records) {
     b.DataSet->Next();
     ++n;
   }
-  e.Shift = s;
-  if (n > 0) {
-    // n empty rows below the band row, all of its form, then the band row
-    // copied into each of them.
-    out.Range(out.Cells(f1 + s + 1, 1), out.Cells(f1 + s + n, 1)).EntireRow().Insert();
-    bandRows(out, f1 + s, f1 + s + n, b).FillDown();
-    e.Shift = s + n;
-    for (const auto& [cell, content] : puts) putContent(cell, content);
+  if (n > 1) {
+    // n - 1 empty rows below the band row, then the band row copied into
+    // each of them.
+    out.Range(out.Cells(f1 + s + 1, 1), out.Cells(f1 + s + n - 1, 1)).EntireRow().Insert();
+    bandRows(out, f1 + s, f1 + s + n - 1, b).FillDown();
   }
+  for (const auto& [cell, content] : puts) putContent(cell, content);
+  e.Shift = n > 0 ? s + n - 1 : s;
   records = n;
   return true;
 }
@@ -376,26 +423,43 @@ bool fillBand(int block) {
   if (b.DataSet) {
     b.DataSet->First();
     e.FirstRecord = true;
-    bool ok = batchable(b) ? fillBandBatched(block, records) : fillBandRowByRow(block, records);
-    if (!ok) return false;
-  }
-  if (records > 0) {
-    out.Rows(b.BandFirstRow + s).EntireRow().Delete();
-    --e.Shift;
+    if (batchable(b)) {
+      if (!fillBandBatched(block, records)) return false;
+    } else {
+      if (!fillBandRowByRow(block, records)) return false;
+      if (records > 0) {
+        out.Rows(b.BandFirstRow + s).EntireRow().Delete();
+        --e.Shift;
+      }
+    }
   }
   if (b.DataSet) b.DataSet->First();
   // Totals: the row after the band sums the records (the band row itself
-  // when there were none).
+  // when there were none). Each total is written as its value: the
+  // formulas go out together, their results come back in one read.
   if (b.Fields.empty()) return true;
   const int m = e.Shift - s + 1;
-  const Worksheet& desc = *e.DescSheet;
-  const auto names = desc.Range(desc.Cells(b.DescRow + 1, 1), desc.Cells(b.DescRow + static_cast<int>(b.Fields.size()), 1));
-  const auto underlines = names.Font().Underlines();
-  for (size_t j = 0; j < b.Fields.size(); ++j) {
-    if (underlines.at(j).at(0) != rt::office::kUnderlineSingle) continue;
-    SheetRange cell = out.Cells(b.BandFirstRow + e.Shift + 1, b.Fields[j].Column);
-    cell.SetValue("=SUM(R[-" + std::to_string(m) + "]C:R[-1]C)");
-    cell.SetValue(cell.Value());
+  const int row = b.BandFirstRow + e.Shift + 1;
+  TemplateFacts& facts = templateFacts();
+  auto known = facts.underlines.find(b.DescRow);
+  if (known == facts.underlines.end() || known->second.size() != b.Fields.size()) {
+    const Worksheet& desc = *e.DescSheet;
+    const auto names =
+        desc.Range(desc.Cells(b.DescRow + 1, 1), desc.Cells(b.DescRow + static_cast<int>(b.Fields.size()), 1));
+    known = facts.underlines.insert_or_assign(b.DescRow, names.Font().Underlines()).first;
+  }
+  const auto& underlines = known->second;
+  std::vector<int> columns;
+  for (size_t j = 0; j < b.Fields.size(); ++j)
+    if (underlines.at(j).at(0) == rt::office::kUnderlineSingle) columns.push_back(b.Fields[j].Column);
+  if (columns.empty()) return true;
+  for (int c : columns) out.Cells(row, c).SetValue("=SUM(R[-" + std::to_string(m) + "]C:R[-1]C)");
+  const auto [first, last] = std::minmax_element(columns.begin(), columns.end());
+  const auto values = out.Range(out.Cells(row, *first), out.Cells(row, *last)).Values();
+  for (int c : columns) {
+    const auto& line = values.empty() ? std::vector<rt::office::CellValue>{} : values.front();
+    const size_t at = static_cast<size_t>(c - *first);
+    out.Cells(row, c).SetValue(at < line.size() ? line[at] : rt::office::CellValue{});
   }
   return true;
 }
@@ -406,20 +470,54 @@ std::string outputPath(const std::string& templatePath, const std::string& suffi
   std::string name = rt::os::extractFileName(templatePath);
   size_t chars = rt::text::utf8Length(name);
   std::string base = chars > 4 ? rt::text::utf8Left(name, chars - 4) : std::string();
-  return genrepShell().DBPath() + "\\Tables\\" + base + suffix + ".xls";
+  return genrepShell().DBPath() + "\\Tables\\" + TableFileName(base, suffix);
 }
 
-// Whether the macro step runs the template's macro: for the tables 8, 9 and
-// 12 by the template's file name, for every table when TData.T6Include is
-// set.
+// Whether the template carries the macro sheet "tarsa6" (asked once).
+bool hasMacroSheet() {
+  TemplateFacts& facts = templateFacts();
+  if (!facts.macroSheet) {
+    try {
+      engine().Book->WorkSheets("tarsa6");
+      facts.macroSheet = true;
+    } catch (const OfficeError&) {
+      facts.macroSheet = false;
+    }
+  }
+  return *facts.macroSheet;
+}
+
+// Whether the macro step runs the template's macro: only a template with
+// the macro sheet has one; then for the tables 8, 9 and 12 by the
+// template's file name, for every table when TData.T6Include is set.
 bool macroRuns() {
+  if (!engine().MacroSheet) return false;
   const std::string name = rt::os::extractFileName(engine().TemplatePath);
   return name.find("t9") != std::string::npos || name.find("t8") != std::string::npos ||
          name.find("t12") != std::string::npos || genrepShell().T6Include() > 0;
 }
 
-// The output name made free for the new workbook. A file that a
-// document of the server or another office program holds cannot go: the
+// The workbooks of this program's server that hold the file: a table of
+// this run or of an earlier one, left open when it was made (no user can
+// close it in a server without windows). Each is closed, unless it was
+// changed since it was saved (a user working on it in its window).
+void closeOwnWorkbooks(const std::string& path) {
+  Engine& e = engine();
+  if (!rt::office::isDocumentOpen(path)) return;
+  // By name: the file may be gone since (a folder removed by hand).
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(rt::os::resolvePath(path), ec);
+  const rt::office::Workbooks books = e.Excel->Workbooks();
+  for (int i = books.Count(); i >= 1; --i) {
+    const Workbook book = books.Item(i);
+    const std::string file = book.FullName();
+    if (!file.empty() && std::filesystem::weakly_canonical(file, ec) == target && book.Saved()) book.Close();
+  }
+}
+
+// The output name made free for the new workbook: a workbook this program
+// left open under it is closed first; a file that another document of the
+// server (changed since) or another office program holds cannot go: the
 // user is told to close it.
 bool freeOutputName() {
   Engine& e = engine();
@@ -427,6 +525,7 @@ bool freeOutputName() {
     const std::string tables = genrepShell().DBPath() + "\\Tables";
     if (!rt::os::folderExists(tables)) rt::os::createFolder(tables);
     e.OutputPath = outputPath(e.TemplatePath, e.Suffix);
+    closeOwnWorkbooks(e.OutputPath);
     if (rt::office::isDocumentOpen(e.OutputPath)) return false;
     return !rt::os::fileExists(e.OutputPath) || rt::os::deleteFile(e.OutputPath);
   } catch (const std::exception&) {
@@ -476,9 +575,10 @@ class UnfinishedCopy {
 };
 
 // The macro step: the template's macro, then its sheet goes (and its code
-// with it).
+// with it). A template without the sheet has nothing to do here.
 void macroStep(bool runMacro) {
   Engine& e = engine();
+  if (!e.MacroSheet) return;
   try {
     if (runMacro) e.Excel->Run("tarsa6.tarsa6_", {rt::os::extractFilePath(rt::os::resolvePath(e.TemplatePath))});
     e.Excel->SetDisplayAlerts(false);
@@ -562,6 +662,8 @@ void MakeExcelTable(const std::string& templatePath, const std::string& suffix) 
   if (!e.Excel) return;
   e.Suffix = suffix;
   if (!OpenTemplate(templatePath)) return;
+  findTemplateFacts();
+  e.MacroSheet = hasMacroSheet();
   progressStart();
   e.Excel->SetDisplayAlerts(false);
 

@@ -135,9 +135,12 @@ bool OpenTemplate(const std::string& templatePath);
 bool PutFieldCell(int block, int field);
 // Fills the template with the data sets of ReportDataSet and saves it as
 // TData.DBPath + "\Tables\" + the template's file name without its last
-// four characters + suffix + ".xls". The workbook stays open in the server
-// under that name. Failures are shown in a box and end the call quietly
-// (TableMade stays false).
+// four characters + suffix + ".xls", the suffix's separators and ".." made
+// "_" (TableFileName, docgen/tablefile.h). The workbook stays open in the
+// server under that name; the next table of that name closes it first
+// (unless it was changed since), so a second run writes every table again.
+// Failures are shown in a box and end the call quietly (TableMade stays
+// false).
 void MakeExcelTable(const std::string& templatePath, const std::string& suffix);
 
 namespace genrep_testing {

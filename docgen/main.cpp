@@ -14,6 +14,7 @@
 #include "common/ui/errors.h"
 #include "common/ui/icons.h"
 #include "docgen/dat.h"
+#include "docgen/datw.h"
 #include "docgen/settings.h"
 #include "docgen/start.h"
 #include "runtime/data/dataset.h"
@@ -286,8 +287,81 @@ void TMainForm::ButtonContClick() {
   if (Services.ShowContents) Services.ShowContents();
 }
 
-void TMainForm::Generate() {
-  if (Services.Generate) Services.Generate();
+// --- the generation run -----------------------------------------------------------
+
+std::vector<QWidget*> TMainForm::runCommands() const {
+  return {BitBtn1, BitBtnCheckAll, BitBtnClearAll, ButtonCont, GroupFormat, EditSrcFrom, EditSrcTo};
+}
+
+std::vector<QAction*> TMainForm::runActions() const {
+  return {MenuOpen, MenuSettings, N1, ToolButtonOpen->defaultAction(), ToolButtonDocs->defaultAction(),
+          ToolButtonSettings->defaultAction()};
+}
+
+void TMainForm::MakeDocument(int i) {
+  if (i < 23) {
+    Data->MakeTableDocument(i);
+    return;
+  }
+  const bool bases = i == 23;
+  if (Data->DocMode == 0) {
+    if (bases) {
+      if (Services.RtfBuildBases) Services.RtfBuildBases();
+    } else {
+      if (Services.RtfBuildPermit) Services.RtfBuildPermit();
+      if (Services.RtfBuildApplication) Services.RtfBuildApplication();
+    }
+  } else if (Data->DocMode == 1) {
+    bases ? DataW->MakeBasesDoc() : DataW->MakePermitDocs();
+  }
+}
+
+bool TMainForm::Generate() {
+  CurDoc = -1;
+  bool any = false;
+  for (int i = 0; i < CheckListBoxDocs->count() && !any; ++i) any = DocChecked(i);
+  if (!any) {
+    errorBox("Не вибраний документ для формування");
+    return false;
+  }
+  setScreenCursor(Cursor::HourGlass);
+  ProcessMessages();
+  // The run lets messages through: no command may start another run or
+  // open another folder inside it. Each is given back as it was, however
+  // the run ends.
+  struct Disabled {
+    std::vector<std::pair<QWidget*, bool>> widgets;
+    std::vector<std::pair<QAction*, bool>> actions;
+    ~Disabled() {
+      for (auto [w, on] : widgets) w->setEnabled(on);
+      for (auto [a, on] : actions) a->setEnabled(on);
+    }
+  } disabled;
+  for (QWidget* w : runCommands()) {
+    disabled.widgets.emplace_back(w, w->isEnabled());
+    w->setEnabled(false);
+  }
+  for (QAction* a : runActions()) {
+    disabled.actions.emplace_back(a, a->isEnabled());
+    a->setEnabled(false);
+  }
+
+  for (int i = 0; i < 25 && i < CheckListBoxDocs->count(); ++i) {
+    // A disabled item is one whose tables the open database lacks.
+    if (!DocChecked(i) || !DocEnabled(i)) continue;
+    FormProgress->SetInfo(kDocCaptions[i]);
+    CurDoc = i;
+    MakeDocument(i);
+    if (i >= 23) {
+      FormProgress->SetSubInfo("");
+      FormProgress->SetSubSubInfo("");
+      FormProgress->Hide();
+    }
+  }
+  CurDoc = -1;
+  setScreenCursor(Cursor::Default);
+  ProcessMessages();
+  return true;
 }
 
 void TMainForm::N1Click() {

@@ -34,7 +34,11 @@ namespace docgen {
 struct MainServices {
   std::function<void()> FillDefaults;  // TFormCont.FillDefaults: the contents' defaults for the class
   std::function<void()> ShowContents;  // CDSContents.First, FormCont shown modally ("Зміст обгрунтування ...")
-  std::function<void()> Generate;      // the generation run of the ticked documents ("Сформувати")
+  // The RTF route's runs of items 23 and 24 (TDataRtf.BuildBases, then
+  // TDataRtf.BuildPermit and TDataRtf.BuildApplication).
+  std::function<void()> RtfBuildBases;
+  std::function<void()> RtfBuildPermit;
+  std::function<void()> RtfBuildApplication;
 };
 
 // The status bar's colours.
@@ -61,8 +65,12 @@ class TMainForm : public rt::ui::MainWindowForm {
   // cancelled, 3 rejected (ask again at start-up).
   int OpenDatabase();
   void AppException(const std::exception& e);
-  // "Сформувати".
-  void Generate();
+  // "Сформувати": produces the ticked documents in list order, each by its
+  // routine (items 0 to 22 TData's table routines, 23 and 24 the text route
+  // that TData.DocMode names); false when none is ticked. A ticked item that
+  // is disabled is passed over. The window's commands are disabled while it
+  // runs.
+  bool Generate();
 
   // --- handlers ---------------------------------------------------------------
   void CheckListBoxDocsClick();
@@ -116,6 +124,11 @@ class TMainForm : public rt::ui::MainWindowForm {
   void buildPage();
   void ShowStatus(const QColor& color, const std::string& text);
   void EndProgram();
+  // The document of item i: its routine.
+  void MakeDocument(int i);
+  // The commands that start a run or change what it reads.
+  std::vector<QWidget*> runCommands() const;
+  std::vector<QAction*> runActions() const;
 
   rt::ui::WindowAnnouncer* announcer_ = nullptr;
 };

@@ -16,6 +16,8 @@
 #include "docgen/datw.h"
 #include "docgen/fcont.h"
 #include "docgen/genrep_shell.h"
+#include "docgen/genword.h"
+#include "docgen/genword_chapters.h"
 #include "docgen/main.h"
 #include "docgen/settings.h"
 #include "runtime/ini/ini.h"
@@ -229,12 +231,23 @@ void CreateForms(std::vector<FormEntry> others) {
   for (const char* className : kStartupOrder)
     if (const FormEntry* f = entryOf(className)) f->create();
   LinkDataModules();
+  // Items 23 and 24 of the generation run in RTF format.
+  MainForm->Services.RtfBuildBases = MakeRtfBases;
+  MainForm->Services.RtfBuildPermit = [] {
+    LinkDataModules();
+    if (DataRtf) DataRtf->BuildPermit();
+  };
+  MainForm->Services.RtfBuildApplication = [] {
+    LinkDataModules();
+    if (DataRtf) DataRtf->BuildApplication();
+  };
 }
 
 void DestroyForms() {
   common::ui::setExceptionHandler({});
   if (MainForm) MainForm->Services = {};
   genrepShell() = {};
+  wordShell() = {};
   for (auto it = std::rbegin(kStartupOrder); it != std::rend(kStartupOrder); ++it)
     if (const FormEntry* f = entryOf(*it)) f->destroy();
   delete MainForm;
@@ -252,7 +265,7 @@ bool StartProgram() {
 
 void MakeRtfBases() {
   LinkDataModules();
-  DataRtf->BuildBases();
+  if (DataRtf) DataRtf->BuildBases();
 }
 
 void MakeRtfPermitDocs() {
@@ -267,6 +280,14 @@ void LinkDataModules() {
   shell.Version = [] { return Data ? Data->Version : 0; };
   shell.T6Include = [] { return Data ? Data->T6Include : 0; };
   shell.FormProgress = FormProgress;
+  // The Word route reads TData and shows the progress window; its runs are
+  // the Word-route data module's entries.
+  WordShell& word = wordShell();
+  word.DBPath = [] { return Data ? Data->DBPath : std::string(); };
+  word.ObjHazardClass = [] { return Data ? Data->ObjHazardClass : 0; };
+  word.NumMode = [] { return Data ? Data->NumMode : 0; };
+  word.FormProgress = FormProgress;
+  if (DataW) InstallWordRoute(*DataW);
   if (DataRtf && Data) {
     RtfGeneratorLink& link = DataRtf->Generator;
     link.DBPath = Data->DBPath;

@@ -80,7 +80,7 @@ bool StartProgram();
 // The RTF route's documents (TData.DocMode 0): item 23 of the generation
 // run, the substantiation, and item 24, the permit and then its application.
 // Each links the route to TData first; the run hides the progress window
-// afterwards.
+// afterwards. CreateForms binds them to the main window's services.
 void MakeRtfBases();
 void MakeRtfPermitDocs();
 

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv) {
   rt::ui::Application app(argc, argv);
+  rt::ui::loadQtTranslations();
   rt::ui::setApplicationTitle("ТАРСА 6");
   docgen::CreateForms();
   int code = 0;

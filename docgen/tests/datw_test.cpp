@@ -646,14 +646,14 @@ struct ChapterCase {
 };
 
 const ChapterCase kChapterCases[] = {
-    {"QueryIntroD", "EDRPOU>EDRPOU KVED>KVED NAME_OBJ>OBJNAME REG_N_R>ATTRIB DT>TARGET _FULL_ADDR>OBJADDR",
+    {"QueryIntroD", "DT>TARGET REG_N_R>ATTRIB NAME_OBJ>OBJNAME _FULL_ADDR>OBJADDR EDRPOU>EDRPOU KVED>KVED",
      {"NAME_OBJ='ТОВ Світанок' DT='отримання дозволу на викиди для існуючого об’єкта' "
       "_FULL_ADDR='07400 Україна, Київська обл. м. Бровари, вул. Лісова, буд.5'"}},
-    {"QueryIntro", "ADRES>OBJADDR REG_N_R>ATTRIB EDRPOU>EDRPOU KVED>KVED TARGET>TARGET",
+    {"QueryIntro", "TARGET>TARGET REG_N_R>ATTRIB ADRES>OBJADDR EDRPOU>EDRPOU KVED>KVED",
      {"NAME_OBJ=Завод ADRES='м. Бровари' REG_N_R=15 EDRPOU= KVED= TARGET="}},
     // In the order of the site numbers; PROMPLI its whole number.
     {"QueryPrPlD",
-     "CP>CP POSCP>POSCP TEL>TEL EMAIL>EMAIL NAME_PR_PL>PR_PL_NAME PROMPLI>PR_PL _FULL_ADDR>PR_PL_ADDR",
+     "PROMPLI>PR_PL NAME_PR_PL>PR_PL_NAME _FULL_ADDR>PR_PL_ADDR CP>CP POSCP>POSCP TEL>TEL EMAIL>EMAIL",
      {"PROMPLI= NAME_PR_PL='Без номера' _FULL_ADDR=' Україна,  , , буд.'",
       "PROMPLI=1 NAME_PR_PL=Основний _FULL_ADDR='07400 Україна, Київська Бровари, Лісова, буд.5/3'",
       "PROMPLI=2 NAME_PR_PL=Другий _FULL_ADDR='07401 Україна, Київська Бровари, Заводська, буд.1'",
@@ -663,7 +663,7 @@ const ChapterCase kChapterCases[] = {
     {"QueryNostraD", "NAME>NOSTRA_NAME _FULL_ADDR>NOSTRA_ADDR", {"NAME=Орендар"}},
     {"QueryNeigD", "NAME>NEIGHB_NAME _FULL_ADDR>NEIGHB_ADDR",
      {"NAME=Аптека", "NAME=Сусід _FULL_ADDR='07400 Україна,  , , буд.'"}},
-    {"QueryDevD", "NAME>DEV_NAME TEL>TEL PERNUM>PERNUM PERDATE>PERDATE _FULL_ADDR>DEV_ADDR",
+    {"QueryDevD", "NAME>DEV_NAME PERNUM>PERNUM PERDATE>PERDATE _FULL_ADDR>DEV_ADDR TEL>TEL",
      {"NAME='ПП Еколог' PERNUM=77 PERDATE=2020-05-01 _FULL_ADDR='01001 Україна, м.Київ , , буд.2'"}},
     {"QueryTLinkD", "NAME>TLINK_NAME _FULL_ADDR>TLINK_ADDR", {"NAME=Постачальник"}},
     {"QueryInd", "CODE_IND>CODE_IND NAME_IND>NAME_IND TYPE>TYPE_IND DESCR>TEHOP_DESCR ILLUSTR>TEHOP_ILL",
@@ -673,12 +673,12 @@ const ChapterCase kChapterCases[] = {
      {"BASICS='Розрахунок СЗЗ' CLASS=4 SIZESZZ=100 FILEHEAD=Пояснення FILESZZ=szz.jpg"}},
     {"QueryEst", "COMMENT>ESTRESUME", {"PERIOD=-1 REGIME_TYPE=base COMMENT='Перевищень немає' ESTFILE=est.jpg"}},
     {"QueryIst", "", {"ISTOCHN=1 TYPE_IST=O BASE_IST=O", "ISTOCHN=2 TYPE_IST=О BASE_IST="}},
-    {"QueryUmov", "TextMemo>CASETEXT TotalNum>CASENUM",
+    {"QueryUmov", "TotalNum>CASENUM TextMemo>CASETEXT",
      {"TotalNum=1. TextMemo=Загальні", "TotalNum=1.1.", "TotalNum=3.1.1.а) TextMemo='Умова а'",
       "TotalNum=3.1.1.б)"}},
-    {"QueryIntroDp", "EDRPOU>EDRPOU NAME_OBJ>OBJNAME DATE_R_END>TERMIN _FULL_ADDR>OBJADDR",
+    {"QueryIntroDp", "NAME_OBJ>OBJNAME _FULL_ADDR>OBJADDR EDRPOU>EDRPOU DATE_R_END>TERMIN",
      {"DATE_R_END=2030-01-01"}},
-    {"QueryPrPlDp", "CP>CP POSCP>POSCP TEL>TEL NAME_PR_PL>PR_PL_NAME PROMPLI>PR_PL _FULL_ADDR>PR_PL_ADDR",
+    {"QueryPrPlDp", "PROMPLI>PR_PL NAME_PR_PL>PR_PL_NAME _FULL_ADDR>PR_PL_ADDR CP>CP POSCP>POSCP TEL>TEL",
      {"PROMPLI=", "PROMPLI=1", "PROMPLI=2", "PROMPLI=3"}},
     {"QueryPro2", "", {"CODE_PRO=P1", "CODE_PRO=P2", "CODE_PRO=P3", "CODE_PRO=P4", "CODE_PRO=P5"}},
     {"QueryInfoCom", "", {"TextRes=Резюме Inc1=0 Inc2=1 Inc3="}},

@@ -463,13 +463,40 @@ TEST_F(GenrepTest, EdgeCasesOfTheTable) {
        },
        "t4_2.xls", {}, "Опис (hidden),Таблиця; macros: no",
        "Таблиця 4.1\nНазва|Кількість|Ціна\nСталь|12.5|3.5|7\nМідь|7|10|7\nОлово|2|2.25|7\nРазом|21.5\nПримітка|так\n"},
-      {"the same table again while the first stays open in the server",
+      {"the same table again while the first stays open in the server: the first is closed",
        [&] {
          make("TEMPLATE/t6_5.xlt", withBand, {empty.get(), note.get()});
+         auto boxes = make("TEMPLATE/t6_5.xlt", withBand, {three.get(), note.get()});
+         EXPECT_EQ(rt::office::ExcelApplication::Attach()->Workbooks().Count(), 1);
+         return boxes;
+       },
+       "t6_5.xls", {}, "Опис (hidden),Таблиця; macros: no",
+       "Таблиця 4.1\nНазва|Кількість|Ціна\nСталь|12.5|3.5|7\nМідь|7|10|7\nОлово|2|2.25|7\nРазом|21.5\n"
+       "Примітка|так\n"},
+      {"the same while it was changed in the server since: the box, and it stays",
+       [&] {
+         make("TEMPLATE/t6_5.xlt", withBand, {empty.get(), note.get()});
+         rt::office::ExcelApplication::Attach()->Workbooks().Item(1).WorkSheets(2).Cells(9, 1).SetValue("зміна");
          return make("TEMPLATE/t6_5.xlt", withBand, {three.get(), note.get()});
        },
        "t6_5.xls", {std::string(kMsgDocumentOpen)}, "Опис (hidden),Таблиця; macros: no",
        "Таблиця 4.1\nНазва|Кількість|Ціна\n|5|-|7\nРазом|5\nПримітка|так\n"},
+      {"a workbook another office program holds open: the box",
+       [&] {
+         make("TEMPLATE/t6_5.xlt", withBand, {empty.get(), note.get()});
+         closeAll();
+         writeFile(table(".~lock.t6_5.xls#"), ",user,elsewhere,01.01.2027 10:00,file:///home/user/profile;");
+         auto boxes = make("TEMPLATE/t6_5.xlt", withBand, {three.get(), note.get()});
+         fs::remove(table(".~lock.t6_5.xls#"));
+         return boxes;
+       },
+       "t6_5.xls", {std::string(kMsgDocumentOpen)}, "Опис (hidden),Таблиця; macros: no",
+       "Таблиця 4.1\nНазва|Кількість|Ціна\n|5|-|7\nРазом|5\nПримітка|так\n"},
+      {"a suffix made from data keeps the workbook in Tables",
+       [&] { return make("TEMPLATE/t13_2.xlt", withBand, {three.get(), note.get()}, "(a/b..c\\d)"); },
+       "t13_2(a_b_c_d).xls", {}, "Опис (hidden),Таблиця; macros: no",
+       "Таблиця 4.1\nНазва|Кількість|Ціна\nСталь|12.5|3.5|7\nМідь|7|10|7\nОлово|2|2.25|7\nРазом|21.5\n"
+       "Примітка|так\n"},
       {"a t9 folder with T6Include 0 runs no macro",
        [&] { return make("t9/t5_1.xlt", withBand, {empty.get(), note.get()}); },
        "t5_1.xls", {}, "Опис (hidden),Таблиця; macros: no",

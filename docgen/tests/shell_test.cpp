@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "runtime/ini/ini.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/strings.h"
 #include "runtime/ui/finder.h"
 #include "runtime/ui/testing/harness.h"
 
@@ -512,6 +514,144 @@ TEST_F(Tarsa6, ExitAndClose) {
   EXPECT_EQ(closes, 2);
 }
 
+// --- the generation run ---------------------------------------------------------------
+
+// "Сформувати" on the prepared demo, with the table engine and the text
+// routes recording what they are asked for.
+class Tarsa6Run : public Tarsa6 {
+ protected:
+  std::vector<std::string> calls;
+  // Whether the commands were enabled while a table was made.
+  std::vector<bool> commandsDuringRun;
+  std::function<void(const std::string&)> onTable;
+
+  void SetUp() override {
+    Tarsa6::SetUp();
+    if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+    copy->standIn("tarsa6xpl");
+    rt::ini::IniFile(t6()).WriteInteger("OBJ_HAZARD_CLASS", "class", 1);
+    CreateForms();
+    th::ScriptedDialogs dialogs;
+    chooseFolder(dialogs);
+    ASSERT_TRUE(StartProgram());
+    Data->TableEngine = [this](const std::string& templ, const std::string& suffix) {
+      commandsDuringRun.push_back(MainForm->BitBtn1->isEnabled() || MainForm->ToolButtonDocs->isEnabled() ||
+                                  th::findAction(MainForm, "MenuOpen")->isEnabled() ||
+                                  MainForm->BitBtnCheckAll->isEnabled() || MainForm->EditSrcFrom->isEnabled());
+      const std::string name = fs::path(rt::text::replaceAll(templ, "\\", "/")).filename().string();
+      calls.push_back(name + suffix);
+      if (onTable) onTable(name);
+    };
+    MainForm->Services.RtfBuildBases = [this] { calls.push_back("rtf bases"); };
+    MainForm->Services.RtfBuildPermit = [this] { calls.push_back("rtf permit"); };
+    MainForm->Services.RtfBuildApplication = [this] { calls.push_back("rtf application"); };
+    DataW->WordRoute.WordBuildBases = [this] { calls.push_back("word bases"); };
+    DataW->WordRoute.WordBuildPermit = [this] { calls.push_back("word permit"); };
+    DataW->WordRoute.WordBuildApplication = [this] { calls.push_back("word application"); };
+  }
+  void tick(std::initializer_list<int> items) {
+    th::press(MainForm, "BitBtnClearAll");
+    for (int i : items) MainForm->CheckListBoxDocs->item(i)->setCheckState(Qt::Checked);
+  }
+};
+
+TEST_F(Tarsa6Run, NothingTickedIsAnError) {
+  th::ScriptedDialogs dialogs;
+  dialogs->answer(mrOk);
+  EXPECT_FALSE(MainForm->Generate());
+  ASSERT_EQ(dialogs.boxes().size(), 1u);
+  EXPECT_EQ(dialogs.boxes()[0].text, "Не вибраний документ для формування");
+  EXPECT_EQ(dialogs.boxes()[0].title, "Помилка");
+  EXPECT_EQ(dialogs.boxes()[0].icon, BoxIcon::Error);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(MainForm->CurDoc, -1);
+}
+
+// The ticked items in list order, the text documents by the route of
+// TData.DocMode; after each text document the progress window is hidden
+// with its step labels cleared.
+TEST_F(Tarsa6Run, TickedItemsInListOrderAndTheTextRoutes) {
+  struct Case {
+    const char* what;
+    std::initializer_list<int> items;
+    int docMode;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"items 2 and 0: the title page first", {2, 0}, 0, {"title.xlt", "t4_1.xlt"}},
+      {"the RTF route", {24, 23}, 0, {"rtf bases", "rtf permit", "rtf application"}},
+      {"the Word route", {23, 24}, 1, {"word bases", "word permit", "word application"}},
+      {"a hand-edited DocMode: the text documents make nothing", {23, 24}, 2, {}},
+      {"a table and a text document", {23, 3}, 1, {"t4_2.xlt", "word bases"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    tick(c.items);
+    Data->DocMode = c.docMode;
+    FormProgress->Show();
+    FormProgress->SetSubInfo("крок");
+    FormProgress->SetSubSubInfo("підкрок");
+    rt::ui::setScreenCursor(rt::ui::Cursor::Default);
+    th::ScriptedDialogs dialogs;
+    th::press(MainForm, "BitBtn1");
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(MainForm->CurDoc, -1);
+    EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default);
+    // The caption of the last item produced.
+    const int last = *std::max_element(c.items.begin(), c.items.end());
+    EXPECT_EQ(FormProgress->LabelInfo->text().toStdString(), kDocCaptions[last]);
+    if (last >= 23) {
+      EXPECT_FALSE(FormProgress->Visible());
+      EXPECT_EQ(FormProgress->LabelSubInfo->text().toStdString(), "");
+      EXPECT_EQ(FormProgress->LabelSubSubInfo->text().toStdString(), "");
+    }
+  }
+  // The tool button runs the same.
+  calls.clear();
+  tick({0});
+  MainForm->ToolButtonDocs->defaultAction()->trigger();
+  EXPECT_EQ(calls, std::vector<std::string>{"title.xlt"});
+}
+
+// A ticked item that is disabled (the open folder lacks what it reads) is
+// passed over; the commands are disabled while the run lasts and come back
+// as they were.
+TEST_F(Tarsa6Run, DisabledItemsArePassedOverAndCommandsWaitForTheRun) {
+  tick({0, 23, 24});
+  MainForm->SetDocEnabled(23, false);
+  MainForm->SetDocEnabled(24, false);
+  Data->DocMode = 1;
+  const bool contents = MainForm->ButtonCont->isEnabled();
+  EXPECT_TRUE(MainForm->Generate());
+  EXPECT_EQ(calls, std::vector<std::string>{"title.xlt"});
+  EXPECT_EQ(commandsDuringRun, std::vector<bool>{false});
+  for (const char* name : {"BitBtn1", "BitBtnCheckAll", "BitBtnClearAll", "EditSrcFrom", "EditSrcTo", "GroupFormat"})
+    EXPECT_TRUE(th::findWidget(MainForm, name)->isEnabled()) << name;
+  for (const char* name : {"MenuOpen", "MenuSettings", "N1"}) EXPECT_TRUE(th::findAction(MainForm, name)->isEnabled()) << name;
+  EXPECT_TRUE(MainForm->ToolButtonDocs->isEnabled());
+  EXPECT_EQ(MainForm->ButtonCont->isEnabled(), contents);
+}
+
+// An error that a routine does not handle ends the run at its item: the
+// program-error box names the item, and the commands come back.
+TEST_F(Tarsa6Run, AnErrorEndsTheRunAndNamesTheItem) {
+  tick({0, 2, 5});
+  onTable = [](const std::string& name) {
+    if (name == "t4_1.xlt") throw std::runtime_error("збій таблиці");
+  };
+  th::ScriptedDialogs dialogs;
+  dialogs->answer(mrOk).answer(mrOk);
+  th::press(MainForm, "BitBtn1");
+  EXPECT_EQ(calls, (std::vector<std::string>{"title.xlt", "t4_1.xlt"}));
+  ASSERT_EQ(dialogs.boxes().size(), 2u);
+  EXPECT_EQ(dialogs.boxes()[0].text, "Помилка програми.");
+  EXPECT_EQ(dialogs.boxes()[1].text, "збій таблиці::2");
+  EXPECT_EQ(dialogs.boxes()[1].title, "Надішліть копію екрана з цим вікном");
+  EXPECT_TRUE(common::ui::Terminated());
+  EXPECT_TRUE(MainForm->BitBtn1->isEnabled());
+}
+
 // --- settings ------------------------------------------------------------------------
 
 class Tarsa6Settings : public Tarsa6 {
@@ -521,6 +661,7 @@ class Tarsa6Settings : public Tarsa6 {
     if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
     CreateForms();
     Data->DBPath = db;
+    Data->NSIPath = copy->nsi;
     MainForm->IniName = "T6.INI";
   }
   // Shows the dialog and presses one of its buttons after `change`.

@@ -336,10 +336,9 @@ bool IniFile::valueExists(std::string_view section, std::string_view key) const 
 
 // --- writing ---
 
-void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-  refresh();
+void IniFile::setValue(std::vector<Line>& lines, std::string_view section, std::string_view key,
+                       std::string_view value) const {
   const std::string v = oneLine(value);
-  std::vector<Line> lines = lines_;
   if (auto r = findSection(lines, section)) {
     if (auto k = findKey(lines, *r, key, nullptr)) {
       std::string& t = lines[*k].text;
@@ -363,6 +362,19 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
     lines.push_back(Line{"[" + std::string(section) + "]", eol});
     lines.push_back(Line{std::string(key) + "=" + v, eol});
   }
+}
+
+void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+  refresh();
+  std::vector<Line> lines = lines_;
+  setValue(lines, section, key, value);
+  save(lines);
+}
+
+void IniFile::writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values) {
+  refresh();
+  std::vector<Line> lines = lines_;
+  for (const auto& [key, value] : values) setValue(lines, section, key, value);
   save(lines);
 }
 

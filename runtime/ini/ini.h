@@ -72,6 +72,9 @@ class IniFile {
   // General float text with the system's decimal separator.
   void writeFloat(std::string_view section, std::string_view key, double value);
   void writeDateTime(std::string_view section, std::string_view key, double value);
+  // Several keys of one section written in this order, as writeString
+  // writes each, in one write of the file.
+  void writeStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
 
   // Removes every section of the name with all its lines.
   void eraseSection(std::string_view section);
@@ -117,6 +120,7 @@ class IniFile {
   void load() const;
   Stamp stampOf() const;
   void save(const std::vector<Line>& lines);
+  void setValue(std::vector<Line>& lines, std::string_view section, std::string_view key, std::string_view value) const;
   std::string eolOfFile() const;
 
   std::string spelled_;

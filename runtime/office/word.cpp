@@ -247,6 +247,54 @@ void applyCharProperty(DocImpl& d, const char* name, const Any& value) {
       throw;
     } catch (const css::uno::Exception&) {
     }
+    // A table whose rows differ in their cells (a caption merged over the
+    // row): one range per run of rows with the same cells, each cell on its
+    // own only where a range is refused.
+    std::vector<std::pair<int, int>> rowCells;  // row, number of cells, in name order
+    bool byRows = true;
+    for (const OUString& n : names) {
+      auto rc = parseA1Range(fromU(n));
+      if (!rc) {
+        byRows = false;
+        break;
+      }
+      int row = std::get<0>(*rc), col = std::get<1>(*rc);
+      if (!rowCells.empty() && rowCells.back().first == row) {
+        if (col != rowCells.back().second + 1) byRows = false;
+        rowCells.back().second = col;
+      } else {
+        if (col != 1) byRows = false;
+        rowCells.emplace_back(row, col);
+      }
+    }
+    if (byRows) {
+      std::vector<std::string> failed;
+      for (size_t i = 0; i < rowCells.size();) {
+        size_t j = i;
+        while (j + 1 < rowCells.size() && rowCells[j + 1].second == rowCells[i].second &&
+               rowCells[j + 1].first == rowCells[j].first + 1)
+          ++j;
+        const std::string range = "A" + std::to_string(rowCells[i].first) + ":" + columnName(rowCells[i].second) +
+                                  std::to_string(rowCells[j].first);
+        try {
+          Reference<css::beans::XPropertySet>(cr->getCellRangeByName(toU(range)), UNO_QUERY_THROW)
+              ->setPropertyValue(OUString::createFromAscii(name), value);
+        } catch (const css::lang::DisposedException&) {
+          throw;
+        } catch (const css::uno::Exception&) {
+          for (size_t k = i; k <= j; ++k)
+            for (int c = 1; c <= rowCells[k].second; ++c) failed.push_back(columnName(c) + std::to_string(rowCells[k].first));
+        }
+        i = j + 1;
+      }
+      for (const std::string& n : failed) {
+        Reference<css::text::XText> t(d.selectedTable->getCellByName(toU(n)), UNO_QUERY_THROW);
+        Reference<css::text::XTextCursor> tc = t->createTextCursor();
+        tc->gotoEnd(true);
+        Reference<css::beans::XPropertySet>(tc, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), value);
+      }
+      return;
+    }
     for (const OUString& n : names) {
       Reference<css::text::XText> t(d.selectedTable->getCellByName(n), UNO_QUERY_THROW);
       Reference<css::text::XTextCursor> tc = t->createTextCursor();
@@ -646,8 +694,9 @@ void WordSelection::MoveRight(int /*unit*/, int count, int extend) const {
       if (row <= t->getRows()->getCount()) {
         d.cursor->gotoRange(cellText(t, row, col)->getStart(), false);
       } else {
+        // Cells of the last row: the cursor stays in the row, at the end of
+        // its last selected cell (a row inserted there goes above it).
         d.cursor->gotoRange(cellText(t, d.cellRow, d.cellCol2)->getEnd(), false);
-        goBy(d, false, 1, false);
       }
       if (count > 1) d.cursor->goRight(static_cast<sal_Int16>(std::min(count - 1, 32000)), false);
       return;

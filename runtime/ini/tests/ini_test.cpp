@@ -142,6 +142,22 @@ TEST_F(Ini, WriteCreatesFileAndSections) {
   EXPECT_EQ(get("B.INI"), "[S]\r\nk=3");
 }
 
+TEST_F(Ini, SeveralKeysGoInOneWriteAsOneByOne) {
+  put("A.INI", "[ERRORS]\r\nposition=7\r\n\r\n[OTHER]\r\nx=1\r\n");
+  put("B.INI", "[ERRORS]\r\nposition=7\r\n\r\n[OTHER]\r\nx=1\r\n");
+  IniFile a(path("A.INI"));
+  a.writeStrings("ERRORS", {{"position", "12"}, {"lastsave", "27.12.2026 10:00:00"}, {"NEW", "1"}});
+  IniFile b(path("B.INI"));
+  b.writeString("ERRORS", "position", "12");
+  b.writeString("ERRORS", "lastsave", "27.12.2026 10:00:00");
+  b.writeString("ERRORS", "NEW", "1");
+  EXPECT_EQ(get("A.INI"), get("B.INI"));
+  EXPECT_EQ(get("A.INI"), "[ERRORS]\r\nposition=12\r\nlastsave=27.12.2026 10:00:00\r\nNEW=1\r\n\r\n[OTHER]\r\nx=1\r\n");
+  IniFile c(path("C.INI"));
+  c.writeStrings("S", {{"a", "1"}, {"b", "2"}});
+  EXPECT_EQ(get("C.INI"), "[S]\r\na=1\r\nb=2\r\n");
+}
+
 TEST_F(Ini, FilesAreCp1251AndUtf8WithBomStaysUtf8) {
   // "Україна" in cp1251.
   put("CP.INI", "[A]\r\nname=\xD3\xEA\xF0\xE0\xBF\xED\xE0\r\n");

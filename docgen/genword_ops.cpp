@@ -1,0 +1,298 @@
+// The Word route's shared document operations.
+#include "docgen/genword_ops.h"
+
+#include <exception>
+
+#include "common/storedtext.h"
+#include "docgen/genword.h"
+#include "runtime/os/files.h"
+
+namespace docgen {
+
+using namespace rt::office;
+
+bool FindText(std::string_view text, bool forward) {
+  WordSelection sel = Selection();
+  WordFind find = sel.Find();
+  find.ClearFormatting();
+  find.ReplacementClearFormatting();
+  find.SetText(text);
+  if (!forward) find.SetForward(false);
+  const bool found = find.Execute();
+  if (!forward) find.SetForward(true);
+  return found;
+}
+
+void RecordNotInTemplate(std::string_view text) { AddGenerationError(std::string(text) + std::string(kNotInTemplate)); }
+
+bool FindRequired(std::string_view text, bool forward) {
+  if (FindText(text, forward)) return true;
+  RecordNotInTemplate(text);
+  return false;
+}
+
+void ChapterStart(bool countNewObject) {
+  if (NoChapterCount) return;
+  if (countNewObject || !NewObject) ++ChapterNo;
+  TableInChapter = 1;
+}
+
+void FillFieldMarkers(rt::data::DataSet& ds) {
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    rt::data::Field& field = ds.Fields(i);
+    if (field.Tag <= 0) continue;
+    const std::string& marker = field.DisplayLabel();
+    if (!FindText(marker)) {
+      RecordNotInTemplate(marker);
+      continue;
+    }
+    const std::string value = common::DecodeStoredText(field.AsString());
+    WordSelection sel = Selection();
+    if (!value.empty()) {
+      sel.TypeText(value);
+      continue;
+    }
+    switch (field.Tag) {
+      case 1:
+        sel.TypeText("   ");
+        break;
+      case 2:
+        sel.Delete();
+        break;
+      case 3:
+        sel.EndKey(kWdLine, kWdExtend);
+        sel.Delete();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool DbFileExists(const std::string& name) { return rt::os::fileExists(wordShell().DBPath() + "\\" + name); }
+
+void OpenOnDatabase(rt::data::Query& query) {
+  query.SetDatabaseName(wordShell().DBPath());
+  query.Open();
+}
+
+// ---- repeated blocks ----
+
+bool SelectForwardBlock(const ForwardBlock& block) {
+  WordSelection sel = Selection();
+  if (block.screensUp) sel.MoveUp(kWdScreen, 2, kWdMove);
+  if (!FindRequired(block.marker)) return false;
+  sel = Selection();
+  sel.MoveDown(kWdLine, block.lines, kWdExtend);
+  sel.Copy();
+  return true;
+}
+
+void FillForwardBlock(const ForwardBlock& block, rt::data::DataSet& ds, const std::function<void()>& perRecord) {
+  int record = 0;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    if (++record > 1) {
+      WordSelection sel = Selection();
+      sel.TypeParagraph();
+      sel.Paste();
+      sel.MoveUp(kWdLine, block.lines + 1, kWdMove);
+    }
+    FillFieldMarkers(ds);
+    if (perRecord) perRecord();
+    if (block.lineDownAfter) Selection().MoveDown(kWdLine, 1, kWdMove);
+  }
+}
+
+void RepeatForwardBlock(const ForwardBlock& block, rt::data::Query& query) {
+  if (!SelectForwardBlock(block)) return;
+  if (!block.tableFile.empty() && !DbFileExists(block.tableFile)) return;
+  OpenOnDatabase(query);
+  if (query.RecordCount() == 0 && block.headingLines > 0) {
+    WordSelection sel = Selection();
+    sel.Delete();
+    sel.MoveUp(kWdLine, block.headingLines, kWdExtend);
+    sel.Delete();
+  } else {
+    FillForwardBlock(block, query);
+  }
+  query.Close();
+}
+
+bool RepeatBackwardBlock(const BackwardBlock& block, rt::data::DataSet& ds, const std::function<void()>& perRecord) {
+  ds.First();
+  if (ds.Eof()) {
+    const std::string& heading = block.emptyHeading.empty() ? block.marker : block.emptyHeading;
+    if (FindRequired(heading)) {
+      WordSelection sel = Selection();
+      sel.MoveDown(kWdLine, block.emptyLines, kWdExtend);
+      sel.Delete();
+    }
+    return false;
+  }
+  const int count = ds.RecordCount();
+  int record = 0;
+  for (; !ds.Eof(); ds.Next()) {
+    if (++record < count && FindRequired(block.marker)) {
+      Pause(1000);
+      WordSelection sel = Selection();
+      if (block.homeFirst) sel.HomeKey(kWdLine, kWdMove);
+      sel.MoveDown(kWdLine, block.lines, kWdExtend);
+      sel.Copy();
+      sel.MoveUp(kWdLine, 1, kWdMove);
+      if (block.newParagraph)
+        sel.TypeParagraph();
+      else
+        sel.MoveDown(kWdLine, 1, kWdMove);
+      sel.Paste();
+      Pause(1000);
+      FindText(block.marker, false);
+      Pause(1000);
+      if (block.homeAfter)
+        Selection().HomeKey(kWdLine, kWdMove);
+      else
+        Selection().MoveUp(kWdLine, 1, kWdMove);
+    }
+    if (block.fill) FillFieldMarkers(ds);
+    if (perRecord) perRecord();
+  }
+  return true;
+}
+
+void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds) {
+  ds.First();
+  if (ds.Eof()) {
+    if (FindRequired(marker)) {
+      Pause(1000);
+      WordSelection sel = Selection();
+      sel.Tables().Item(1).Delete();
+      sel.MoveUp(kWdLine, 2, kWdExtend);
+      sel.Delete();
+    }
+    return;
+  }
+  const int count = ds.RecordCount();
+  int record = 0;
+  for (; !ds.Eof(); ds.Next()) {
+    if (++record < count && FindRequired(marker)) {
+      Pause(1000);
+      WordSelection sel = Selection();
+      sel.MoveRight(kWdCharacter, cells, kWdExtend);
+      sel.Copy();
+      sel.MoveRight(kWdCharacter, 1, kWdMove);
+      sel.InsertRows(1);
+      sel.Collapse(kWdCollapseStart);
+      sel.Paste();
+      Pause(1000);
+      sel.MoveUp(kWdLine, 1, kWdMove);
+    }
+    FillFieldMarkers(ds);
+  }
+}
+
+// ---- tables ----
+
+void NumberCaption() {
+  WordSelection sel = Selection();
+  switch (wordShell().NumMode()) {
+    case 0:
+      sel.TypeText(" ");
+      break;
+    case 2:
+      sel.TypeText("Таблиця " + std::to_string(TableNo));
+      ++TableNo;
+      break;
+    case 3:
+      sel.TypeText("Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter));
+      ++TableInChapter;
+      break;
+    default:
+      sel.MoveDown(kWdLine, 1, kWdMove);
+      break;
+  }
+}
+
+void OwnSection() { Selection().InsertBreak(kWdSectionBreakNextPage); }
+
+void Landscape() { Selection().PageSetup().SetOrientation(kWdLandscape); }
+
+void BackToPortrait() {
+  Selection().InsertBreak(kWdSectionBreakNextPage);
+  Selection().PageSetup().SetOrientation(kWdPortrait);
+}
+
+namespace {
+
+void closeWorkbookQuietly() {
+  try {
+    ExcelApp->SetCutCopyMode(false);
+  } catch (const std::exception&) {
+  }
+  try {
+    ExcelApp->ActiveWorkbook().Close(false);
+  } catch (const std::exception&) {
+  }
+  ExcelBook.reset();
+}
+
+}  // namespace
+
+void InsertTable(const TableInsertion& table) {
+  const std::string path = wordShell().DBPath() + "\\Tables\\" + table.workbook;
+  if (!rt::os::fileExists(path)) return;
+  ExcelBook = ExcelApp->Workbooks().Add(path);
+  ExcelBook->WorkSheets(2).Cells().Copy();
+  if (!table.heading.empty()) {
+    if (!FindRequired(table.heading)) {
+      closeWorkbookQuietly();
+      return;
+    }
+    Selection().MoveDown(kWdLine, table.headingLines, kWdMove);
+  }
+  if (table.beforePaste) table.beforePaste();
+  WordSelection sel = Selection();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+  switch (table.layout) {
+    case TableInsertion::Layout::None:
+      break;
+    case TableInsertion::Layout::OwnSection:
+      OwnSection();
+      break;
+    case TableInsertion::Layout::Landscape:
+      OwnSection();
+      Landscape();
+      break;
+    case TableInsertion::Layout::BackToPortrait:
+      BackToPortrait();
+      break;
+    case TableInsertion::Layout::Portrait:
+      sel.PageSetup().SetOrientation(kWdPortrait);
+      break;
+  }
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(table.fontSize);
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  if (FindText(table.caption))
+    NumberCaption();
+  else
+    RecordNotInTemplate(table.caption);
+  sel.Tables().Item(1).Select();
+  sel.MoveDown(kWdLine, 1, kWdMove);
+  if (table.paragraphAfter) sel.TypeParagraph();
+  closeWorkbookQuietly();
+}
+
+bool InsertTableGuarded(const TableInsertion& table) {
+  return GuardedStep(table.workbook, [&] { InsertTable(table); });
+}
+
+bool InsertPicture(const std::string& storedPath) {
+  const std::string path = common::DecodeStoredText(storedPath);
+  if (!rt::os::fileExists(path)) return false;
+  Selection().AddPicture(path);
+  return true;
+}
+
+}  // namespace docgen
