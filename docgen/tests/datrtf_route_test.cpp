@@ -452,4 +452,35 @@ TEST_F(InstalledTemplates, UntickedPartsAreLeftOut) {
   }
 }
 
+// Caption mode 3: the permit's tables under its chapters 3 to 5 whatever the
+// template says; a new object numbers the tables of its proposals from
+// chapter 1 again.
+TEST_F(InstalledTemplates, ChapterCaptions) {
+  rtf->Generator.NumMode = 3;
+  const std::string permit = build(1, "dozvil");
+  std::string captions;
+  for (std::size_t at = permit.find("\\cellx900 " + esc("Таблиця ")); at != std::string::npos;
+       at = permit.find("\\cellx900 " + esc("Таблиця "), at + 1)) {
+    const std::size_t from = at + 10 + esc("Таблиця ").size();
+    captions += (captions.empty() ? "" : " ") + permit.substr(from, permit.find("\\cell", from) - from);
+  }
+  EXPECT_EQ(captions, "3.1 3.2 4.1 4.2 5.1 5.2");
+
+  rows("OBJ.DB", {{{"NAME_OBJ", St("ТОВ Світанок")},
+                   {"DOZVILTARGET", St("отримання дозволу на викиди для новоствореного об’єкта")}}});
+  for (const char* code : {"INT", "PRO", "GEN", "SZZ", "MAT", "GEO", "POL", "VIB", "EST", "BST", "CMP", "PRP", "MER",
+                           "APK", "CTR"})
+    chapters[code] = "0";
+  chapters["PRD"] = "1";
+  chapters["PUB"] = "2";
+  chapters["INF"] = "3";
+  const std::string bases = build(0, "bases2");
+  EXPECT_EQ(rtf->NewObject, 1);
+  // The first table of the proposals (table 2.1 of their production part).
+  const std::size_t proposals = bases.find(esc("ПРОПОЗИЦІЇ ДЛЯ ОТРИМАННЯ ДОЗВОЛУ"));
+  ASSERT_NE(proposals, std::string::npos);
+  EXPECT_NE(bases.find("\\cellx900 " + esc("Таблиця 1.1") + "\\cell", proposals), std::string::npos);
+  EXPECT_EQ(bases.find(esc("Таблиця 16.")), std::string::npos);
+}
+
 }  // namespace
