@@ -2,10 +2,12 @@
 // 23 and 24 composed and read back by unrtf and LibreOffice; the runs'
 // questions scripted (the conversion skipped with the fragments present
 // used, only the missing converted, each answer after a failed pass), the
-// pictures converted.
+// pictures converted; the whole generation run of every item, whose
+// documents the build's demo-run keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/codepage.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace docgen {
@@ -210,6 +213,112 @@ TEST_F(RtfProgram, FailedPassesAskAndThePicturesConvert) {
   EXPECT_EQ(std::count(bases.begin(), bases.end(), '\0'), 0);
   EXPECT_NE(bases.find("\\pict"), std::string::npos);
   EXPECT_EQ(bases.find("*\\'"), std::string::npos);
+}
+
+// Answers every box of a generation run by its title: "Так" to the
+// conversion questions (all tables, on despite errors, the pictures), "Ні"
+// to opening a result. Records the boxes.
+class ConvertAndKeepClosed final : public rt::ui::DialogBackend {
+ public:
+  ConvertAndKeepClosed() : previous_(rt::ui::setDialogBackend(this)) {}
+  ~ConvertAndKeepClosed() override { rt::ui::setDialogBackend(previous_); }
+  ConvertAndKeepClosed(const ConvertAndKeepClosed&) = delete;
+  ConvertAndKeepClosed& operator=(const ConvertAndKeepClosed&) = delete;
+
+  rt::ui::BoxAnswer run(const rt::ui::BoxRequest& box) override {
+    boxes.push_back(box);
+    const bool conversion = box.title == "Конвертація таблиць" || box.title == "Конвертація рисунків";
+    return {conversion ? mrYes : mrNo, {}};
+  }
+  bool runModal(QWidget& form, int& modalResult) override {
+    ADD_FAILURE() << "unexpected modal form " << form.objectName().toStdString();
+    modalResult = mrCancel;
+    return true;
+  }
+  std::vector<rt::ui::BoxRequest> boxes;
+
+ private:
+  rt::ui::DialogBackend* previous_;
+};
+
+// The demo as a user runs it in RTF format: "Вибрати все", "Сформувати",
+// "Так" to converting the tables and pictures, "Ні" to opening the results.
+// The three documents are kept in the build's demo-run database folder
+// (DATA/DEMO/Docs), where they can be opened after the tests.
+TEST_F(RtfProgram, TheDemoSelectAllAndGenerate) {
+  if (!copy->present) GTEST_SKIP() << "no prepared demo in the build";
+  Data->DocMode = 0;
+  MainForm->GroupFormat->SetItemIndex(0);
+  th::press(MainForm, "BitBtnCheckAll");
+  std::vector<rt::ui::BoxRequest> boxes;
+  {
+    ConvertAndKeepClosed answers;
+    th::press(MainForm, "BitBtn1");
+    boxes = answers.boxes;
+  }
+  std::vector<std::string> ends;
+  for (const rt::ui::BoxRequest& box : boxes) {
+    EXPECT_TRUE(box.title == "Конвертація таблиць" || box.title == "Конвертація рисунків" ||
+                box.title == "Обгрунтовуючі матеріали" || box.title == "Дозвіл на викиди")
+        << rt::ui::describeBox(box);
+    if (box.text.find("Відкрити документ у MS Word?") != std::string::npos)
+      ends.push_back(box.text.substr(box.text.rfind('\\') + 1, box.text.find('\n', box.text.rfind('\\')) -
+                                                                    box.text.rfind('\\') - 1));
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"bases2.rtf", "dozvil.rtf", "zayava.rtf"}));
+  EXPECT_EQ(MainForm->CurDoc, -1);
+
+  const std::vector<std::string> log = logLines();
+  std::set<std::string> converted;
+  for (const std::string& line : log)
+    if (line.rfind("файл сконвертовано: ", 0) == 0) converted.insert(line.substr(line.rfind('\\') + 1));
+  for (const char* f : {"title.rtf", "t2_1.rtf", "t4_1.rtf", "t5_1.rtf", "t6_5.rtf", "t7_1.rtf", "t10_1.rtf",
+                        "t13_1.rtf"})
+    EXPECT_EQ(converted.count(f), 1u) << f;
+  EXPECT_EQ(log.front(), "файл сконвертовано: " + Data->DBPath + "\\TABLES\\RTF\\title.rtf");
+
+  for (const char* name : {"bases2.rtf", "dozvil.rtf", "zayava.rtf"}) {
+    const std::string bytes = readAll(docs(name));
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes.find("*\\'"), std::string::npos) << name << ": a marker is left";
+  }
+  // The general plan as a picture; the tables the run wrote as tables.
+  EXPECT_NE(readAll(docs("bases2.rtf")).find("\\pict"), std::string::npos);
+  const std::string bases = unrtfText(docs("bases2.rtf"));
+  for (const char* part : {"ТОВ \"Теплосервіс-Демо\"", "Відремонтоване обладнання", "Теплова енергія",
+                           "Газорозподільний пункт котельні", "Вуглецю оксид"})
+    EXPECT_NE(bases.find(part), std::string::npos) << part;
+  // Table 6.1 of the substances and the permit's tables 9.2 of the sources
+  // 1 to 4 (the demo has no main source), as far as the run wrote their
+  // workbooks.
+  if (fs::exists(copy->db + "/TABLES/t6_1.xls")) {
+    EXPECT_TRUE(fs::exists(fragments() + "t6_1.rtf"));
+    EXPECT_NE(bases.find("Азоту діоксид"), std::string::npos);
+  }
+  for (int source = 1; source <= 4; ++source) {
+    const std::string name = "t9_2(" + std::to_string(source) + ")";
+    if (fs::exists(copy->db + "/TABLES/" + name + ".xls")) {
+      EXPECT_EQ(converted.count(name + ".rtf"), 1u) << name;
+    }
+  }
+  EXPECT_NE(rt::office::testing::documentAsText(docs("bases2.rtf")).find("Відремонтоване обладнання"),
+            std::string::npos);
+  EXPECT_NE(rt::office::testing::documentAsText(docs("dozvil.rtf")).find("Коваленко Петро Іванович"),
+            std::string::npos);
+  EXPECT_NE(unrtfText(docs("zayava.rtf")).find("Коваленко Петро Іванович"), std::string::npos);
+
+  // Kept for whoever opens the demo after the tests: each document written
+  // beside the build's demo-run and moved into its place in one step, so
+  // that a test copying demo-run meanwhile sees it whole or not at all.
+  if (HasFailure()) return;
+  const fs::path kept = fs::path(TARSA_BINARY_DIR) / "demo-run/DATA/DEMO";
+  if (!fs::is_directory(kept)) return;
+  fs::create_directories(kept / "Docs");
+  for (const char* name : {"bases2.rtf", "dozvil.rtf", "zayava.rtf"}) {
+    const fs::path staged = fs::path(TARSA_BINARY_DIR) / (std::string(".demo-run-") + name);
+    fs::copy_file(docs(name), staged, fs::copy_options::overwrite_existing);
+    fs::rename(staged, kept / "Docs" / name);
+  }
 }
 
 }  // namespace
