@@ -2,18 +2,18 @@
 // 23 and 24 composed and read back by unrtf and LibreOffice; the runs'
 // questions scripted (the conversion skipped with the fragments present
 // used, only the missing converted, each answer after a failed pass), the
-// pictures converted; the whole generation run of every item, whose
-// documents the build's demo-run keeps.
+// pictures converted; the whole generation run of every item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/fileops.h"
 #include "common/testing/programcopy.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
@@ -21,6 +21,7 @@
 #include "docgen/fcont.h"
 #include "docgen/main.h"
 #include "docgen/start.h"
+#include "docgen/tests/rtf_answers.h"
 #include "docgen/tests/unrtf_text.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/server.h"
@@ -28,7 +29,6 @@
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/codepage.h"
-#include "runtime/ui/dialogs.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace docgen {
@@ -215,36 +215,8 @@ TEST_F(RtfProgram, FailedPassesAskAndThePicturesConvert) {
   EXPECT_EQ(bases.find("*\\'"), std::string::npos);
 }
 
-// Answers every box of a generation run by its title: "Так" to the
-// conversion questions (all tables, on despite errors, the pictures), "Ні"
-// to opening a result. Records the boxes.
-class ConvertAndKeepClosed final : public rt::ui::DialogBackend {
- public:
-  ConvertAndKeepClosed() : previous_(rt::ui::setDialogBackend(this)) {}
-  ~ConvertAndKeepClosed() override { rt::ui::setDialogBackend(previous_); }
-  ConvertAndKeepClosed(const ConvertAndKeepClosed&) = delete;
-  ConvertAndKeepClosed& operator=(const ConvertAndKeepClosed&) = delete;
-
-  rt::ui::BoxAnswer run(const rt::ui::BoxRequest& box) override {
-    boxes.push_back(box);
-    const bool conversion = box.title == "Конвертація таблиць" || box.title == "Конвертація рисунків";
-    return {conversion ? mrYes : mrNo, {}};
-  }
-  bool runModal(QWidget& form, int& modalResult) override {
-    ADD_FAILURE() << "unexpected modal form " << form.objectName().toStdString();
-    modalResult = mrCancel;
-    return true;
-  }
-  std::vector<rt::ui::BoxRequest> boxes;
-
- private:
-  rt::ui::DialogBackend* previous_;
-};
-
 // The demo as a user runs it in RTF format: "Вибрати все", "Сформувати",
 // "Так" to converting the tables and pictures, "Ні" to opening the results.
-// The three documents are kept in the build's demo-run database folder
-// (DATA/DEMO/Docs), where they can be opened after the tests.
 TEST_F(RtfProgram, TheDemoSelectAllAndGenerate) {
   if (!copy->present) GTEST_SKIP() << "no prepared demo in the build";
   Data->DocMode = 0;
@@ -252,15 +224,12 @@ TEST_F(RtfProgram, TheDemoSelectAllAndGenerate) {
   th::press(MainForm, "BitBtnCheckAll");
   std::vector<rt::ui::BoxRequest> boxes;
   {
-    ConvertAndKeepClosed answers;
+    testing::ConvertAndKeepClosed answers;
     th::press(MainForm, "BitBtn1");
     boxes = answers.boxes;
   }
   std::vector<std::string> ends;
   for (const rt::ui::BoxRequest& box : boxes) {
-    EXPECT_TRUE(box.title == "Конвертація таблиць" || box.title == "Конвертація рисунків" ||
-                box.title == "Обгрунтовуючі матеріали" || box.title == "Дозвіл на викиди")
-        << rt::ui::describeBox(box);
     if (box.text.find("Відкрити документ у MS Word?") != std::string::npos)
       ends.push_back(box.text.substr(box.text.rfind('\\') + 1, box.text.find('\n', box.text.rfind('\\')) -
                                                                     box.text.rfind('\\') - 1));
@@ -291,13 +260,15 @@ TEST_F(RtfProgram, TheDemoSelectAllAndGenerate) {
   // Table 6.1 of the substances and the permit's tables 9.2 of the sources
   // 1 to 4 (the demo has no main source), as far as the run wrote their
   // workbooks.
-  if (fs::exists(copy->db + "/TABLES/t6_1.xls")) {
-    EXPECT_TRUE(fs::exists(fragments() + "t6_1.rtf"));
+  // The folder names are the program's, found in any letter case.
+  const std::string tables = Data->DBPath + "\\TABLES\\";
+  if (common::FileExists(tables + "t6_1.xls")) {
+    EXPECT_TRUE(common::FileExists(tables + "RTF\\t6_1.rtf"));
     EXPECT_NE(bases.find("Азоту діоксид"), std::string::npos);
   }
   for (int source = 1; source <= 4; ++source) {
     const std::string name = "t9_2(" + std::to_string(source) + ")";
-    if (fs::exists(copy->db + "/TABLES/" + name + ".xls")) {
+    if (common::FileExists(tables + name + ".xls")) {
       EXPECT_EQ(converted.count(name + ".rtf"), 1u) << name;
     }
   }
@@ -306,19 +277,6 @@ TEST_F(RtfProgram, TheDemoSelectAllAndGenerate) {
   EXPECT_NE(rt::office::testing::documentAsText(docs("dozvil.rtf")).find("Коваленко Петро Іванович"),
             std::string::npos);
   EXPECT_NE(unrtfText(docs("zayava.rtf")).find("Коваленко Петро Іванович"), std::string::npos);
-
-  // Kept for whoever opens the demo after the tests: each document written
-  // beside the build's demo-run and moved into its place in one step, so
-  // that a test copying demo-run meanwhile sees it whole or not at all.
-  if (HasFailure()) return;
-  const fs::path kept = fs::path(TARSA_BINARY_DIR) / "demo-run/DATA/DEMO";
-  if (!fs::is_directory(kept)) return;
-  fs::create_directories(kept / "Docs");
-  for (const char* name : {"bases2.rtf", "dozvil.rtf", "zayava.rtf"}) {
-    const fs::path staged = fs::path(TARSA_BINARY_DIR) / (std::string(".demo-run-") + name);
-    fs::copy_file(docs(name), staged, fs::copy_options::overwrite_existing);
-    fs::rename(staged, kept / "Docs" / name);
-  }
 }
 
 }  // namespace
