@@ -39,14 +39,9 @@ const std::array<TData::TableRoutine, 23> TData::TableRoutines = {
 
 namespace {
 
-TDataW& dataW() {
-  if (!DataW) throw std::logic_error("the Word-route data module is not created");
-  return *DataW;
-}
+TDataW& dataW() { return TablesDataW(); }
 
-void errorBox(std::string_view text, std::string_view title) {
-  rt::ui::MessageBox(text, title, rt::ui::MB_OK | rt::ui::MB_ICONERROR);
-}
+void errorBox(std::string_view text, std::string_view title) { TableErrorBox(text, title); }
 
 // The box of tables 13.1 and 13.2 when the 2-TP table cannot be built.
 void table2tpBox() {
@@ -61,6 +56,15 @@ std::string productionFilter(const DataSet& productions) {
 }  // namespace
 
 // --- the pattern ------------------------------------------------------------------
+
+TDataW& TablesDataW() {
+  if (!DataW) throw std::logic_error("the Word-route data module is not created");
+  return *DataW;
+}
+
+void TableErrorBox(std::string_view text, std::string_view title) {
+  rt::ui::MessageBox(text, title, rt::ui::MB_OK | rt::ui::MB_ICONERROR);
+}
 
 OpenedSets::~OpenedSets() {
   for (const Entry& e : sets_) e.ds->Close();
