@@ -16,6 +16,7 @@
 #include "common/fileops.h"
 #include "common/layouts.h"
 #include "common/storedtext.h"
+#include "common/ui/errors.h"
 #include "runtime/data/query.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
@@ -221,7 +222,12 @@ TEST_F(Run, ClassOneWithoutCashFlows) {
     run.GenerateBasesDocument(data);
     ADD_FAILURE() << "no error";
   } catch (const std::exception& e) {
-    EXPECT_THAT(e.what(), ::testing::HasSubstr("APKX"));
+    // What the main window's handler reads: a missing table, APKX named
+    // (it then asks for the cash-flow table).
+    EXPECT_THAT(std::string(common::ui::ErrorSubject(e.what())), ::testing::HasSubstr("APKX"));
+    const auto missing = common::ui::MissingTableFile(e.what());
+    ASSERT_TRUE(missing.has_value()) << e.what();
+    EXPECT_THAT(*missing, ::testing::HasSubstr("APKX.DB"));
   }
   EXPECT_TRUE(script.boxes().empty());
   everyDataSetClosed();
