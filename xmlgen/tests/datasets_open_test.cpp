@@ -31,7 +31,9 @@
 #include "xmlgen/generator.h"
 #include "xmlgen/tests/dbfixture.h"
 #include "xmlgen/tests/fixture.h"
+#include "xmlgen/tests/readback.h"
 #include "xmlgen/worktables.h"
+#include "xmlgen/xmltemplate.h"
 
 namespace xmlgen {
 namespace {
@@ -360,48 +362,7 @@ TEST_F(OpenDataSets, OnThePreparedDemo) {
   EXPECT_EQ(sets.Component("QueryBasesPolPot").RecordCount(), 17);
 }
 
-// A template made from the declarations: every data set's element under its
-// parent's link field, its leaves in field order, an embedded file's and a
-// nillable leaf's attributes, the ID and REF attributes in the element's
-// opening tag.
-std::string elementOf(const DocumentDataSets& sets, const DataSetChoice& choice, int number) {
-  const std::string& component = sets.Chosen(number, choice).Name;
-  const DataSetDecl& d =
-      *std::find_if(sets.Decls().begin(), sets.Decls().end(), [&](const DataSetDecl& x) { return x.component == component; });
-  const std::string name(XmlElementNames[d.tag]);
-  std::string attributes, own, body;
-  for (const FieldDecl& f : d.fields) {
-    if (f.tag == 0) {
-      if (f.label == "ID" || f.label == "REF") attributes += " " + f.label + "=\"x\"";
-    } else if (f.child) {
-      body += elementOf(sets, choice, f.tag);
-    } else if (f.tag == d.tag) {
-      own = "x";
-    } else {
-      // (A SKIP field passes over its element, which keeps what the template
-      // holds; the next field of the same tag fills the next one. The
-      // pollutant's category is written with the prefix that its
-      // calculated text closes and opens again.)
-      const std::string leaf = (f.tag == 333 ? "emisrang:" : "") + std::string(XmlElementNames[f.tag]);
-      std::string a = f.label == "F" ? " type=\"t\" ID=\"i\"" : "";
-      if (XmlElementFlags[f.tag] & kNillable) a += " xsi:nil=\"false\"";
-      body += "<" + leaf + a + ">x</" + leaf + ">\n";
-    }
-  }
-  if (number == 0)
-    attributes += " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:disp=\"urn:d\" xmlns:req=\"urn:q\" "
-                  "xmlns:re=\"urn:r\" xmlns:bases=\"urn:b\" xmlns:emisrang=\"urn:e\"";
-  return "<" + name + attributes + ">" + own + "\n" + body + "</" + name + ">\n";
-}
-
-int count(const std::string& doc, const std::string& element) {
-  int n = 0;
-  for (size_t at = doc.find("<" + element); at != std::string::npos; at = doc.find("<" + element, at + 1)) {
-    const char next = doc[at + 1 + element.size()];
-    n += next == '>' || next == ' ' || next == '/';
-  }
-  return n;
-}
+using testing::countElements;
 
 // The whole document of the database with a row on every chain: each data
 // set's element repeated for its records under every parent record, its
@@ -413,7 +374,9 @@ class WholeDocument : public testing::Genrep {
     if (!fs::exists(db + "/DOZVIL")) makeFixture(db);
     openAll(sets, db);
     sets.Register(XmlDataSets, choice);
-    return generate("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + elementOf(sets, choice, 0));
+    // The template of class 1 in the new format: every section there, as
+    // the declared switch tags have it.
+    return generate(DocumentTemplate(sets.Decls(), 1, true));
   }
   ~WholeDocument() override { sets.CloseAll(); }
   DocumentDataSets sets;
@@ -425,7 +388,10 @@ TEST_F(WholeDocument, BySubstanceOfEverySource) {
   EXPECT_TRUE(CheckOutputBrackets());
   const std::pair<const char*, int> counts[] = {
       {"pollutanTVolume", 2}, {"potentialVolume", 2}, {"disp:srcEmission", 3}, {"srcEvolving", 3},
-      {"salvoSrc", 1}, {"unorganizedSrc", 1}, {"gasCleanEquipUnits", 1}, {"pollSubsT", 1},
+      {"salvoSrc", 1}, {"unorganizedSrc", 1}, {"gasCleanEquipUnits", 1},
+      // 90 under 21; the substance of 47, 49, 51 and 53 in the wrapper that
+      // the template holds for their variants by standards group.
+      {"pollSubsT", 5},
       {"conditioN", 1}, {"req:requiremenT", 1}, {"casE", 1}, {"re:requiremenT", 1},
       {"basicSrcEmissionRange", 1}, {"srcEmissionRange", 1}, {"techEmissionRange", 1},
       // 47 under 46, 51 under 50, 87 under 86.
@@ -437,10 +403,10 @@ TEST_F(WholeDocument, BySubstanceOfEverySource) {
       {"accidentMeasures", 1}, {"accidentSubstInUse", 1}, {"accidentIdentifySubst", 1},
       {"accidentEmissionSubst", 1}, {"assetsFlowSchedule", 1}, {"assetsFlowStage", 2},
       {"unorganizedSrcEmissionRange", 0}, {"salvoSrcEmissionRange", 0}, {"visualProcDesc", 1}};
-  for (const auto& [element, n] : counts) EXPECT_EQ(count(doc, element), n) << element;
+  for (const auto& [element, n] : counts) EXPECT_EQ(countElements(doc, element), n) << element;
   // Every source's emissions under it: srcEmissions of 14 (3 sources), of
   // 17 (3 sources of release), of 23 (source 3), of 22 (the salvo).
-  EXPECT_EQ(count(doc, "srcEmissions"), 8);
+  EXPECT_EQ(countElements(doc, "srcEmissions"), 8);
 }
 
 TEST_F(WholeDocument, ByGroupAnd2TpCodeOfTheOrganisedSources) {
@@ -451,7 +417,7 @@ TEST_F(WholeDocument, ByGroupAnd2TpCodeOfTheOrganisedSources) {
       // 90 under 21; 84 under 47, 51 and 53; 83 under 49.
       {"pollSubsT", 5},
       {"allowedEmission", 3}, {"emissionRangeControl", 2}, {"normEmission", 3}};
-  for (const auto& [element, n] : counts) EXPECT_EQ(count(doc, element), n) << element;
+  for (const auto& [element, n] : counts) EXPECT_EQ(countElements(doc, element), n) << element;
 }
 
 TEST_F(WholeDocument, OfThePreparedDemo) {
@@ -463,11 +429,11 @@ TEST_F(WholeDocument, OfThePreparedDemo) {
   EXPECT_EQ(xmllint(), "");
   // Five sources, four of them organised, one salvo source; the emissions
   // of every source under it.
-  EXPECT_EQ(count(doc, "disp:srcEmission"), 5);
-  EXPECT_EQ(count(doc, "unorganizedSrc"), 1);
-  EXPECT_EQ(count(doc, "salvoSrc"), 1);
-  EXPECT_EQ(count(doc, "conditioN"), 3);
-  EXPECT_EQ(count(doc, "req:requiremenT"), 5);
+  EXPECT_EQ(countElements(doc, "disp:srcEmission"), 5);
+  EXPECT_EQ(countElements(doc, "unorganizedSrc"), 1);
+  EXPECT_EQ(countElements(doc, "salvoSrc"), 1);
+  EXPECT_EQ(countElements(doc, "conditioN"), 3);
+  EXPECT_EQ(countElements(doc, "req:requiremenT"), 5);
 }
 
 }  // namespace

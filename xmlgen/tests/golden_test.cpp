@@ -31,6 +31,7 @@
 #include "xmlgen/genrep.h"
 #include "xmlgen/run.h"
 #include "xmlgen/tests/cashflow.h"
+#include "xmlgen/tests/readback.h"
 
 namespace xmlgen {
 namespace {
@@ -41,22 +42,8 @@ const std::string kPrepared = std::string(TARSA_BINARY_DIR) + "/demo-prepared";
 const std::string kGolden = std::string(TARSA_SOURCE_DIR) + "/xmlgen/tests/golden";
 constexpr const char* kFixedDate = "2026-01-15";
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string xmllint(const std::string& path) {
-  std::string out;
-  if (FILE* p = ::popen(("'" + std::string(XMLLINT_EXE) + "' --noout '" + path + "' 2>&1").c_str(), "r")) {
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    if (::pclose(p) != 0 && out.empty()) out = "xmllint failed";
-  }
-  return out;
-}
+std::string readAll(const fs::path& path) { return testing::readFile(path.string()); }
+using testing::xmllintFile;
 
 std::string base64(const std::string& bytes) {
   static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -115,7 +102,7 @@ class Golden : public ::testing::Test {
     run.GenerateBasesDocument(data);
     EXPECT_EQ(script.boxes().size(), 1u);
     const std::string path = copy->db + "/xml/" + name + ".xml";
-    EXPECT_EQ(xmllint(path), "") << name;
+    EXPECT_EQ(xmllintFile(path), "") << name;
     return std::regex_replace(markEmbeddedFiles(readAll(path), copy->db),
                               std::regex("<CreationDate>[0-9-]+</CreationDate>"),
                               std::string("<CreationDate>") + kFixedDate + "</CreationDate>");

@@ -28,6 +28,7 @@
 #include "xmlgen/genrep.h"
 #include "xmlgen/run.h"
 #include "xmlgen/tests/dbfixture.h"
+#include "xmlgen/tests/readback.h"
 #include "xmlgen/xmltemplate.h"
 
 namespace xmlgen {
@@ -37,34 +38,9 @@ namespace fs = std::filesystem;
 using testing::makeFixture;
 using testing::makeTable;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// How often an element opens in a document ("<name>", "<name ", "<name/").
-int count(const std::string& doc, const std::string& element) {
-  int n = 0;
-  for (size_t at = doc.find("<" + element); at != std::string::npos; at = doc.find("<" + element, at + 1)) {
-    const char next = doc[at + 1 + element.size()];
-    n += next == '>' || next == ' ' || next == '/';
-  }
-  return n;
-}
-
-std::string xmllint(const std::string& path) {
-  std::string out;
-  if (FILE* p = ::popen(("'" + std::string(XMLLINT_EXE) + "' --noout '" + path + "' 2>&1").c_str(), "r")) {
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    if (::pclose(p) != 0 && out.empty()) out = "xmllint failed";
-  } else {
-    out = "xmllint did not start";
-  }
-  return out;
-}
+using testing::countElements;
+using testing::readFile;
+using testing::xmllintFile;
 
 class Run : public ::testing::Test {
  protected:
@@ -101,8 +77,8 @@ class Run : public ::testing::Test {
     run.GenerateBasesDocument(data);
     EXPECT_EQ(script.pending(), 0u);
     if (!fs::exists(output())) return {};
-    EXPECT_EQ(xmllint(output()), "");
-    return rt::text::toUtf8(readAll(output()), rt::text::CodePage::CP1251);
+    EXPECT_EQ(xmllintFile(output()), "");
+    return rt::text::toUtf8(readFile(output()), rt::text::CodePage::CP1251);
   }
 
   void everyDataSetClosed() {
@@ -130,7 +106,7 @@ TEST_F(Run, TheEvolvingSourcesByTheirSetting) {
     data.T63Mode = c.mode;
     data.T63TN = c.tn;
     const std::string doc = generate();
-    EXPECT_EQ(count(doc, "srcEvolving"), c.sources) << c.mode << " " << c.tn;
+    EXPECT_EQ(countElements(doc, "srcEvolving"), c.sources) << c.mode << " " << c.tn;
   }
   everyDataSetClosed();
 }
@@ -191,13 +167,13 @@ TEST_F(Run, TheSectionsOfTheClassesAndFormats) {
     data.ObjHazardClass = c.objClass;
     const std::string doc = generate(c.newFormat);
     ASSERT_FALSE(doc.empty());
-    for (size_t i = 0; i < std::size(switched); ++i) EXPECT_EQ(count(doc, switched[i]), c.present[i]) << switched[i];
-    EXPECT_EQ(count(doc, "techEmissionRange"), c.newFormat ? 1 : 0);
+    for (size_t i = 0; i < std::size(switched); ++i) EXPECT_EQ(countElements(doc, switched[i]), c.present[i]) << switched[i];
+    EXPECT_EQ(countElements(doc, "techEmissionRange"), c.newFormat ? 1 : 0);
     EXPECT_EQ(doc.find(" REF=\"") != std::string::npos, c.newFormat);
     // What every class has.
-    EXPECT_EQ(count(doc, "disp:srcEmission"), 3);
-    EXPECT_EQ(count(doc, "basicSrcEmissionRange"), 1);
-    EXPECT_EQ(count(doc, "permissionInfo"), 1);
+    EXPECT_EQ(countElements(doc, "disp:srcEmission"), 3);
+    EXPECT_EQ(countElements(doc, "basicSrcEmissionRange"), 1);
+    EXPECT_EQ(countElements(doc, "permissionInfo"), 1);
   }
   // The cash flows of class 1: one stage a quarter, as amounts.
   data.ObjHazardClass = 1;
@@ -213,8 +189,8 @@ TEST_F(Run, TheSectionsOfTheClassesAndFormats) {
 TEST_F(Run, ClassOneWithoutCashFlows) {
   data.ObjHazardClass = 1;
   const std::string doc = generate();
-  EXPECT_EQ(count(doc, "assetsAnalysis"), 0);
-  EXPECT_EQ(count(doc, "technologyMeasures"), 1);
+  EXPECT_EQ(countElements(doc, "assetsAnalysis"), 0);
+  EXPECT_EQ(countElements(doc, "technologyMeasures"), 1);
 
   fs::remove(db + "/DOZVIL/APKX.DB");
   script.clear();
@@ -245,7 +221,7 @@ TEST_F(Run, TheBalanceUnderItsBranch) {
 // An object without permit data: the permission section is absent.
 TEST_F(Run, NoPermitDataNoPermission) {
   makeTable(db, "DOZVIL/OBJ.DB", {{{"NAME_OBJ", "ТОВ Тест"}, {"DATA", "2025-01-01"}, {"DIRECTOR", "Петренко"}}});
-  EXPECT_EQ(count(generate(), "permissionInfo"), 0);
+  EXPECT_EQ(countElements(generate(), "permissionInfo"), 0);
 }
 
 // T9RMode switched from 1 to 0 and back: the range queries' texts are what
@@ -295,7 +271,7 @@ TEST_F(Run, TheBoxesOfTheEnd) {
   const std::string broken = dir.path() + "/broken";
   fs::create_directories(broken);
   std::ofstream(broken + "/bases1new.xml", std::ios::binary)
-      << readAll(run.TemplateFolder + "/bases1new.xml") << "<\r\n";
+      << readFile(run.TemplateFolder + "/bases1new.xml") << "<\r\n";
   run.TemplateFolder = broken;
   script.clear();
   script.answer(rt::ui::mrOk);
@@ -328,9 +304,9 @@ TEST(Templates, TheInstalledOnesAreTheDeclarations) {
       const std::string name = TemplateFileName(objClass, newFormat);
       for (const char* folder : {"/dist/TEMPXML/", "/demo-run/TEMPXML/"}) {
         const std::string path = std::string(TARSA_BINARY_DIR) + folder + name;
-        EXPECT_EQ(readAll(path), TemplateFileBytes(DocumentTemplate(DocumentDataSetDecls(), objClass, newFormat)))
+        EXPECT_EQ(readFile(path), TemplateFileBytes(DocumentTemplate(DocumentDataSetDecls(), objClass, newFormat)))
             << path;
-        EXPECT_EQ(xmllint(path), "") << path;
+        EXPECT_EQ(xmllintFile(path), "") << path;
       }
     }
   EXPECT_EQ(TemplateFileName(0, true), "bases3new.xml");
