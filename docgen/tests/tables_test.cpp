@@ -24,6 +24,7 @@
 #include "docgen/datw.h"
 #include "docgen/main.h"
 #include "docgen/start.h"
+#include "runtime/data/query.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/tables/table.h"
@@ -61,6 +62,8 @@ std::vector<std::string> sheetLines(const std::string& dump, int sheet, size_t c
   return lines;
 }
 
+struct Case;
+
 class Tables : public rt::office::testing::OfficeTest {
  protected:
   std::unique_ptr<common::testing::ProgramCopy> copy;
@@ -92,6 +95,9 @@ class Tables : public rt::office::testing::OfficeTest {
     return true;
   }
   std::string table(const std::string& name) const { return db + "/Tables/" + name; }
+  // Each case on a fresh copy of its folder: the boxes, the workbooks in
+  // Tables afterwards and their first data rows.
+  void runCases(const std::vector<Case>& cases);
   std::set<std::string> tables() const {
     std::set<std::string> names;
     if (fs::exists(db + "/Tables"))
@@ -167,9 +173,10 @@ const std::vector<int> kAllTables = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1
 // The workbooks a full run writes on the prepared demo (its productions'
 // TCODE 103 and 303) and, without the DOZVIL tables, on the demo as built
 // (their CODE_PRO 1 and 2).
-const std::set<std::string> kSimpleTables = {"title.xls", "t2_1.xls",  "t4_1.xls",  "t4_2.xls",       "t5_1.xls",
-                                             "t5_2.xls",  "t5_3.xls",  "t6_5.xls",  "t7_1.xls",       "t10_1.xls",
-                                             "t10_2.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"};
+const std::set<std::string> kSimpleTables = {
+    "title.xls", "t2_1.xls",  "t4_1.xls",  "t4_2.xls",  "t5_1.xls",  "t5_2.xls",  "t5_3.xls",      "t6_1.xls",
+    "t6_2.xls",  "t6_3.xls",  "t6_4.xls",  "t6_5.xls",  "t6_6.xls",  "t7_1.xls",  "t10_1.xls",     "t10_2.xls",
+    "t11_1.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"};
 std::set<std::string> companionTables() {
   std::set<std::string> names = kSimpleTables;
   names.erase("t13_2(103).xls");
@@ -179,6 +186,37 @@ std::set<std::string> companionTables() {
 }
 const std::string kNumbers10_2 = "1|2|3|4|5|6|7";
 
+void Tables::runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DestroyForms();
+    copy.reset();
+    fs::remove_all(path("prog"));
+    if (!start(c.folder)) GTEST_SKIP() << "no demo program folder in the build";
+    c.prepare(db, copy->nsi);
+    Data->T13Group2TP = c.t13Group2TP;
+    rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    for (size_t i = 0; i < c.boxes.size(); ++i) script.answer(rt::ui::mrOk);
+    for (int item : c.items) Data->MakeTableDocument(item);
+    ASSERT_EQ(script.boxes().size(), c.boxes.size());
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      EXPECT_EQ(script.boxes()[i].text, c.boxes[i].text);
+      EXPECT_EQ(script.boxes()[i].title, c.boxes[i].title);
+      EXPECT_EQ(script.boxes()[i].icon, rt::ui::BoxIcon::Error);
+    }
+    EXPECT_EQ(tables(), c.made);
+    for (const Workbook& w : c.checks) {
+      SCOPED_TRACE(w.name);
+      const std::string dump = readXls(table(w.name));
+      if (!w.unfilledFrom.empty()) {
+        EXPECT_EQ(sheetLines(dump, 2), sheetLines(readXls(copy->program + "TEMPLATE/" + w.unfilledFrom + ".xlt"), 2));
+      } else {
+        EXPECT_EQ(dataRows(dump, w.rows.size()), w.rows);
+      }
+    }
+  }
+}
+
 // Each branch of each routine, on folders made from the demo databases.
 TEST_F(Tables, EachBranchWritesItsWorkbook) {
   auto removeDozvil = [](std::initializer_list<const char*> names) {
@@ -187,12 +225,19 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
     };
   };
   std::set<std::string> without13 = kSimpleTables;
-  for (const char* n : {"t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"}) without13.erase(n);
+  for (const char* n : {"t6_1.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"}) without13.erase(n);
   const Box box13{"Помилка при генерації т.13.х", "Можливо, довідник речовин пошкоджено, і його слід поновити."};
+  const Box box61{"Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити."};
   const std::vector<Case> cases = {
-      {"no DOZVIL tables: the companion queries, and the templates unfilled",
+      {"no DOZVIL tables: the companion queries, and the templates unfilled; the settings of 6.2 and 6.3 do not "
+       "apply",
        kBuilt,
-       [](const std::string& d, const std::string&) { fs::remove_all(d + "/DOZVIL"); },
+       [](const std::string& d, const std::string&) {
+         fs::remove_all(d + "/DOZVIL");
+         Data->T62tgMode = 1;
+         Data->T62Mode = 1;
+         Data->T63Mode = 2;
+       },
        0,
        kAllTables,
        {},
@@ -209,6 +254,23 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
          {"1|1|Режимне налагодження котлів|2026 р.", "4|2|Заміна фільтрів аспіраційної системи|2026 р.", "Разом||||0|0"},
          {}},
         {"t10_2.xls", {}, "t10_2"},
+        {"t6_1.xls", {"Усі забруднюючі речовини",
+         "1|1001\\n123|Заліза оксид (у перерахунку на залізо)|0.04807|0.04807|0.5",
+         "2|1011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00053|0.00053|0.005",
+         "3|3001\\n2902|Речовини у вигляді суспендованих твердих частинок|0.099|0.099|1.5"}, {}},
+        {"t6_2.xls", {"Виробництво теплової енергії|1|Димова труба|30|0.8|8.3556345123245|4.2|140|120|85|||4001 / \\n301|Азоту діоксид|0.22|0.792|2.9|104.76",
+         "||||||||||||5001 / \\n330|Сірки діоксид|0.00012|0.000432|0.0021|0.0572",
+         "||||||||||||6000 / \\n337|Вуглецю оксид|0.15|0.54|1.93|71.42"}, {}},
+        {"t6_3.xls", {"1|0.8|8.3556345123245|4.2|1|Котел КСВа-2.0 №1|2.1|140|4001\\n301|Азоту діоксид|0.11|0.396|52.38",
+         "||||||||5001\\n330|Сірки діоксид|6e-05|0.000216|0.0286",
+         "||||||||6000\\n337|Вуглецю оксид|0.075|0.27|35.71"}, {}},
+        {"t6_4.xls", {"3|3|1|10402|Гідрофільтр|2.1|2.1|3001\\n2902|Речовини у вигляді суспендованих твердих частинок|157.15|80|31.43",
+         "4|4|1|10201|Циклон ЦН-15|1.2|1.2|3002\\n2936|Пил деревний|385.8|85|57.87",
+         "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}},
+        {"t6_6.xls", {"1|5|Ворота майстерні|1001\\n123|Заліза оксид (у перерахунку на залізо)|0.02|0.072",
+         "|||3001\\n2930|Пил абразивний (корунд білий)|0.013|0.0468",
+         "Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}},
+        {"t11_1.xls", {}, "t11_"},
         {"t13_1.xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.04807"}, {}},
         {"t13_2(1).xls", {"4001|301|Азоту діоксид|2.9"}, {}},
         {"t13_2(2).xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.04807"}, {}}}},
@@ -274,43 +336,157 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        {},
        {"t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"},
        {{"t13_1.xls", {"1001|100100000|Заліза оксид (у перерахунку на залізо)|0.048"}, {}}}},
-      {"by 2-TP group with a damaged substance reference: the box for 13.1 and 13.2, the other tables made",
+      {"by 2-TP group with a damaged substance reference: the box for 6.1, 13.1 and 13.2, the other tables made",
        kPrepared,
        [](const std::string&, const std::string& nsi) { fs::remove(nsi + "/OBLIK.DBF"); },
        1,
        kAllTables,
-       {box13, box13},
+       {box61, box13, box13},
        without13,
        {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    DestroyForms();
-    copy.reset();
-    fs::remove_all(path("prog"));
-    if (!start(c.folder)) GTEST_SKIP() << "no demo program folder in the build";
-    c.prepare(db, copy->nsi);
-    Data->T13Group2TP = c.t13Group2TP;
-    rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
-    for (size_t i = 0; i < c.boxes.size(); ++i) script.answer(rt::ui::mrOk);
-    for (int item : c.items) Data->MakeTableDocument(item);
-    ASSERT_EQ(script.boxes().size(), c.boxes.size());
-    for (size_t i = 0; i < c.boxes.size(); ++i) {
-      EXPECT_EQ(script.boxes()[i].text, c.boxes[i].text);
-      EXPECT_EQ(script.boxes()[i].title, c.boxes[i].title);
-      EXPECT_EQ(script.boxes()[i].icon, rt::ui::BoxIcon::Error);
-    }
-    EXPECT_EQ(tables(), c.made);
-    for (const Workbook& w : c.checks) {
-      SCOPED_TRACE(w.name);
-      const std::string dump = readXls(table(w.name));
-      if (!w.unfilledFrom.empty()) {
-        EXPECT_EQ(sheetLines(dump, 2), sheetLines(readXls(copy->program + "TEMPLATE/" + w.unfilledFrom + ".xlt"), 2));
-      } else {
-        EXPECT_EQ(dataRows(dump, w.rows.size()), w.rows);
-      }
-    }
-  }
+  runCases(cases);
+}
+
+// A statement of the local SQL dialect on the tables of a database folder.
+void execSql(const std::string& db, const std::string& sql) {
+  rt::data::Query q;
+  q.SetDatabaseName(db);
+  q.SQL.SetText(sql);
+  q.ExecSQL();
+}
+
+// Tables 6.1 to 6.4 and 6.6 by the options of REPORT.INI, on the prepared
+// demo and on folders made from it.
+TEST_F(Tables, Section6BySettings) {
+  auto settings = [](std::function<void()> set) {
+    return [set](const std::string&, const std::string&) { set(); };
+  };
+  // Source 1's second boiler (002) taken out: no source of release shares
+  // an emission source any more.
+  auto oneBoiler = [](std::function<void()> set) {
+    return [set](const std::string& d, const std::string&) {
+      execSql(d, "DELETE FROM \"DOZVIL\\VIBR.DB\" WHERE CODE_PUS = '002'");
+      set();
+    };
+  };
+  const std::vector<std::string> boilers = {
+      "1|0.8|8.3556345123245|4.2|1|Котел КСВа-2.0 №1|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+      "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+      "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71",
+      "||||||||07000\\n7000|Вуглецю діоксид|76.7991|276.47676|36571",
+      "||||||||13001\\n703|Бенз(а)пірен|4.998e-08|1.79928e-07|2.38e-05",
+      "||||2|Котел КСВа-2.0 №2|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+      "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+      "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71",
+      "||||||||07000\\n7000|Вуглецю діоксид|76.7991|276.47676|36571",
+      "||||||||13001\\n703|Бенз(а)пірен|4.998e-08|1.79928e-07|2.38e-05",
+      "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."};
+  const std::vector<Case> cases = {
+      {"the prepared demo: every substance, then by category; the sources without methane; the gas-cleaning "
+       "units; the unorganised source",
+       kPrepared, settings([] {}), 0, {7, 8, 9, 10, 12}, {},
+       {"t6_1.xls", "t6_2.xls", "t6_3.xls", "t6_4.xls", "t6_6.xls"},
+       {{"t6_1.xls", {"Усі забруднюючі речовини",
+         "1|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.04807|0.04807|0.5",
+         "2|01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00053|0.00053|0.005",
+         "3|03001\\n2902|Речовини у вигляді суспендованих твердих частинок|0.099|0.099|1.5"}, {}},
+        {"t6_2.xls", {"Виробництво теплової енергії|1|Димова труба|30|0.8|8.3556345123245|4.2|140|120|85|||04001\\n301|Азоту діоксид|0.22|0.792|2.9|52.3809523809524",
+         "||||||||||||05001\\n330|Сірки діоксид|0.00012|0.000432|0.0021|0.0285714285714286",
+         "||||||||||||06000\\n337|Вуглецю оксид|0.15|0.54|1.93|35.7142857142857"}, {}},
+        {"t6_3.xls", {"1|0.8|8.3556345123245|4.2|1|Котел КСВа-2.0 №1|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+         "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+         "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71"}, {}},
+        {"t6_4.xls", {"3|3|1|10402|Гідрофільтр|2.1|2.1|03001\\n2902|Речовини у вигляді суспендованих твердих частинок|157.15|80|31.43",
+         "4|4|1|10201|Циклон ЦН-15|1.2|1.2|03002\\n2936|Пил деревний|385.8|85|57.87",
+         "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}},
+        {"t6_6.xls", {"1|5|Ворота майстерні|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.02|0.072",
+         "|||03001\\n2930|Пил абразивний (корунд білий)|0.013|0.0468",
+         "Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}}}},
+      {"table 6.1 by 2-TP group", kPrepared, settings([] {}), 1, {7}, {}, {"t6_1.xls"}, {{"t6_1.xls", {"Усі забруднюючі речовини",
+         "1|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.04807|0.04807|0.5",
+         "2|01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00053|0.00053|0.005",
+         "3|03001\\n|Суспендовані тверді частинки недиференційовані за складом|0.1271|0.1271|1.5"}, {}}}},
+      {"by 2-TP group with a damaged substance reference: the box and no workbook", kPrepared,
+       [](const std::string&, const std::string& nsi) { fs::remove(nsi + "/OBLIK.DBF"); }, 1, {7},
+       {{"Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити."}}, {}, {}},
+      {"without tonnes per year, organised sources only (6.2 and 6.3)", kPrepared,
+       settings([] {
+         Data->T62tgMode = 1;
+         Data->T62Mode = 1;
+         Data->T63Mode = 3;
+       }),
+       0, {8, 9}, {}, {"t6_2.xls", "t6_3.xls"},
+       {{"t6_2.xls", {"Виробництво теплової енергії|1|Димова труба|30|0.8|8.3556345123245|4.2|140|120|85|||04001\\n301|Азоту діоксид|0.22|0.792|52.3809523809524",
+         "||||||||||||05001\\n330|Сірки діоксид|0.00012|0.000432|0.0285714285714286",
+         "||||||||||||06000\\n337|Вуглецю оксид|0.15|0.54|35.7142857142857",
+         "||||||||||||07000\\n7000|Вуглецю діоксид|153.6|552.96|36571.4285714286",
+         "||||||||||||13001\\n703|Бенз(а)пірен|1e-07|3.6e-07|2.38095238095238e-05",
+         "Ремонт обладнання|2|Витяжка зварювання|8|0.3|9.90297423682904|0.7|20|210|60|||01001\\n123|Заліза оксид (у перерахунку на залізо)|0.003|0.0108|4.286",
+         "||||||||||||01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00033|0.001188|0.471",
+         "Ремонт обладнання|3|Витяжка фарбування|10|0.5|10.6952121757754|2.1|20|225|62|||03001\\n2902|Речовини у вигляді суспендованих твердих частинок|0.066|0.2376|31.43",
+         "||||||||||||11000\\n616|Ксилол|0.09|0.324|42.86",
+         "||||||||||||11000\\n621|Толуол|0.05|0.18|23.81",
+         "||||||||||||11000\\n1042|Спирт н-бутиловий|0.015|0.054|7.143",
+         "||||||||||||11000\\n1061|Спирт етиловий|0.015|0.054|7.143",
+         "||||||||||||11000\\n1210|Бутилацетат|0.01|0.036|4.762",
+         "||||||||||||11000\\n1401|Ацетон|0.007|0.0252|3.333",
+         "||||||||||||11000\\n2752|Уайт-спірит|0.09|0.324|42.86",
+         "Ремонт обладнання|4|Циклон ЦН-15|7|0.4|9.54929658551372|1.2|20|240|70|||03002\\n2936|Пил деревний|0.0694|0.24984|57.83",
+         "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}}, {"t6_3.xls", {"1|0.8|8.3556345123245|4.2|1|Котел КСВа-2.0 №1|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+         "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+         "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71",
+         "||||||||07000\\n7000|Вуглецю діоксид|76.7991|276.47676|36571",
+         "||||||||13001\\n703|Бенз(а)пірен|4.998e-08|1.79928e-07|2.38e-05",
+         "||||2|Котел КСВа-2.0 №2|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+         "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+         "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71",
+         "||||||||07000\\n7000|Вуглецю діоксид|76.7991|276.47676|36571",
+         "||||||||13001\\n703|Бенз(а)пірен|4.998e-08|1.79928e-07|2.38e-05",
+         "2|0.3|9.90297423682904|0.7|3|Зварювальний пост|0.7|20|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.003|0.0108|4.286",
+         "||||||||01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00033|0.001188|0.471",
+         "3|0.5|10.6952121757754|2.1|4|Фарбувальна камера|2.1|20|03001\\n2902|Речовини у вигляді суспендованих твердих частинок|0.066|0.2376|31.43",
+         "||||||||11000\\n616|Ксилол|0.09|0.324|42.86",
+         "||||||||11000\\n621|Толуол|0.05|0.18|23.81",
+         "||||||||11000\\n1042|Спирт н-бутиловий|0.015|0.054|7.143",
+         "||||||||11000\\n1061|Спирт етиловий|0.015|0.054|7.143",
+         "||||||||11000\\n1210|Бутилацетат|0.01|0.036|4.762",
+         "||||||||11000\\n1401|Ацетон|0.007|0.0252|3.333",
+         "||||||||11000\\n2752|Уайт-спірит|0.09|0.324|42.86",
+         "4|0.4|9.54929658551372|1.2|5|Деревообробні верстати|1.2|20|03002\\n2936|Пил деревний|0.0694|0.24984|57.83",
+         "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}}}},
+      {"table 6.3 not made: an older t6_3.xls stays", kPrepared,
+       [](const std::string& d, const std::string&) {
+         fs::create_directories(d + "/Tables");
+         fs::copy_file(d + "/../../TEMPLATE/t6_3.xlt", d + "/Tables/t6_3.xls");
+         Data->T63Mode = 2;
+       },
+       0, {9}, {}, {"t6_3.xls"}, {{"t6_3.xls", {}, "t6_3"}}},
+      {"table 6.3 of the sources of release on a common emission source: the two boilers of the chimney", kPrepared,
+       settings([] { Data->T63Mode = 1; }), 0, {9}, {}, {"t6_3.xls"}, {{"t6_3.xls", boilers, {}}}},
+      {"no common emission source, without the technological standards: no workbook", kPrepared,
+       oneBoiler([] {
+         Data->T63Mode = 1;
+         Data->T63TN = 0;
+       }),
+       0, {9}, {}, {}, {}},
+      {"no common emission source, with the technological standards: the boiler that has one", kPrepared,
+       oneBoiler([] {
+         Data->T63Mode = 1;
+         Data->T63TN = 1;
+       }),
+       0, {9}, {}, {"t6_3.xls"},
+       {{"t6_3.xls", std::vector<std::string>(boilers.begin(), boilers.begin() + 5), {}}}},
+      {"table 6.4: a printed number other than the substance's, a four-digit group, no group", kPrepared,
+       [](const std::string& d, const std::string&) {
+         execSql(d, "UPDATE \"DOZVIL\\SUBA.DB\" SET SUBST_N = 2903 WHERE SUBST = 2902");
+         execSql(d, "UPDATE \"DOZVIL\\SUBA.DB\" SET GR_OBLIK = NULL WHERE SUBST = 2936");
+       },
+       0, {10}, {}, {"t6_4.xls"}, {{"t6_4.xls", {"3|3|1|10402|Гідрофільтр|2.1|2.1|03001\\n2903|Речовини у вигляді суспендованих твердих частинок|157.15|80|31.43",
+         "4|4|1|10201|Циклон ЦН-15|1.2|1.2|-\\n2936|Пил деревний|385.8|85|57.87",
+         "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}}}},
+  };
+  runCases(cases);
 }
 
 // The demo as the data-preparation program leaves it, as a user runs it:
