@@ -4,12 +4,15 @@
 // them); and the demo as a user runs it: "Вибрати все", "Сформувати".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +29,7 @@
 #include "docgen/start.h"
 #include "runtime/data/query.h"
 #include "runtime/ini/ini.h"
+#include "runtime/office/excel.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
@@ -487,6 +491,224 @@ TEST_F(Tables, Section6BySettings) {
          "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."}, {}}}},
   };
   runCases(cases);
+}
+
+// The cells of sheet 2 of a dump, by row and column from 1 ("" beyond).
+class Grid {
+ public:
+  explicit Grid(const std::string& dump) {
+    for (const std::string& line : sheetLines(dump, 2)) {
+      std::vector<std::string> cells;
+      size_t from = 0;
+      for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+        cells.push_back(line.substr(from, bar - from));
+      cells.push_back(line.substr(from));
+      rows_.push_back(cells);
+    }
+  }
+  std::string at(int row, int column) const {
+    if (row < 1 || row > static_cast<int>(rows_.size())) return {};
+    const auto& r = rows_[static_cast<size_t>(row - 1)];
+    return column >= 1 && column <= static_cast<int>(r.size()) ? r[static_cast<size_t>(column - 1)] : std::string();
+  }
+  // The last column of the row that holds anything.
+  int width(int row) const {
+    int w = 0;
+    for (int c = 1; row >= 1 && row <= static_cast<int>(rows_.size()) &&
+                    c <= static_cast<int>(rows_[static_cast<size_t>(row - 1)].size());
+         ++c)
+      if (!at(row, c).empty()) w = c;
+    return w;
+  }
+  int rows() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// Table 6.6 in source order, then by production (its code first), then in
+// source order again: a second unorganised source in the other production.
+TEST_F(Tables, Table66OrderFollowsTheProductionNaming) {
+  if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  execSql(db, "INSERT INTO \"DOZVIL\\IST.DB\" (ISTOCHN, PROM_PL, NAME_IST, TYPE_IST) VALUES (6, 1, 'Склад палива', 'Н')");
+  execSql(db, "INSERT INTO \"DOZVIL\\ISTV.DB\" (PROM_PL, CODE_PUS, NAME_PUS, VENT, ISTOCHN, CODE_PRO) "
+              "VALUES (1, '007', 'Розвантаження палива', 6, 6, '1')");
+  execSql(db, "INSERT INTO \"DOZVIL\\VIBR.DB\" (ISTOCHN, VENT, CODE_PUS, SUBST, VIBR_05, V_05_KG) "
+              "VALUES (6, 6, '007', 2902, 0.01, 0.036)");
+  rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  const struct {
+    int mode;
+    std::vector<std::string> sources;  // column 2 of the rows that name a source
+  } runs[] = {{1, {"5", "6"}}, {3, {"6", "5"}}, {1, {"5", "6"}}, {4, {"6", "5"}}, {0, {"5", "6"}}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.mode);
+    Data->T62proMode = run.mode;
+    Data->MakeTableDocument(12);
+    std::vector<std::string> sources;
+    for (const std::string& row : dataRows(readXls(table("t6_6.xls")), 10)) {
+      const std::string second = Grid("== a\n== b\n" + row).at(1, 2);
+      if (!second.empty()) sources.push_back(second);
+    }
+    EXPECT_EQ(sources, run.sources);
+  }
+  EXPECT_TRUE(script.boxes().empty());
+}
+
+// DOZVIL\Kvart.DB and DOZVIL\APK.DB as the cash-flow page leaves them:
+// three clauses, clause r (1 to 3) holding 100 r at the start and
+// 1000 r + k in quarter k.
+void writeCashFlows(const std::string& db, std::optional<std::array<int, 4>> period, int quarters) {
+  if (period) {
+    const auto& [n1, y1, n2, y2] = *period;
+    writeRows(db + "/DOZVIL/Kvart.DB", {{{"Number1", std::to_string(n1)},
+                                         {"Year1", std::to_string(y1)},
+                                         {"Number2", std::to_string(n2)},
+                                         {"Year2", std::to_string(y2)}}});
+  }
+  auto fields = common::GetLayout("APK.DB").fieldDefs();
+  for (int k = 1; k <= quarters; ++k) fields.push_back({"kvartal" + std::to_string(k), rt::tables::FieldType::Float});
+  const std::string path = db + "/DOZVIL/APK.DB";
+  rt::tables::Table::removeFiles(path);
+  rt::tables::Table::create(path, fields);
+  auto t = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
+  const char* clauses[] = {"Витрати (відтік):", "Інвестиції (за рахунок кредиту на 1 рік)", "Усього вихідні потоки (1)"};
+  for (int r = 1; r <= 3; ++r) {
+    std::vector<std::pair<std::string, std::string>> row = {{"DodPK", clauses[r - 1]},
+                                                            {"Poch", std::to_string(100 * r)}};
+    for (int k = 1; k <= quarters; ++k) row.push_back({"kvartal" + std::to_string(k), std::to_string(1000 * r + k)});
+    t->append(record(*t, row));
+  }
+}
+
+// Table 11.1 by the period of the cash flows: one column per quarter with
+// its number and year, cut into blocks of 12 quarters one below the other
+// (each further block repeating the clauses in column 1 and holding its
+// quarters from column 2); a period out of 1 to 253 quarters refused.
+TEST_F(Tables, Table111ByPeriod) {
+  const Box refused{"Період аналізу потоків коштів має бути від 1 до 253 кварталів", "Помилка"};
+  const struct {
+    const char* what;
+    std::optional<std::array<int, 4>> period;  // none: the demo's own, 1/2026 to 4/2027
+    int quarters;                              // of APK.DB, and those expected (0: refused)
+  } cases[] = {
+      {"quarter 3 of 2007 to quarter 2 of 2008", std::array<int, 4>{3, 2007, 2, 2008}, 4},
+      {"the demo's period", std::nullopt, 8},
+      {"12 quarters: one block", std::array<int, 4>{1, 2020, 4, 2022}, 12},
+      {"13 quarters: the 13th in a second block", std::array<int, 4>{2, 2020, 2, 2023}, 13},
+      {"14 quarters", std::array<int, 4>{4, 2019, 1, 2023}, 14},
+      {"25 quarters: three blocks, the third of one quarter", std::array<int, 4>{1, 2020, 1, 2026}, 25},
+      {"the last quarter before the first", std::array<int, 4>{2, 2021, 1, 2021}, 0},
+      {"254 quarters", std::array<int, 4>{1, 2000, 2, 2063}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DestroyForms();
+    copy.reset();
+    fs::remove_all(path("prog"));
+    if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+    writeCashFlows(db, c.period, std::max(c.quarters, 1));
+    rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    if (c.quarters == 0) script.answer(rt::ui::mrOk);
+    Data->MakeTableDocument(19);
+    if (c.quarters == 0) {
+      ASSERT_EQ(script.boxes().size(), 1u);
+      EXPECT_EQ(script.boxes()[0].text, refused.text);
+      EXPECT_EQ(script.boxes()[0].title, refused.title);
+      EXPECT_EQ(tables(), std::set<std::string>{});
+      continue;
+    }
+    EXPECT_TRUE(script.boxes().empty());
+    EXPECT_EQ(tables(), std::set<std::string>{"t11_1.xls"});
+    const Grid g(readXls(table("t11_1.xls")));
+    const int firstQuarter = c.period ? (*c.period)[0] : 1, firstYear = c.period ? (*c.period)[1] : 2026;
+    // Heading rows 3 to 6, the clauses in rows 7 to 9, row 10 empty: a block
+    // is 8 rows.
+    const int blocks = (c.quarters - 1) / 12 + 1;
+    for (int b = 0; b < blocks; ++b) {
+      SCOPED_TRACE("block " + std::to_string(b + 1));
+      const int s = b * 8 + 3;
+      EXPECT_EQ(g.at(s, 1), "Показник");
+      EXPECT_EQ(g.at(s + 4, 1), "Витрати (відтік):");
+      EXPECT_EQ(g.at(s + 6, 1), "Усього вихідні потоки (1)");
+      EXPECT_EQ(g.at(s + 7, 1), "");
+      const int first = b == 0 ? 3 : 2, count = std::min(12, c.quarters - 12 * b);
+      if (b == 0) {
+        EXPECT_EQ(g.at(s + 4, 2), "100");
+      }
+      for (int i = 0; i < count; ++i) {
+        const int k = 12 * b + i;  // from 0
+        const int col = first + i;
+        SCOPED_TRACE("quarter " + std::to_string(k + 1));
+        EXPECT_EQ(g.at(s, col), "Квартал");
+        EXPECT_EQ(g.at(s + 1, col), std::to_string((firstQuarter + k - 1) % 4 + 1));
+        EXPECT_EQ(g.at(s + 3, col), std::to_string(firstYear + (firstQuarter + k - 1) / 4));
+        EXPECT_EQ(g.at(s + 4, col), std::to_string(1001 + k));
+        EXPECT_EQ(g.at(s + 6, col), std::to_string(3001 + k));
+      }
+      EXPECT_EQ(g.width(s + 4), first + count - 1);
+      EXPECT_EQ(g.width(s + 1), first + count - 1);
+    }
+    EXPECT_LE(g.rows(), blocks * 8 + 2);
+  }
+  // The first case once more, by the cells themselves.
+  DestroyForms();
+  copy.reset();
+  fs::remove_all(path("prog"));
+  ASSERT_TRUE(start(kPrepared));
+  writeCashFlows(db, std::array<int, 4>{3, 2007, 2, 2008}, 4);
+  Data->MakeTableDocument(19);
+  const std::vector<std::string> lines = sheetLines(readXls(table("t11_1.xls")), 2);
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 9),
+            (std::vector<std::string>{"Показник|Початок|Квартал|Квартал|Квартал|Квартал", "||3|4|1|2", "||рік|рік|рік|рік",
+                                      "||2007|2007|2008|2008", "Витрати (відтік):|100|1001|1002|1003|1004",
+                                      "Інвестиції (за рахунок кредиту на 1 рік)|200|2001|2002|2003|2004",
+                                      "Усього вихідні потоки (1)|300|3001|3002|3003|3004"}));
+}
+
+// The working template cannot be made (the program's template is gone):
+// the error in a box, no table and no working template.
+TEST_F(Tables, Table111WithoutItsTemplate) {
+  if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  writeCashFlows(db, std::nullopt, 8);
+  fs::remove(copy->program + "TEMPLATE/t11_1.xlt");
+  rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  script.answer(rt::ui::mrOk);
+  Data->MakeTableDocument(19);
+  ASSERT_EQ(script.boxes().size(), 1u);
+  EXPECT_EQ(script.boxes()[0].title, "Помилка");
+  EXPECT_NE(script.boxes()[0].text, "");
+  EXPECT_EQ(tables(), std::set<std::string>{});
+}
+
+// t11_1.xls open in the server and changed since it was saved: the engine's
+// box, the open workbook left as it is, nothing cut, no working template
+// left.
+TEST_F(Tables, Table111HeldOpen) {
+  if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  writeCashFlows(db, std::array<int, 4>{1, 2020, 1, 2024}, 17);
+  Data->MakeTableDocument(19);
+  ASSERT_EQ(tables(), std::set<std::string>{"t11_1.xls"});
+  const std::string before = readXls(table("t11_1.xls"));
+  auto excel = rt::office::ExcelApplication::Attach();
+  ASSERT_TRUE(excel);
+  std::optional<rt::office::Workbook> held;
+  for (int i = 1; i <= excel->Workbooks().Count(); ++i)
+    if (excel->Workbooks().Item(i).Name() == "t11_1.xls") held = excel->Workbooks().Item(i);
+  ASSERT_TRUE(held);
+  held->WorkSheets(2).Cells(1, 1).SetValue("змінено");
+  {
+    rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    script.answer(rt::ui::mrOk);
+    Data->MakeTableDocument(19);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].text, "Документ вже відкрито. Закрийте та продовжуйте роботу");
+    EXPECT_EQ(script.boxes()[0].title, "Помилка");
+  }
+  EXPECT_EQ(tables(), std::set<std::string>{"t11_1.xls"});
+  EXPECT_EQ(readXls(table("t11_1.xls")), before);
+  EXPECT_EQ(held->WorkSheets(2).Cells(1, 1).Text(), "змінено");
+  held->Close();
 }
 
 // The demo as the data-preparation program leaves it, as a user runs it:
