@@ -379,7 +379,6 @@ void widenTemplate(rt::office::ExcelApplication& excel, const std::string& progr
       }
     }
   } closer{book};
-  book.SaveAs(working);
   const rt::office::Worksheet table = book.WorkSheets(2), desc = book.WorkSheets(1);
   const int q = period.count;
   // The heading doubles with each copy: a few calls for any period.
@@ -400,7 +399,7 @@ void widenTemplate(rt::office::ExcelApplication& excel, const std::string& progr
   }
   desc.Cells(2, 2).SetValue(q + 2);
   desc.Cells(2, 7).SetValue(q + 2);
-  book.Save();
+  book.SaveAs(working);
 }
 
 // The filled workbook cut into blocks of 12 quarters one below the other:
@@ -495,7 +494,9 @@ void TData::MakeTable111() {
   const int records = w.QueryAPK.RecordCount();
   ReportDataSet[0] = w.QueryAPK;
   TableEngine(working, "");
-  if (!TableMade) return;
+  // A period of up to 12 quarters is one block: the workbook stays as the
+  // engine saved it.
+  if (!TableMade || period->count <= kQuartersPerBlock) return;
 
   if (rt::ui::ProgressForm* p = genrepShell().FormProgress) p->Show();
   rt::ui::ProcessMessages();
