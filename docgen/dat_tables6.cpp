@@ -178,8 +178,8 @@ void TData::MakeTable63() {
       return;
     case 1: {
       OpenedSets opened(*this);
+      DataSet& sources = opened.open(w.Query_6_3);
       try {
-        DataSet& sources = opened.open(w.Query_6_3);
         rt::data::ClientDataSet& kept = w.cds_6_3;
         kept.Close();
         opened.add(kept);
