@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/data/dataset.h"
@@ -11,6 +12,7 @@
 namespace docgen {
 
 class TData;
+class TDataW;
 
 // Data sets a routine has opened: each closed when the routine ends (also
 // when an error leaves it), in the order opened, unless the routine closed
@@ -39,5 +41,11 @@ class OpenedSets {
 
 // Sets the filter and turns it on.
 void FilterBy(rt::data::DataSet& ds, const std::string& filter);
+
+// The Word-route data module whose data sets the routines read
+// (std::logic_error when it is not created).
+TDataW& TableDataW();
+// A routine's error box: the text, the title, OK and the error icon.
+void TableErrorBox(std::string_view text, std::string_view title);
 
 }  // namespace docgen

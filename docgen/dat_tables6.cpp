@@ -26,7 +26,6 @@
 #include "runtime/os/files.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/strings.h"
-#include "runtime/ui/dialogs.h"
 #include "runtime/ui/forms.h"
 #include "runtime/ui/progress.h"
 
@@ -37,15 +36,6 @@ using rt::data::Field;
 using rt::data::FieldType;
 
 namespace {
-
-TDataW& dataW() {
-  if (!DataW) throw std::logic_error("the Word-route data module is not created");
-  return *DataW;
-}
-
-void errorBox(std::string_view text, std::string_view title) {
-  rt::ui::MessageBox(text, title, rt::ui::MB_OK | rt::ui::MB_ICONERROR);
-}
 
 // The filter that keeps the organised sources: the Cyrillic letter О, then
 // the Latin O (both are found in the data).
@@ -61,11 +51,11 @@ const std::string kOrganised = "TYPE_IST = 'О' OR TYPE_IST = 'O'";
 void TData::MakeTable61() {
   const bool dozvil = DozvilPresent({"SUBA.DB", "VIBR.DB", "SUB.DB"});
   if (dozvil && T13Group2TP > 0 && !BuildTable2tp()) {
-    errorBox("Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити.");
+    TableErrorBox("Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити.");
     return;
   }
   if (dozvil) {
-    TDataW& w = dataW();
+    TDataW& w = TableDataW();
     DataSet& first = T13Group2TP < 1 ? static_cast<DataSet&>(w.Query_6_1_FULL) : w.Query_6_1_FULLg;
     OpenedSets opened(*this);
     for (DataSet* ds : std::initializer_list<DataSet*>{
@@ -104,7 +94,7 @@ void TData::MakeTable62() {
     FillTable("t6_2.xlt", {&Query_6_2});
     return;
   }
-  TDataW& w = dataW();
+  TDataW& w = TableDataW();
   OpenedSets opened(*this);
   opened.open(w.Query_6_2_pro_add);
   DataSet& list = opened.open(w.Query_6_2_pro);
@@ -171,7 +161,7 @@ void TData::MakeTable63() {
     FillTable("t6_3.xlt", {&Query_6_3});
     return;
   }
-  TDataW& w = dataW();
+  TDataW& w = TableDataW();
   switch (T63Mode) {
     case 0:
       FillTable("t6_3.xlt", {&w.Query_6_3});
@@ -187,7 +177,7 @@ void TData::MakeTable63() {
         keepSharedSources(sources, kept, T63TN == 1);
         if (!kept.IsEmpty()) MakeTable("t6_3.xlt", {&kept});
       } catch (const std::exception&) {
-        errorBox("Дані про джерела виділення не повністю відповідають даним про викиди. Слід виправити "
+        TableErrorBox("Дані про джерела виділення не повністю відповідають даним про викиди. Слід виправити "
                  "невідповідності або змінити налаштування для т.6.3 - формувати для усіх джерел.",
                  "Помилка");
       }
@@ -298,7 +288,7 @@ void TData::MakeTable66() {
     FillTable("t6_6.xlt", {&Query_6_6});
     return;
   }
-  TDataW& w = dataW();
+  TDataW& w = TableDataW();
   const std::string bySource = "ORDER BY I.ISTOCHN", byProduction = "ORDER BY P.TCODE, I.ISTOCHN";
   const bool production = T62proMode >= 2;
   rt::data::Query& list = w.Query_6_6;
@@ -442,17 +432,17 @@ void TData::MakeTable111() {
     MakeTable("t11_.xlt", {}, "1");
     return;
   }
-  TDataW& w = dataW();
+  TDataW& w = TableDataW();
   std::optional<Period> period;
   try {
     OpenedSets opened(*this);
     period = readPeriod(opened.open(w.QueryKvart));
   } catch (const std::exception& e) {
-    errorBox(e.what(), "Помилка");
+    TableErrorBox(e.what(), "Помилка");
     return;
   }
   if (!period) {
-    errorBox(kPeriodMessage, "Помилка");
+    TableErrorBox(kPeriodMessage, "Помилка");
     return;
   }
   const std::string tables = DBPath + "\\Tables";
@@ -484,7 +474,7 @@ void TData::MakeTable111() {
       widenTemplate(*excel, TemplatePath("t11_1.xlt"), working, *period);
     } catch (const std::exception& e) {
       ReleaseExcel();
-      errorBox(e.what(), "Помилка");
+      TableErrorBox(e.what(), "Помилка");
       return;
     }
     ReleaseExcel();
