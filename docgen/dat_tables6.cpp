@@ -5,6 +5,7 @@
 // widens its template to the quarters of DOZVIL\Kvart.DB before the table
 // engine fills it, and cuts the filled table into blocks of 12 quarters.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -54,31 +55,28 @@ void TData::MakeTable61() {
     TableErrorBox("Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити.");
     return;
   }
+  // The lists open first, then their totals; each list is printed followed
+  // by its total.
+  auto fill = [this](std::array<DataSet*, 5> lists, std::array<DataSet*, 5> totals) {
+    OpenedSets opened(*this);
+    for (DataSet* ds : lists) opened.open(*ds);
+    for (DataSet* ds : totals) opened.open(*ds);
+    MakeTable("t6_1.xlt", {lists[0], totals[0], lists[1], totals[1], lists[2], totals[2], lists[3], totals[3],
+                           lists[4], totals[4]});
+  };
   if (dozvil) {
     TDataW& w = TableDataW();
     DataSet& first = T13Group2TP < 1 ? static_cast<DataSet&>(w.Query_6_1_FULL) : w.Query_6_1_FULLg;
-    OpenedSets opened(*this);
-    for (DataSet* ds : std::initializer_list<DataSet*>{
-             &first, &w.Query_6_1_GR_1, &w.Query_6_1_GR_2, &w.Query_6_1_GR_3, &w.Query_6_1_GR_4,
-             &w.Query_6_1_FULL_SUMMA, &w.Query_6_1_GR_1_SUMMA, &w.Query_6_1_GR_2_SUMMA, &w.Query_6_1_GR_3_SUMMA,
-             &w.Query_6_1_GR_4_SUMMA})
-      opened.open(*ds);
-    MakeTable("t6_1.xlt", {&first, &w.Query_6_1_FULL_SUMMA, &w.Query_6_1_GR_1, &w.Query_6_1_GR_1_SUMMA,
-                           &w.Query_6_1_GR_2, &w.Query_6_1_GR_2_SUMMA, &w.Query_6_1_GR_3, &w.Query_6_1_GR_3_SUMMA,
-                           &w.Query_6_1_GR_4, &w.Query_6_1_GR_4_SUMMA});
-    return;
+    fill({&first, &w.Query_6_1_GR_1, &w.Query_6_1_GR_2, &w.Query_6_1_GR_3, &w.Query_6_1_GR_4},
+         {&w.Query_6_1_FULL_SUMMA, &w.Query_6_1_GR_1_SUMMA, &w.Query_6_1_GR_2_SUMMA, &w.Query_6_1_GR_3_SUMMA,
+          &w.Query_6_1_GR_4_SUMMA});
+  } else {
+    // The companion queries take the reference bases and the hazard-class
+    // bounds as they open.
+    fill({&Query_6_1_FULL, &Query_6_1_GR_1, &Query_6_1_GR_2, &Query_6_1_GR_3, &Query_6_1_GR_4},
+         {&Query_6_1_FULL_SUMMA, &Query_6_1_GR_1_SUMMA, &Query_6_1_GR_2_SUMMA, &Query_6_1_GR_3_SUMMA,
+          &Query_6_1_GR_4_SUMMA});
   }
-  // The companion queries take the reference bases and the hazard-class
-  // bounds as they open.
-  OpenedSets opened(*this);
-  for (DataSet* ds : std::initializer_list<DataSet*>{
-           &Query_6_1_FULL, &Query_6_1_GR_1, &Query_6_1_GR_2, &Query_6_1_GR_3, &Query_6_1_GR_4,
-           &Query_6_1_FULL_SUMMA, &Query_6_1_GR_1_SUMMA, &Query_6_1_GR_2_SUMMA, &Query_6_1_GR_3_SUMMA,
-           &Query_6_1_GR_4_SUMMA})
-    opened.open(*ds);
-  MakeTable("t6_1.xlt", {&Query_6_1_FULL, &Query_6_1_FULL_SUMMA, &Query_6_1_GR_1, &Query_6_1_GR_1_SUMMA,
-                         &Query_6_1_GR_2, &Query_6_1_GR_2_SUMMA, &Query_6_1_GR_3, &Query_6_1_GR_3_SUMMA,
-                         &Query_6_1_GR_4, &Query_6_1_GR_4_SUMMA});
 }
 
 // --- table 6.2 ----------------------------------------------------------------------
@@ -138,8 +136,7 @@ void keepSharedSources(DataSet& sources, rt::data::ClientDataSet& kept, bool wit
   for (sources.First(); !sources.Eof(); sources.Next()) {
     const auto source = sourceKey();
     int others = 0;
-    if (source)
-      others = perSource[*source] - perRelease[{*source, sources.FieldByName("CODE_PUS").AsString()}];
+    if (source) others = perSource[*source] - perRelease[{*source, sources.FieldByName("CODE_PUS").AsString()}];
     const bool keep =
         others >= 1 || (withStandards && !rt::text::trim(sources.FieldByName("TNSUB").AsString()).empty());
     if (!keep) continue;
@@ -177,9 +174,10 @@ void TData::MakeTable63() {
         keepSharedSources(sources, kept, T63TN == 1);
         if (!kept.IsEmpty()) MakeTable("t6_3.xlt", {&kept});
       } catch (const std::exception&) {
-        TableErrorBox("Дані про джерела виділення не повністю відповідають даним про викиди. Слід виправити "
-                 "невідповідності або змінити налаштування для т.6.3 - формувати для усіх джерел.",
-                 "Помилка");
+        TableErrorBox(
+            "Дані про джерела виділення не повністю відповідають даним про викиди. Слід виправити "
+            "невідповідності або змінити налаштування для т.6.3 - формувати для усіх джерел.",
+            "Помилка");
       }
       return;
     }
@@ -294,8 +292,8 @@ void TData::MakeTable66() {
   rt::data::Query& list = w.Query_6_6;
   list.Close();
   for (int i = 0; i < list.SQL.Count(); ++i) {
-    const std::string line = production ? replaced(list.SQL[i], bySource, byProduction)
-                                        : replaced(list.SQL[i], byProduction, bySource);
+    const std::string line =
+        production ? replaced(list.SQL[i], bySource, byProduction) : replaced(list.SQL[i], byProduction, bySource);
     if (line != list.SQL[i]) list.SQL.Set(i, line);
   }
   OpenedSets opened(*this);
@@ -357,8 +355,8 @@ std::optional<Period> readPeriod(DataSet& kvart) {
 // and year (row 6) and the first quarter's width; in the descriptor the
 // field kvartal<i> of each quarter (row 4 + i) and the block's field count
 // and last column (row 2). Saved under `working`.
-void widenTemplate(rt::office::ExcelApplication& excel, const std::string& programTemplate,
-                   const std::string& working, const Period& period) {
+void widenTemplate(rt::office::ExcelApplication& excel, const std::string& programTemplate, const std::string& working,
+                   const Period& period) {
   rt::office::Workbook book = excel.Workbooks().Add(programTemplate);
   struct Closer {
     rt::office::Workbook& book;
