@@ -20,6 +20,7 @@
 #include "docgen/dat.h"
 #include "docgen/main.h"
 #include "docgen/start.h"
+#include "docgen/tests/rtf_answers.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/ui/testing/harness.h"
@@ -58,6 +59,9 @@ class Demo : public rt::office::testing::OfficeTest {
     common::ui::ResetTerminated();
     copy = std::make_unique<common::testing::ProgramCopy>(gPrepared, path("prog"));
     ASSERT_TRUE(copy->present) << "no prepared demo in " << gPrepared;
+    // The data-preparation program beside the generator, as in the demo
+    // program folder: the text documents need it.
+    copy->standIn("tarsa6xpl");
     rt::ini::IniFile(copy->db + "/T6.INI").WriteInteger("OBJ_HAZARD_CLASS", "class", 1);
   }
   void TearDown() override {
@@ -76,7 +80,12 @@ class Demo : public rt::office::testing::OfficeTest {
     }
     docgen::Data->DocMode = mode;
     th::press(docgen::MainForm, "BitBtnCheckAll");
-    {
+    if (mode == 0) {
+      // The RTF route asks: the tables and pictures are converted, the
+      // results not opened.
+      docgen::testing::ConvertAndKeepClosed answers;
+      th::press(docgen::MainForm, "BitBtn1");
+    } else {
       th::ScriptedDialogs dialogs;
       th::press(docgen::MainForm, "BitBtn1");
     }
@@ -100,6 +109,9 @@ class Demo : public rt::office::testing::OfficeTest {
 TEST_F(Demo, Documents) {
   generate(0);
   EXPECT_FALSE(entryNamed(copy->db, "Tables").empty());
+  const fs::path docs = entryNamed(copy->db, "DOCS");
+  for (const char* name : {"bases1.rtf", "dozvil.rtf", "zayava.rtf"})
+    EXPECT_TRUE(!docs.empty() && fs::exists(docs / name)) << name;
   keep();
 }
 

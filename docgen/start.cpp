@@ -12,6 +12,7 @@
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
 #include "docgen/datw.h"
+#include "docgen/fcont.h"
 #include "docgen/genrep_shell.h"
 #include "docgen/genword.h"
 #include "docgen/genword_chapters.h"
@@ -95,6 +96,7 @@ const FormEntry kOwnForms[] = {
        DataW = nullptr;
      }},
     FormOf<TDataRtf, &DataRtf>("TDataRtf"),
+    FormOf<TFormCont, &FormCont>("TFormCont"),
 };
 
 std::vector<FormEntry> gOthers;
@@ -190,6 +192,16 @@ void CreateForms(std::vector<FormEntry> others) {
   for (const char* className : kStartupOrder)
     if (const FormEntry* f = entryOf(className)) f->create();
   LinkDataModules();
+  // Items 23 and 24 of the generation run in RTF format.
+  MainForm->Services.RtfBuildBases = MakeRtfBases;
+  MainForm->Services.RtfBuildPermit = [] {
+    LinkDataModules();
+    if (DataRtf) DataRtf->BuildPermit();
+  };
+  MainForm->Services.RtfBuildApplication = [] {
+    LinkDataModules();
+    if (DataRtf) DataRtf->BuildApplication();
+  };
 }
 
 void DestroyForms() {
@@ -210,6 +222,17 @@ bool StartProgram() {
       *FormStart, [] { return MainForm->OpenDatabase(); }, *FormOpen, *MainForm);
 }
 
+void MakeRtfBases() {
+  LinkDataModules();
+  if (DataRtf) DataRtf->BuildBases();
+}
+
+void MakeRtfPermitDocs() {
+  LinkDataModules();
+  DataRtf->BuildPermit();
+  DataRtf->BuildApplication();
+}
+
 void LinkDataModules() {
   GenrepShell& shell = genrepShell();
   shell.DBPath = [] { return Data ? Data->DBPath : std::string(); };
@@ -225,8 +248,19 @@ void LinkDataModules() {
   word.FormProgress = FormProgress;
   if (DataW) InstallWordRoute(*DataW);
   if (DataRtf && Data) {
-    DataRtf->Generator.DBPath = Data->DBPath;
-    DataRtf->Generator.NumMode = Data->NumMode;
+    RtfGeneratorLink& link = DataRtf->Generator;
+    link.DBPath = Data->DBPath;
+    link.NumMode = Data->NumMode;
+    link.ObjHazardClass = Data->ObjHazardClass;
+    link.TNMode = Data->TNMode;
+    link.TNUMode = Data->TNUMode;
+    link.T92SMode = Data->T92SMode;
+    link.Delay = Data->Delay;
+    link.Pack = Data->Pack;
+    link.Closing = &Data->Closing;
+    link.Progress = FormProgress;
+    if (MainForm && !MainForm->IniName.empty()) link.IniName = MainForm->IniName;
+    link.SectionNumber = [](const std::string& code) { return FormCont ? FormCont->SectionNumber(code) : std::string(); };
   }
 }
 

@@ -48,9 +48,10 @@ rt::ui::ProgressLayout GeneratorProgressLayout();
 bool Initialize();
 
 // A form or data module of another unit is made at its place in the
-// start-up order by its entry (common::ui::FormEntry): `TFormCont` by its
-// unit's, whose factory also sets the main window's services it answers; a
-// place whose entry nobody gives stays empty.
+// start-up order by its entry (common::ui::FormEntry); a place whose entry
+// nobody gives stays empty. The contents dialog `TFormCont` is one of the
+// program's own forms: it sets the main window's services it answers when
+// it is made.
 using common::ui::FormEntry;
 
 // Creates every form and data module once, in the start-up order (the main
@@ -63,6 +64,13 @@ void DestroyForms();
 // answers 3. True when a folder was opened and the message loop is to run
 // (the main window is shown then).
 bool StartProgram();
+
+// The RTF route's documents (TData.DocMode 0): item 23 of the generation
+// run, the substantiation, and item 24, the permit and then its application.
+// Each links the route to TData first; the run hides the progress window
+// afterwards. CreateForms binds them to the main window's services.
+void MakeRtfBases();
+void MakeRtfPermitDocs();
 
 // Points the engines at the generator's data module: the table engine's
 // shell and the RTF route's link (the database folder, the caption mode);
