@@ -14,6 +14,13 @@ namespace docgen {
 class TData;
 class TDataW;
 
+// The Word-route data module whose data sets the routines read
+// (std::logic_error when it is not created).
+TDataW& TablesDataW();
+
+// A routine's error box: the text and the title, the error icon, one button.
+void TableErrorBox(std::string_view text, std::string_view title);
+
 // Data sets a routine has opened: each closed when the routine ends (also
 // when an error leaves it), in the order opened, unless the routine closed
 // it already, and its filter put back as it was before (the routine's own
@@ -41,11 +48,5 @@ class OpenedSets {
 
 // Sets the filter and turns it on.
 void FilterBy(rt::data::DataSet& ds, const std::string& filter);
-
-// The Word-route data module whose data sets the routines read
-// (std::logic_error when it is not created).
-TDataW& TableDataW();
-// A routine's error box: the text, the title, OK and the error icon.
-void TableErrorBox(std::string_view text, std::string_view title);
 
 }  // namespace docgen

@@ -65,7 +65,7 @@ void TData::MakeTable61() {
                            lists[4], totals[4]});
   };
   if (dozvil) {
-    TDataW& w = TableDataW();
+    TDataW& w = TablesDataW();
     DataSet& first = T13Group2TP < 1 ? static_cast<DataSet&>(w.Query_6_1_FULL) : w.Query_6_1_FULLg;
     fill({&first, &w.Query_6_1_GR_1, &w.Query_6_1_GR_2, &w.Query_6_1_GR_3, &w.Query_6_1_GR_4},
          {&w.Query_6_1_FULL_SUMMA, &w.Query_6_1_GR_1_SUMMA, &w.Query_6_1_GR_2_SUMMA, &w.Query_6_1_GR_3_SUMMA,
@@ -92,7 +92,7 @@ void TData::MakeTable62() {
     FillTable("t6_2.xlt", {&Query_6_2});
     return;
   }
-  TDataW& w = TableDataW();
+  TDataW& w = TablesDataW();
   OpenedSets opened(*this);
   opened.open(w.Query_6_2_pro_add);
   DataSet& list = opened.open(w.Query_6_2_pro);
@@ -158,7 +158,7 @@ void TData::MakeTable63() {
     FillTable("t6_3.xlt", {&Query_6_3});
     return;
   }
-  TDataW& w = TableDataW();
+  TDataW& w = TablesDataW();
   switch (T63Mode) {
     case 0:
       FillTable("t6_3.xlt", {&w.Query_6_3});
@@ -286,7 +286,7 @@ void TData::MakeTable66() {
     FillTable("t6_6.xlt", {&Query_6_6});
     return;
   }
-  TDataW& w = TableDataW();
+  TDataW& w = TablesDataW();
   const std::string bySource = "ORDER BY I.ISTOCHN", byProduction = "ORDER BY P.TCODE, I.ISTOCHN";
   const bool production = T62proMode >= 2;
   rt::data::Query& list = w.Query_6_6;
@@ -430,7 +430,7 @@ void TData::MakeTable111() {
     MakeTable("t11_.xlt", {}, "1");
     return;
   }
-  TDataW& w = TableDataW();
+  TDataW& w = TablesDataW();
   std::optional<Period> period;
   try {
     OpenedSets opened(*this);

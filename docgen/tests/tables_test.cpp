@@ -18,14 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "common/layout.h"
-#include "common/layouts.h"
-#include "common/storedtext.h"
 #include "common/testing/programcopy.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datw.h"
 #include "docgen/main.h"
+#include "docgen/tests/tablerows.h"
 #include "docgen/start.h"
 #include "runtime/data/query.h"
 #include "runtime/ini/ini.h"
@@ -124,31 +122,8 @@ std::vector<std::string> dataRows(const std::string& dump, size_t count) {
   return rows;
 }
 
-// A record of the table from field names and shown texts.
-rt::tables::Record record(const rt::tables::Table& t, const std::vector<std::pair<std::string, std::string>>& row) {
-  const auto& fields = t.fields();
-  rt::tables::Record r(fields.size());
-  for (const auto& [name, text] : row) {
-    size_t i = 0;
-    while (i < fields.size() && fields[i].name != name) ++i;
-    if (i == fields.size()) throw std::logic_error("no field " + name);
-    const bool isText = fields[i].type == rt::tables::FieldType::String || fields[i].type == rt::tables::FieldType::Memo;
-    r[i] = common::ParseValue(isText ? common::EncodeStoredText(text) : text, fields[i]);
-  }
-  return r;
-}
-
-// Rows of a Paradox table of the system, written anew (with its memo file):
-// each row's fields by name, texts as shown (held in the stored form).
-void writeRows(const std::string& path, const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
-  const std::string base = path.substr(0, path.size() - 3);
-  fs::remove(base + ".DB");
-  fs::remove(base + ".MB");
-  const auto fields = common::GetLayout(fs::path(path).filename().string()).fieldDefs();
-  rt::tables::Table::create(path, fields);
-  auto t = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
-  for (const auto& row : rows) t->append(record(*t, row));
-}
+using testing::record;
+using testing::writeRows;
 
 // What one case expects of a workbook: its first data rows, or that it is
 // the template's table unfilled.
@@ -189,7 +164,26 @@ std::set<std::string> companionTables() {
   return names;
 }
 const std::string kNumbers10_2 = "1|2|3|4|5|6|7";
+// Tables 8.1, 9.2 and 12.1 with the technological-standards workbooks on the
+// prepared demo (its sources are all non-main; its standards are those of
+// the two boilers, sources of release 001 and 002 of source 1), and over the
+// companion tables of the demo as built (its source 1 main).
+const std::set<std::string> kControlTables = {"t8_1.xls",        "t8_11.xls",       "t9_2(1).xls", "t9_2(2).xls",
+                                              "t9_2(3).xls",     "t9_2(4).xls",     "t12_1.xls",   "t12_T.xls",
+                                              "t9_T(1.001).xls", "t9_T(1.002).xls"};
+const std::set<std::string> kCompanionControlTables = {"t8_1.xls",    "t9_1(1).xls", "t9_2(2).xls",
+                                                       "t9_2(3).xls", "t9_2(4).xls", "t12_1.xls"};
+std::set<std::string> joined(std::set<std::string> a, const std::set<std::string>& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+const Box kNoT81{"Не знайдена вихідна таблиця 8.1. Створіть її у Тарсі 6Х+ і повторіть спробу.", "Помилка"};
+const Box kNoT91{"Не знайдена вихідна таблиця 9.1. Створіть її у Тарсі 6Х+ і повторіть спробу.", "Помилка"};
+const Box kNoT92{"Не знайдена вихідна таблиця 9.2. Створіть її у Тарсі 6Х+ і повторіть спробу.", "Помилка"};
+const Box kNoT12{"Не знайдені вихідні таблиці 9.х. чи 12.1. Створіть їх у Тарсі 6Х+ і повторіть спробу.", "Помилка"};
 
+// Each case on a fresh copy of its folder: prepared, its items run, its
+// boxes answered, then the workbooks in Tables and the rows of those checked.
 void Tables::runCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,8 +238,8 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        },
        0,
        kAllTables,
-       {},
-       companionTables(),
+       {kNoT81, kNoT91, kNoT92, kNoT12},
+       joined(companionTables(), kCompanionControlTables),
        {{"t2_1.xls", {"1|Відремонтоване обладнання|120", "2|Теплова енергія|9800"}, {}},
         {"t4_1.xls", {"1|Газ природний|Виробництво теплової енергії||1420|тис.м3"}, {}},
         {"t4_2.xls", {}, "t4_"},
@@ -359,7 +353,7 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        1,
        kAllTables,
        {box61, box13, box13},
-       without13,
+       joined(without13, kControlTables),
        {}},
   };
   runCases(cases);
@@ -797,6 +791,114 @@ TEST_F(Tables, Table111HeldOpen) {
   held->Close();
 }
 
+// Tables 8.1, 9.1, 9.2 and 12.1 and the technological-standards workbooks,
+// read back: what each branch prints, on folders made from the demo.
+TEST_F(Tables, ControlAndProposalsTablesPrintTheirRows) {
+  using testing::Row;
+  using testing::updateRows;
+  auto sourceOneMain = [](const std::string& d, const std::string&) {
+    updateRows(d + "/DOZVIL/IST.DB", "ISTOCHN", "1", {{"BASE_IST", "О"}});
+    updateRows(d + "/DOZVIL/T9X.DB", "ISTOCHN", "1", {{"BASE_IST", "О"}});
+  };
+  // The first boiler's standard given by its fuel state alone, the second's
+  // for a substance that has no 2-TP group.
+  auto ownStandards = [](const std::string& d, const std::string&) {
+    const Row common = {{"ISTOCHN", "1"}, {"CODE_PUS", "001"}, {"TBEGIN", "2026-01-01"}, {"PERIOD", "рік"},
+                        {"METOD", "інструментальний"}, {"SAMPL", "Газохід котла №1"}};
+    auto with = [&](Row more) {
+      Row row = common;
+      row.insert(row.end(), more.begin(), more.end());
+      return row;
+    };
+    writeRows(d + "/DOZVIL/TN.DB",
+              {with({{"SUBST", "301"}, {"ZGDV", "240"}, {"ZGDV2", "200"}, {"TNORM", "240"}, {"TNORM2", "200"},
+                     {"TEND", "2027-12-31"}, {"TEND2", "2030-12-31"}, {"FUEL_STATE", "газоподібне"},
+                     {"TBEGIN2", "2028-01-01"}}),
+               with({{"CODE_PUS", "002"}, {"SUBST", "99999"}, {"ZGDV", "50"}, {"TNORM", "50"},
+                     {"FUEL", "природний газ"}}),
+               // A code of a source of release as typed: its workbook stays in Tables.
+               with({{"ISTOCHN", "2"}, {"CODE_PUS", "../7"}, {"SUBST", "123"}, {"TNORM", "5"}})});
+  };
+  auto mainSources = [](const std::string& d, const std::string&) {
+    std::vector<Row> rows;
+    for (int n = 4; n <= 8; ++n)
+      rows.push_back({{"BASE_IST", "О"}, {"ISTOCHN", std::to_string(n)}, {"SUBST", "301"},
+                      {"NAME_SUBST", "Азоту діоксид"}, {"NORM_GR", "Азоту діоксид"}, {"MG_M3", "200"},
+                      {"NORM_MG", "250"}});
+    writeRows(d + "/DOZVIL/T9X.DB", rows);
+    MainForm->EditSrcFrom->setText("5");
+    MainForm->EditSrcTo->setText("7");
+  };
+  const std::vector<Case> cases = {
+      {"source 1 main: t9_1(1) and no t9_2(1)", kPrepared, sourceOneMain, 0, {15, 16}, {},
+       {"t9_1(1).xls", "t9_2(2).xls", "t9_2(3).xls", "t9_2(4).xls", "t9_T(1.001).xls", "t9_T(1.002).xls"},
+       {{"t9_1(1).xls", {"1|Вуглецю оксид|||0.15"}, {}}}},
+      {"standards of a fuel state without fuel and of a substance without group", kPrepared, ownStandards, 0,
+       {14, 16, 20}, {},
+       joined(kControlTables, {"t9_T(2_._7).xls"}),
+       {{"t8_11.xls",
+         {"1|1|Котел КСВа-2.0 №1\\nгазоподібне|4001\\n301|Азоту діоксид|52.38|240\\n31.12.2027|200\\n31.12.2030",
+          "|2|Котел КСВа-2.0 №2\\nпаливо природний газ|\\n99999|||50"},
+         {}},
+        {"t9_T(1.001).xls",
+         {"Котел КСВа-2.0 №1,\\nгазоподібне паливо|4001 /\\n301|Азоту діоксид|52.38|240|200|240\\n200|"
+          "31.12.2027\\n31.12.2030"},
+         {}},
+        {"t9_T(1.002).xls", {"Котел КСВа-2.0 №2,\\nприродний газ|- /\\n99999|||50||50"}, {}},
+        {"t12_T.xls",
+         {"1|1|Котел КСВа-2.0 №1,\\nгазоподібне паливо|Азоту діоксид|240\\n200|рік\\nз 01.01.2026\\nз 01.01.2028|"
+          "інструментальний|Газохід котла №1",
+          "|2|Котел КСВа-2.0 №2,\\nприродний газ||50|рік\\nз 01.01.2026|інструментальний|Газохід котла №1"},
+         {}}}},
+      {"empty substance tables left out: t9 as t9_2(<n>)", kPrepared,
+       [](const std::string&, const std::string&) {
+         Data->T92short = 1;
+         Data->TNMode = 0;
+       },
+       0, {16}, {}, {"t9_2(1).xls", "t9_2(2).xls", "t9_2(3).xls", "t9_2(4).xls"},
+       {{"t9_2(1).xls", {"1|Вуглецю оксид|—|0.15", "|Вуглецю діоксид|—|153.6"}, {}},
+        {"t9_2(3).xls",
+         {"3|Речовини у вигляді суспендованих твердих частинок, недиференційованих за складом|150|150|31.12.2027"},
+         {}}}},
+      {"the source range 5 to 7 over main sources 4 to 8", kPrepared, mainSources, 0, {15}, {},
+       {"t9_1(5).xls", "t9_1(6).xls", "t9_1(7).xls"}, {{"t9_1(6).xls", {"6|Азоту діоксид|250|200"}, {}}}},
+      {"no T9X.DB: the box of each table, the older DOZVIL tables", kPrepared,
+       [](const std::string& d, const std::string&) { fs::remove(d + "/DOZVIL/T9X.DB"); }, 0, {15, 16},
+       {kNoT91, kNoT92}, {"t9_2(1).xls", "t9_2(2).xls", "t9_2(3).xls", "t9_2(4).xls"},
+       {{"t9_2(1).xls",
+         {"", "", "Номер джерела викиду|Найменування забруднюючої речовини|Норматив гранично допустимого викиду, "
+              "мг/м³|Пропозиції щодо дозволеного обсягу викиду, г/с|Термін досягнення",
+          "1|Оксиди азоту (оксид та діоксид азоту) у перерахунку на діоксид азоту|—|0.22"},
+         {}}}},
+      {"the companion branch: t9_1 with an empty information block", kBuilt,
+       [](const std::string&, const std::string&) {}, 0, {15}, {kNoT91}, {"t9_1(1).xls"},
+       {{"t9_1(1).xls",
+         {"1|Азоту діоксид||104.76|0.22", "|Сірки діоксид||0.0572|0.00012", "|Вуглецю оксид||71.42|0.15",
+          "|Метан||1.286|0.0027", "|Бенз(а)пірен||4.76e-05|1e-07", "|Вуглецю діоксид||73142|153.6", "",
+          "ГПС — газоповітряна суміш."},
+         {}}}},
+      {"T12Mode 1 without the standards' control", kPrepared,
+       [](const std::string&, const std::string&) {
+         Data->T12Mode = 1;
+         Data->TNMode = 0;
+       },
+       0, {20}, {}, {"t12_1.xls"},
+       {{"t12_1.xls",
+         {"1|4001|301|Оксиди азоту (оксид та діоксид азоту) у перерахунку на діоксид азоту||0.22|рік,\\n починаючи з "
+          "01.01.2026|ДСТУ ISO 10849:2006 (інструментальний)|Газохід котлів, точка контролю №1"},
+         {}}}},
+      {"no T12.DB, CTRL.DB nor the control points of the year: two boxes and nothing written", kPrepared,
+       [](const std::string& d, const std::string&) {
+         fs::remove(d + "/DOZVIL/T12.DB");
+         fs::remove(d + "/DOZVIL/CTRL.DB");
+         fs::remove(d + "/KTI_2025.DBF");
+       },
+       0, {20}, {kNoT12, {"Для создания этой таблицы необходимо сформировать таблицу 2.11 ОВОС из Калдор", "Ошибка"}},
+       {}, {}},
+  };
+  runCases(cases);
+}
+
 // The demo as the data-preparation program leaves it, as a user runs it:
 // "Вибрати все", "Сформувати"; then "Сформувати" again, which writes every
 // table anew over the workbooks the first run left open.
@@ -817,7 +919,7 @@ TEST_F(Tables, TheDemoSelectAllAndGenerate) {
     th::press(MainForm, "BitBtn1");
     EXPECT_TRUE(dialogs.boxes().empty());
   }
-  EXPECT_EQ(tables(), kSimpleTables);
+  EXPECT_EQ(tables(), joined(kSimpleTables, kControlTables));
   // The paint store's enamel and solvent in one row, the boiler house's
   // gas point in the other.
   const std::vector<std::string> measures = dataRows(readXls(table("t10_2.xls")), 3);
@@ -845,8 +947,25 @@ TEST_F(Tables, TheDemoSelectAllAndGenerate) {
                      "результатами вимірювань|2026.2|15|0.4"}},
       {"t13_1.xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.048"}},
       {"t13_2(103).xls", {"4001|301|Азоту діоксид|2.9"}},
+      {"t8_1.xls", {"|103|Виробництво теплової енергії|||||ВИР", "1|6000|Вуглецю оксид|0.54|35.714||-"}},
+      // The nitrogen-oxides standard of both boilers.
+      {"t8_11.xls",
+       {"1|1|Котел КСВа-2.0 №1\\nпаливо природний газ\\nгазоподібне|4001\\n301|Азоту діоксид|52.38|240",
+        "|2|Котел КСВа-2.0 №2\\nпаливо природний газ\\nгазоподібне|4001\\n301|Азоту діоксид|52.38|240"}},
+      {"t9_T(1.002).xls", {"Котел КСВа-2.0 №2,\\nприродний газ|4001 /\\n301|Азоту діоксид|52.38|240||240"}},
+      {"t12_T.xls",
+       {"1|1|Котел КСВа-2.0 №1,\\nприродний газ|Азоту діоксид|240|рік\\nз 01.01.2026|ДСТУ ISO 10849:2006 "
+        "(інструментальний)|Газохід котлів, точка контролю №1",
+        "|2|Котел КСВа-2.0 №2,\\nприродний газ|Азоту діоксид|240|рік\\nз 01.01.2026|ДСТУ ISO 10849:2006 "
+        "(інструментальний)|Газохід котлів, точка контролю №1"}},
   };
   for (const auto& f : first) EXPECT_EQ(dataRows(readXls(table(f.workbook)), f.rows.size()), f.rows) << f.workbook;
+  // The eight rows of T12.DB and nothing after them.
+  const std::vector<std::string> control = dataRows(readXls(table("t12_1.xls")), 10);
+  ASSERT_EQ(control.size(), 8u);
+  EXPECT_EQ(control[7],
+            "4|3002|2936|Пил деревний||рік,\\n починаючи з 01.01.2026|МВВ 081/12-0317-06 (ваговий)|Газохід після "
+            "циклона ЦН-15, точка контролю №2");
   EXPECT_NE(readXls(table("title.xls")).find("ТОВ \"Теплосервіс-Демо\""), std::string::npos);
 
   // Again while the first run's workbooks stay open in the office server.
@@ -857,7 +976,7 @@ TEST_F(Tables, TheDemoSelectAllAndGenerate) {
     th::press(MainForm, "BitBtn1");
     EXPECT_TRUE(dialogs.boxes().empty());
   }
-  EXPECT_EQ(tables(), kSimpleTables);
+  EXPECT_EQ(tables(), joined(kSimpleTables, kControlTables));
   for (const auto& [n, time] : written) EXPECT_GT(fs::last_write_time(table(n)), time) << n;
   EXPECT_EQ(MainForm->CurDoc, -1);
 }
