@@ -156,7 +156,7 @@ const char* const kNoControlPoints = "Для создания этой табл�
 std::vector<DataSet*> everySet() {
   std::vector<DataSet*> sets(DataW->Queries().begin(), DataW->Queries().end());
   sets.insert(sets.end(), Data->CompanionSets().begin(), Data->CompanionSets().end());
-  for (DataSet* ds : std::initializer_list<DataSet*>{&DataW->cdsNS, &DataW->cds8TN, &Data->Query9T, &Data->Query9TS,
+  for (DataSet* ds : std::initializer_list<DataSet*>{&DataW->cdsNS, &DataW->cds_6_3, &DataW->cds8TN, &Data->Query9T, &Data->Query9TS,
                                                      &Data->cds9T, &Data->cds12T, &Data->cds91dum})
     sets.push_back(ds);
   return sets;
@@ -176,48 +176,88 @@ TEST_F(TableRoutines, EveryBlockGetsADataSetWithTheFieldsItPrints) {
   auto none = [](const std::string&) {};
   // A folder the data-preparation program has never seen: no DOZVIL tables.
   auto noDozvil = [](const std::string& db) { fs::remove_all(db + "/DOZVIL"); };
+  // Table 6.1: each list followed by its total, from the module's sets ("W.")
+  // or the companion queries ("D."), the first list by substance or by group.
+  auto t61 = [](const std::string& m, const std::string& first) {
+    return "t6_1: " + m + first + ", " + m + "Query_6_1_FULL_SUMMA, " + m + "Query_6_1_GR_1, " + m +
+           "Query_6_1_GR_1_SUMMA, " + m + "Query_6_1_GR_2, " + m + "Query_6_1_GR_2_SUMMA, " + m + "Query_6_1_GR_3, " +
+           m + "Query_6_1_GR_3_SUMMA, " + m + "Query_6_1_GR_4, " + m + "Query_6_1_GR_4_SUMMA";
+  };
   const std::vector<Case> cases = {
       {"the prepared demo", kPrepared, none, 0,
        {"title: W.QueryTitle", "t2_1: W.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
-        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", "t6_5: W.Query_6_5", "t7_1: W.QueryBest, W.Query_Com",
-        "t8_1: W.Query_8_1f", "t8_11: W.cds8TN", "t9_2(1): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
+        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", t61("W.", "Query_6_1_FULL"), "t6_2: W.Query_6_2_pro",
+        "t6_3: W.Query_6_3", "t6_4: W.cds_6_4", "t6_5: W.Query_6_5", "t6_6: W.Query_6_6",
+        "t7_1: W.QueryBest, W.Query_Com", "t8_1: W.Query_8_1f", "t8_11: W.cds8TN", "t9_2(1): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
         "t9_2(2): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
         "t9_2(3): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
         "t9_2(4): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff", "t9_T(1.001): D.Query9TS, D.cds9T",
         "t9_T(1.002): D.Query9TS, D.cds9T", "t10_1: W.Query_10_1, W.Query_Com", "t10_2: W.cdsNS, W.Query_Com",
-        "t12_1: W.Query_12_1f", "t12_T: D.cds12T", "t13_1: W.Query_13_1, W.Query_13_1SUM",
+        "t11_1: unfilled t11_", "t12_1: W.Query_12_1f", "t12_T: D.cds12T", "t13_1: W.Query_13_1, W.Query_13_1SUM",
         "t13_2(103): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM",
         "t13_2(303): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM"},
        {}},
-      {"the prepared demo, tables 13.x by 2-TP group", kPrepared, none, 1,
+      {"the prepared demo, tables 6.1 and 13.x by 2-TP group", kPrepared, none, 1,
        {"title: W.QueryTitle", "t2_1: W.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
-        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", "t6_5: W.Query_6_5", "t7_1: W.QueryBest, W.Query_Com",
-        "t8_1: W.Query_8_1f", "t8_11: W.cds8TN", "t9_2(1): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
+        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", t61("W.", "Query_6_1_FULLg"), "t6_2: W.Query_6_2_pro",
+        "t6_3: W.Query_6_3", "t6_4: W.cds_6_4", "t6_5: W.Query_6_5", "t6_6: W.Query_6_6",
+        "t7_1: W.QueryBest, W.Query_Com", "t8_1: W.Query_8_1f", "t8_11: W.cds8TN", "t9_2(1): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
         "t9_2(2): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
         "t9_2(3): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
         "t9_2(4): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff", "t9_T(1.001): D.Query9TS, D.cds9T",
         "t9_T(1.002): D.Query9TS, D.cds9T", "t10_1: W.Query_10_1, W.Query_Com", "t10_2: W.cdsNS, W.Query_Com",
-        "t12_1: W.Query_12_1f", "t12_T: D.cds12T", "t13_1: W.Query_13_1g, W.Query_13_1SUMg",
+        "t11_1: unfilled t11_", "t12_1: W.Query_12_1f", "t12_T: D.cds12T", "t13_1: W.Query_13_1g, W.Query_13_1SUMg",
         "t13_2(103): W.Query_13_2S, W.Query_13_2g, W.Query_13_2SUM",
         "t13_2(303): W.Query_13_2S, W.Query_13_2g, W.Query_13_2SUM"},
        {}},
-      {"the demo as built", kBuilt, none, 0,
+      // The layout without tonnes per year (t6_ as t6_2), organised sources
+      // only, the sources of release on a common emission source (the
+      // in-memory table), the order of 6.6 by production.
+      {"the prepared demo, the other settings of section 6", kPrepared,
+       [](const std::string&) {
+         Data->T62tgMode = 1;
+         Data->T62Mode = 1;
+         Data->T63Mode = 1;
+         Data->T62proMode = 3;
+       },
+       0,
+       {"title: W.QueryTitle", "t2_1: W.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
+        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", t61("W.", "Query_6_1_FULL"), "t6_2: W.Query_6_2_pro",
+        "t6_3: W.cds_6_3", "t6_4: W.cds_6_4", "t6_5: W.Query_6_5", "t6_6: W.Query_6_6",
+        "t7_1: W.QueryBest, W.Query_Com", "t8_1: W.Query_8_1f", "t8_11: W.cds8TN", "t9_2(1): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
+        "t9_2(2): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
+        "t9_2(3): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff",
+        "t9_2(4): W.Query_9_2Sfm, W.Query_92_subf, W.Query_92_inff", "t9_T(1.001): D.Query9TS, D.cds9T",
+        "t9_T(1.002): D.Query9TS, D.cds9T", "t10_1: W.Query_10_1, W.Query_Com", "t10_2: W.cdsNS, W.Query_Com",
+        "t11_1: unfilled t11_", "t12_1: W.Query_12_1f", "t12_T: D.cds12T", "t13_1: W.Query_13_1, W.Query_13_1SUM",
+        "t13_2(103): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM",
+        "t13_2(303): W.Query_13_2S, W.Query_13_2, W.Query_13_2SUM"},
+       {}},
+      // The settings of 6.2 and 6.3 do not apply to the companion queries.
+      {"the demo as built", kBuilt,
+       [](const std::string&) {
+         Data->T62tgMode = 1;
+         Data->T63Mode = 2;
+       },
+       0,
        {"title: D.QueryTitle", "t2_1: D.Query_2_1", "t4_1: W.Query_4_1", "t4_2: W.QueryFuel", "t5_1: W.QueryGeo",
-        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", "t6_5: D.Query_6_5", "t7_1: W.QueryBest, W.Query_Com",
-        "t8_1: D.Query_8_1", "t9_1(1): D.Query_9_1S, D.Query_9_1, D.cds91dum",
+        "t5_2: D.Query_5_2", "t5_3: W.Query_5_3", t61("D.", "Query_6_1_FULL"), "t6_2: D.Query_6_2",
+        "t6_3: D.Query_6_3", "t6_4: D.Query_6_4", "t6_5: D.Query_6_5", "t6_6: D.Query_6_6",
+        "t7_1: W.QueryBest, W.Query_Com", "t8_1: D.Query_8_1", "t9_1(1): D.Query_9_1S, D.Query_9_1, D.cds91dum",
         "t9_2(2): D.Query_9_2S, D.Query_9_2, D.cds91dum", "t9_2(3): D.Query_9_2S, D.Query_9_2, D.cds91dum",
         "t9_2(4): D.Query_9_2S, D.Query_9_2, D.cds91dum", "t10_1: W.Query_10_1, W.Query_Com",
-        "t10_2: unfilled t10_2", "t12_1: D.Query_12_1", "t13_1: D.Query_13_1, D.Query_13_1SUM",
+        "t10_2: unfilled t10_2", "t11_1: unfilled t11_", "t12_1: D.Query_12_1", "t13_1: D.Query_13_1, D.Query_13_1SUM",
         "t13_2(1): D.Query_13_2S, D.Query_13_2, D.Query_13_2SUM",
         "t13_2(2): D.Query_13_2S, D.Query_13_2, D.Query_13_2SUM"},
        {kNoT81, kNoT91, kNoT92, kNoT12}},
       {"no DOZVIL tables", kBuilt, noDozvil, 0,
        {"title: D.QueryTitle", "t2_1: D.Query_2_1", "t4_1: D.Query_4_1", "t4_2: unfilled t4_", "t5_1: unfilled t5_1",
-        "t5_2: D.Query_5_2", "t5_3: D.Query_5_3", "t6_5: D.Query_6_5", "t7_1: unfilled t7_1",
-        "t8_1: D.Query_8_1", "t9_1(1): D.Query_9_1S, D.Query_9_1, D.cds91dum",
+        "t5_2: D.Query_5_2", "t5_3: D.Query_5_3", t61("D.", "Query_6_1_FULL"), "t6_2: D.Query_6_2",
+        "t6_3: D.Query_6_3", "t6_4: D.Query_6_4", "t6_5: D.Query_6_5", "t6_6: D.Query_6_6",
+        "t7_1: unfilled t7_1", "t8_1: D.Query_8_1", "t9_1(1): D.Query_9_1S, D.Query_9_1, D.cds91dum",
         "t9_2(2): D.Query_9_2S, D.Query_9_2, D.cds91dum", "t9_2(3): D.Query_9_2S, D.Query_9_2, D.cds91dum",
         "t9_2(4): D.Query_9_2S, D.Query_9_2, D.cds91dum", "t10_1: D.Query_10_1, -", "t10_2: unfilled t10_2",
-        "t12_1: D.Query_12_1", "t13_1: D.Query_13_1, D.Query_13_1SUM",
+        "t11_1: unfilled t11_", "t12_1: D.Query_12_1", "t13_1: D.Query_13_1, D.Query_13_1SUM",
         "t13_2(1): D.Query_13_2S, D.Query_13_2, D.Query_13_2SUM",
         "t13_2(2): D.Query_13_2S, D.Query_13_2, D.Query_13_2SUM"},
        {kNoT81, kNoT91, kNoT92, kNoT12}},

@@ -4,12 +4,15 @@
 // them); and the demo as a user runs it: "Вибрати все", "Сформувати".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,7 +25,9 @@
 #include "docgen/main.h"
 #include "docgen/tests/tablerows.h"
 #include "docgen/start.h"
+#include "runtime/data/query.h"
 #include "runtime/ini/ini.h"
+#include "runtime/office/excel.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
@@ -92,6 +97,8 @@ class Tables : public rt::office::testing::OfficeTest {
     return true;
   }
   std::string table(const std::string& name) const { return db + "/Tables/" + name; }
+  // Each case on a fresh copy of its folder: the boxes, the workbooks in
+  // Tables afterwards and their first data rows.
   void runCases(const std::vector<Case>& cases);
   std::set<std::string> tables() const {
     std::set<std::string> names;
@@ -145,9 +152,10 @@ const std::vector<int> kAllTables = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1
 // The workbooks a full run writes on the prepared demo (its productions'
 // TCODE 103 and 303) and, without the DOZVIL tables, on the demo as built
 // (their CODE_PRO 1 and 2).
-const std::set<std::string> kSimpleTables = {"title.xls", "t2_1.xls",  "t4_1.xls",  "t4_2.xls",       "t5_1.xls",
-                                             "t5_2.xls",  "t5_3.xls",  "t6_5.xls",  "t7_1.xls",       "t10_1.xls",
-                                             "t10_2.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"};
+const std::set<std::string> kSimpleTables = {
+    "title.xls", "t2_1.xls",  "t4_1.xls",  "t4_2.xls",  "t5_1.xls",  "t5_2.xls",  "t5_3.xls",      "t6_1.xls",
+    "t6_2.xls",  "t6_3.xls",  "t6_4.xls",  "t6_5.xls",  "t6_6.xls",  "t7_1.xls",  "t10_1.xls",     "t10_2.xls",
+    "t11_1.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"};
 std::set<std::string> companionTables() {
   std::set<std::string> names = kSimpleTables;
   names.erase("t13_2(103).xls");
@@ -215,12 +223,19 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
     };
   };
   std::set<std::string> without13 = kSimpleTables;
-  for (const char* n : {"t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"}) without13.erase(n);
+  for (const char* n : {"t6_1.xls", "t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"}) without13.erase(n);
   const Box box13{"Помилка при генерації т.13.х", "Можливо, довідник речовин пошкоджено, і його слід поновити."};
+  const Box box61{"Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити."};
   const std::vector<Case> cases = {
-      {"no DOZVIL tables: the companion queries, and the templates unfilled",
+      {"no DOZVIL tables: the companion queries, and the templates unfilled; the settings of 6.2 and 6.3 do not "
+       "apply",
        kBuilt,
-       [](const std::string& d, const std::string&) { fs::remove_all(d + "/DOZVIL"); },
+       [](const std::string& d, const std::string&) {
+         fs::remove_all(d + "/DOZVIL");
+         Data->T62tgMode = 1;
+         Data->T62Mode = 1;
+         Data->T63Mode = 2;
+       },
        0,
        kAllTables,
        {kNoT81, kNoT91, kNoT92, kNoT12},
@@ -234,9 +249,38 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
         {"t6_5.xls", {"1|6000\\n337|Вуглецю оксид|0.45|1.62||0.3|20|0.0162"}, {}},
         {"t7_1.xls", {}, "t7_1"},
         {"t10_1.xls",
-         {"1|1|Режимне налагодження котлів|2026 р.", "4|2|Заміна фільтрів аспіраційної системи|2026 р.", "Разом||||0|0"},
+         {"1|1|Режимне налагодження котлів|2026 р.", "4|2|Заміна фільтрів аспіраційної системи|2026 р.",
+          "Разом||||0|0"},
          {}},
         {"t10_2.xls", {}, "t10_2"},
+        {"t6_1.xls",
+         {"Усі забруднюючі речовини", "1|1001\\n123|Заліза оксид (у перерахунку на залізо)|0.04807|0.04807|0.5",
+          "2|1011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00053|0.00053|0.005",
+          "3|3001\\n2902|Речовини у вигляді суспендованих твердих частинок|0.099|0.099|1.5"},
+         {}},
+        {"t6_2.xls",
+         {"Виробництво теплової енергії|1|Димова труба|30|0.8|8.3556345123245|4.2|140|120|85|||4001 / \\n301|Азоту "
+          "діоксид|0.22|0.792|2.9|104.76",
+          "||||||||||||5001 / \\n330|Сірки діоксид|0.00012|0.000432|0.0021|0.0572",
+          "||||||||||||6000 / \\n337|Вуглецю оксид|0.15|0.54|1.93|71.42"},
+         {}},
+        {"t6_3.xls",
+         {"1|0.8|8.3556345123245|4.2|1|Котел КСВа-2.0 №1|2.1|140|4001\\n301|Азоту діоксид|0.11|0.396|52.38",
+          "||||||||5001\\n330|Сірки діоксид|6e-05|0.000216|0.0286",
+          "||||||||6000\\n337|Вуглецю оксид|0.075|0.27|35.71"},
+         {}},
+        {"t6_4.xls",
+         {"3|3|1|10402|Гідрофільтр|2.1|2.1|3001\\n2902|Речовини у вигляді суспендованих твердих "
+          "частинок|157.15|80|31.43",
+          "4|4|1|10201|Циклон ЦН-15|1.2|1.2|3002\\n2936|Пил деревний|385.8|85|57.87",
+          "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}},
+        {"t6_6.xls",
+         {"1|5|Ворота майстерні|1001\\n123|Заліза оксид (у перерахунку на залізо)|0.02|0.072",
+          "|||3001\\n2930|Пил абразивний (корунд білий)|0.013|0.0468",
+          "Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}},
+        {"t11_1.xls", {}, "t11_"},
         {"t13_1.xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.04807"}, {}},
         {"t13_2(1).xls", {"4001|301|Азоту діоксид|2.9"}, {}},
         {"t13_2(2).xls", {"1001|123|Заліза оксид (у перерахунку на залізо)|0.04807"}, {}}}},
@@ -280,7 +324,8 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        {},
        {"t10_2.xls"},
        {{"t10_2.xls",
-         {"Склад|Цех 1|Емаль / ЛЗР / 200кг,\\nРозчинник / ЛЗР / 50кг|Рідини,\\nРідини|Ксилол,\\nКсилол|Вентиляція|Пісок",
+         {"Склад|Цех 1|Емаль / ЛЗР / 200кг,\\nРозчинник / ЛЗР / "
+          "50кг|Рідини,\\nРідини|Ксилол,\\nКсилол|Вентиляція|Пісок",
           "Котельня|Цех 2||||Вентиляція|Пісок", "Склад|Цех 1|Лак / ЛЗР / 10кг|Рідини|Ксилол|Вентиляція|Пісок", ""},
          {}}}},
       {"a production without emissions gets no workbook of table 13.2",
@@ -302,16 +347,448 @@ TEST_F(Tables, EachBranchWritesItsWorkbook) {
        {},
        {"t13_1.xls", "t13_2(103).xls", "t13_2(303).xls"},
        {{"t13_1.xls", {"1001|100100000|Заліза оксид (у перерахунку на залізо)|0.048"}, {}}}},
-      {"by 2-TP group with a damaged substance reference: the box for 13.1 and 13.2, the other tables made",
+      {"by 2-TP group with a damaged substance reference: the box for 6.1, 13.1 and 13.2, the other tables made",
        kPrepared,
        [](const std::string&, const std::string& nsi) { fs::remove(nsi + "/OBLIK.DBF"); },
        1,
        kAllTables,
-       {box13, box13},
+       {box61, box13, box13},
        joined(without13, kControlTables),
        {}},
   };
   runCases(cases);
+}
+
+// A statement of the local SQL dialect on the tables of a database folder.
+void execSql(const std::string& db, const std::string& sql) {
+  rt::data::Query q;
+  q.SetDatabaseName(db);
+  q.SQL.SetText(sql);
+  q.ExecSQL();
+}
+
+// Tables 6.1 to 6.4 and 6.6 by the options of REPORT.INI, on the prepared
+// demo and on folders made from it.
+TEST_F(Tables, Section6BySettings) {
+  auto settings = [](std::function<void()> set) { return [set](const std::string&, const std::string&) { set(); }; };
+  // Source 1's second boiler (002) taken out: no source of release shares
+  // an emission source any more.
+  auto oneBoiler = [](std::function<void()> set) {
+    return [set](const std::string& d, const std::string&) {
+      execSql(d, "DELETE FROM \"DOZVIL\\VIBR.DB\" WHERE CODE_PUS = '002'");
+      set();
+    };
+  };
+  const std::vector<std::string> boilers = {
+      "1|0.8|8.3556345123245|4.2|1|Котел КСВа-2.0 №1|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+      "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+      "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71",
+      "||||||||07000\\n7000|Вуглецю діоксид|76.7991|276.47676|36571",
+      "||||||||13001\\n703|Бенз(а)пірен|4.998e-08|1.79928e-07|2.38e-05",
+      "||||2|Котел КСВа-2.0 №2|2.1|140|04001\\n301|Азоту діоксид|0.109998|0.3959928|52.38",
+      "||||||||05001\\n330|Сірки діоксид|6.006e-05|0.000216216|0.0286",
+      "||||||||06000\\n337|Вуглецю оксид|0.074991|0.2699676|35.71",
+      "||||||||07000\\n7000|Вуглецю діоксид|76.7991|276.47676|36571",
+      "||||||||13001\\n703|Бенз(а)пірен|4.998e-08|1.79928e-07|2.38e-05"};
+  const std::string footnote =
+      "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини.";
+  auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> rows;
+    for (const auto& p : parts) rows.insert(rows.end(), p.begin(), p.end());
+    return rows;
+  };
+  const std::vector<Case> cases = {
+      {"the prepared demo: every substance, then by category; the sources without methane; the gas-cleaning "
+       "units; the unorganised source",
+       kPrepared,
+       settings([] {}),
+       0,
+       {7, 8, 9, 10, 12},
+       {},
+       {"t6_1.xls", "t6_2.xls", "t6_3.xls", "t6_4.xls", "t6_6.xls"},
+       {{"t6_1.xls",
+         {"Усі забруднюючі речовини", "1|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.04807|0.04807|0.5",
+          "2|01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00053|0.00053|0.005",
+          "3|03001\\n2902|Речовини у вигляді суспендованих твердих частинок|0.099|0.099|1.5"},
+         {}},
+        {"t6_2.xls",
+         {"Виробництво теплової енергії|1|Димова труба|30|0.8|8.3556345123245|4.2|140|120|85|||04001\\n301|Азоту "
+          "діоксид|0.22|0.792|2.9|52.3809523809524",
+          "||||||||||||05001\\n330|Сірки діоксид|0.00012|0.000432|0.0021|0.0285714285714286",
+          "||||||||||||06000\\n337|Вуглецю оксид|0.15|0.54|1.93|35.7142857142857"},
+         {}},
+        {"t6_3.xls", std::vector<std::string>(boilers.begin(), boilers.begin() + 3), {}},
+        {"t6_4.xls",
+         {"3|3|1|10402|Гідрофільтр|2.1|2.1|03001\\n2902|Речовини у вигляді суспендованих твердих "
+          "частинок|157.15|80|31.43",
+          "4|4|1|10201|Циклон ЦН-15|1.2|1.2|03002\\n2936|Пил деревний|385.8|85|57.87",
+          "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}},
+        {"t6_6.xls",
+         {"1|5|Ворота майстерні|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.02|0.072",
+          "|||03001\\n2930|Пил абразивний (корунд білий)|0.013|0.0468",
+          "Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}}}},
+      {"table 6.1 by 2-TP group",
+       kPrepared,
+       settings([] {}),
+       1,
+       {7},
+       {},
+       {"t6_1.xls"},
+       {{"t6_1.xls",
+         {"Усі забруднюючі речовини", "1|01001\\n123|Заліза оксид (у перерахунку на залізо)|0.04807|0.04807|0.5",
+          "2|01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00053|0.00053|0.005",
+          "3|03001\\n|Суспендовані тверді частинки недиференційовані за складом|0.1271|0.1271|1.5"},
+         {}}}},
+      {"by 2-TP group with a damaged substance reference: the box and no workbook",
+       kPrepared,
+       [](const std::string&, const std::string& nsi) { fs::remove(nsi + "/OBLIK.DBF"); },
+       1,
+       {7},
+       {{"Помилка при генерації т.6.1", "Можливо, довідник речовин пошкоджено, і його слід поновити."}},
+       {},
+       {}},
+      {"without tonnes per year, organised sources only (6.2 and 6.3)",
+       kPrepared,
+       settings([] {
+         Data->T62tgMode = 1;
+         Data->T62Mode = 1;
+         Data->T63Mode = 3;
+       }),
+       0,
+       {8, 9},
+       {},
+       {"t6_2.xls", "t6_3.xls"},
+       {{"t6_2.xls",
+         {"Виробництво теплової енергії|1|Димова труба|30|0.8|8.3556345123245|4.2|140|120|85|||04001\\n301|Азоту "
+          "діоксид|0.22|0.792|52.3809523809524",
+          "||||||||||||05001\\n330|Сірки діоксид|0.00012|0.000432|0.0285714285714286",
+          "||||||||||||06000\\n337|Вуглецю оксид|0.15|0.54|35.7142857142857",
+          "||||||||||||07000\\n7000|Вуглецю діоксид|153.6|552.96|36571.4285714286",
+          "||||||||||||13001\\n703|Бенз(а)пірен|1e-07|3.6e-07|2.38095238095238e-05",
+          "Ремонт обладнання|2|Витяжка зварювання|8|0.3|9.90297423682904|0.7|20|210|60|||01001\\n123|Заліза оксид (у "
+          "перерахунку на залізо)|0.003|0.0108|4.286",
+          "||||||||||||01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00033|0.001188|0.471",
+          "Ремонт обладнання|3|Витяжка фарбування|10|0.5|10.6952121757754|2.1|20|225|62|||03001\\n2902|Речовини у "
+          "вигляді суспендованих твердих частинок|0.066|0.2376|31.43",
+          "||||||||||||11000\\n616|Ксилол|0.09|0.324|42.86", "||||||||||||11000\\n621|Толуол|0.05|0.18|23.81",
+          "||||||||||||11000\\n1042|Спирт н-бутиловий|0.015|0.054|7.143",
+          "||||||||||||11000\\n1061|Спирт етиловий|0.015|0.054|7.143",
+          "||||||||||||11000\\n1210|Бутилацетат|0.01|0.036|4.762", "||||||||||||11000\\n1401|Ацетон|0.007|0.0252|3.333",
+          "||||||||||||11000\\n2752|Уайт-спірит|0.09|0.324|42.86",
+          "Ремонт обладнання|4|Циклон ЦН-15|7|0.4|9.54929658551372|1.2|20|240|70|||03002\\n2936|Пил "
+          "деревний|0.0694|0.24984|57.83",
+          "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}},
+        {"t6_3.xls",
+         join({boilers,
+               {"2|0.3|9.90297423682904|0.7|3|Зварювальний пост|0.7|20|01001\\n123|Заліза оксид (у перерахунку на "
+                "залізо)|0.003|0.0108|4.286",
+                "||||||||01011\\n143|Манган та його сполуки (у перерахунку на діоксид мангану)|0.00033|0.001188|0.471",
+                "3|0.5|10.6952121757754|2.1|4|Фарбувальна камера|2.1|20|03001\\n2902|Речовини у вигляді суспендованих "
+                "твердих частинок|0.066|0.2376|31.43",
+                "||||||||11000\\n616|Ксилол|0.09|0.324|42.86", "||||||||11000\\n621|Толуол|0.05|0.18|23.81",
+                "||||||||11000\\n1042|Спирт н-бутиловий|0.015|0.054|7.143",
+                "||||||||11000\\n1061|Спирт етиловий|0.015|0.054|7.143",
+                "||||||||11000\\n1210|Бутилацетат|0.01|0.036|4.762", "||||||||11000\\n1401|Ацетон|0.007|0.0252|3.333",
+                "||||||||11000\\n2752|Уайт-спірит|0.09|0.324|42.86",
+                "4|0.4|9.54929658551372|1.2|5|Деревообробні верстати|1.2|20|03002\\n2936|Пил "
+                "деревний|0.0694|0.24984|57.83"},
+               {footnote}}),
+         {}}}},
+      {"table 6.3 not made: an older t6_3.xls stays",
+       kPrepared,
+       [](const std::string& d, const std::string&) {
+         fs::create_directories(d + "/Tables");
+         fs::copy_file(d + "/../../TEMPLATE/t6_3.xlt", d + "/Tables/t6_3.xls");
+         Data->T63Mode = 2;
+       },
+       0,
+       {9},
+       {},
+       {"t6_3.xls"},
+       {{"t6_3.xls", {}, "t6_3"}}},
+      {"table 6.3 of the sources of release on a common emission source: the two boilers of the chimney",
+       kPrepared,
+       settings([] { Data->T63Mode = 1; }),
+       0,
+       {9},
+       {},
+       {"t6_3.xls"},
+       {{"t6_3.xls", join({boilers, {footnote}}), {}}}},
+      {"no common emission source, without the technological standards: no workbook",
+       kPrepared,
+       oneBoiler([] {
+         Data->T63Mode = 1;
+         Data->T63TN = 0;
+       }),
+       0,
+       {9},
+       {},
+       {},
+       {}},
+      {"no common emission source, with the technological standards: the boiler that has one",
+       kPrepared,
+       oneBoiler([] {
+         Data->T63Mode = 1;
+         Data->T63TN = 1;
+       }),
+       0,
+       {9},
+       {},
+       {"t6_3.xls"},
+       {{"t6_3.xls", join({{boilers.begin(), boilers.begin() + 5}, {footnote}}), {}}}},
+      {"table 6.4: a printed number other than the substance's, a four-digit group, no group",
+       kPrepared,
+       [](const std::string& d, const std::string&) {
+         execSql(d, "UPDATE \"DOZVIL\\SUBA.DB\" SET SUBST_N = 2903 WHERE SUBST = 2902");
+         execSql(d, "UPDATE \"DOZVIL\\SUBA.DB\" SET GR_OBLIK = NULL WHERE SUBST = 2936");
+       },
+       0,
+       {10},
+       {},
+       {"t6_4.xls"},
+       {{"t6_4.xls",
+         {"3|3|1|10402|Гідрофільтр|2.1|2.1|03001\\n2903|Речовини у вигляді суспендованих твердих "
+          "частинок|157.15|80|31.43",
+          "4|4|1|10201|Циклон ЦН-15|1.2|1.2|-\\n2936|Пил деревний|385.8|85|57.87",
+          "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}}}},
+      {"table 6.4 without a substance its exclusions name",
+       kPrepared,
+       [](const std::string& d, const std::string&) {
+         execSql(d, "UPDATE \"DOZVIL\\SUB.DB\" SET EXCL = '6.2 6.4' WHERE SUBST = 2936");
+       },
+       0,
+       {10},
+       {},
+       {"t6_4.xls"},
+       {{"t6_4.xls",
+         {"3|3|1|10402|Гідрофільтр|2.1|2.1|03001\\n2902|Речовини у вигляді суспендованих твердих "
+          "частинок|157.15|80|31.43",
+          "ГПС — газоповітряна суміш. Код речовини: код групи за формою 2-ТП (повітря) і код забруднюючої речовини."},
+         {}}}},
+  };
+  runCases(cases);
+}
+
+// The cells of sheet 2 of a dump, by row and column from 1 ("" beyond).
+class Grid {
+ public:
+  explicit Grid(const std::string& dump) {
+    for (const std::string& line : sheetLines(dump, 2)) {
+      std::vector<std::string> cells;
+      size_t from = 0;
+      for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+        cells.push_back(line.substr(from, bar - from));
+      cells.push_back(line.substr(from));
+      rows_.push_back(cells);
+    }
+  }
+  std::string at(int row, int column) const {
+    if (row < 1 || row > static_cast<int>(rows_.size())) return {};
+    const auto& r = rows_[static_cast<size_t>(row - 1)];
+    return column >= 1 && column <= static_cast<int>(r.size()) ? r[static_cast<size_t>(column - 1)] : std::string();
+  }
+  // The last column of the row that holds anything.
+  int width(int row) const {
+    int w = 0;
+    for (int c = 1; row >= 1 && row <= static_cast<int>(rows_.size()) &&
+                    c <= static_cast<int>(rows_[static_cast<size_t>(row - 1)].size());
+         ++c)
+      if (!at(row, c).empty()) w = c;
+    return w;
+  }
+  int rows() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// Table 6.6 in source order, then by production (its code first), then in
+// source order again: a second unorganised source in the other production.
+TEST_F(Tables, Table66OrderFollowsTheProductionNaming) {
+  if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  execSql(db, "INSERT INTO \"DOZVIL\\IST.DB\" (ISTOCHN, PROM_PL, NAME_IST, TYPE_IST) VALUES (6, 1, 'Склад палива', 'Н')");
+  execSql(db, "INSERT INTO \"DOZVIL\\ISTV.DB\" (PROM_PL, CODE_PUS, NAME_PUS, VENT, ISTOCHN, CODE_PRO) "
+              "VALUES (1, '007', 'Розвантаження палива', 6, 6, '1')");
+  execSql(db, "INSERT INTO \"DOZVIL\\VIBR.DB\" (ISTOCHN, VENT, CODE_PUS, SUBST, VIBR_05, V_05_KG) "
+              "VALUES (6, 6, '007', 2902, 0.01, 0.036)");
+  rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  const struct {
+    int mode;
+    std::vector<std::string> sources;  // column 2 of the rows that name a source
+  } runs[] = {{1, {"5", "6"}}, {3, {"6", "5"}}, {1, {"5", "6"}}, {4, {"6", "5"}}, {0, {"5", "6"}}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.mode);
+    Data->T62proMode = run.mode;
+    Data->MakeTableDocument(12);
+    std::vector<std::string> sources;
+    for (const std::string& row : dataRows(readXls(table("t6_6.xls")), 10)) {
+      const std::string second = Grid("== a\n== b\n" + row).at(1, 2);
+      if (!second.empty()) sources.push_back(second);
+    }
+    EXPECT_EQ(sources, run.sources);
+  }
+  EXPECT_TRUE(script.boxes().empty());
+}
+
+// DOZVIL\Kvart.DB and DOZVIL\APK.DB as the cash-flow page leaves them:
+// three clauses, clause r (1 to 3) holding 100 r at the start and
+// 1000 r + k in quarter k.
+void writeCashFlows(const std::string& db, std::optional<std::array<int, 4>> period, int quarters) {
+  if (period) {
+    const auto& [n1, y1, n2, y2] = *period;
+    writeRows(db + "/DOZVIL/Kvart.DB", {{{"Number1", std::to_string(n1)},
+                                         {"Year1", std::to_string(y1)},
+                                         {"Number2", std::to_string(n2)},
+                                         {"Year2", std::to_string(y2)}}});
+  }
+  auto fields = common::GetLayout("APK.DB").fieldDefs();
+  for (int k = 1; k <= quarters; ++k) fields.push_back({"kvartal" + std::to_string(k), rt::tables::FieldType::Float});
+  const std::string path = db + "/DOZVIL/APK.DB";
+  rt::tables::Table::removeFiles(path);
+  rt::tables::Table::create(path, fields);
+  auto t = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
+  const char* clauses[] = {"Витрати (відтік):", "Інвестиції (за рахунок кредиту на 1 рік)", "Усього вихідні потоки (1)"};
+  for (int r = 1; r <= 3; ++r) {
+    std::vector<std::pair<std::string, std::string>> row = {{"DodPK", clauses[r - 1]},
+                                                            {"Poch", std::to_string(100 * r)}};
+    for (int k = 1; k <= quarters; ++k) row.push_back({"kvartal" + std::to_string(k), std::to_string(1000 * r + k)});
+    t->append(record(*t, row));
+  }
+}
+
+// Table 11.1 by the period of the cash flows: one column per quarter with
+// its number and year, cut into blocks of 12 quarters one below the other
+// (each further block repeating the clauses in column 1 and holding its
+// quarters from column 2); a period out of 1 to 253 quarters refused.
+TEST_F(Tables, Table111ByPeriod) {
+  const Box refused{"Період аналізу потоків коштів має бути від 1 до 253 кварталів", "Помилка"};
+  const struct {
+    const char* what;
+    std::optional<std::array<int, 4>> period;  // none: the demo's own, 1/2026 to 4/2027
+    int quarters;                              // of APK.DB, and those expected (0: refused)
+  } cases[] = {
+      {"quarter 3 of 2007 to quarter 2 of 2008", std::array<int, 4>{3, 2007, 2, 2008}, 4},
+      {"the demo's period", std::nullopt, 8},
+      {"12 quarters: one block", std::array<int, 4>{1, 2020, 4, 2022}, 12},
+      {"13 quarters: the 13th in a second block", std::array<int, 4>{2, 2020, 2, 2023}, 13},
+      {"14 quarters", std::array<int, 4>{4, 2019, 1, 2023}, 14},
+      {"25 quarters: three blocks, the third of one quarter", std::array<int, 4>{1, 2020, 1, 2026}, 25},
+      {"the last quarter before the first", std::array<int, 4>{2, 2021, 1, 2021}, 0},
+      {"254 quarters", std::array<int, 4>{1, 2000, 2, 2063}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DestroyForms();
+    copy.reset();
+    fs::remove_all(path("prog"));
+    if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+    writeCashFlows(db, c.period, std::max(c.quarters, 1));
+    rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    if (c.quarters == 0) script.answer(rt::ui::mrOk);
+    Data->MakeTableDocument(19);
+    if (c.quarters == 0) {
+      ASSERT_EQ(script.boxes().size(), 1u);
+      EXPECT_EQ(script.boxes()[0].text, refused.text);
+      EXPECT_EQ(script.boxes()[0].title, refused.title);
+      EXPECT_EQ(tables(), std::set<std::string>{});
+      continue;
+    }
+    EXPECT_TRUE(script.boxes().empty());
+    EXPECT_EQ(tables(), std::set<std::string>{"t11_1.xls"});
+    const Grid g(readXls(table("t11_1.xls")));
+    const int firstQuarter = c.period ? (*c.period)[0] : 1, firstYear = c.period ? (*c.period)[1] : 2026;
+    // Heading rows 3 to 6, the clauses in rows 7 to 9, row 10 empty: a block
+    // is 8 rows.
+    const int blocks = (c.quarters - 1) / 12 + 1;
+    for (int b = 0; b < blocks; ++b) {
+      SCOPED_TRACE("block " + std::to_string(b + 1));
+      const int s = b * 8 + 3;
+      EXPECT_EQ(g.at(s, 1), "Показник");
+      EXPECT_EQ(g.at(s + 4, 1), "Витрати (відтік):");
+      EXPECT_EQ(g.at(s + 6, 1), "Усього вихідні потоки (1)");
+      EXPECT_EQ(g.at(s + 7, 1), "");
+      const int first = b == 0 ? 3 : 2, count = std::min(12, c.quarters - 12 * b);
+      if (b == 0) {
+        EXPECT_EQ(g.at(s + 4, 2), "100");
+      }
+      for (int i = 0; i < count; ++i) {
+        const int k = 12 * b + i;  // from 0
+        const int col = first + i;
+        SCOPED_TRACE("quarter " + std::to_string(k + 1));
+        EXPECT_EQ(g.at(s, col), "Квартал");
+        EXPECT_EQ(g.at(s + 1, col), std::to_string((firstQuarter + k - 1) % 4 + 1));
+        EXPECT_EQ(g.at(s + 3, col), std::to_string(firstYear + (firstQuarter + k - 1) / 4));
+        EXPECT_EQ(g.at(s + 4, col), std::to_string(1001 + k));
+        EXPECT_EQ(g.at(s + 6, col), std::to_string(3001 + k));
+      }
+      EXPECT_EQ(g.width(s + 4), first + count - 1);
+      EXPECT_EQ(g.width(s + 1), first + count - 1);
+    }
+    EXPECT_LE(g.rows(), blocks * 8 + 2);
+  }
+  // The first case once more, by the cells themselves.
+  DestroyForms();
+  copy.reset();
+  fs::remove_all(path("prog"));
+  ASSERT_TRUE(start(kPrepared));
+  writeCashFlows(db, std::array<int, 4>{3, 2007, 2, 2008}, 4);
+  Data->MakeTableDocument(19);
+  const std::vector<std::string> lines = sheetLines(readXls(table("t11_1.xls")), 2);
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 9),
+            (std::vector<std::string>{"Показник|Початок|Квартал|Квартал|Квартал|Квартал", "||3|4|1|2", "||рік|рік|рік|рік",
+                                      "||2007|2007|2008|2008", "Витрати (відтік):|100|1001|1002|1003|1004",
+                                      "Інвестиції (за рахунок кредиту на 1 рік)|200|2001|2002|2003|2004",
+                                      "Усього вихідні потоки (1)|300|3001|3002|3003|3004"}));
+}
+
+// The working template cannot be made (the program's template is gone):
+// the error in a box, no table and no working template.
+TEST_F(Tables, Table111WithoutItsTemplate) {
+  if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  writeCashFlows(db, std::nullopt, 8);
+  fs::remove(copy->program + "TEMPLATE/t11_1.xlt");
+  rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  script.answer(rt::ui::mrOk);
+  Data->MakeTableDocument(19);
+  ASSERT_EQ(script.boxes().size(), 1u);
+  EXPECT_EQ(script.boxes()[0].title, "Помилка");
+  EXPECT_NE(script.boxes()[0].text, "");
+  EXPECT_EQ(tables(), std::set<std::string>{});
+}
+
+// t11_1.xls open in the server and changed since it was saved: the engine's
+// box, the open workbook left as it is, nothing cut, no working template
+// left.
+TEST_F(Tables, Table111HeldOpen) {
+  if (!start(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
+  writeCashFlows(db, std::array<int, 4>{1, 2020, 1, 2024}, 17);
+  Data->MakeTableDocument(19);
+  ASSERT_EQ(tables(), std::set<std::string>{"t11_1.xls"});
+  const std::string before = readXls(table("t11_1.xls"));
+  auto excel = rt::office::ExcelApplication::Attach();
+  ASSERT_TRUE(excel);
+  std::optional<rt::office::Workbook> held;
+  for (int i = 1; i <= excel->Workbooks().Count(); ++i)
+    if (excel->Workbooks().Item(i).Name() == "t11_1.xls") held = excel->Workbooks().Item(i);
+  ASSERT_TRUE(held);
+  held->WorkSheets(2).Cells(1, 1).SetValue("змінено");
+  {
+    rt::ui::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    script.answer(rt::ui::mrOk);
+    Data->MakeTableDocument(19);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].text, "Документ вже відкрито. Закрийте та продовжуйте роботу");
+    EXPECT_EQ(script.boxes()[0].title, "Помилка");
+  }
+  EXPECT_EQ(tables(), std::set<std::string>{"t11_1.xls"});
+  EXPECT_EQ(readXls(table("t11_1.xls")), before);
+  EXPECT_EQ(held->WorkSheets(2).Cells(1, 1).Text(), "змінено");
+  held->Close();
 }
 
 // Tables 8.1, 9.1, 9.2 and 12.1 and the technological-standards workbooks,
