@@ -135,7 +135,21 @@ void DataSet::setLookupKeys(Field& f, const Variant& v) {
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i]->SetValue(values[i]);
 }
 
+// A lookup list whose rows changed (a branch renamed, a row added or
+// removed) makes every row's lookup values be computed again at their next
+// read, not only the current row's.
+bool DataSet::lookupListsChanged() {
+  if (lookupLists_.empty()) return false;
+  uint64_t sum = 0;
+  for (const DataSet* l : lookupLists_) sum += l->changeGen_;
+  if (sum == listsGen_) return false;
+  listsGen_ = sum;
+  ++calcGen_;
+  return true;
+}
+
 void DataSet::ensureCalc(Row& row) {
+  lookupListsChanged();
   if (row.calcGen == calcGen_) return;
   computeCalc(row.values);
   row.calcGen = calcGen_;
@@ -331,6 +345,13 @@ void DataSet::Open() {
   };
   try {
     InternalOpen();
+    lookupLists_.clear();
+    for (auto& f : fields_)
+      if (f->kind_ == FieldKind::Lookup && f->LookupDataSet && f->LookupDataSet != this &&
+          std::find(lookupLists_.begin(), lookupLists_.end(), f->LookupDataSet) == lookupLists_.end())
+        lookupLists_.push_back(f->LookupDataSet);
+    listsGen_ = 0;
+    for (const DataSet* l : lookupLists_) listsGen_ += l->changeGen_;
     state_ = DataSetState::Browse;
     bindFilter();
     rebuildView(false);
@@ -360,6 +381,7 @@ void DataSet::Close() {
   editBuf_.clear();
   modified_ = false;
   InternalClose();
+  lookupLists_.clear();
   rows_.clear();
   storage_.clear();
   view_.clear();
@@ -389,6 +411,7 @@ void DataSet::Refresh() {
   } else {
     pos_ = std::min(oldPos, static_cast<int>(view_.size()) - 1);
   }
+  ++changeGen_;
   ++calcGen_;
   if (Row* r = currentRow()) ensureCalc(*r);
   notify(DataEvent::DataSetChanged);
@@ -603,6 +626,7 @@ std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f
 }  // namespace
 
 void DataSet::rowChanged(Row* r) {
+  ++changeGen_;
   for (KeyIndex& k : keyIndexes_) {
     if (k.viewGen != viewGen_) continue;
     // Past a few changed rows the index is made again: as many as the

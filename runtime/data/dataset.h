@@ -341,7 +341,10 @@ class DataSet {
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
   // The view changed (rows in or out, another order): every key index is
   // made again at its next use.
-  void viewChanged() { ++viewGen_; }
+  void viewChanged() {
+    ++viewGen_;
+    ++changeGen_;
+  }
   // A row's values changed in place: the key indexes check it at each use
   // until they are made again.
   void rowChanged(Row* r);
@@ -377,6 +380,13 @@ class DataSet {
   };
   std::vector<KeyIndex> keyIndexes_;
   uint64_t viewGen_ = 0;
+  // Counts every change of the rows (in or out, values changed in place):
+  // the data sets whose lookup fields read this one compute them again
+  // when it moved on (lookupListsChanged).
+  uint64_t changeGen_ = 0;
+  std::vector<DataSet*> lookupLists_;  // the lookup fields' lists, taken at the open
+  uint64_t listsGen_ = 0;              // the sum of their changeGen_ the rows were computed at
+  bool lookupListsChanged();
   int indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values);
   int pos_ = -1;
   bool eof_ = true, bof_ = true;

@@ -433,6 +433,56 @@ TEST(MemoryFields, CalculatedAndThreeKeyLookupFields) {
   EXPECT_EQ(ds.RowValue(1, ds.FieldByName("DOUBLE")), Variant::real(0));
 }
 
+// A lookup list whose rows change (a name edited, a row added, a row
+// deleted) gives every row of the data set its lookup value anew, the rows
+// read before the change included.
+TEST(MemoryFields, LookupValuesFollowTheirListsChanges) {
+  ClientDataSet look;
+  look.FieldDefs().Add("CODE", FieldType::Integer);
+  look.FieldDefs().Add("NAME", FieldType::String, 20);
+  look.CreateDataSet();
+  const auto addL = [&](int c, const char* n) {
+    look.Append();
+    look.FieldByName("CODE").SetAsInteger(c);
+    look.FieldByName("NAME").SetAsString(n);
+    look.Post();
+  };
+  addL(1, "перший");
+  addL(2, "другий");
+  ClientDataSet ds;
+  ds.FieldDefs().Add("K", FieldType::Integer);
+  Field& lk = ds.AddField("TITLE", FieldType::String, 20, FieldKind::Lookup);
+  lk.KeyFields = "K";
+  lk.LookupDataSet = &look;
+  lk.LookupKeyFields = "CODE";
+  lk.LookupResultField = "NAME";
+  ds.CreateDataSet();
+  for (int k : {1, 2, 3}) {
+    ds.Append();
+    ds.FieldByName("K").SetAsInteger(k);
+    ds.Post();
+  }
+  const auto titles = [&] {
+    std::string out;
+    for (int row = 0; row < ds.RecordCount(); ++row) out += ds.RowDisplayText(row, ds.FieldByName("TITLE")) + "|";
+    return out;
+  };
+  EXPECT_EQ(titles(), "перший|другий||");
+  ASSERT_TRUE(look.Locate("CODE", {Variant::integer(1)}));
+  look.Edit();
+  look.FieldByName("NAME").SetAsString("змінений");
+  EXPECT_EQ(titles(), "перший|другий||");  // not until it is posted
+  look.Post();
+  EXPECT_EQ(titles(), "змінений|другий||");
+  addL(3, "третій");
+  EXPECT_EQ(titles(), "змінений|другий|третій|");
+  ASSERT_TRUE(look.Locate("CODE", {Variant::integer(2)}));
+  look.Delete();
+  EXPECT_EQ(titles(), "змінений||третій|");
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("TITLE").AsString(), "змінений");
+}
+
 // Setting a lookup field picks the lookup row that gives the value and
 // takes its key into the key fields.
 TEST(MemoryFields, SettingALookupFieldSetsItsKeyFields) {
