@@ -1071,7 +1071,12 @@ class ParadoxTable final : public WatchedTable {
     mb_.readExact(block, bh, sizeof bh, "blob");
     std::string out;
     if (index == 0xFF) {
-      if (bh[0] != 2) fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
+      // A block freed since the record was read (another writer replaced or
+      // removed the row meanwhile) still holds the blob: it is taken again
+      // only a while after it was freed.
+      const bool freedSince = bh[0] == 4 && look() != seen_;
+      if (bh[0] != 2 && !freedSince)
+        fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
       uint32_t len = le32(bh + 3);
       if (len > kMaxMemoBytes) fail(memoTooLarge(fields_[field].name, len));
       if (len != size || block + 9 + static_cast<int64_t>(len) > mbSize) outside();
