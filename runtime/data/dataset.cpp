@@ -571,6 +571,29 @@ bool DataSet::BookmarkValid(const Bookmark& b) const {
   return false;
 }
 
+int DataSet::CountRowsLike(const Bookmark& of, const std::vector<Field*>& fields,
+                           const std::function<bool(const Variant&, const Variant&)>& same) {
+  checkActive();
+  bool calc = false;
+  for (Field* f : fields) calc = calc || f->IsCalculated();
+  Row* from = nullptr;
+  for (Row* r : rows_)
+    if (r->id == of.id && r->status != UpdateStatus::Deleted) from = r;
+  if (!of.valid() || !from) return -1;
+  if (calc) ensureCalc(*from);
+  std::vector<Variant> key;
+  for (Field* f : fields) key.push_back(from->values[static_cast<size_t>(f->index_)]);
+  int count = 0;
+  for (Row* r : rows_) {
+    if (r->status == UpdateStatus::Deleted || !InRange(*r)) continue;
+    if (calc) ensureCalc(*r);
+    bool ok = true;
+    for (std::size_t k = 0; k < fields.size() && ok; ++k) ok = same(r->values[static_cast<size_t>(fields[k]->index_)], key[k]);
+    if (ok) ++count;
+  }
+  return count;
+}
+
 void DataSet::GotoBookmark(const Bookmark& b) {
   checkActive();
   CheckBrowseMode();
@@ -827,8 +850,16 @@ void DataSet::beginInsert(bool atEnd) {
   if (AfterScroll) AfterScroll(*this);
 }
 
-void DataSet::placeInView(Row* r, int pos) {
-  auto it = std::find(view_.begin(), view_.end(), r);
+void DataSet::placeInView(Row* r, int pos, bool isNew) {
+  // An edited row is looked for where the cursor stood first; a new row
+  // is in no view yet.
+  auto it = view_.end();
+  if (!isNew) {
+    if (pos >= 0 && pos < static_cast<int>(view_.size()) && view_[static_cast<size_t>(pos)] == r)
+      it = view_.begin() + pos;
+    else
+      it = std::find(view_.begin(), view_.end(), r);
+  }
   bool visible = r->status != UpdateStatus::Deleted && InRange(*r) && (!filtered_ || passes(*r));
   // An edited row that stays where it stood leaves the view as it was (its
   // key indexes look at its values: rowChanged).
@@ -871,6 +902,7 @@ void DataSet::Post() {
     if (f->IsCalculated()) editBuf_[static_cast<size_t>(f->index_)] = Variant::null();
   Row* posted = nullptr;
   int viewPos = pos_;
+  const bool isNew = state_ != DataSetState::Edit;
   if (state_ == DataSetState::Edit) {
     Row* r = currentRow();
     if (TracksChanges()) {
@@ -924,7 +956,7 @@ void DataSet::Post() {
   modified_ = false;
   state_ = DataSetState::Browse;
   postedId_ = posted->id;
-  placeInView(posted, viewPos);
+  placeInView(posted, viewPos, isNew);
   if (!TracksChanges()) InternalAfterWrite();
   ++calcGen_;
   eof_ = bof_ = view_.empty();

@@ -141,6 +141,12 @@ class DataSet {
   // The row the last Post wrote, also while a filter hides it (its
   // AfterPost reads it here when the cursor had to move on).
   Bookmark PostedBookmark() const { return Bookmark{postedId_}; }
+  // The rows whose `fields` hold what they hold in the row of `of` (that
+  // row included) by `same`, the filter aside: the rows of a detail's
+  // master row only, deleted rows not. The cursor stays where it is and
+  // no control or detail hears of it. -1 when `of` is no row.
+  int CountRowsLike(const Bookmark& of, const std::vector<Field*>& fields,
+                    const std::function<bool(const Variant&, const Variant&)>& same);
   void FreeBookmark(Bookmark&) {}
   void DisableControls();
   void EnableControls();
@@ -352,7 +358,7 @@ class DataSet {
   void bindFilter();
   void reindexFields();
   void dropRow(Row* r);
-  void placeInView(Row* r, int pos);
+  void placeInView(Row* r, int pos, bool isNew);
   bool sortLess(const Row* a, const Row* b) const;
   void revertRow(Row* r);
   void calcLookup(Field& f, Record& values);
