@@ -132,7 +132,8 @@ void CheckDuplicate(DataSet& dataSet, const std::vector<std::string>& keys, cons
   // The rows of the posted row's key counted where they are, every row,
   // also those the user's filter hides: the cursor moves (and the grid and
   // the details with it) only to take a duplicate back.
-  if (dataSet.CountRowsLike(dataSet.PostedBookmark(), fields, sameKey) == 1) return;
+  const int rows = dataSet.CountRowsLike(dataSet.PostedBookmark(), fields, sameKey);
+  if (rows == 0 || rows == 1) return;
   const rt::data::Bookmark at = dataSet.GetBookmark();
   const rt::data::Bookmark posted = dataSet.PostedBookmark();
   dataSet.DisableControls();

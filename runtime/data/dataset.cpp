@@ -1,6 +1,7 @@
 #include "runtime/data/dataset.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -571,29 +572,6 @@ bool DataSet::BookmarkValid(const Bookmark& b) const {
   return false;
 }
 
-int DataSet::CountRowsLike(const Bookmark& of, const std::vector<Field*>& fields,
-                           const std::function<bool(const Variant&, const Variant&)>& same) {
-  checkActive();
-  bool calc = false;
-  for (Field* f : fields) calc = calc || f->IsCalculated();
-  Row* from = nullptr;
-  for (Row* r : rows_)
-    if (r->id == of.id && r->status != UpdateStatus::Deleted) from = r;
-  if (!of.valid() || !from) return -1;
-  if (calc) ensureCalc(*from);
-  std::vector<Variant> key;
-  for (Field* f : fields) key.push_back(from->values[static_cast<size_t>(f->index_)]);
-  int count = 0;
-  for (Row* r : rows_) {
-    if (r->status == UpdateStatus::Deleted || !InRange(*r)) continue;
-    if (calc) ensureCalc(*r);
-    bool ok = true;
-    for (std::size_t k = 0; k < fields.size() && ok; ++k) ok = same(r->values[static_cast<size_t>(fields[k]->index_)], key[k]);
-    if (ok) ++count;
-  }
-  return count;
-}
-
 void DataSet::GotoBookmark(const Bookmark& b) {
   checkActive();
   CheckBrowseMode();
@@ -664,7 +642,7 @@ void DataSet::rowChanged(Row* r) {
   }
 }
 
-int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values) {
+DataSet::KeyIndex* DataSet::keyIndex(const std::vector<Field*>& fs) {
   std::vector<int> slots;
   for (Field* f : fs) slots.push_back(f->index_);
   KeyIndex* ix = nullptr;
@@ -695,7 +673,14 @@ int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Varian
     }
     ix->viewGen = viewGen_;
   }
-  if (!ix->usable) return -2;
+  return ix->usable ? ix : nullptr;
+}
+
+int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values) {
+  KeyIndex* ix = keyIndex(fs);
+  if (!ix) return -2;
+  std::vector<int> slots;
+  for (Field* f : fs) slots.push_back(f->index_);
   std::size_t h = 0;
   for (std::size_t k = 0; k < fs.size(); ++k) {
     const std::optional<std::size_t> kh = keyHash(values[k], fs[k]->type_, true);
@@ -745,6 +730,64 @@ int DataSet::findRow(const std::vector<Field*>& fs, const std::vector<Variant>& 
     if (ok) return static_cast<int>(i);
   }
   return -1;
+}
+
+int DataSet::CountRowsLike(const Bookmark& of, const std::vector<Field*>& fields,
+                           const std::function<bool(const Variant&, const Variant&)>& same) {
+  checkActive();
+  bool calc = false;
+  for (Field* f : fields) calc = calc || f->IsCalculated();
+  // The posted row is the current one but where a filter moved the cursor on.
+  Row* from = currentRow();
+  if (!from || from->id != of.id || state_ == DataSetState::Insert) {
+    from = nullptr;
+    for (Row* r : rows_)
+      if (r->id == of.id && r->status != UpdateStatus::Deleted) from = r;
+  }
+  if (!of.valid() || !from) return -1;
+  if (calc) ensureCalc(*from);
+  std::vector<Variant> key;
+  for (Field* f : fields) key.push_back(from->values[static_cast<size_t>(f->index_)]);
+  const auto like = [&](const Row& r) {
+    for (std::size_t k = 0; k < fields.size(); ++k)
+      if (!same(r.values[static_cast<size_t>(fields[k]->index_)], key[k])) return false;
+    return true;
+  };
+  // Unfiltered, the view holds the rows that count: by its key index, the
+  // rows whose key hashes as this one does (values that are the same by
+  // `same` hash alike) and those changed since the index was made.
+  if (!filtered_ && !calc && !fields.empty() && view_.size() > 16) {
+    if (KeyIndex* ix = keyIndex(fields)) {
+      std::size_t h = 0;
+      bool hashed = true;
+      for (std::size_t k = 0; k < fields.size() && hashed; ++k) {
+        const std::optional<std::size_t> kh = keyHash(key[k], fields[k]->type_, false);
+        if (!kh) hashed = false;
+        else h = combine(h, *kh);
+      }
+      if (hashed) {
+        const std::unordered_set<const Row*> changed(ix->changed.begin(), ix->changed.end());
+        int count = 0;
+        auto [lo, hi] = ix->rows.equal_range(h);
+        for (auto it = lo; it != hi; ++it) {
+          if (it->second >= view_.size()) continue;
+          const Row* r = view_[it->second];
+          if (!changed.count(r) && like(*r)) ++count;
+        }
+        for (const Row* r : changed)
+          if (r->status != UpdateStatus::Deleted && !r->values.empty() && InRange(*r) && like(*r))
+            ++count;
+        return count;
+      }
+    }
+  }
+  int count = 0;
+  for (Row* r : rows_) {
+    if (r->status == UpdateStatus::Deleted || !InRange(*r)) continue;
+    if (calc) ensureCalc(*r);
+    if (like(*r)) ++count;
+  }
+  return count;
 }
 
 bool DataSet::Locate(const std::string& keyFields, const std::vector<Variant>& values, LocateOptions options) {

@@ -394,6 +394,7 @@ class DataSet {
   uint64_t listsGen_ = 0;              // the sum of their changeGen_ the rows were computed at
   bool lookupListsChanged();
   int indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values);
+  KeyIndex* keyIndex(const std::vector<Field*>& fs);  // null when unusable
   int pos_ = -1;
   bool eof_ = true, bof_ = true;
   DataSetState state_ = DataSetState::Inactive;
