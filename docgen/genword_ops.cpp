@@ -2,8 +2,10 @@
 #include "docgen/genword_ops.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "common/storedtext.h"
+#include "docgen/datw.h"
 #include "docgen/genword.h"
 #include "runtime/os/files.h"
 
@@ -118,15 +120,20 @@ void RepeatForwardBlock(const ForwardBlock& block, rt::data::Query& query) {
   query.Close();
 }
 
+void RemoveBackwardBlock(const BackwardBlock& block) {
+  const std::string& heading = block.emptyHeading.empty() ? block.marker : block.emptyHeading;
+  if (FindRequired(heading)) {
+    Pause(1000);
+    WordSelection sel = Selection();
+    sel.MoveDown(kWdLine, block.emptyLines, kWdExtend);
+    sel.Delete();
+  }
+}
+
 bool RepeatBackwardBlock(const BackwardBlock& block, rt::data::DataSet& ds, const std::function<void()>& perRecord) {
   ds.First();
   if (ds.Eof()) {
-    const std::string& heading = block.emptyHeading.empty() ? block.marker : block.emptyHeading;
-    if (FindRequired(heading)) {
-      WordSelection sel = Selection();
-      sel.MoveDown(kWdLine, block.emptyLines, kWdExtend);
-      sel.Delete();
-    }
+    RemoveBackwardBlock(block);
     return false;
   }
   const int count = ds.RecordCount();
@@ -158,16 +165,20 @@ bool RepeatBackwardBlock(const BackwardBlock& block, rt::data::DataSet& ds, cons
   return true;
 }
 
+void RemoveTableRows(const std::string& marker) {
+  if (FindRequired(marker)) {
+    Pause(1000);
+    WordSelection sel = Selection();
+    sel.Tables().Item(1).Delete();
+    sel.MoveUp(kWdLine, 2, kWdExtend);
+    sel.Delete();
+  }
+}
+
 void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds) {
   ds.First();
   if (ds.Eof()) {
-    if (FindRequired(marker)) {
-      Pause(1000);
-      WordSelection sel = Selection();
-      sel.Tables().Item(1).Delete();
-      sel.MoveUp(kWdLine, 2, kWdExtend);
-      sel.Delete();
-    }
+    RemoveTableRows(marker);
     return;
   }
   const int count = ds.RecordCount();
@@ -236,9 +247,15 @@ void closeWorkbookQuietly() {
 
 }  // namespace
 
+std::function<void(const std::string&)>& TableInsertionProbe() {
+  static std::function<void(const std::string&)> probe;
+  return probe;
+}
+
 void InsertTable(const TableInsertion& table) {
   const std::string path = wordShell().DBPath() + "\\Tables\\" + table.workbook;
   if (!rt::os::fileExists(path)) return;
+  if (TableInsertionProbe()) TableInsertionProbe()(table.workbook);
   ExcelBook = ExcelApp->Workbooks().Add(path);
   ExcelBook->WorkSheets(2).Cells().Copy();
   if (!table.heading.empty()) {
@@ -288,10 +305,24 @@ bool InsertTableGuarded(const TableInsertion& table) {
   return GuardedStep(table.workbook, [&] { InsertTable(table); });
 }
 
-bool InsertPicture(const std::string& storedPath) {
-  const std::string path = common::DecodeStoredText(storedPath);
-  if (!rt::os::fileExists(path)) return false;
-  Selection().AddPicture(path);
+std::string FilesPicture(const std::string& storedName) {
+  const std::string name = common::DecodeStoredText(storedName);
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
+    return std::string();
+  const std::string path = wordShell().DBPath() + "\\FILES\\" + name;
+  return rt::os::fileExists(path) ? path : std::string();
+}
+
+void InsertPicture(const std::string& path) { Selection().AddPicture(path); }
+
+TDataW& RouteData() {
+  if (!DataW) throw std::runtime_error("the Word-route data module is not created");
+  return *DataW;
+}
+
+bool DbFilesExist(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (!DbFileExists(name)) return false;
   return true;
 }
 

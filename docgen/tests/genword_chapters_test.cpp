@@ -1,0 +1,455 @@
+// The Word route's chapters on documents of the built templates: the
+// production chapter, the general plan, the sanitary zone, the dispersion
+// summary and the tables of raw materials, fuel and the district.
+#include <QImage>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "docgen/tests/genword_fixture.h"
+
+namespace docgen {
+namespace {
+
+using namespace docgen::wordtest;
+using namespace rt::office;
+namespace fs = std::filesystem;
+
+// The markers of the production chapter.
+constexpr const char* kProductionMarkers[] = {"TLINK_", "CODE_IND", "NAME_IND", "TYPE_IND", "TEHOP_", "TCODE",
+                                              "TNAME",  "OPER",     " BU",      "MATIN_",   "MATOUT_", "EQGROUP",
+                                              "PR_POW", "MU1",      "MU2",      "FACT_POW", "RES_POW", "TERMIN",
+                                              "AMORT",  "MODERN",   "REGIM",    "WORKH",    "STOPH",   "PERDAYS"};
+
+class WordChapterTest : public WordChaptersTest {
+ public:
+  // A document of the template, saved as the run's document, with the
+  // spreadsheet attached; the cursor at the start.
+  void startTemplate(const std::string& name) {
+    WordApp = StartWord();
+    ASSERT_TRUE(WordApp.has_value());
+    DocName = name;
+    WordDoc = WordApp->Documents().Add(dir_.string() + "/Template/" + name + ".dot");
+    ASSERT_TRUE(SaveDocumentAs());
+    attachExcel();
+    Selection().HomeKey(kWdStory);
+  }
+  // Each table of the document as its first cell's text and its row count
+  // (the office layer counts them in no particular order).
+  std::multiset<std::string> tables() {
+    std::multiset<std::string> out;
+    for (int t = 1; t <= WordDoc->Tables().Count(); ++t)
+      out.insert(WordDoc->Tables().Item(t).CellText(1, 1) + ":" + std::to_string(WordDoc->Tables().Item(t).RowsCount()));
+    return out;
+  }
+  void finish() {
+    ReleaseOffice(true);
+    ExcelApp.reset();
+  }
+  // The text between two headings of the document (the first of each after
+  // the contents).
+  std::string between(const std::string& from, const std::string& to) {
+    const std::string text = content();
+    size_t a = text.find(from);
+    if (a == std::string::npos) return "(no " + from + ")";
+    size_t b = text.find(to, a);
+    return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  }
+  void picture(const std::string& name) {
+    fs::create_directories(db_ + "/FILES");
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(QString::fromStdString(db_ + "/FILES/" + name), "PNG"));
+  }
+
+  // The production tables: industries, productions, balances, groups of
+  // the industries, groups, regimes.
+  void industries(const std::vector<std::pair<std::string, std::string>>& codeAndName,
+                  const std::string& illustration = "") {
+    std::vector<NamedRow> rows;
+    for (const auto& [code, name] : codeAndName)
+      rows.push_back({{"CODE_IND", S(code)}, {"NAME_IND", S(enc(name))}, {"TYPE", S(enc("основний"))},
+                      {"DESCR", S(enc("Опис " + name))}, {"ILLUSTR", S(enc("Схема " + code))},
+                      {"ILLFILE", S(enc(illustration))}});
+    MakeLayoutTable(dozvil("IND.DB"), "IND.DB", rows);
+  }
+  struct Production {
+    int tcode;
+    std::string industry, group;
+    std::vector<std::pair<std::string, std::string>> balance;  // in, out
+  };
+  void productions(const std::vector<Production>& list) {
+    std::vector<NamedRow> pro, bal;
+    for (const Production& p : list) {
+      pro.push_back({{"CODE_PRO", S(std::to_string(p.tcode))}, {"TCODE", N(p.tcode)},
+                     {"TNAME", S(enc("Виробництво " + std::to_string(p.tcode)))}, {"INDUST", S(enc(p.industry))},
+                     {"EQGROUP", S(enc(p.group))}, {"BALOPER", S(enc("Операція " + std::to_string(p.tcode)))},
+                     {"BALUNIT", S("т")}});
+      int n = 0;
+      for (const auto& [in, out] : p.balance)
+        bal.push_back({{"CODE_PRO", S(std::to_string(p.tcode))}, {"MATIN", S(enc(in))}, {"QUANIN", N(++n)},
+                       {"MATOUT", S(enc(out))}, {"QUANOUT", N(n * 10)}});
+    }
+    MakeLayoutTable(dozvil("PRO.DB"), "PRO.DB", pro);
+    MakeLayoutTable(dozvil("BAL.DB"), "BAL.DB", bal);
+  }
+  // Groups: industry, group, its regimes (RTYPE codes).
+  struct Group {
+    std::string industry, group;
+    std::vector<std::string> regimes;
+  };
+  void groups(const std::vector<Group>& list) {
+    std::vector<NamedRow> ieq, eq, eqr;
+    for (const Group& g : list) {
+      ieq.push_back({{"NAME_IND", S(enc(g.industry))}, {"EQGROUP", S(enc(g.group))}});
+      eq.push_back({{"EQGROUP", S(enc(g.group))}, {"PRPOW", N(4)}, {"FACTPOW", N(3)}, {"RESPOW", N(1)},
+                    {"POWUNIT", S("МВт")}, {"POWUNIT2", S(enc("год"))}, {"AMORT", N(20)}});
+      int hours = 0;
+      for (const std::string& r : g.regimes)
+        eqr.push_back({{"EQGROUP", S(enc(g.group))}, {"RTYPE", S(r)}, {"WORKHOUR", N(hours += 100)},
+                       {"STOPHOUR", N(5)}, {"DAYSPER", N(30)}, {"RDESC", S(enc("Режим " + r + " групи " + g.group))}});
+    }
+    MakeLayoutTable(dozvil("IEQ.DB"), "IEQ.DB", ieq);
+    MakeLayoutTable(dozvil("EQ.DB"), "EQ.DB", eq);
+    MakeLayoutTable(dozvil("EQR.DB"), "EQR.DB", eqr);
+  }
+  std::string productionChapter() {
+    startTemplate("bases2");
+    WordWriteProductions();
+    return between("Технологічні зв'язки", "Генеральний план");
+  }
+};
+
+// What the saved document holds besides its text: its pictures and the
+// orientation of each section, in order, read back from its flat XML.
+struct SavedLayout {
+  int pictures = 0;
+  std::vector<std::string> sections;  // "portrait" or "landscape"
+};
+
+SavedLayout savedLayout(const std::string& document) {
+  const std::string xml = rt::office::testing::documentAsFlatXml(document);
+  auto all = [&xml](const std::string& pattern, auto each) {
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), re); it != std::sregex_iterator(); ++it) each(*it);
+  };
+  std::map<std::string, std::string> layoutOrientation, masterLayout, styleMaster;
+  all(R"re(<style:page-layout style:name="([^"]+)"[^>]*>\s*<style:page-layout-properties([^>]*)>)re", [&](auto& m) {
+    layoutOrientation[m[1]] =
+        m[2].str().find("print-orientation=\"landscape\"") != std::string::npos ? "landscape" : "portrait";
+  });
+  all(R"re(<style:master-page style:name="([^"]+)"[^>]*style:page-layout-name="([^"]+)")re",
+      [&](auto& m) { masterLayout[m[1]] = m[2]; });
+  all(R"re(<style:style style:name="([^"]+)"[^>]*style:master-page-name="([^"]*)")re", [&](auto& m) {
+    if (!m[2].str().empty()) styleMaster[m[1]] = m[2];
+  });
+  SavedLayout out;
+  const size_t body = xml.find("<office:body>");
+  bool first = true;
+  const std::regex used(R"re((?:text|table):style-name="([^"]+)")re");
+  for (auto it = std::sregex_iterator(xml.begin() + static_cast<long>(body), xml.end(), used);
+       it != std::sregex_iterator(); ++it) {
+    auto master = styleMaster.find((*it)[1]);
+    if (master == styleMaster.end()) {
+      if (first) out.sections.push_back(layoutOrientation[masterLayout["Standard"]]);
+    } else {
+      out.sections.push_back(layoutOrientation[masterLayout[master->second]]);
+    }
+    first = false;
+  }
+  size_t at = body;
+  while ((at = xml.find("<draw:image", at)) != std::string::npos) ++out.pictures, ++at;
+  return out;
+}
+
+// The positions of the pieces in the text, each after the one before.
+void expectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  size_t at = 0;
+  for (const std::string& p : pieces) {
+    size_t next = text.find(p, at);
+    EXPECT_NE(next, std::string::npos) << "\"" << p << "\" after position " << at << " in\n" << text;
+    if (next == std::string::npos) return;
+    at = next + p.size();
+  }
+}
+
+TEST_F(WordChapterTest, ProductionsInRecordOrder) {
+  numMode_ = 1;
+  MakeLayoutTable(dozvil("OTH.DB"), "OTH.DB",
+                  {{{"NAME", S(enc("ТОВ Газ"))}, {"TYPE", S("T")}}, {{"NAME", S(enc("КП Тепло"))}, {"TYPE", S("T")}},
+                   {{"NAME", S(enc("Школа"))}, {"TYPE", S("N")}}});
+  industries({{"35.30", "Котельня"}, {"33.12", "Майстерня"}});
+  productions({{101, "Котельня", "Котли", {{"Газ", "Тепло"}, {"Вода", "Пара"}, {"Сіль", "Шлам"}}},
+               {102, "Котельня", "Котли", {{"Мазут", "Тепло 2"}}},
+               {201, "Майстерня", "Верстати", {{"Сталь", "Вироби"}}}});
+  groups({{"Котельня", "Котли", {"base", "averageWinter"}}, {"Майстерня", "Верстати", {"base"}}});
+  makeWorkbook("t2_1.xls", "Таблиця 2.1");
+  const std::string text = productionChapter();
+  // The industries by code (33.12 first), each with its productions, their
+  // balance rows and its group with the regimes.
+  expectInOrder(text, {"КП Тепло", "ТОВ Газ", "Перелік видів продукції", "Перелік та опис виробництв",
+                       "33.12. Майстерня", "Опис Майстерня", "Схема 33.12", "Опис виробництв", "201. Виробництво 201",
+                       "Операція 201", "Сталь", "Вироби", "Опис груп обладнання", "Верстати", "Режими роботи",
+                       "Режим base групи Верстати", "35.30. Котельня", "Опис Котельня", "101. Виробництво 101",
+                       "Операція 101", "(одиниця виміру т)", "Газ", "Тепло", "Вода", "Пара", "Сіль", "Шлам",
+                       "102. Виробництво 102", "Мазут", "Опис груп обладнання", "Котли", "Проектна потужність: 4 МВт/год",
+                       "Режим averageWinter групи Котли", "Тривалість роботи 200 год", "Режим base групи Котли",
+                       "Тривалість роботи 100 год", "Викиди від виробництва"});
+  for (const char* once : {"Виробництво 101", "Виробництво 102", "Виробництво 201", "Режим base групи Котли"})
+    EXPECT_EQ(count(text, once), 1u) << once << "\n" << text;
+  EXPECT_EQ(count(text, "Опис виробництв\n"), 2u) << text;
+  EXPECT_EQ(count(text, "Школа"), 0u);
+  for (const char* marker : kProductionMarkers) EXPECT_EQ(text.find(marker), std::string::npos) << marker << "\n" << text;
+  // Table 2.1 and the balance tables: 3 rows for production 101.
+  EXPECT_EQ(tables(), (std::multiset<std::string>{"Мазут:1", "Сталь:1", "Таблиця 2.1:3", "Газ:3"}));
+  for (int t = 1; t <= WordDoc->Tables().Count(); ++t) {
+    WordTable table = WordDoc->Tables().Item(t);
+    if (table.CellText(1, 1) != "Газ") continue;
+    EXPECT_EQ(table.CellText(3, 3), "Шлам");
+    EXPECT_EQ(table.CellText(2, 4), "20");
+  }
+  EXPECT_EQ(ChapterNo, 1);
+  EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0);
+  finish();
+}
+
+TEST_F(WordChapterTest, ProductionsEmptyCases) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    std::vector<std::string> present, absent;
+  };
+  const std::vector<Case> cases = {
+      {"an industry without productions",
+       [&] {
+         industries({{"10.1", "Цех"}});
+         productions({});
+         groups({{"Цех", "Котли", {"base"}}});
+       },
+       {"10.1. Цех", "Опис виробництв", "Опис груп обладнання", "Котли", "Режим base", "Обладнання працює"},
+       {"Матеріальний баланс", "Баланс складено", "Технологічна операція"}},
+      {"an industry without groups",
+       [&] {
+         industries({{"10.1", "Цех"}});
+         productions({{101, "Цех", "Котли", {{"Газ", "Тепло"}}}});
+         groups({});
+       },
+       {"101. Виробництво 101", "Газ", "Баланс складено", "Обладнання працює"},
+       {"Опис груп", "Режими роботи", "Проектна потужність"}},
+      {"a group without regimes",
+       [&] {
+         industries({{"10.1", "Цех"}});
+         productions({{101, "Цех", "Котли", {{"Газ", "Тепло"}}}});
+         groups({{"Цех", "Котли", {}}});
+       },
+       {"101. Виробництво 101", "Опис груп обладнання", "Термін експлуатації", "Обладнання працює"},
+       {"Режими роботи", "Тривалість роботи"}},
+      {"a production without balance rows",
+       [&] {
+         industries({{"10.1", "Цех"}});
+         productions({{101, "Цех", "Котли", {}}});
+         groups({{"Цех", "Котли", {"base"}}});
+       },
+       {"101. Виробництво 101\nТехнологічна операція: Операція 101\nБаланс складено", "Режим base"},
+       {"Матеріальний баланс", "Витрата сировини"}},
+      {"no industry",
+       [&] {
+         industries({});
+         productions({});
+         groups({});
+       },
+       {"Перелік та опис виробництв\n"},
+       {"Опис виробництв", "Опис груп", "Обладнання працює", "Викиди від виробництва"}},
+      {"no technological link, no tables of the productions",
+       [&] { MakeLayoutTable(dozvil("OTH.DB"), "OTH.DB", {{{"NAME", S(enc("Школа"))}, {"TYPE", S("N")}}}); },
+       {"Перелік видів продукції", "Перелік та опис виробництв\n"},
+       {"Технологічні зв'язки", "Опис виробництв", "Школа"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* t : {"OTH.DB", "IND.DB", "PRO.DB", "BAL.DB", "IEQ.DB", "EQ.DB", "EQR.DB"}) fs::remove(dozvil(t));
+    c.prepare();
+    startTemplate("bases2");
+    WordWriteProductions();
+    const std::string text = between("Відомості щодо виробничої програми", "Генеральний план");
+    for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const std::string& p : c.absent) EXPECT_EQ(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const char* marker : kProductionMarkers) {
+      if (std::string(marker) == "TLINK_" && !fs::exists(dozvil("OTH.DB"))) continue;
+      EXPECT_EQ(text.find(marker), std::string::npos) << marker << "\n" << text;
+    }
+    EXPECT_EQ(WordDoc->Tables().Count(), text.find("Матеріальний баланс") == std::string::npos ? 0 : 1);
+    EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0);
+    finish();
+  }
+}
+
+TEST_F(WordChapterTest, EachProductionAndGroupOnceUnderItsOwnGroup) {
+  industries({{"10.1", "Цех"}});
+  productions({{101, "Цех", "Котли", {{"Газ", "Тепло"}}}, {102, "Цех", "Верстати", {{"Дошка", "Меблі"}}}});
+  groups({{"Цех", "Котли", {"base"}}, {"Цех", "Верстати", {"salvo"}}});
+  const std::string text = productionChapter();
+  for (const char* once : {"Виробництво 101", "Виробництво 102", "Режим base групи Котли", "Режим salvo групи Верстати",
+                           "Опис Цех"})
+    EXPECT_EQ(count(text, once), 1u) << once << "\n" << text;
+  // The groups by name: the lathes with production 102 first.
+  expectInOrder(text, {"Опис виробництв", "102. Виробництво 102", "Верстати\n", "Режим salvo", "101. Виробництво 101",
+                       "Котли\n", "Режим base"});
+  EXPECT_EQ(count(text, "Опис виробництв\n"), 1u) << text;
+  finish();
+}
+
+TEST_F(WordChapterTest, TableCaptionOfTable21ByMode) {
+  makeWorkbook("t2_1.xls", "Таблиця 2.1");
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    numMode_ = mode;
+    startTemplate("bases2");
+    WordWriteProductions();
+    EXPECT_EQ(tables(), (std::multiset<std::string>{mode == 0 ? " :3" : "Таблиця 2.1:3"}));
+    // Font 9, and no paragraph of its own after it: the table stands where
+    // the heading's second line down was.
+    EXPECT_NE(between("Перелік видів продукції", "Перелік та опис").find("Сталь"), std::string::npos);
+    finish();
+  }
+}
+
+// --- the general plan, the zone, the summary; tables 4.1 to 5.3 -------------------------
+
+struct PlanCase {
+  const char* name;
+  int hazardClass;
+  int numMode;
+  std::function<void(WordChapterTest&)> prepare;
+  std::vector<std::string> present, absent;
+  int tables;
+  int pictures;
+  int chapters;  // ChapterNo after the chapters, from 0
+  std::vector<std::string> captions = {};
+};
+
+TEST_F(WordChapterTest, PlanZoneSummaryAndTheDistrict) {
+  const std::vector<std::string> allWorkbooks = {"t4_1.xls", "t4_2.xls", "t5_1.xls", "t5_2.xls", "t5_3.xls"};
+  const std::vector<PlanCase> cases = {
+      {"class 2, everything",
+       2,
+       3,
+       [](WordChapterTest& t) {
+         t.picture("план_ї.png");
+         t.picture("карта.png");
+         MakeLayoutTable(t.dozvil("FILES.DB"), "FILES.DB",
+                         {{{"GENPLAN", S(enc("план_ї.png"))}, {"KARTA", S(enc("карта.png"))}}});
+         MakeLayoutTable(t.dozvil("SZZ.DB"), "SZZ.DB",
+                         {{{"BASICS", S(enc("Зона за правилами"))}, {"CLASS", N(5)}, {"SIZESZZ", N(50)},
+                           {"FILEHEAD", S(enc("Обгрунтування"))}}});
+         MakeLayoutTable(t.dozvil("EST.DB"), "EST.DB",
+                         {{{"PERIOD", N(0)}, {"COMMENT", S(enc("Теперішній стан"))}},
+                          {{"PERIOD", N(-1)}, {"COMMENT", S(enc("Перевищень немає"))}}});
+       },
+       {"Обґрунтування розміру зони:\nЗона за правилами", "Клас об'єкта за санітарною класифікацією: 5",
+        "Розмір санітарно-захисної зони, м: 50", "Джерело відомостей: Обгрунтування", "Перевищень немає"},
+       {"SZZ_", "ESTRESUME", "Теперішній стан"},
+       5,
+       2,
+       // plan, zone, materials, district, 5.3, summary
+       6,
+       {"Таблиця 3.1", "Таблиця 3.2", "Таблиця 4.1", "Таблиця 4.2", "Таблиця 5.1"}},
+      {"class 3: no 5.2, no 5.3, no summary",
+       3,
+       3,
+       [](WordChapterTest& t) {
+         t.picture("карта.png");
+         MakeLayoutTable(t.dozvil("FILES.DB"), "FILES.DB", {{{"GENPLAN", S("")}, {"KARTA", S(enc("карта.png"))}}});
+       },
+       {"SZZ_DESCR"},
+       {},
+       3,
+       1,
+       4,
+       {"Таблиця 3.1", "Таблиця 3.2", "Таблиця 4.1"}},
+      {"empty rows and stored names",
+       2,
+       1,
+       [](WordChapterTest& t) {
+         t.picture("план.png");
+         MakeLayoutTable(t.dozvil("FILES.DB"), "FILES.DB",
+                         {{{"GENPLAN", S("..\\FILES\\план.png")}, {"KARTA", S("")}}});
+         MakeLayoutTable(t.dozvil("SZZ.DB"), "SZZ.DB", {});
+         MakeLayoutTable(t.dozvil("EST.DB"), "EST.DB", {{{"PERIOD", N(0)}, {"COMMENT", S(enc("Теперішній"))}}});
+       },
+       {"Обґрунтування розміру зони:\n\nКлас об'єкта за санітарною класифікацією:    \n"
+        "Розмір санітарно-захисної зони, м:    \nДжерело відомостей: \n",
+        "забруднюючих речовин:\n   \n"},
+       {"SZZ_", "ESTRESUME", "Теперішній"},
+       5,
+       0,
+       6,
+       {"Таблиця 4.1", "Таблиця 4.2", "Таблиця 5.1", "Таблиця 5.2", "Таблиця 5.3"}},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hazardClass_ = c.hazardClass;
+    numMode_ = c.numMode;
+    for (const char* t : {"FILES.DB", "SZZ.DB", "SZZ.MB", "EST.DB", "EST.MB"}) fs::remove(dozvil(t));
+    fs::remove_all(db_ + "/FILES");
+    for (const std::string& w : allWorkbooks) {
+      fs::remove(db_ + "/Tables/" + w);
+      attachExcel();
+      makeWorkbook(w, "Таблиця " + w.substr(1, 3).replace(1, 1, "."));
+    }
+    ExcelApp.reset();
+    c.prepare(*this);
+    ChapterNo = 0;
+    TableInChapter = 1;
+    const std::string tpl = "bases" + std::to_string(c.hazardClass);
+    startTemplate(tpl);
+    WordWriteGenplan();
+    WordWriteSanitaryZone();
+    WordWriteMaterialsTable();
+    WordWriteFuelTable();
+    WordWriteDistrict();
+    WordWriteEstimate();
+    const std::string text = content();
+    for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const std::string& p : c.absent) EXPECT_EQ(text.find(p), std::string::npos) << p << "\n" << text;
+    EXPECT_EQ(WordDoc->Tables().Count(), c.tables + 1);
+    WordDoc->Save();
+    const SavedLayout layout = savedLayout(db_ + "/Docs/" + DocName + ".doc");
+    EXPECT_EQ(ChapterNo, c.chapters);
+    std::multiset<std::string> expected = {"MATIN_NAME:1"};  // the template's balance table
+    for (const std::string& caption : c.captions) expected.insert(caption + ":3");
+    EXPECT_EQ(tables(), expected);
+    // The pictures; table 4.2 on a new page of a section of its own, as
+    // portrait as the one before.
+    EXPECT_EQ(layout.pictures, c.pictures);
+    EXPECT_EQ(layout.sections, (std::vector<std::string>{"portrait", "portrait"}));
+    EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0);
+    finish();
+  }
+}
+
+TEST_F(WordChapterTest, Table53FailsOnceAndSucceedsOnTheRetry) {
+  numMode_ = 3;
+  attachExcel();
+  for (const char* w : {"t5_1.xls", "t5_3.xls"}) makeWorkbook(w, std::string("Таблиця 5.") + w[3]);
+  ExcelApp.reset();
+  int failures = 0;
+  TableInsertionProbe() = [&](const std::string& workbook) {
+    if (workbook == "t5_3.xls" && failures++ == 0) throw std::runtime_error("the office server did not answer");
+  };
+  ChapterNo = 5;
+  startTemplate("bases2");
+  WordWriteDistrict();
+  TableInsertionProbe() = nullptr;
+  EXPECT_EQ(failures, 2);
+  EXPECT_EQ(tables(), (std::multiset<std::string>{"MATIN_NAME:1", "Таблиця 6.1:3", "Таблиця 7.1:3"}));
+  EXPECT_EQ(content().find(">>ERROR"), std::string::npos);
+  EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0);
+  finish();
+}
+
+}  // namespace
+}  // namespace docgen
