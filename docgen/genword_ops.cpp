@@ -231,9 +231,7 @@ void BackToPortrait() {
   Selection().PageSetup().SetOrientation(kWdPortrait);
 }
 
-namespace {
-
-void closeWorkbookQuietly() {
+void CloseTableWorkbook() {
   try {
     ExcelApp->SetCutCopyMode(false);
   } catch (const std::exception&) {
@@ -245,31 +243,55 @@ void closeWorkbookQuietly() {
   ExcelBook.reset();
 }
 
-}  // namespace
-
 std::function<void(const std::string&)>& TableInsertionProbe() {
   static std::function<void(const std::string&)> probe;
   return probe;
 }
 
-void InsertTable(const TableInsertion& table) {
-  const std::string path = wordShell().DBPath() + "\\Tables\\" + table.workbook;
-  if (!rt::os::fileExists(path)) return;
-  if (TableInsertionProbe()) TableInsertionProbe()(table.workbook);
+bool TableWorkbookExists(const std::string& workbook) {
+  return rt::os::fileExists(wordShell().DBPath() + "\\Tables\\" + workbook);
+}
+
+bool OpenTableWorkbook(const std::string& workbook) {
+  const std::string path = wordShell().DBPath() + "\\Tables\\" + workbook;
+  if (!rt::os::fileExists(path)) return false;
+  if (TableInsertionProbe()) TableInsertionProbe()(workbook);
   ExcelBook = ExcelApp->Workbooks().Add(path);
   ExcelBook->WorkSheets(2).Cells().Copy();
+  return true;
+}
+
+void PasteTable() {
+  WordSelection sel = Selection();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+}
+
+void FinishTable(const TableInsertion& table) {
+  WordSelection sel = Selection();
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(table.fontSize);
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  if (FindText(table.caption))
+    NumberCaption();
+  else
+    RecordNotInTemplate(table.caption);
+}
+
+void InsertTable(const TableInsertion& table) {
+  if (!OpenTableWorkbook(table.workbook)) return;
   if (!table.heading.empty()) {
     if (!FindRequired(table.heading)) {
-      closeWorkbookQuietly();
+      CloseTableWorkbook();
       return;
     }
     Selection().MoveDown(kWdLine, table.headingLines, kWdMove);
   }
   if (table.beforePaste) table.beforePaste();
+  PasteTable();
   WordSelection sel = Selection();
-  sel.Paste();
-  sel.MoveUp(kWdLine, 1, kWdMove);
-  sel.Tables().Item(1).Select();
   switch (table.layout) {
     case TableInsertion::Layout::None:
       break;
@@ -287,18 +309,11 @@ void InsertTable(const TableInsertion& table) {
       sel.PageSetup().SetOrientation(kWdPortrait);
       break;
   }
-  sel.Tables().Item(1).Select();
-  sel.Font().SetSize(table.fontSize);
-  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
-  sel.MoveUp(kWdLine, 1, kWdMove);
-  if (FindText(table.caption))
-    NumberCaption();
-  else
-    RecordNotInTemplate(table.caption);
+  FinishTable(table);
   sel.Tables().Item(1).Select();
   sel.MoveDown(kWdLine, 1, kWdMove);
   if (table.paragraphAfter) sel.TypeParagraph();
-  closeWorkbookQuietly();
+  CloseTableWorkbook();
 }
 
 bool InsertTableGuarded(const TableInsertion& table) {

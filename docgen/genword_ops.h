@@ -121,11 +121,23 @@ struct TableInsertion {
   // types a paragraph there).
   std::function<void()> beforePaste = {};
 };
+// The pieces of a table insertion, for the chapters that put other steps
+// between them. OpenTableWorkbook: the workbook of <db>\Tables opened and its
+// worksheet 2 copied (false when the file is missing); PasteTable: pasted at
+// the cursor, which then selects the table; FinishTable: the table's font
+// and width, its caption numbered; CloseTableWorkbook: the workbook closed,
+// errors ignored.
+bool OpenTableWorkbook(const std::string& workbook);
+bool TableWorkbookExists(const std::string& workbook);
+void PasteTable();
+void FinishTable(const TableInsertion& table);
+void CloseTableWorkbook();
 // Steps 1 to 9 of a table insertion; nothing when the workbook is missing.
 // The body of a guarded step: errors pass to it.
 void InsertTable(const TableInsertion& table);
-// Called with the workbook's name when a table insertion opens it (a test
-// makes an insertion fail there); empty: nothing.
+// Called with the workbook's name when a table insertion opens it, and
+// when table 6.2's second phase starts (a test makes a step fail there);
+// empty: nothing.
 std::function<void(const std::string&)>& TableInsertionProbe();
 // InsertTable as a guarded step with its checkpoints.
 bool InsertTableGuarded(const TableInsertion& table);

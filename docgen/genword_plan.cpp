@@ -5,7 +5,6 @@
 #include "docgen/genword.h"
 #include "docgen/genword_chapters.h"
 #include "docgen/genword_ops.h"
-#include "runtime/os/files.h"
 
 namespace docgen {
 
@@ -37,8 +36,6 @@ void pictureUnder(const char* heading, const std::string& picture) {
 }
 
 bool belowClass3() { return wordShell().ObjHazardClass() < 3; }
-
-bool workbookExists(const char* name) { return rt::os::fileExists(wordShell().DBPath() + "\\Tables\\" + name); }
 
 }  // namespace
 
@@ -109,10 +106,10 @@ void WordWriteDistrict() {
   });
   pictureUnder("Ситуаційна карта-схема", filesTablePicture("KARTA"));
   // Table 5.3 in a chapter of its own.
-  if (belowClass3() && workbookExists("t5_3.xls")) {
+  if (belowClass3() && TableWorkbookExists("t5_3.xls")) {
     ChapterStart();
     GuardedStep("t5_3.xls", [] {
-      if (!belowClass3() || !workbookExists("t5_3.xls")) return;
+      if (!belowClass3() || !TableWorkbookExists("t5_3.xls")) return;
       InsertTable(
           {.workbook = "t5_3.xls", .caption = "Таблиця 5.3", .heading = "Відомості щодо стану", .headingLines = 2});
     });

@@ -451,5 +451,283 @@ TEST_F(WordChapterTest, Table53FailsOnceAndSucceedsOnTheRetry) {
   finish();
 }
 
+
+// --- the emission tables 6.1 to 6.6 ---------------------------------------------------
+
+struct EmissionCase {
+  const char* name;
+  std::vector<int> workbooks;  // of 6.1 to 6.6
+  int numMode;
+  int failPhase2 = 0;  // how many times table 6.2's second phase fails
+  std::vector<std::string> sections;
+  std::multiset<std::string> captions;
+  int errors = 0;
+};
+
+TEST_F(WordChapterTest, EmissionTablesSectionsAndCaptions) {
+  const std::string p = "portrait", l = "landscape";
+  const std::vector<EmissionCase> cases = {
+      {"all six missing", {}, 3, 0, {p, p}, {}},
+      {"only 6.6 missing", {1, 2, 3, 4, 5}, 1, 0, {p, l, l, l, l, p},
+       {"Таблиця 6.1:3", "Таблиця 6.2:3", "Таблиця 6.3:3", "Таблиця 6.4:3", "Таблиця 6.5:3"}},
+      {"all, mode 3", {1, 2, 3, 4, 5, 6}, 3, 0, {p, l, l, l, l, p},
+       {"Таблиця 7.1:3", "Таблиця 7.2:3", "Таблиця 7.3:3", "Таблиця 7.4:3", "Таблиця 7.5:3", "Таблиця 7.6:3"}},
+      {"mode 2, 6.2 and 6.6", {2, 6}, 2, 0, {p, l, p}, {"Таблиця 4:3", "Таблиця 5:3"}},
+      {"mode 0", {1, 6}, 0, 0, {p, p}, {" :3", " :3"}},
+      {"the orientation of 6.2 failing twice", {2, 3}, 3, 2, {p, p, l, p},
+       {"Таблиця 6.2:3", "Таблиця 7.2:3"}, 1},
+  };
+  for (const EmissionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    numMode_ = c.numMode;
+    TableNo = 4;
+    ChapterNo = 6;
+    fs::remove_all(db_ + "/Tables");
+    fs::create_directories(db_ + "/Tables");
+    fs::remove(db_ + "/Docs/error.log");
+    attachExcel();
+    for (int t : c.workbooks) makeWorkbook("t6_" + std::to_string(t) + ".xls", "Таблиця 6." + std::to_string(t));
+    ExcelApp.reset();
+    int calls = 0;
+    TableInsertionProbe() = [&](const std::string& workbook) {
+      // The first call is phase 1; the next ones are phase 2.
+      if (workbook == "t6_2.xls" && calls++ > 0 && calls <= 1 + c.failPhase2)
+        throw std::runtime_error("the orientation was not set");
+    };
+    startTemplate("bases2");
+    StartErrorLog();
+    WordWriteEmissionTables();
+    TableInsertionProbe() = nullptr;
+    std::multiset<std::string> expected = c.captions;
+    expected.insert("MATIN_NAME:1");
+    EXPECT_EQ(tables(), expected);
+    EXPECT_EQ(ChapterNo, 7);
+    const std::string text = content();
+    EXPECT_EQ(count(text, ">>ERROR:"), static_cast<size_t>(c.errors)) << text;
+    EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), c.errors);
+    if (c.errors) {
+      EXPECT_EQ(log().ReadString("ERRORS", "e1", ""), "t6_2.xls:Помилка при копіюванні файлу:4:7:1");
+    }
+    WordDoc->Save();
+    EXPECT_EQ(savedLayout(db_ + "/Docs/bases2.doc").sections, c.sections);
+    finish();
+  }
+}
+
+TEST_F(WordChapterTest, EmissionTablesCalledAgainGoOnNumbering) {
+  numMode_ = 3;
+  attachExcel();
+  makeWorkbook("t6_1.xls", "Таблиця 6.1");
+  ExcelApp.reset();
+  startTemplate("bases2");
+  ChapterNo = 6;
+  WordWriteEmissionTables();
+  EXPECT_EQ(ChapterNo, 7);
+  NoChapterCount = true;
+  WordWriteEmissionTables();  // the information part's copy of the chapter
+  EXPECT_EQ(ChapterNo, 7);
+  EXPECT_EQ(tables(), (std::multiset<std::string>{"MATIN_NAME:1", "Таблиця 7.1:3", "Таблиця 7.2:3"}));
+  const std::string info = between("Інформація про отримання дозволу", "Перелік заходів щодо скорочення");
+  EXPECT_NE(info.find("Сталь"), std::string::npos) << info;
+  finish();
+}
+
+// --- tables 7.1, 8.1, 10.x, 11.1, 12.1 by class ------------------------------------------
+
+struct ClassCase {
+  const char* name;
+  std::string document;  // "bases" or "dozvil"
+  int hazardClass;
+  bool noChapterCount;
+  std::multiset<std::string> captions;
+  int chapters;  // chapter starts made
+};
+
+TEST_F(WordChapterTest, MeasuresComplianceReductionsCostsAndControlByClass) {
+  const std::vector<ClassCase> cases = {
+      {"class 1", "bases", 1, false, {"7.1", "8.1", "10.1", "10.2", "11.1", "12.1"}, 5},
+      {"class 2", "bases", 2, false, {"8.1", "10.1", "10.2", "12.1"}, 3},
+      {"class 3", "bases", 3, false, {"8.1"}, 1},
+      // An unset class: no 7.1 as for class 2, 11.1 as for class 1.
+      {"class 0", "bases", 0, false, {"8.1", "10.1", "10.2", "11.1", "12.1"}, 4},
+      {"the permit", "dozvil", 2, false, {"10.1", "10.2", "12.1"}, 2},
+      {"the proposals part", "bases", 2, true, {"8.1", "10.1", "12.1"}, 0},
+  };
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hazardClass_ = c.hazardClass;
+    numMode_ = 1;
+    attachExcel();
+    for (const char* t : {"7_1", "8_1", "10_1", "10_2", "11_1", "12_1"})
+      makeWorkbook("t" + std::string(t) + ".xls", "Таблиця " + rt::text::replaceAll(t, "_", "."));
+    ExcelApp.reset();
+    BuildingPermit = c.document == "dozvil";
+    // An unset class in the template that holds every chapter.
+    startTemplate(c.document == "dozvil" ? "dozvil" : "bases" + std::to_string(c.hazardClass == 0 ? 1 : c.hazardClass));
+    ChapterNo = 0;
+    NoChapterCount = c.noChapterCount;
+    SkipTable102 = c.noChapterCount;
+    if (!BuildingPermit) {
+      WordWriteMeasuresTable();
+      WordWriteComplianceTable();
+    }
+    WordWriteReductionTables();
+    if (!BuildingPermit) WordWriteCostTable();
+    WordWriteControlTable();
+    std::multiset<std::string> expected;
+    if (!BuildingPermit) expected.insert("MATIN_NAME:1");
+    for (const std::string& t : c.captions) expected.insert("Таблиця " + t + ":3");
+    EXPECT_EQ(tables(), expected);
+    EXPECT_EQ(ChapterNo, c.chapters);
+    EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0) << readAll(db_ + "/Docs/error.log");
+    if (!BuildingPermit && c.hazardClass != 3 && !c.noChapterCount) {
+      // 12.1 starts a portrait page of its own section.
+      WordDoc->Save();
+      const SavedLayout layout = savedLayout(db_ + "/Docs/" + DocName + ".doc");
+      ASSERT_GE(layout.sections.size(), 2u);
+      EXPECT_EQ(layout.sections.back(), "portrait");
+    }
+    finish();
+    BuildingPermit = false;
+    NoChapterCount = SkipTable102 = false;
+  }
+}
+
+// --- tables 9.1 and 9.2 per source; the conditions ---------------------------------------
+
+TEST_F(WordChapterTest, ProposalTablesPerSourceInTheirOrder) {
+  numMode_ = 2;
+  // Sources 3, 1, 2 other, 10 main by a Latin O, 11 not main by a
+  // lower-case letter, 12 with no workbook.
+  MakeLayoutTable(dozvil("IST.DB"), "IST.DB",
+                  {{{"ISTOCHN", N(3)}, {"BASE_IST", S("")}},
+                   {{"ISTOCHN", N(1)}, {"BASE_IST", S("")}},
+                   {{"ISTOCHN", N(2)}, {"BASE_IST", S("")}},
+                   {{"ISTOCHN", N(10)}, {"BASE_IST", S("O")}},
+                   {{"ISTOCHN", N(11)}, {"BASE_IST", S("о")}},
+                   {{"ISTOCHN", N(12)}, {"BASE_IST", S("")}}});
+  attachExcel();
+  for (const char* src : {"1", "2", "3", "11"}) makeWorkbook(std::string("t9_2(") + src + ").xls", "Таблиця 9.2");
+  makeWorkbook("t9_1(10).xls", "Таблиця 9.1");
+  makeWorkbook("t9_1(11).xls", "Таблиця 9.1");  // not a main source
+  ExcelApp.reset();
+  std::vector<std::string> order;
+  TableInsertionProbe() = [&](const std::string& workbook) { order.push_back(workbook); };
+  startTemplate("bases2");
+  ASSERT_TRUE(FindText("Пропозиції щодо дозволених обсягів"));
+  Selection().MoveDown(kWdLine, 2, kWdMove);
+  WordWriteProposalTables();
+  TableInsertionProbe() = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"t9_1(10).xls", "t9_2(1).xls", "t9_2(2).xls", "t9_2(3).xls",
+                                             "t9_2(11).xls"}));
+  EXPECT_EQ(tables(), (std::multiset<std::string>{"MATIN_NAME:1", "Таблиця 1:3", "Таблиця 2:3", "Таблиця 3:3",
+                                                   "Таблиця 4:3", "Таблиця 5:3"}));
+  EXPECT_EQ(ChapterNo, 1);
+  finish();
+
+  // Seven main sources: the office restarted after the sixth; an empty
+  // IST.DB or no workbook: nothing.
+  std::vector<NamedRow> seven;
+  attachExcel();
+  for (int i = 1; i <= 7; ++i) {
+    seven.push_back({{"ISTOCHN", N(i)}, {"BASE_IST", S("О")}});
+    makeWorkbook("t9_1(" + std::to_string(i) + ").xls", "Таблиця 9.1");
+  }
+  ExcelApp.reset();
+  MakeLayoutTable(dozvil("IST.DB"), "IST.DB", seven);
+  startTemplate("bases2");
+  ASSERT_TRUE(FindText("Пропозиції щодо дозволених обсягів"));
+  Selection().MoveDown(kWdLine, 2, kWdMove);
+  const long before = WordDoc->Tables().Count();
+  WordWriteProposalTables();
+  EXPECT_EQ(WordDoc->Tables().Count(), before + 7);
+  finish();
+  MakeLayoutTable(dozvil("IST.DB"), "IST.DB", {});
+  startTemplate("bases2");
+  WordWriteProposalTables();
+  EXPECT_EQ(WordDoc->Tables().Count(), 1);
+  finish();
+}
+
+TEST_F(WordChapterTest, PermitTablesUnderTheirSubHeadingsWithBlankTitles) {
+  numMode_ = 1;
+  BuildingPermit = true;
+  MakeLayoutTable(dozvil("IST.DB"), "IST.DB",
+                  {{{"ISTOCHN", N(1)}, {"BASE_IST", S("О")}}, {{"ISTOCHN", N(2)}, {"BASE_IST", S("")}}});
+  attachExcel();
+  const std::string title1 = "Пропозиції щодо дозволених обсягів викидів забруднюючих речовин, які віднесені до основних джерел викидів";
+  const std::string title2 = "Пропозиції щодо дозволених обсягів викидів забруднюючих речовин, які віднесені до інших джерел викидів";
+  // The caption after the title in its row, as the templates have them.
+  auto sheet = [&](const std::string& title, const std::string& caption, const std::string& name) {
+    std::string text = rt::text::replaceAll(
+        kSheet, "<table:table-cell office:value-type=\"string\"><text:p>CAPTION</text:p></table:table-cell>",
+        "<table:table-cell office:value-type=\"string\"><text:p>" + title +
+            "</text:p></table:table-cell><table:table-cell office:value-type=\"string\"><text:p>" + caption +
+            "</text:p></table:table-cell>");
+    writeFile(path("sheet.fods"), text);
+    Workbook b = ExcelApp->Workbooks().Add(path("sheet.fods"));
+    b.SaveAs(db_ + "/Tables/" + name, kXlExcel8);
+    b.Close();
+  };
+  sheet(title1, "Таблиця 9.1", "t9_1(1).xls");
+  sheet(title2, "Таблиця 9.2", "t9_2(2).xls");
+  ExcelApp.reset();
+  startTemplate("dozvil");
+  WordWriteProposalTables();
+  const std::string text = content();
+  EXPECT_EQ(count(text, title1), 0u) << text;
+  EXPECT_EQ(count(text, title2), 0u) << text;
+  expectInOrder(text, {"до основних джерел викидів:", "Таблиця 9.1", "Сталь", "до інших джерел викидів:",
+                       "Таблиця 9.2", "Сталь"});
+  EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0);
+  finish();
+}
+
+TEST_F(WordChapterTest, ConditionsLineByLine) {
+  auto conditions = [&](const std::vector<std::vector<int>>& codes) {
+    std::vector<NamedRow> rows;
+    for (const auto& c : codes) {
+      std::string number;
+      for (int k : c) number += std::to_string(k) + "-";
+      rows.push_back({{"Code1", N(c[0])}, {"Code2", N(c[1])}, {"Code3", N(c[2])}, {"Code4", N(c[3])},
+                      {"TextMemo", S(enc("Умова " + number))}});
+    }
+    MakeLayoutTable(dozvil("UmDozV.DB"), "UmDozV.DB", rows);
+  };
+  // Three conditions, in the order of their codes, on consecutive lines.
+  conditions({{2, 0, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}});
+  startTemplate("dozvil");
+  BuildingPermit = true;
+  WordWriteConditions();
+  std::string text = content();
+  EXPECT_NE(text.find("Умови дозволу\n1. Умова 1-0-0-0-\n1.1. Умова 1-1-0-0-\n2. Умова 2-0-0-0-\n\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("CASE"), std::string::npos) << text;
+  finish();
+  // One condition; two calls in one document fill one line each.
+  conditions({{1, 0, 0, 0}});
+  BuildingPermit = false;
+  startTemplate("bases2");
+  WordWriteConditions();
+  WordWriteConditions();
+  text = content();
+  EXPECT_EQ(count(text, "(номер, умова):\n1. Умова 1-0-0-0-\n\n"), 2u) << text;
+  EXPECT_EQ(count(text, "CASENUM"), 1u) << text;  // the information part's line
+  finish();
+  // No conditions: the line and its heading go, but not in the permit.
+  conditions({});
+  startTemplate("bases2");
+  WordWriteConditions();
+  EXPECT_EQ(count(content(), "Пропозиції щодо умов дозволу"), 2u);
+  EXPECT_EQ(count(content(), "CASENUM"), 2u);
+  finish();
+  BuildingPermit = true;
+  startTemplate("dozvil");
+  WordWriteConditions();
+  EXPECT_NE(content().find("Умови дозволу\nCASENUM CASETEXT\n"), std::string::npos) << content();
+  finish();
+  BuildingPermit = false;
+}
+
 }  // namespace
 }  // namespace docgen

@@ -94,6 +94,7 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
   if (!generateAll()) GTEST_SKIP() << "no prepared demo in the build";
   const std::vector<std::string> texts = readings("bases2.doc");
 
+
   for (size_t reader = 0; reader < texts.size(); ++reader) {
     SCOPED_TRACE(reader == 0 ? "LibreOffice" : "antiword");
     const std::string& text = texts[reader];
@@ -110,15 +111,16 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
       EXPECT_NE(production.find(value), std::string::npos) << value << "\n" << production;
     EXPECT_EQ(count(production, "Ремонт обладнання"), 1u) << production;
     EXPECT_EQ(count(production, "Виробництво теплової енергії"), 1u) << production;
-    // The zone, the summary.
-    for (const char* value : {"Клас об'єкта за санітарною класифікацією: 5", "Розмір санітарно-захисної зони, м: 50",
-                              "Встановлення нормативів граничнодопустимих викидів"})
+    // The zone.
+    for (const char* value : {"Клас об'єкта за санітарною класифікацією: 5", "Розмір санітарно-захисної зони, м: 50"})
       EXPECT_NE(text.find(value), std::string::npos) << value;
-    // Tables 4.1, 4.2, 5.1 and 5.3 (antiword drops rows of the wide pasted
-    // tables, so they are read by LibreOffice only).
+    // The summary and tables 4.1, 4.2, 5.1 and 5.3: antiword loses rows of
+    // the wide pasted tables and the text between some of them, so these are
+    // read by LibreOffice only.
     if (reader == 0) {
-      for (const char* value : {"Паливо котлів", "Договір постачання природного газу", "Природний газ(тис.м3)",
-                                "418.6", "Північна широта", "Заліза оксид (у перерахунку на залізо)"})
+      for (const char* value : {"Встановлення нормативів граничнодопустимих викидів", "Паливо котлів",
+                                "Договір постачання природного газу", "Природний газ(тис.м3)", "418.6",
+                                "Північна широта", "Заліза оксид (у перерахунку на залізо)"})
         EXPECT_NE(text.find(value), std::string::npos) << value;
     }
     for (const char* marker : {"TLINK_", "CODE_IND", "NAME_IND", "TEHOP_", "TCODE", "TNAME", "MATIN_", "MATOUT_",
@@ -126,10 +128,45 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
                                "ESTRESUME", ">>ERROR"})
       EXPECT_EQ(text.find(marker), std::string::npos) << marker;
   }
+  // The emission tables the demo's workbooks give (6.5, 10.1, 10.2), with
+  // 6.5 in a landscape section and portrait after the chapter.
+  EXPECT_NE(texts[0].find("Вуглецю оксид"), std::string::npos);
+  EXPECT_NE(texts[0].find("Режимне налагодження котлів КСВа-2.0"), std::string::npos);
+  EXPECT_NE(texts[0].find("Склад лакофарбових матеріалів"), std::string::npos);
   // The general plan and the situation map as pictures.
   const std::string xml = rt::office::testing::documentAsFlatXml(db + "/Docs/bases2.doc");
   EXPECT_EQ(count(xml, "<draw:image"), 2u);
   EXPECT_EQ(rt::ini::IniFile(db + "/Docs/error.log").ReadInteger("ERRORS", "errors", -1), 0);
+}
+
+TEST_F(WordProgram, ThePermitOfThePreparedDemo) {
+  if (!generateAll()) GTEST_SKIP() << "no prepared demo in the build";
+  const std::vector<std::string> texts = readings("dozvil.doc");
+  for (size_t reader = 0; reader < texts.size(); ++reader) {
+    SCOPED_TRACE(reader == 0 ? "LibreOffice" : "antiword");
+    const std::string& text = texts[reader];
+    EXPECT_NE(text.find("Теплосервіс-Демо"), std::string::npos);
+    // The conditions in the order of their codes, numbered by them.
+    const std::string conditions = part(text, "Умови дозволу", "Дозволені обсяги викидів");
+    size_t at = 0;
+    for (const char* line : {"1. Загальні умови", "1.1. ", "1.2. Щороку до 1 березня", "2. Умови щодо експлуатації котельні",
+                             "2.1. Котли працюють", "2.2. Контроль викидів", "3. Умови щодо ремонтної дільниці",
+                             "3.1. Пиловловлювальна", "3.1.1.а) щозміни", "3.1.1.б) ефективність"}) {
+      const size_t next = conditions.find(line, at);
+      EXPECT_NE(next, std::string::npos) << line << "\n" << conditions;
+      if (next != std::string::npos) at = next;
+    }
+    for (const char* marker : {"CASENUM", "CASETEXT", "OBJNAME", ">>ERROR"})
+      EXPECT_EQ(text.find(marker), std::string::npos) << marker;
+  }
+  // Tables 10.1 and 10.2, and one table 9.2 per workbook of a source.
+  size_t proposals = 0;
+  for (const auto& e : fs::directory_iterator(db + "/Tables"))
+    if (e.path().filename().string().rfind("t9_", 0) == 0) ++proposals;
+  const std::string xml = rt::office::testing::documentAsFlatXml(db + "/Docs/dozvil.doc");
+  const bool control = fs::exists(db + "/Tables/t12_1.xls");
+  EXPECT_EQ(count(xml, "<table:table "), 2 + proposals + (control ? 1 : 0));
+  EXPECT_NE(texts[0].find("Режимне налагодження котлів КСВа-2.0"), std::string::npos);
 }
 
 }  // namespace
