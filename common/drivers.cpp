@@ -7,9 +7,11 @@ namespace common {
 
 void UseBdeDrivers() {
   rt::tables::DriverCodePages cps;
-  if (auto cp = rt::tables::codePageOfDriver(rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, kParadoxLangDriver)))
+  if (auto cp = rt::tables::codePageOfDriver(
+          rt::os::settingsRead(kParadoxDriverSection, kLangDriverValue, kParadoxLangDriver)))
     cps.paradox = *cp;
-  if (auto cp = rt::tables::codePageOfDriver(rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, kDBaseLangDriver)))
+  if (auto cp =
+          rt::tables::codePageOfDriver(rt::os::settingsRead(kDBaseDriverSection, kLangDriverValue, kDBaseLangDriver)))
     cps.dbase = *cp;
   rt::tables::setDriverCodePages(cps);
 }

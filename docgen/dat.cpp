@@ -20,6 +20,7 @@ TData::TData() {
   TableEngine = [](const std::string& templatePath, const std::string& suffix) {
     MakeExcelTable(templatePath, suffix);
   };
+  DeclareTechNormSets();
 }
 
 bool TData::OpenInterNDI() {

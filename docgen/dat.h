@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "docgen/dat_queries.h"
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/query.h"
 #include "runtime/data/table.h"
 
 namespace docgen {
@@ -118,6 +120,23 @@ class TData : public CompanionQueries {
   // Runs the routine of item 0 to 22.
   void MakeTableDocument(int item);
 
+  // --- the technological standards of DOZVIL\TN.DB (dat_tables9.cpp) -------
+  // Query9T: every standard with its source of release's name, its
+  // substance's group and name and the concentration at the source of
+  // release, by ISTOCHN, CODE_PUS, SUBST; Query9TS: the pairs (ISTOCHN,
+  // CODE_PUS) of TN.DB. The workbooks t9_T(<source>.<code>).xls (after table
+  // 9.2) and t12_T.xls (after table 12.1) print them through the in-memory
+  // tables cds9T and cds12T, filled anew at each run; both only with TNMode
+  // set and TN.DB there.
+  rt::data::Query Query9T, Query9TS;
+  rt::data::ClientDataSet cds9T, cds12T;
+  void MakeTechNorms9();
+  void MakeTechNorms12();
+  // The information block of tables 9.1 and 9.2 over the companion tables,
+  // which have none: the fields of TDataW.Query_91_dum, never a row (the
+  // query itself reads DOZVIL tables that such a folder lacks).
+  rt::data::ClientDataSet cds91dum;
+
   // --- the working tables of the routines (false, without a message, when
   // a build fails; the previous table then stays) ----------------------------
   bool BuildTable2tp();       // 2TP.DB (common::BuildTable2tp)
@@ -149,6 +168,11 @@ class TData : public CompanionQueries {
   // element 0 leaves the template unfilled; no blocks at all as well).
   void MakeTable(std::string_view templateName, std::initializer_list<rt::data::DataSet*> blocks,
                  const std::string& suffix = {});
+
+ private:
+  // The statements and fields of Query9T and Query9TS, the fields of the
+  // in-memory tables (dat_tables9.cpp).
+  void DeclareTechNormSets();
 };
 
 extern TData* Data;

@@ -39,18 +39,9 @@ const std::array<TData::TableRoutine, 23> TData::TableRoutines = {
 
 namespace {
 
-TDataW& dataW() {
-  if (!DataW) throw std::logic_error("the Word-route data module is not created");
-  return *DataW;
-}
-
-void errorBox(std::string_view text, std::string_view title) {
-  rt::ui::MessageBox(text, title, rt::ui::MB_OK | rt::ui::MB_ICONERROR);
-}
-
 // The box of tables 13.1 and 13.2 when the 2-TP table cannot be built.
 void table2tpBox() {
-  errorBox("Помилка при генерації т.13.х", "Можливо, довідник речовин пошкоджено, і його слід поновити.");
+  TableErrorBox("Помилка при генерації т.13.х", "Можливо, довідник речовин пошкоджено, і його слід поновити.");
 }
 
 // A filter by the production: "CODE_PRO = '<code>'".
@@ -61,6 +52,15 @@ std::string productionFilter(const DataSet& productions) {
 }  // namespace
 
 // --- the pattern ------------------------------------------------------------------
+
+TDataW& TablesDataW() {
+  if (!DataW) throw std::logic_error("the Word-route data module is not created");
+  return *DataW;
+}
+
+void TableErrorBox(std::string_view text, std::string_view title) {
+  rt::ui::MessageBox(text, title, rt::ui::MB_OK | rt::ui::MB_ICONERROR);
+}
 
 OpenedSets::~OpenedSets() {
   for (const Entry& e : sets_) e.ds->Close();
@@ -127,21 +127,21 @@ void TData::FillTable(std::string_view templateName, std::initializer_list<DataS
 
 void TData::MakeTitle() {
   if (DozvilPresent({"DEV.DB", "OBJ.DB"}))
-    FillTable("title.xlt", {&dataW().QueryTitle});
+    FillTable("title.xlt", {&TablesDataW().QueryTitle});
   else
     FillTable("title.xlt", {&QueryTitle});
 }
 
 void TData::MakeTable21() {
   if (DozvilPresent({"PDC.DB"}))
-    FillTable("t2_1.xlt", {&dataW().Query_2_1});
+    FillTable("t2_1.xlt", {&TablesDataW().Query_2_1});
   else
     FillTable("t2_1.xlt", {&Query_2_1});
 }
 
 void TData::MakeTable41() {
   if (DozvilPresent({"MATER.DB"}))
-    FillTable("t4_1.xlt", {&dataW().Query_4_1});
+    FillTable("t4_1.xlt", {&TablesDataW().Query_4_1});
   else
     FillTable("t4_1.xlt", {&Query_4_1});
 }
@@ -150,16 +150,16 @@ void TData::MakeTable41() {
 // workbook name t4_2.xls.
 void TData::MakeTable42() {
   if (DozvilPresent({"VikPal.DB"}))
-    FillTable("t4_2.xlt", {&dataW().QueryFuel});
+    FillTable("t4_2.xlt", {&TablesDataW().QueryFuel});
   else
     MakeTable("t4_.xlt", {}, "2");
 }
 
 void TData::MakeTable51() {
   if (DozvilPresent({"GEO.DB"}))
-    FillTable("t5_1.xlt", {&dataW().QueryGeo});
+    FillTable("t5_1.xlt", {&TablesDataW().QueryGeo});
   else
-    MakeTable("t5_1.xlt", {&dataW().QueryGeo});  // not opened: unfilled
+    MakeTable("t5_1.xlt", {&TablesDataW().QueryGeo});  // not opened: unfilled
 }
 
 // The climate of CITY.DBF: no DOZVIL table holds it.
@@ -167,20 +167,20 @@ void TData::MakeTable52() { FillTable("t5_2.xlt", {&Query_5_2}); }
 
 void TData::MakeTable53() {
   if (DozvilPresent({"SUB.DB"}))
-    FillTable("t5_3.xlt", {&dataW().Query_5_3});
+    FillTable("t5_3.xlt", {&TablesDataW().Query_5_3});
   else
     FillTable("t5_3.xlt", {&Query_5_3});
 }
 
 void TData::MakeTable65() {
   if (DozvilPresent({"SUBA.DB", "SUB.DB", "ISTZV.DB"}))
-    FillTable("t6_5.xlt", {&dataW().Query_6_5});
+    FillTable("t6_5.xlt", {&TablesDataW().Query_6_5});
   else
     FillTable("t6_5.xlt", {&Query_6_5});
 }
 
 void TData::MakeTable71() {
-  TDataW& w = dataW();
+  TDataW& w = TablesDataW();
   if (DozvilPresent({"BEST.DB", "PRO.DB", "ZAHC.DB"}))
     FillTable("t7_1.xlt", {&w.QueryBest, &w.Query_Com});
   else
@@ -190,20 +190,20 @@ void TData::MakeTable71() {
 // The measures of DOZVIL\MER.DB, else those of the companion's MERO.DBF;
 // without either, a box and no workbook.
 void TData::MakeTable101() {
-  TDataW& w = dataW();
+  TDataW& w = TablesDataW();
   if (DozvilPresent({"MER.DB", "PRO.DB", "ZAHC.DB"}))
     FillTable("t10_1.xlt", {&w.Query_10_1, &w.Query_Com});
   else if (common::FileExists(DBPath + "\\MERO.DBF"))
     FillTable("t10_1.xlt", {&Query_10_1});
   else
-    errorBox("Таблица мероприятий не найдена", "Ошибка");
+    TableErrorBox("Таблица мероприятий не найдена", "Ошибка");
 }
 
 // The measures for emergencies: consecutive rows that differ only in their
 // substances, identifications or substance names become one row listing
 // them, each further value after "," and a line feed.
 void TData::MakeTable102() {
-  TDataW& w = dataW();
+  TDataW& w = TablesDataW();
   if (!DozvilPresent({"ZachNS.DB", "SUBA.DB", "ZAHC.DB"})) {
     MakeTable("t10_2.xlt", {&w.QueryNS});  // not opened: unfilled
     return;
@@ -249,7 +249,7 @@ void TData::MakeTable131() {
     table2tpBox();
     return;
   }
-  TDataW& w = dataW();
+  TDataW& w = TablesDataW();
   const bool grouped = T13Group2TP > 0;
   OpenedSets helpers(*this);
   helpers.open(w.Query_13_2S);
@@ -278,7 +278,7 @@ void TData::MakeTable132() {
   DataSet* detail = &Query_13_2;
   DataSet* total = &Query_13_2SUM;
   if (dozvil) {
-    TDataW& w = dataW();
+    TDataW& w = TablesDataW();
     productions = &w.Query_13_2S;
     detail = T13Group2TP > 0 ? &w.Query_13_2g : &w.Query_13_2;
     total = &w.Query_13_2SUM;

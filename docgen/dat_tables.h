@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/data/dataset.h"
@@ -11,6 +12,14 @@
 namespace docgen {
 
 class TData;
+class TDataW;
+
+// The Word-route data module whose data sets the routines read
+// (std::logic_error when it is not created).
+TDataW& TablesDataW();
+
+// A routine's error box: the text and the title, the error icon, one button.
+void TableErrorBox(std::string_view text, std::string_view title);
 
 // Data sets a routine has opened: each closed when the routine ends (also
 // when an error leaves it), in the order opened, unless the routine closed

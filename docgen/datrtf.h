@@ -30,9 +30,18 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
-namespace rt::data {
-class DataSet;
+#include <optional>
+
+#include "runtime/data/clientdataset.h"
+#include "runtime/data/datasource.h"
+#include "runtime/data/query.h"
+#include "runtime/office/excel.h"
+#include "runtime/office/word.h"
+
+namespace rt::ui {
+class ProgressForm;
 }
 
 namespace docgen {
@@ -74,15 +83,44 @@ class RtfFile {
   std::string path_;
 };
 
-// What the composer reads of the rest of the document generator. The
-// generator's data module `TData` and the data set `QueryIntroDozvil` fill
-// it in once they exist; until then the caller sets it.
+// What the RTF route reads of the rest of the document generator: the shell
+// copies TData's fields into it whenever they change and before every run
+// (LinkDataModules); tests set it themselves.
 struct RtfGeneratorLink {
-  std::string DBPath;  // TData.DBPath: the database folder, no trailing separator
-  int NumMode = 0;     // TData.NumMode: caption mode of the inserted tables
-  // The field DT of the first row of QueryIntroDozvil reopened on DBPath (the
-  // permit target in stored form); none gives an empty target.
+  std::string DBPath;      // TData.DBPath: the database folder, no trailing separator
+  int NumMode = 0;         // TData.NumMode: caption mode of the inserted tables
+  int ObjHazardClass = 0;  // TData.ObjHazardClass
+  int TNMode = 1;          // TData.TNMode: technological-standard tables
+  int TNUMode = 1;         // TData.TNUMode: 1 places them after the permit conditions
+  int T92SMode = 0;        // TData.T92SMode: 1 prints one table 9.2 per group of alike sources
+  int Delay = 3000;        // TData.Delay: the pause after each converted file, ms
+  int Pack = 0;            // TData.Pack: restart the office server after so many files
+  std::string IniName = "T6.INI";  // TMainForm.IniName: the per-database INI file
+  bool* Closing = nullptr;         // TData.Closing: set while the main window closes
+  rt::ui::ProgressForm* Progress = nullptr;  // FormProgress
+  // The permit target in stored form: the field DT of the first row of
+  // QueryIntroDozvil reopened on DBPath (the default), empty when DOZVIL
+  // holds no OBJ.DB.
   std::function<std::string()> PermitTarget;
+  // TFormCont.SectionNumber: the chapter text of a section of the
+  // substantiation ("0" leaves it out); none writes every section unnumbered.
+  std::function<std::string(const std::string& code)> SectionNumber;
+};
+
+// Closes a data set when the scope ends, its filter off (the writers and
+// the conversion reopen their data sets for each use).
+class ClosedAtEnd {
+ public:
+  explicit ClosedAtEnd(rt::data::DataSet& dataSet) : ds_(dataSet) {}
+  ~ClosedAtEnd() {
+    ds_.SetFiltered(false);
+    ds_.Close();
+  }
+  ClosedAtEnd(const ClosedAtEnd&) = delete;
+  ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+ private:
+  rt::data::DataSet& ds_;
 };
 
 class TDataRtf {
@@ -90,7 +128,7 @@ class TDataRtf {
   // A section writer: moves SourcePos forward through the working copy.
   using Writer = std::function<void()>;
 
-  TDataRtf() = default;
+  TDataRtf();
   TDataRtf(const TDataRtf&) = delete;
   TDataRtf& operator=(const TDataRtf&) = delete;
   ~TDataRtf();
@@ -169,10 +207,182 @@ class TDataRtf {
   // Picture fragment RtfFolder + name + ".rtf"; returns the bytes written.
   int64_t InsertPictureFragment(const std::string& name);
 
+  // --- the document runs: the substantiation (DocKind 0, DOCS\bases<class>.rtf),
+  // the permit (1, DOCS\dozvil.rtf) and the application (2, DOCS\zayava.rtf).
+  // Each shows its own messages; errors leave the run after the working copy
+  // was removed.
+  void BuildBases();
+  void BuildPermit();
+  void BuildApplication();
+  // Their composition from the paths PreparePaths set: false when the
+  // output could not be opened ("Помилка при відкритті файлу" shown).
+  bool ComposeBases();
+  bool ComposePermit();
+  bool ComposeApplication();
+
+  // --- conversion of the table workbooks and pictures into fragments
+  // (datrtf_convert.cpp, over the office server)
+  std::optional<rt::office::WordApplication> Word;
+  std::optional<rt::office::WordDocument> Doc;
+  std::optional<rt::office::ExcelApplication> Excel;
+  std::optional<rt::office::Workbook> Workbook;
+  // The answer of the substantiation's conversion question: 6 all, 7 only
+  // the missing fragments, 2 none; 0 before the first question. The permit
+  // run converts by the last answer.
+  int ConvertMode = 0;
+  std::vector<std::string> ConvertLog;
+  bool ConvertedAny = false;
+  int NotConvertedCount = 0;
+  int NotFoundCount = 0;
+  int PackCounter = 1;
+  // Called after the servers were restarted within a pass (TData.Pack).
+  std::function<void()> AfterRestart;
+  // Attaches to the office server ("Встановіть MS Office" when it cannot
+  // start); false then.
+  bool StartWord(bool visible);
+  bool StartExcel(bool visible);
+  // Closes what this pass opened and, of the rest of the server's
+  // documents, those without unsaved changes; with quit the server ends
+  // when nothing is left in it.
+  void ReleaseWord(bool quit);
+  void ReleaseExcel(bool quit);
+  // The list of the current DocKind; true when every counted conversion
+  // succeeded.
+  bool ConvertTables();
+  bool ConvertTable(const std::string& name, bool title);
+  bool ConvertPictures();
+  bool ConvertPicture(const std::string& fileName);
+  // convert.log in the program folder: the log's lines in code page 1251,
+  // CR LF, the file replaced.
+  void SaveConvertLog() const;
+  // The document shown in a window of the office server: its contents
+  // updated (the substantiation), then the question of resaving it as DOC.
+  void OpenResult(bool updateContents, const std::string& formatQuestion);
+  // The path of the resaved document: the extension ".rtf" becomes ".doc".
+  static std::string DocPathOf(const std::string& rtfPath);
+
+  // --- section writers (datrtf_write.cpp): each moves SourcePos through its
+  // part of the working copy
+  void WriteTitlePage();
+  void WriteIntroduction();
+  void WriteProduction();
+  void WriteTechLinks();
+  void WriteProducts();
+  void WriteIndustries();
+  void WriteGeneralPlan();
+  void WriteSanitaryZone();
+  void WriteMaterials();
+  void WriteDistrict();
+  void WriteMeteo();
+  void WritePollution();
+  void WriteEmissions();
+  void WriteDispersion();
+  void WriteBestTechnologies();
+  void WriteCompliance();
+  void WriteProposals();
+  void WriteTables91();
+  void WriteTables92();
+  void WritePermitConditions();
+  void WriteMeasures();
+  void WriteTable101();
+  void WriteTable102();
+  void WriteCashFlows();
+  void WriteControl();
+  void WritePermitProposals();
+  void WritePotentialEmissions();
+  void WritePublicSummary();
+  void WriteInformationSources();
+  void WritePermitTitle();
+
+  // The fragment name of a picture file named in a table (stored form): the
+  // decoded name up to its first "."; empty for a name with a separator.
+  static std::string PictureName(const std::string& storedFileName);
+
+  // --- data sets (datrtf_sets.cpp): queries over the DOZVIL tables, opened
+  // by their readers on Generator.DBPath and closed after use
+  rt::data::Query QueryIntroBases, QueryPrPl, QueryTer, QueryNeig, QueryTLink, QueryDev, QueryIndust, QueryTehop,
+      QueryBal, QueryEqR, QueryEqReg, QuerySzz, QueryEst, QueryInfo, QueryResume, QueryIntroDozvil,
+      QueryIntroProposal, QueryZayava;
+  rt::data::Query QueryIst, QueryIstS, QueryIstAll, QueryIstNAll, QueryPro, QueryCond, QueryFiles, QueryInd,
+      QueryInfoParts;
+  // The permit conditions as the documents print them (Id, Text, Tab).
+  rt::data::ClientDataSet ClientDataSetCond;
+  // The masters of the detail sets: QueryTehop and QueryEqR follow
+  // QueryIndust (NAME_IND), QueryBal QueryTehop (CODE_PRO), QueryEqReg
+  // QueryEqR (EQGROUP).
+  rt::data::DataSource DataSourceIndust, DataSourceTehop, DataSourceEqR;
+  const std::vector<rt::data::Query*>& Queries() const { return queries_; }
+  rt::data::Query* FindQuery(const std::string& name) const;
+  // Closes the query, sets its database to Generator.DBPath and opens it.
+  void Reopen(rt::data::Query& q);
+
+  // --- calculated fields (datrtf_calc.cpp), in the stored text form
+  void QueryIntroBasesCalcFields(rt::data::DataSet& DataSet);
+  void QueryPrPlCalcFields(rt::data::DataSet& DataSet);
+  void QueryIntroDozvilCalcFields(rt::data::DataSet& DataSet);
+  void QueryIntroProposalCalcFields(rt::data::DataSet& DataSet);
+  void QueryTehopCalcFields(rt::data::DataSet& DataSet);
+  void QueryEqRCalcFields(rt::data::DataSet& DataSet);
+  void QueryEqRegCalcFields(rt::data::DataSet& DataSet);
+  void QueryCondCalcFields(rt::data::DataSet& DataSet);
+  // Postal code (its display text: five digits) + " Укра#на, " + region,
+  // then ", " + city, street and house where not empty, ", " + office
+  // where not null.
+  static std::string AddressText(const rt::data::Field& Zip, const rt::data::Field& Region,
+                                 const rt::data::Field& City, const rt::data::Field& Street,
+                                 const rt::data::Field& House, const rt::data::Field& Office);
+  // The region in the locative case, of decoded text: "Київська область"
+  // gives "Київській області", "Місто Київ" "м. Києва".
+  static std::string RegionLocative(const std::string& region);
+  // The number of a permit condition: "3.2.1.а)"; "2." before it in the
+  // permit (docKind 1).
+  static std::string ConditionNumber(int docKind, const rt::data::Field& Code1, const rt::data::Field& Code2,
+                                     const rt::data::Field& Code3, const rt::data::Field& Code4);
+  // A condition's text without its trailing bracketed table reference, and
+  // the fragment that reference names: "… [Т.9.1(12)]" gives "t9_T(12)",
+  // "… [Т.12.1]" "t12_T"; a text without a reference stays whole.
+  struct ConditionReference {
+    std::string Text;
+    std::string Tab;
+  };
+  static ConditionReference ReadConditionReference(const std::string& text);
+
+  // The permit target of QueryIntroDozvil (the default of
+  // Generator.PermitTarget): empty without DOZVIL\OBJ.DB or a row.
+  std::string ReadPermitTarget();
+
  private:
+  // The progress window's step labels and bar; each lets messages through.
+  void Labels(std::string_view subInfo, std::string_view subSubInfo);
+  void SubSubLabel(std::string_view text);
+  void SetProgress(int position);
+  int ProgressPosition() const;
+  void ShowProgressWindow();
+  std::string ChapterText(const std::string& code) const;
+  // The fill pattern: the data set reopened, in slot 0, filled from
+  // SourcePos (block marker unescaped, or empty), closed.
+  void Fill(rt::data::Query& q, std::string_view blockMarker);
+  // The insertion pattern: the text before the marker copied and the marker
+  // consumed; false when it is not found.
+  bool Insertion(std::string_view marker);
+  void InsertFilesPicture(const char* field);
+  void EachSource(rt::data::Query& sources, const char* filter, const std::string& label, const char* table,
+                  const std::function<void(const std::string& name)>& each);
+  template <class F>
+  void Composing(F compose);
+  // Steps 13 and 14 of a conversion: the server's documents and workbooks
+  // without unsaved changes closed.
+  void ReleaseWordDocuments();
+  void ReleaseWorkbooks();
+  // The conversion stages of the runs: false ends the run.
+  bool TableStageBases();
+  bool PictureStage();
+  bool TableStagePermit();
   // The caption that replaces a table fragment's sentinel, by NumMode.
   std::string TableCaption(const std::string& path) const;
   void WriteOut(std::string_view bytes);
+  void declare();
+  std::vector<rt::data::Query*> queries_;
 };
 
 // The one instance, created at start-up.

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <array>
 
@@ -13,15 +12,14 @@
 #include "common/ui/completeness.h"
 #include "common/ui/errors.h"
 #include "common/ui/icons.h"
+#include "common/ui/settingsform.h"
 #include "docgen/dat.h"
 #include "docgen/datw.h"
 #include "docgen/settings.h"
 #include "docgen/start.h"
 #include "runtime/data/dataset.h"
-#include "runtime/ini/ini.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
-#include "runtime/ui/finder.h"
 
 namespace docgen {
 
@@ -30,25 +28,20 @@ using namespace rt::ui;
 TMainForm* MainForm = nullptr;
 
 const char* const kDocCaptions[25] = {
-    "Титульний аркуш", "Таблиця 2.1",  "Таблиця 4.1",  "Таблиця 4.2",  "Таблиця 5.1",          "Таблиця 5.2",
-    "Таблиця 5.3",     "Таблиця 6.1",  "Таблиця 6.2",  "Таблиця 6.3",  "Таблиця 6.4",          "Таблиця 6.5",
-    "Таблиця 6.6",     "Таблиця 7.1",  "Таблиця 8.1",  "Таблиця 9.1",  "Таблиця 9.2",          "Таблиця 10.1",
-    "Таблиця 10.2",    "Таблиця 11.1", "Таблиця 12.1", "Таблиця 13.1", "Таблиця 13.2",         "ОБГРУНТУВАННЯ ВИКИДІВ",
-    "ДОЗВІЛ НА ВИКИДИ"};
+    "Титульний аркуш", "Таблиця 2.1",  "Таблиця 4.1",  "Таблиця 4.2",           "Таблиця 5.1",
+    "Таблиця 5.2",     "Таблиця 5.3",  "Таблиця 6.1",  "Таблиця 6.2",           "Таблиця 6.3",
+    "Таблиця 6.4",     "Таблиця 6.5",  "Таблиця 6.6",  "Таблиця 7.1",           "Таблиця 8.1",
+    "Таблиця 9.1",     "Таблиця 9.2",  "Таблиця 10.1", "Таблиця 10.2",          "Таблиця 11.1",
+    "Таблиця 12.1",    "Таблиця 13.1", "Таблиця 13.2", "ОБГРУНТУВАННЯ ВИКИДІВ", "ДОЗВІЛ НА ВИКИДИ"};
 
 namespace {
 
 // The DOZVIL files of a database whose data are complete for the documents.
 constexpr std::array<std::string_view, 34> kCompleteFiles = {
-    "BAL.DB",    "BEST.DB",  "CTRL.DB",   "DEV.DB",      "EQ.DB",    "EQR.DB",    "EST.DB",    "FILES.DB",
-    "GEO.DB",    "IND.DB",   "INV.DB",    "Kvart.DB",    "MATER.DB", "MER.DB",    "OBJ.DB",    "OTH.DB",
-    "PRO.DB",    "PRPL.DB",  "REF.DB",    "RESUME.DB",   "SUB.DB",   "SZZ.DB",    "UmDozV.DB", "VikPal.DB",
-    "ZachNS.DB", "VIBR.DB",  "VIBRS.DB",  "ZachNS.MB",   "ISTZV.DB", "MER.MB",    "ZAHC.MB",   "T81.DB",
-    "T9X.DB",    "T12.DB"};
-
-void on(QAction* action, std::function<void()> fn) {
-  QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { common::ui::Guarded(fn); });
-}
+    "BAL.DB",    "BEST.DB",   "CTRL.DB",  "DEV.DB",   "EQ.DB",     "EQR.DB",    "EST.DB",    "FILES.DB", "GEO.DB",
+    "IND.DB",    "INV.DB",    "Kvart.DB", "MATER.DB", "MER.DB",    "OBJ.DB",    "OTH.DB",    "PRO.DB",   "PRPL.DB",
+    "REF.DB",    "RESUME.DB", "SUB.DB",   "SZZ.DB",   "UmDozV.DB", "VikPal.DB", "ZachNS.DB", "VIBR.DB",  "VIBRS.DB",
+    "ZachNS.MB", "ISTZV.DB",  "MER.MB",   "ZAHC.MB",  "T81.DB",    "T9X.DB",    "T12.DB"};
 
 void errorBox(std::string_view text, std::string_view title = "Помилка") {
   MessageBox(text, title, MB_OK | MB_ICONERROR);
@@ -88,77 +81,20 @@ class DocumentsPicture : public QWidget {
   }
 };
 
-// A document with a lightning arrow: "Сформувати".
-QIcon generateIcon() {
-  QPixmap pm(24, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QColor(60, 80, 130));
-  p.setBrush(Qt::white);
-  p.drawPolygon(QPolygonF{{4, 2}, {15, 2}, {20, 7}, {20, 22}, {4, 22}});
-  p.setPen(QColor(120, 140, 190));
-  for (int i = 0; i < 4; ++i) p.drawLine(QLineF(7, 9 + 3 * i, 17, 9 + 3 * i));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(40, 150, 60));
-  p.drawPolygon(QPolygonF{{13, 14}, {23, 18}, {13, 23}});
-  return QIcon(pm);
-}
-
 }  // namespace
 
-TMainForm::TMainForm() : MainWindowForm("MainForm") {
-  SetCaption("Тарса 6");
-  SetPosition(FormPosition::ScreenCenter);
-  buildMenus();
-  buildToolBar();
-  StatusBar = makeStatusBar(this, "StatusBar");
-  client()->add(StatusBar, Align::Bottom);
+TMainForm::TMainForm() : GeneratorWindow("Тарса 6", "Вихідні таблиці") {
   buildPage();
   resize(857, 554);
 }
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::buildMenus() {
-  QMenuBar* bar = menuBar();
-  MenuOpen = addMenuItem(bar, "MenuOpen", "Вибрати БД");
-  MenuSettings = addMenuItem(bar, "MenuSettings", "Налаштування");
-  MenuAbout = addMenuItem(bar, "MenuAbout", "Про програму");
-  N1 = addMenuItem(bar, "N1", "Вийти");
-  on(MenuOpen, [this] { OpenDatabase(); });
-  on(MenuSettings, [] { FormSettings->ShowModal(); });
-  on(MenuAbout, [] { FormAbout->ShowModal(); });
-  on(N1, [this] { N1Click(); });
-}
+void TMainForm::SettingsCommand() { FormSettings->ShowModal(); }
 
-void TMainForm::buildToolBar() {
-  ToolBar = makeToolBar(this, "ToolBar");
-  client()->add(ToolBar, Align::Top);
-  ToolButtonOpen = addToolButton(ToolBar, "ToolButtonOpen", "Відкрити БД",
-                                 QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton));
-  ToolButtonDocs = addToolButton(ToolBar, "ToolButtonDocs", "Сформувати", generateIcon());
-  ToolButtonSettings = addToolButton(ToolBar, "ToolButtonSettings", "Налаштування", common::ui::GearIcon());
-  on(ToolButtonOpen->defaultAction(), [this] { OpenDatabase(); });
-  on(ToolButtonDocs->defaultAction(), [this] { Generate(); });
-  on(ToolButtonSettings->defaultAction(), [] { FormSettings->ShowModal(); });
-}
+void TMainForm::AboutCommand() { FormAbout->ShowModal(); }
 
 void TMainForm::buildPage() {
-  PageControl = make<QTabWidget>(this, "PageControl");
-  client()->add(PageControl, Align::Client);
-  TabSheet1 = make<QWidget>(PageControl, "TabSheet1");
-  PageControl->addTab(TabSheet1, qs("Вихідні таблиці"));
-  auto* page = new QVBoxLayout(TabSheet1);
-
-  auto* pathRow = new QHBoxLayout();
-  Label1 = makeLabel(TabSheet1, "Label1", "Шлях до даної БД");
-  EditDBPath = make<QLineEdit>(TabSheet1, "EditDBPath");
-  EditDBPath->setReadOnly(true);
-  pathRow->addWidget(Label1);
-  pathRow->addWidget(EditDBPath, 1);
-  page->addLayout(pathRow);
-
   auto* body = new QHBoxLayout();
   CheckListBoxDocs = make<QListWidget>(TabSheet1, "CheckListBoxDocs");
   setBackground(CheckListBoxDocs, kStatusSkyBlue);
@@ -173,13 +109,7 @@ void TMainForm::buildPage() {
   body->addWidget(CheckListBoxDocs, 1);
 
   auto* right = new QVBoxLayout();
-  MemoInfo = make<QPlainTextEdit>(TabSheet1, "MemoInfo");
-  MemoInfo->setReadOnly(true);
-  MemoInfo->setPlainText(qs("(Документ не вибраний)"));
-  // Centred lines.
-  QTextOption centred = MemoInfo->document()->defaultTextOption();
-  centred.setAlignment(Qt::AlignHCenter);
-  MemoInfo->document()->setDefaultTextOption(centred);
+  MemoInfo = common::ui::MakeMemoInfo(TabSheet1);
   right->addWidget(MemoInfo, 1);
 
   auto* formatRow = new QHBoxLayout();
@@ -215,31 +145,16 @@ void TMainForm::buildPage() {
   sources->addStretch(1);
   right->addWidget(PanelSources);
 
-  auto* buttons = new QHBoxLayout();
-  BitBtnCheckAll = make<QPushButton>(TabSheet1, "BitBtnCheckAll", qs("Вибрати все"));
-  BitBtnClearAll = make<QPushButton>(TabSheet1, "BitBtnClearAll", qs("Зняти вибране"));
-  BitBtn1 = make<QPushButton>(TabSheet1, "BitBtn1", qs("Сформувати"));
-  BitBtn1->setIcon(generateIcon());
-  setFontStyle(BitBtn1, true);
-  buttons->addWidget(BitBtnCheckAll);
-  buttons->addWidget(BitBtnClearAll);
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
-  connect(BitBtnCheckAll, &QPushButton::clicked, this, guard([this](bool) { BitBtnCheckAllClick(); }));
-  connect(BitBtnClearAll, &QPushButton::clicked, this, guard([this](bool) { BitBtnClearAllClick(); }));
-  connect(BitBtn1, &QPushButton::clicked, this, guard([this](bool) { Generate(); }));
-  right->addLayout(buttons);
+  right->addLayout(commandRow());
 
   body->addLayout(right, 2);
-  page->addLayout(body, 1);
+  page()->addLayout(body, 1);
 }
 
 void TMainForm::FormShow() {
+  GeneratorWindow::FormShow();
   // The contents dialog comes with its own unit.
   ButtonCont->setEnabled(static_cast<bool>(Services.ShowContents));
-  // Found by the data-preparation program once the window is there (a
-  // second press on its button brings it to the front).
-  if (!announcer_) announcer_ = new WindowAnnouncer(this, "TMainForm");
 }
 
 void TMainForm::FormClose() {
@@ -249,21 +164,14 @@ void TMainForm::FormClose() {
 
 // --- the document list ----------------------------------------------------------
 
-bool TMainForm::DocEnabled(int i) const {
-  const QListWidgetItem* item = CheckListBoxDocs->item(i);
-  return item && (item->flags() & Qt::ItemIsEnabled);
-}
+bool TMainForm::DocEnabled(int i) const { return common::ui::ItemEnabled(CheckListBoxDocs, i); }
 
 bool TMainForm::DocChecked(int i) const {
   const QListWidgetItem* item = CheckListBoxDocs->item(i);
   return item && item->checkState() == Qt::Checked;
 }
 
-void TMainForm::SetDocEnabled(int i, bool enabled) {
-  QListWidgetItem* item = CheckListBoxDocs->item(i);
-  if (!item) return;
-  item->setFlags(enabled ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
-}
+void TMainForm::SetDocEnabled(int i, bool enabled) { common::ui::SetItemEnabled(CheckListBoxDocs, i, enabled); }
 
 void TMainForm::CheckListBoxDocsClick() {
   MemoInfo->clear();
@@ -288,15 +196,6 @@ void TMainForm::ButtonContClick() {
 }
 
 // --- the generation run -----------------------------------------------------------
-
-std::vector<QWidget*> TMainForm::runCommands() const {
-  return {BitBtn1, BitBtnCheckAll, BitBtnClearAll, ButtonCont, GroupFormat, EditSrcFrom, EditSrcTo};
-}
-
-std::vector<QAction*> TMainForm::runActions() const {
-  return {MenuOpen, MenuSettings, N1, ToolButtonOpen->defaultAction(), ToolButtonDocs->defaultAction(),
-          ToolButtonSettings->defaultAction()};
-}
 
 void TMainForm::MakeDocument(int i) {
   if (i < 23) {
@@ -326,25 +225,8 @@ bool TMainForm::Generate() {
   }
   setScreenCursor(Cursor::HourGlass);
   ProcessMessages();
-  // The run lets messages through: no command may start another run or
-  // open another folder inside it. Each is given back as it was, however
-  // the run ends.
-  struct Disabled {
-    std::vector<std::pair<QWidget*, bool>> widgets;
-    std::vector<std::pair<QAction*, bool>> actions;
-    ~Disabled() {
-      for (auto [w, on] : widgets) w->setEnabled(on);
-      for (auto [a, on] : actions) a->setEnabled(on);
-    }
-  } disabled;
-  for (QWidget* w : runCommands()) {
-    disabled.widgets.emplace_back(w, w->isEnabled());
-    w->setEnabled(false);
-  }
-  for (QAction* a : runActions()) {
-    disabled.actions.emplace_back(a, a->isEnabled());
-    a->setEnabled(false);
-  }
+  // Nothing may start another run or change what this one reads inside it.
+  const CommandsOff commandsOff(*this, {ButtonCont, GroupFormat, EditSrcFrom, EditSrcTo});
 
   for (int i = 0; i < 25 && i < CheckListBoxDocs->count(); ++i) {
     // A disabled item is one whose tables the open database lacks.
@@ -371,13 +253,6 @@ void TMainForm::N1Click() {
 
 // --- the database folder ----------------------------------------------------------------
 
-QColor TMainForm::StatusColor() const { return StatusBar->palette().color(QPalette::Window); }
-
-void TMainForm::ShowStatus(const QColor& color, const std::string& text) {
-  setBackground(StatusBar, color);
-  setSimpleText(StatusBar, text);
-}
-
 int TMainForm::OpenDatabase() {
   if (common::DirectoryExists(Data->DBPath)) FormOpen->setFolder(Data->DBPath);
   const int result = FormOpen->ShowModal();
@@ -395,8 +270,7 @@ int TMainForm::OpenDatabase() {
   Data->DBPath = chosen;
   if (!Data->OpenInterNDI()) {
     Data->DBPath = previous;
-    errorBox("Не вдалося створити або відкрити робочу таблицю INTNDI.DB у каталозі\n" + chosen +
-             "\nБД не відкрита.");
+    errorBox("Не вдалося створити або відкрити робочу таблицю INTNDI.DB у каталозі\n" + chosen + "\nБД не відкрита.");
     return 3;
   }
   EditDBPath->setText(qs(chosen));
@@ -428,9 +302,7 @@ int TMainForm::OpenDatabase() {
   FormSettings->LoadObjectClass();
   if (Data->ObjHazardClass == 0) {
     Data->ObjHazardClass = ObjHazardDialog->AskClass();
-    common::ui::WriteIniFile(Data->DBPath + "\\" + IniName, [](rt::ini::IniFile& t6) {
-      t6.WriteInteger("OBJ_HAZARD_CLASS", "class", Data->ObjHazardClass);
-    });
+    common::ui::WriteObjectClass(Data->DBPath + "\\" + IniName, Data->ObjHazardClass);
   }
   if (Services.FillDefaults) Services.FillDefaults();
   return 1;

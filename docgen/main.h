@@ -5,27 +5,12 @@
 // tests, and the application's exception handler.
 #pragma once
 
-#include <QAction>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
-#include <QToolBar>
-#include <QToolButton>
 #include <exception>
 #include <functional>
 #include <string>
-#include <vector>
 
+#include "common/ui/genshell.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/forms.h"
-
-namespace rt::ui {
-class WindowAnnouncer;
-}
 
 namespace docgen {
 
@@ -45,20 +30,17 @@ struct MainServices {
 inline const QColor kStatusYellow{255, 255, 0};
 inline const QColor kStatusSkyBlue{166, 202, 240};
 
-class TMainForm : public rt::ui::MainWindowForm {
+// The frame (menu, tool bar, status bar, the folder's row, Descriptions of
+// the 25 documents, IniName) is the generators' shared one.
+class TMainForm : public common::ui::GeneratorWindow {
   Q_OBJECT
 
  public:
   TMainForm();
   ~TMainForm() override;
 
-  // The description of each of the 25 documents, in list order (filled by
-  // the start-up routine).
-  std::vector<std::string> Descriptions;
   // The document being produced, -1 outside a run.
   int CurDoc = -1;
-  // The per-database INI file, "T6.INI" once the start-up routine succeeded.
-  std::string IniName;
   MainServices Services;
 
   // Shows the folder dialog and opens the chosen database: 1 accepted, 2
@@ -85,20 +67,7 @@ class TMainForm : public rt::ui::MainWindowForm {
   bool DocChecked(int i) const;
   void SetDocEnabled(int i, bool enabled);
 
-  // --- components -----------------------------------------------------------
-  QToolBar* ToolBar;
-  QToolButton* ToolButtonOpen;
-  QToolButton* ToolButtonDocs;
-  QToolButton* ToolButtonSettings;
-  QAction* MenuOpen;
-  QAction* MenuSettings;
-  QAction* MenuAbout;
-  QAction* N1;
-  QStatusBar* StatusBar;
-  QTabWidget* PageControl;
-  QWidget* TabSheet1;  // "Вихідні таблиці"
-  QLabel* Label1;
-  QLineEdit* EditDBPath;
+  // --- components of the page "Вихідні таблиці" ---------------------------------
   QListWidget* CheckListBoxDocs;
   QPlainTextEdit* MemoInfo;
   rt::ui::RadioGroup* GroupFormat;
@@ -106,31 +75,24 @@ class TMainForm : public rt::ui::MainWindowForm {
   rt::ui::Panel* PanelSources;
   QLineEdit* EditSrcFrom;
   QLineEdit* EditSrcTo;
-  QPushButton* BitBtnCheckAll;
-  QPushButton* BitBtnClearAll;
-  QPushButton* BitBtn1;
   QWidget* Image1;
 
-  // The status bar's colour as last set.
-  QColor StatusColor() const;
-
  protected:
+  void OpenCommand() override { OpenDatabase(); }
+  void GenerateCommand() override { Generate(); }
+  void SettingsCommand() override;
+  void AboutCommand() override;
+  void ExitCommand() override { N1Click(); }
+  void CheckAllCommand() override { BitBtnCheckAllClick(); }
+  void ClearAllCommand() override { BitBtnClearAllClick(); }
   void FormShow() override;
   void FormClose() override;
 
  private:
-  void buildMenus();
-  void buildToolBar();
   void buildPage();
-  void ShowStatus(const QColor& color, const std::string& text);
   void EndProgram();
   // The document of item i: its routine.
   void MakeDocument(int i);
-  // The commands that start a run or change what it reads.
-  std::vector<QWidget*> runCommands() const;
-  std::vector<QAction*> runActions() const;
-
-  rt::ui::WindowAnnouncer* announcer_ = nullptr;
 };
 
 extern TMainForm* MainForm;

@@ -6,18 +6,13 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTabWidget>
-#include <array>
 #include <string>
 
-#include "runtime/ui/controls.h"
-#include "runtime/ui/forms.h"
+#include "common/ui/settingsform.h"
 
 namespace docgen {
 
-class TFormSettings : public rt::ui::Form {
+class TFormSettings : public common::ui::SettingsForm {
   Q_OBJECT
 
  public:
@@ -35,14 +30,8 @@ class TFormSettings : public rt::ui::Form {
   void ButtonSaveClick();
   void ButtonCancelClick();
 
-  QTabWidget* PageControl;
-  QWidget* TabObjHazClass;  // "Клас об'єкта"
-  QWidget* TabHazardClass;  // "Діапазони класів небезпеки речовин" (not shown)
-  QWidget* TabSheet3;       // not shown
-  QWidget* TabTables;       // "Налаштування таблиць" (shown first)
-  rt::ui::RadioGroup* rgObjHazClass;
-  std::array<QLineEdit*, 14> EditUsual{};
-  std::array<QLineEdit*, 14> EditHazard{};
+  QWidget* TabSheet3;  // not shown
+  QWidget* TabTables;  // "Налаштування таблиць" (shown first)
   rt::ui::RadioGroup* GroupNum;
   rt::ui::RadioGroup* Group62;
   rt::ui::RadioGroup* Group62tg;
@@ -61,8 +50,6 @@ class TFormSettings : public rt::ui::Form {
   rt::ui::RadioGroup* Group9s;     // not shown
   rt::ui::RadioGroup* Group9;      // not shown
   rt::ui::RadioGroup* Group12per;  // not shown
-  QPushButton* ButtonSave;
-  QPushButton* ButtonCancel;
 
  protected:
   void FormShow() override;

@@ -2,18 +2,17 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <iterator>
 #include <string_view>
 
 #include "common/drivers.h"
 #include "common/fileops.h"
-#include "common/kaldor.h"
 #include "common/tablebuild.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datrtf.h"
 #include "docgen/datw.h"
+#include "docgen/fcont.h"
 #include "docgen/genrep_shell.h"
 #include "docgen/genword.h"
 #include "docgen/genword_chapters.h"
@@ -35,28 +34,20 @@ TFormProgress* FormProgress = nullptr;
 
 namespace {
 
+using common::ui::FormEntry;
+using common::ui::FormOf;
+
 // The keys of TEMPLATE.INI [INFO] of the 23 table documents, in list order.
-constexpr const char* kTemplateKeys[23] = {
-    "title.xlt", "t2_1.xlt", "t4_1.xlt", "t4_2.xlt",  "t5_1.xlt",  "t5_2.xlt",  "t5_3.xlt",  "t6_1.xlt",
-    "t6_2.xlt",  "t6_3.xlt", "t6_4.xlt", "t6_5.xlt",  "t6_6.xlt",  "t7_1.xlt",  "t8_1.xlt",  "t9_1.xlt",
-    "t9_2.xlt",  "t10_1.xlt", "t10_2.xlt", "t11_1.xlt", "t12_1.xlt", "t13_1.xlt", "t13_2.xlt"};
-
-void errorBox(std::string_view text) { MessageBox(text, "Помилка", MB_OK | MB_ICONERROR); }
-
-template <class T, T** global>
-FormEntry formOf(const char* className) {
-  return {className, [] { *global = new T(); },
-          [] {
-            delete *global;
-            *global = nullptr;
-          }};
-}
+constexpr const char* kTemplateKeys[23] = {"title.xlt", "t2_1.xlt",  "t4_1.xlt",  "t4_2.xlt",  "t5_1.xlt", "t5_2.xlt",
+                                           "t5_3.xlt",  "t6_1.xlt",  "t6_2.xlt",  "t6_3.xlt",  "t6_4.xlt", "t6_5.xlt",
+                                           "t6_6.xlt",  "t7_1.xlt",  "t8_1.xlt",  "t9_1.xlt",  "t9_2.xlt", "t10_1.xlt",
+                                           "t10_2.xlt", "t11_1.xlt", "t12_1.xlt", "t13_1.xlt", "t13_2.xlt"};
 
 // Every form and data module in the order they are created at start-up, the
 // main window first so that it is the main form.
-constexpr const char* kStartupOrder[] = {"TMainForm",     "TFormProgress",    "TFormStart", "TData",
-                                         "TFormOpen",     "TFormSettings",    "TFormAbout", "TObjHazardDialog",
-                                         "TDataW",        "TDataRtf",         "TFormCont"};
+constexpr const char* kStartupOrder[] = {"TMainForm", "TFormProgress", "TFormStart", "TData",
+                                         "TFormOpen", "TFormSettings", "TFormAbout", "TObjHazardDialog",
+                                         "TDataW",    "TDataRtf",      "TFormCont"};
 
 const FormEntry kOwnForms[] = {
     {"TFormProgress", [] { FormProgress = new TFormProgress("FormProgress", GeneratorProgressLayout()); },
@@ -64,8 +55,8 @@ const FormEntry kOwnForms[] = {
        delete FormProgress;
        FormProgress = nullptr;
      }},
-    formOf<TFormStart, &FormStart>("TFormStart"),
-    formOf<TData, &Data>("TData"),
+    FormOf<TFormStart, &FormStart>("TFormStart"),
+    FormOf<TData, &Data>("TData"),
     {"TFormOpen",
      [] {
        FormOpen = new TFormOpen(
@@ -75,8 +66,12 @@ const FormEntry kOwnForms[] = {
        delete FormOpen;
        FormOpen = nullptr;
      }},
-    formOf<TFormSettings, &FormSettings>("TFormSettings"),
-    formOf<TFormAbout, &FormAbout>("TFormAbout"),
+    FormOf<TFormSettings, &FormSettings>("TFormSettings"),
+    {"TFormAbout", [] { FormAbout = new TFormAbout("ТАРСА 6"); },
+     [] {
+       delete FormAbout;
+       FormAbout = nullptr;
+     }},
     {"TObjHazardDialog", [] { ObjHazardDialog = new TObjHazardDialog("Тарса 6"); },
      [] {
        delete ObjHazardDialog;
@@ -100,7 +95,8 @@ const FormEntry kOwnForms[] = {
        delete DataW;
        DataW = nullptr;
      }},
-    formOf<TDataRtf, &DataRtf>("TDataRtf"),
+    FormOf<TDataRtf, &DataRtf>("TDataRtf"),
+    FormOf<TFormCont, &FormCont>("TFormCont"),
 };
 
 std::vector<FormEntry> gOthers;
@@ -143,26 +139,6 @@ void TFormStart::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-// --- the About box -------------------------------------------------------------------
-
-TFormAbout::TFormAbout() : Form("FormAbout") {
-  SetCaption("Про програму");
-  SetBorderStyle(BorderStyle::Dialog);
-  SetPosition(FormPosition::ScreenCenter);
-  auto* body = new QWidget(this);
-  client()->add(body, Align::Client);
-  auto* v = new QVBoxLayout(body);
-  LabelTitle = makeLabel(body, "LabelTitle", "ТАРСА 6");
-  setFontStyle(LabelTitle, true, false, 16);
-  LabelTitle->setAlignment(Qt::AlignCenter);
-  v->addWidget(LabelTitle);
-  ButtonOK = make<QPushButton>(body, "ButtonOK", qs("OK"));
-  v->addWidget(ButtonOK, 0, Qt::AlignCenter);
-  SetButtonModalResult(ButtonOK, mrOk);
-  SetDefaultButton(ButtonOK);
-  SetCancelButton(ButtonOK);
-}
-
 rt::ui::ProgressLayout GeneratorProgressLayout() {
   rt::ui::ProgressLayout layout;
   layout.caption = "Тарса 6";
@@ -194,29 +170,16 @@ bool Initialize() {
   MainForm->SetDocEnabled(23, true);
   MainForm->SetDocEnabled(24, true);
 
-  const common::KaldorIni kaldor = common::ReadKaldorIni();
-  if (kaldor.state == common::KaldorIni::State::Missing) {
-    errorBox(
-        "Файл KALDOR.INI не знайдений! \r\n"
-        "Переконайтесь в правильності установки програми. \r\n"
-        "Програма має бути встановлена в каталог KALDOR. ");
+  if (!common::ui::ReadInstallation({"Файл KALDOR.INI не знайдений! \r\n"
+                                     "Переконайтесь в правильності установки програми. \r\n"
+                                     "Програма має бути встановлена в каталог KALDOR. ",
+                                     "Файл KALDOR.INI завеликий (більше 1 МБ). \r\n"
+                                     "Переконайтесь в правильності установки програми. "},
+                                    Data->NSIPath, Data->DBPath))
     return false;
-  }
-  if (kaldor.state == common::KaldorIni::State::TooLarge) {
-    errorBox(
-        "Файл KALDOR.INI завеликий (більше 1 МБ). \r\n"
-        "Переконайтесь в правильності установки програми. ");
-    return false;
-  }
-  Data->NSIPath = kaldor.NSI;
-  Data->DBPath = kaldor.Database;
   // What a kill left of a table build in the database is finished or
   // undone before anything reads its tables.
   common::RecoverDatabaseBuilds(common::RealPath(Data->DBPath));
-  if (!common::DirectoryExists(Data->NSIPath)) {
-    errorBox("Помилка в файлі KALDOR.INI. Довідкові бази не знайдені");
-    return false;
-  }
   MainForm->IniName = "T6.INI";
   return true;
 }
@@ -229,6 +192,16 @@ void CreateForms(std::vector<FormEntry> others) {
   for (const char* className : kStartupOrder)
     if (const FormEntry* f = entryOf(className)) f->create();
   LinkDataModules();
+  // Items 23 and 24 of the generation run in RTF format.
+  MainForm->Services.RtfBuildBases = MakeRtfBases;
+  MainForm->Services.RtfBuildPermit = [] {
+    LinkDataModules();
+    if (DataRtf) DataRtf->BuildPermit();
+  };
+  MainForm->Services.RtfBuildApplication = [] {
+    LinkDataModules();
+    if (DataRtf) DataRtf->BuildApplication();
+  };
 }
 
 void DestroyForms() {
@@ -245,10 +218,19 @@ void DestroyForms() {
 
 bool StartProgram() {
   common::ui::setExceptionHandler([](const std::exception& e) { MainForm->AppException(e); });
-  if (!common::ui::WaitForSplash(*FormStart)) return false;
-  if (!common::ui::OpenFirstDatabase([] { return MainForm->OpenDatabase(); }, *FormOpen)) return false;
-  MainForm->Show();
-  return true;
+  return common::ui::RunStartup(
+      *FormStart, [] { return MainForm->OpenDatabase(); }, *FormOpen, *MainForm);
+}
+
+void MakeRtfBases() {
+  LinkDataModules();
+  if (DataRtf) DataRtf->BuildBases();
+}
+
+void MakeRtfPermitDocs() {
+  LinkDataModules();
+  DataRtf->BuildPermit();
+  DataRtf->BuildApplication();
 }
 
 void LinkDataModules() {
@@ -266,8 +248,19 @@ void LinkDataModules() {
   word.FormProgress = FormProgress;
   if (DataW) InstallWordRoute(*DataW);
   if (DataRtf && Data) {
-    DataRtf->Generator.DBPath = Data->DBPath;
-    DataRtf->Generator.NumMode = Data->NumMode;
+    RtfGeneratorLink& link = DataRtf->Generator;
+    link.DBPath = Data->DBPath;
+    link.NumMode = Data->NumMode;
+    link.ObjHazardClass = Data->ObjHazardClass;
+    link.TNMode = Data->TNMode;
+    link.TNUMode = Data->TNUMode;
+    link.T92SMode = Data->T92SMode;
+    link.Delay = Data->Delay;
+    link.Pack = Data->Pack;
+    link.Closing = &Data->Closing;
+    link.Progress = FormProgress;
+    if (MainForm && !MainForm->IniName.empty()) link.IniName = MainForm->IniName;
+    link.SectionNumber = [](const std::string& code) { return FormCont ? FormCont->SectionNumber(code) : std::string(); };
   }
 }
 

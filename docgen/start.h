@@ -5,13 +5,12 @@
 // (folder dialog, hazard-class prompt, progress window, About box).
 #pragma once
 
-#include <QLabel>
-#include <QPushButton>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/ui/folderdialog.h"
+#include "common/ui/genshell.h"
 #include "common/ui/hazard.h"
 #include "common/ui/startup.h"
 #include "runtime/ui/progress.h"
@@ -29,15 +28,7 @@ class TFormStart : public common::ui::SplashWindow {
   void paintEvent(QPaintEvent* event) override;
 };
 
-class TFormAbout : public rt::ui::Form {
-  Q_OBJECT
-
- public:
-  TFormAbout();
-  QLabel* LabelTitle;
-  QPushButton* ButtonOK;
-};
-
+using TFormAbout = common::ui::AboutForm;
 using TFormOpen = common::ui::FolderDialog;
 using TObjHazardDialog = common::ui::TObjHazardDialog;
 using TFormProgress = rt::ui::ProgressForm;
@@ -56,15 +47,12 @@ rt::ui::ProgressLayout GeneratorProgressLayout();
 // The start-up routine of the splash: true when the program may go on.
 bool Initialize();
 
-// A form or data module of another unit, made at its place in the start-up
-// order: `TFormCont` is made by its unit's entry (its factory also sets the
-// main window's services it answers); a place whose entry nobody gives
-// stays empty.
-struct FormEntry {
-  const char* className;
-  std::function<void()> create;
-  std::function<void()> destroy;
-};
+// A form or data module of another unit is made at its place in the
+// start-up order by its entry (common::ui::FormEntry); a place whose entry
+// nobody gives stays empty. The contents dialog `TFormCont` is one of the
+// program's own forms: it sets the main window's services it answers when
+// it is made.
+using common::ui::FormEntry;
 
 // Creates every form and data module once, in the start-up order (the main
 // window first), `others` at their places.
@@ -76,6 +64,13 @@ void DestroyForms();
 // answers 3. True when a folder was opened and the message loop is to run
 // (the main window is shown then).
 bool StartProgram();
+
+// The RTF route's documents (TData.DocMode 0): item 23 of the generation
+// run, the substantiation, and item 24, the permit and then its application.
+// Each links the route to TData first; the run hides the progress window
+// afterwards. CreateForms binds them to the main window's services.
+void MakeRtfBases();
+void MakeRtfPermitDocs();
 
 // Points the engines at the generator's data module: the table engine's
 // shell and the RTF route's link (the database folder, the caption mode);

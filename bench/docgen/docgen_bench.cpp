@@ -3,7 +3,8 @@
 // run, one server started before both.
 //
 // BM_TableRun: every table item of the document list (TData's routines of
-// items 0 to 22) on a copy of the prepared demo, the workbooks written into
+// items 0 to 22) on a copy of the prepared demo with the cash flows of its
+// eight quarters filled in (table 11.1 widened), the workbooks written into
 // its Tables folder. BM_LoadAndSaveAll: each workbook that run wrote opened
 // and saved under another name. At the end both are timed in turns and the
 // ratio of their medians is printed.
@@ -18,11 +19,15 @@
 #include <system_error>
 #include <vector>
 
+#include "common/layout.h"
+#include "common/layouts.h"
+#include "common/storedtext.h"
 #include "docgen/dat.h"
 #include "docgen/datw.h"
 #include "docgen/genrep.h"
 #include "runtime/office/excel.h"
 #include "runtime/paths/paths.h"
+#include "runtime/tables/table.h"
 #include "runtime/ui/dialogs.h"
 
 namespace {
@@ -43,6 +48,7 @@ struct DemoCopy {
     if (ec) return;
     program = tmpl + "/";
     db = program + "DATA/DEMO";
+    writeCashFlows();
   }
   ~DemoCopy() {
     std::error_code ec;
@@ -50,6 +56,32 @@ struct DemoCopy {
   }
   DemoCopy(const DemoCopy&) = delete;
   DemoCopy& operator=(const DemoCopy&) = delete;
+
+ private:
+  // DOZVIL\APK.DB as the cash-flow page makes it for the demo's period
+  // (1/2026 to 4/2027): the clauses of its layout, an amount a quarter.
+  void writeCashFlows() const {
+    const common::Layout& layout = common::GetLayout("APK.DB");
+    auto fields = layout.fieldDefs();
+    for (int k = 1; k <= 8; ++k) fields.push_back({"kvartal" + std::to_string(k), rt::tables::FieldType::Float});
+    const std::string path = db + "/DOZVIL/APK.DB";
+    rt::tables::Table::create(path, fields);
+    auto t = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
+    int r = 0;
+    for (const auto& seed : layout.seeds) {
+      rt::tables::Record rec(fields.size());
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& name = fields[i].name;
+        if (name == "DodPK") {
+          for (const auto& [field, text] : seed)
+            if (field == name) rec[i] = common::ParseValue(common::EncodeStoredText(text), fields[i]);
+        } else {
+          rec[i] = common::ParseValue(std::to_string(1000 * ++r), fields[i]);
+        }
+      }
+      t->append(rec);
+    }
+  }
 };
 
 struct Setup {

@@ -1,5 +1,6 @@
 #include "common/ui/application.h"
 
+#include <QAction>
 #include <stdexcept>
 
 #include "runtime/ui/application.h"
@@ -18,6 +19,10 @@ void Terminate() {
 bool Terminated() { return gTerminated; }
 
 void ResetTerminated() { gTerminated = false; }
+
+void OnTriggered(QAction* action, std::function<void()> fn) {
+  QObject::connect(action, &QAction::triggered, action, [fn = std::move(fn)] { Guarded(fn); });
+}
 
 void setExceptionHandler(std::function<void(const std::exception& e)> handler) {
   if (!handler) {

@@ -7,6 +7,8 @@
 #include <exception>
 #include <functional>
 
+class QAction;
+
 namespace common::ui {
 
 // Installs the handler (nullptr: the runtime's default error box).
@@ -14,6 +16,9 @@ void setExceptionHandler(std::function<void(const std::exception& e)> handler);
 
 // Runs fn; an exception it lets through goes to the application's handler.
 void Guarded(const std::function<void()>& fn);
+
+// Runs fn, Guarded, when the menu item or tool button is triggered.
+void OnTriggered(QAction* action, std::function<void()> fn);
 
 // Asks the application to terminate: the message loop ends once the
 // current handler returns, and a start-up that has not reached the loop yet

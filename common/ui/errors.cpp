@@ -53,7 +53,8 @@ bool WriteIniFile(const std::string& path, const std::function<void(rt::ini::Ini
     write(ini);
     return true;
   } catch (const rt::ini::Error&) {
-    rt::ui::MessageBox("Не вдалося записати файл " + common::RealPath(path), "Помилка", rt::ui::MB_OK | rt::ui::MB_ICONERROR);
+    rt::ui::MessageBox("Не вдалося записати файл " + common::RealPath(path), "Помилка",
+                       rt::ui::MB_OK | rt::ui::MB_ICONERROR);
     return false;
   }
 }

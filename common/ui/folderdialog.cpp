@@ -59,7 +59,9 @@ FolderDialog::FolderDialog(const FolderDialogTexts& texts) : Form("FormOpen") {
   // mark is set before the tree moves its current row.
   const auto changing = [this] { ++modelChanging_; };
   const auto changed = [this] {
-    if (--modelChanging_ == 0) QMetaObject::invokeMethod(this, [this] { showChosenFolder(); }, Qt::QueuedConnection);
+    if (--modelChanging_ == 0)
+      QMetaObject::invokeMethod(
+          this, [this] { showChosenFolder(); }, Qt::QueuedConnection);
   };
   connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
   connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);

@@ -38,7 +38,7 @@ class FolderDialog : public rt::ui::Form {
   QLabel* Label1;
   QComboBox* DriveComboBox;
   QTreeView* DirectoryListBox;
-  QPushButton* ButtonOpen;   // "Вибрати", modal result 1, the default button
+  QPushButton* ButtonOpen;    // "Вибрати", modal result 1, the default button
   QPushButton* ButtonCancel;  // modal result 2
 
  protected:

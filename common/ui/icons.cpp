@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 #include <QTransform>
 
 namespace common::ui {
@@ -26,6 +27,22 @@ QIcon GearIcon() {
   p.setPen(QPen(QColor(70, 80, 90), 1));
   p.setBrush(QColor(130, 140, 150));
   p.drawPath(gear.subtracted(hole));
+  return QIcon(pm);
+}
+
+QIcon GenerateIcon() {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(60, 80, 130));
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF{{4, 2}, {15, 2}, {20, 7}, {20, 22}, {4, 22}});
+  p.setPen(QColor(120, 140, 190));
+  for (int i = 0; i < 4; ++i) p.drawLine(QLineF(7, 9 + 3 * i, 17, 9 + 3 * i));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 150, 60));
+  p.drawPolygon(QPolygonF{{13, 14}, {23, 18}, {13, 23}});
   return QIcon(pm);
 }
 

@@ -7,5 +7,7 @@ namespace common::ui {
 
 // A gear: the settings.
 QIcon GearIcon();
+// A document with a green arrow: "Сформувати" of the generators.
+QIcon GenerateIcon();
 
 }  // namespace common::ui

@@ -51,4 +51,12 @@ bool OpenFirstDatabase(const std::function<int()>& openDatabase, const rt::ui::F
   return !Terminated() && result == 1 && folderDialog.ModalResult() == rt::ui::mrOk;
 }
 
+bool RunStartup(SplashWindow& splash, const std::function<int()>& openDatabase, const rt::ui::Form& folderDialog,
+                rt::ui::Form& mainWindow) {
+  if (!WaitForSplash(splash)) return false;
+  if (!OpenFirstDatabase(openDatabase, folderDialog)) return false;
+  mainWindow.Show();
+  return true;
+}
+
 }  // namespace common::ui

@@ -13,6 +13,24 @@
 
 namespace common::ui {
 
+// A form or data module of the start-up order: its class name, and how it is
+// made and freed (its global instance set and cleared).
+struct FormEntry {
+  const char* className;  // "TFormTitle"
+  void (*create)();
+  void (*destroy)();
+};
+
+// An entry whose form is the class T with the global instance *Instance.
+template <class T, T** Instance>
+constexpr FormEntry FormOf(const char* className) {
+  return {className, [] { *Instance = new T(); },
+          [] {
+            delete *Instance;
+            *Instance = nullptr;
+          }};
+}
+
 // A pause that keeps window messages flowing.
 void PauseWithEvents(int ms);
 
@@ -51,5 +69,11 @@ bool WaitForSplash(SplashWindow& splash);
 // (Terminate). True when it answered 1 and the folder dialog's modal
 // result is 1 (a folder was confirmed).
 bool OpenFirstDatabase(const std::function<int()>& openDatabase, const rt::ui::Form& folderDialog);
+
+// The program block after the forms exist and the handler is installed:
+// the splash's wait, the first open-database dialog, and the main window
+// shown when a folder was opened. True when the message loop is to run.
+bool RunStartup(SplashWindow& splash, const std::function<int()>& openDatabase, const rt::ui::Form& folderDialog,
+                rt::ui::Form& mainWindow);
 
 }  // namespace common::ui

@@ -23,6 +23,7 @@
 #include "docgen/start.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
+#include "runtime/data/table.h"
 #include "runtime/ini/ini.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
@@ -327,8 +328,8 @@ TEST_F(Tarsa6, FolderWithoutItsWorkingTableKeepsTheOpenDatabase) {
     chooseFolder(dialogs);
     ASSERT_TRUE(StartProgram());
   }
+  // No SUBSTAN.DBF there: intNDI.db cannot be built.
   const std::string status = MainForm->StatusBar->currentMessage().toStdString();
-  Data->InterNDI.Open = [](TData&) { return false; };
   th::ScriptedDialogs dialogs;
   chooseFolder(dialogs, other);
   dialogs->answer(mrOk);
@@ -342,6 +343,7 @@ TEST_F(Tarsa6, FolderWithoutItsWorkingTableKeepsTheOpenDatabase) {
   EXPECT_EQ(th::shownText(MainForm, "EditDBPath"), db);
   EXPECT_EQ(MainForm->StatusBar->currentMessage().toStdString(), status);
   EXPECT_FALSE(fs::exists(other + "/T6.INI"));
+  EXPECT_FALSE(fs::exists(other + "/intNDI.db"));
 }
 
 // The class is asked for when T6.INI holds none or 0, never for 1 to 3; the
@@ -365,8 +367,10 @@ TEST_F(Tarsa6, ClassPromptOnlyWithoutAClass) {
     const char* t6;  // T6.INI's text, nullptr: no file
     bool asked;
     int cls;
-  } cases[] = {{nullptr, true, 1}, {"[OBJ_HAZARD_CLASS]\r\nclass=0\r\n", true, 2},
-               {"[OBJ_HAZARD_CLASS]\r\nclass=3\r\n", false, 3}, {"[PRPL]\r\nprpl_total=2\r\n", true, 3}};
+  } cases[] = {{nullptr, true, 1},
+               {"[OBJ_HAZARD_CLASS]\r\nclass=0\r\n", true, 2},
+               {"[OBJ_HAZARD_CLASS]\r\nclass=3\r\n", false, 3},
+               {"[PRPL]\r\nprpl_total=2\r\n", true, 3}};
   for (const Case& c : cases) {
     fs::remove(t6());
     if (c.t6) writeAll(t6(), c.t6);
@@ -395,14 +399,14 @@ TEST_F(Tarsa6, Screens) {
     ASSERT_TRUE(StartProgram());
   }
   MainForm->CheckListBoxDocs->setCurrentRow(23);
-  for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
-           {MainForm, "tarsa6_main.png"},
-           {FormSettings, "tarsa6_settings.png"},
-           {FormOpen, "tarsa6_open.png"},
-           {ObjHazardDialog, "tarsa6_class.png"},
-           {FormStart, "tarsa6_splash.png"},
-           {FormAbout, "tarsa6_about.png"},
-           {FormProgress, "tarsa6_progress.png"}}) {
+  for (auto [widget, name] :
+       std::initializer_list<std::pair<QWidget*, const char*>>{{MainForm, "tarsa6_main.png"},
+                                                               {FormSettings, "tarsa6_settings.png"},
+                                                               {FormOpen, "tarsa6_open.png"},
+                                                               {ObjHazardDialog, "tarsa6_class.png"},
+                                                               {FormStart, "tarsa6_splash.png"},
+                                                               {FormAbout, "tarsa6_about.png"},
+                                                               {FormProgress, "tarsa6_progress.png"}}) {
     EXPECT_FALSE(th::screenshot(widget, name).empty()) << name;
     if (widget != MainForm) widget->hide();
   }
@@ -444,7 +448,8 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
        },
        {{"Введене невірне значення.", "Помилка"}},
        false},
-      {"a missing table through the table layer", [&] { rt::tables::Table::open(missing); },
+      {"a missing table through the table layer",
+       [&] { rt::tables::Table::open(missing); },
        {{"База даних пошкоджена.", "Помилка"}, {"Не знайдено файл :  " + missing, "Помилка БД"}},
        true},
       {"a missing table through the SQL layer",
@@ -465,14 +470,16 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
        },
        {{"База речовин пошкоджена. Перевстановіть Тарсу 6 Х", "Помилка"}},
        true},
-      {"any other error", [&] { rt::tables::Table::open(db + "/BROKEN.DB"); },
+      {"any other error",
+       [&] { rt::tables::Table::open(db + "/BROKEN.DB"); },
        {{"Помилка програми.", "Помилка"}, {brokenMessage + "::-1", "Надішліть копію екрана з цим вікном"}},
        true},
   };
+  Data->DBPath = db;
+  Data->NSIPath = copy->nsi;
   for (const Case& c : cases) {
     common::ui::ResetTerminated();
-    int closes = 0;
-    Data->InterNDI.Close = [&](TData&) { ++closes; };
+    ASSERT_TRUE(Data->OpenInterNDI());
     th::ScriptedDialogs dialogs;
     for (std::size_t i = 0; i < c.boxes.size(); ++i) dialogs->answer(mrOk);
     rt::ui::setScreenCursor(rt::ui::Cursor::HourGlass);
@@ -484,7 +491,8 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
       EXPECT_EQ(dialogs.boxes()[i].icon, BoxIcon::Error) << c.what;
     }
     EXPECT_EQ(common::ui::Terminated(), c.ends) << c.what;
-    EXPECT_EQ(closes, c.ends ? 1 : 0) << c.what;
+    // Ending closes the working table.
+    EXPECT_EQ(Data->TableInterNDI.Active(), !c.ends) << c.what;
     EXPECT_EQ(rt::ui::screenCursor(), rt::ui::Cursor::Default) << c.what;
   }
   // A run under way names its document.
@@ -502,16 +510,18 @@ TEST_F(Tarsa6, ErrorsOfTheLayers) {
 TEST_F(Tarsa6, ExitAndClose) {
   if (!use(kPrepared)) GTEST_SKIP() << "no prepared demo in the build";
   CreateForms();
-  int closes = 0;
-  Data->InterNDI.Close = [&](TData&) { ++closes; };
+  Data->DBPath = db;
+  Data->NSIPath = copy->nsi;
+  ASSERT_TRUE(Data->OpenInterNDI());
   th::findAction(MainForm, "N1")->trigger();
   EXPECT_TRUE(common::ui::Terminated());
-  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(Data->TableInterNDI.Active());
   EXPECT_FALSE(Data->Closing);
+  ASSERT_TRUE(Data->OpenInterNDI());
   MainForm->Show();
   MainForm->close();
   EXPECT_TRUE(Data->Closing);
-  EXPECT_EQ(closes, 2);
+  EXPECT_FALSE(Data->TableInterNDI.Active());
 }
 
 // --- the generation run ---------------------------------------------------------------
@@ -677,11 +687,11 @@ class Tarsa6Settings : public Tarsa6 {
 
 // Every key of this program with its default, in the order they are saved.
 const std::vector<std::pair<std::string, int>> kDefaults = {
-    {"TAB9X/T9Mode", 1},     {"TAB9X/T9SMode", 0},     {"TABLES/NumMode", 0},  {"TAB12/T12Mode", 0},
-    {"TAB12/T12PerMode", 0}, {"TAB62/T62Mode", 0},     {"TAB62/T62proMode", 0}, {"TAB62/T62tgMode", 0},
-    {"TAB63/T63Mode", 0},    {"TAB63/T63TN", 1},       {"DOC/DocMode", 0},     {"TAB9X/T92SMode", 0},
-    {"TAB9X/T92NMode", 0},   {"TAB9X/T92short", 0},    {"TAB13/T13Group2TP", 0}, {"TABLES/T6Include", 1},
-    {"TABLES/delay", 3000},  {"TABLES/pack", 0},       {"DOC/Version", 0},     {"TABLES/TNMode", 1},
+    {"TAB9X/T9Mode", 1},     {"TAB9X/T9SMode", 0},  {"TABLES/NumMode", 0},    {"TAB12/T12Mode", 0},
+    {"TAB12/T12PerMode", 0}, {"TAB62/T62Mode", 0},  {"TAB62/T62proMode", 0},  {"TAB62/T62tgMode", 0},
+    {"TAB63/T63Mode", 0},    {"TAB63/T63TN", 1},    {"DOC/DocMode", 0},       {"TAB9X/T92SMode", 0},
+    {"TAB9X/T92NMode", 0},   {"TAB9X/T92short", 0}, {"TAB13/T13Group2TP", 0}, {"TABLES/T6Include", 1},
+    {"TABLES/delay", 3000},  {"TABLES/pack", 0},    {"DOC/Version", 0},       {"TABLES/TNMode", 1},
     {"TABLES/TNUMode", 1}};
 
 TEST_F(Tarsa6Settings, DefaultsAndTheFirstSaveWritingEveryKey) {
@@ -702,18 +712,26 @@ TEST_F(Tarsa6Settings, DefaultsAndTheFirstSaveWritingEveryKey) {
   EXPECT_EQ(MainForm->GroupFormat->ItemIndex(), 0);
   int filled = 0;
   MainForm->Services.FillDefaults = [&] { ++filled; };
-  int posted = 0, closed = 0;
-  Data->InterNDI.Post = [&](TData&) { ++posted; };
-  Data->InterNDI.Close = [&](TData&) { ++closed; };
+  fs::remove(db + "/intNDI.db");
   showAndPress("ButtonSave", [] {
     EXPECT_EQ(FormSettings->PageControl->currentWidget(), FormSettings->TabTables);
-    EXPECT_FALSE(FormSettings->PageControl->isTabVisible(FormSettings->PageControl->indexOf(FormSettings->TabHazardClass)));
+    EXPECT_FALSE(
+        FormSettings->PageControl->isTabVisible(FormSettings->PageControl->indexOf(FormSettings->TabHazardClass)));
     EXPECT_TRUE(FormSettings->Group9->isHidden());
     FormSettings->rgObjHazClass->SetItemIndex(2);
+    // The working table is open while the dialog shows (built, as the
+    // folder had none); an edit under way is posted by the save.
+    ASSERT_TRUE(Data->TableInterNDI.Active());
+    Data->TableInterNDI.First();
+    Data->TableInterNDI.Edit();
+    Data->TableInterNDI.FieldByName("TYPE_GR_SUBST").SetText("Органічні сполуки");
   });
   EXPECT_EQ(filled, 1);
-  EXPECT_EQ(posted, 1);
-  EXPECT_EQ(closed, 2);  // before the open when shown, after the save
+  EXPECT_FALSE(Data->TableInterNDI.Active());
+  ASSERT_TRUE(Data->OpenInterNDI());
+  Data->TableInterNDI.First();
+  EXPECT_EQ(Data->TableInterNDI.FieldByName("TYPE_GR_SUBST").AsInteger(), 5);
+  Data->CloseInterNDI();
   const rt::ini::IniFile ini(report());
   for (const auto& [name, value] : kDefaults) {
     const auto slash = name.find('/');
@@ -774,9 +792,8 @@ TEST_F(Tarsa6Settings, CancelWritesNothing) {
   rt::ini::IniFile(report()).WriteInteger("TAB12", "T12Mode", 1);
   rt::ini::IniFile(t6()).WriteInteger("OBJ_HAZARD_CLASS", "class", 2);
   const std::string reportBefore = readAll(report()), t6Before = readAll(t6());
-  int closed = 0;
-  Data->InterNDI.Close = [&](TData&) { ++closed; };
   showAndPress("ButtonCancel", [] {
+    EXPECT_TRUE(Data->TableInterNDI.Active());
     EXPECT_EQ(FormSettings->Group12->ItemIndex(), 1);
     EXPECT_EQ(FormSettings->rgObjHazClass->ItemIndex(), 1);
     FormSettings->Group12->SetItemIndex(0);
@@ -787,13 +804,15 @@ TEST_F(Tarsa6Settings, CancelWritesNothing) {
   EXPECT_EQ(readAll(t6()), t6Before);
   EXPECT_EQ(Data->T12Mode, 1);
   EXPECT_EQ(Data->ObjHazardClass, 2);
-  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(Data->TableInterNDI.Active());
 }
 
 // The working table cannot be opened: the dialog closes as it shows, with
 // the result 2, and reads nothing.
 TEST_F(Tarsa6Settings, ClosesAtOnceWithoutTheWorkingTable) {
-  Data->InterNDI.Open = [](TData&) { return false; };
+  // A folder without SUBSTAN.DBF: intNDI.db cannot be built.
+  Data->DBPath = dir / "other";
+  fs::create_directories(Data->DBPath);
   rt::ini::IniFile(report()).WriteInteger("TAB12", "T12Mode", 1);
   Data->T12Mode = 0;
   th::ScriptedDialogs dialogs;

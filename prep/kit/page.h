@@ -19,6 +19,7 @@
 
 #include "runtime/data/dataset.h"
 #include "common/layout.h"
+#include "common/ui/startup.h"
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/data/updatesql.h"
@@ -262,21 +263,9 @@ constexpr PageEntry PageOf(const char* className, const char* caption, ContentsI
 
 // A form of the pages' library that the program creates at start-up besides
 // the pages (one that is never shown, or a dialog whose create sets the
-// main window's hooks that reach it), found by its class name.
-struct FormEntry {
-  const char* className;  // "TFormTitle"
-  void (*create)();
-  void (*destroy)();
-};
-
-// An entry whose form is the class T with the global instance *Instance.
-template <class T, T** Instance>
-constexpr FormEntry FormOf(const char* className) {
-  return {className, [] { *Instance = new T(); },
-          [] {
-            delete *Instance;
-            *Instance = nullptr;
-          }};
-}
+// main window's hooks that reach it), found by its class name: an entry of
+// the start-up order (common/ui/startup.h).
+using common::ui::FormEntry;
+using common::ui::FormOf;
 
 }  // namespace prep

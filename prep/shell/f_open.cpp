@@ -12,7 +12,8 @@ using namespace rt::ui;
 TFormOpen* FormOpen = nullptr;
 
 TFormOpen::TFormOpen()
-    : FolderDialog({.label = "Оберіть каталог з файлами бази даних об'єкта", .cancel = "Відміна", .borderIcons = true}) {
+    : FolderDialog(
+          {.label = "Оберіть каталог з файлами бази даних об'єкта", .cancel = "Відміна", .borderIcons = true}) {
   auto* row = new QHBoxLayout();
   QWidget* body = Label1->parentWidget();
   CheckBoxNew = make<QCheckBox>(body, "CheckBoxNew", qs("Створити нову БД:"));

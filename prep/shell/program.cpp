@@ -117,10 +117,7 @@ void DestroyForms() {
 
 bool StartProgram() {
   setExceptionHandler([](const std::exception& e) { MainForm->AppException(e); });
-  if (!common::ui::WaitForSplash(*FormStart)) return false;
-  if (!common::ui::OpenFirstDatabase([] { return MainForm->OpenDatabase(); }, *FormOpen)) return false;
-  MainForm->Show();
-  return true;
+  return common::ui::RunStartup(*FormStart, [] { return MainForm->OpenDatabase(); }, *FormOpen, *MainForm);
 }
 
 }  // namespace prep

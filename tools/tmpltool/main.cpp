@@ -4,6 +4,7 @@
 //                                    the build has LibreOffice store as .xlt
 //   tmpltool ini OUT SOURCE...       TEMPLATE.INI from the sources' info lines
 //   tmpltool describe SOURCE         the descriptor the engine will read
+//   tmpltool rtf SOURCE OUT.rtf      an RTF template (rtf.h)
 // An output whose content is unchanged is not written again, so the office
 // conversion after it runs only when a template really changed.
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "tools/tmpltool/fods.h"
+#include "tools/tmpltool/rtf.h"
 #include "tools/tmpltool/sheet.h"
 
 namespace {
@@ -50,7 +52,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: tmpltool sheet SOURCE OUT.fods\n"
                "       tmpltool ini OUT SOURCE...\n"
-               "       tmpltool describe SOURCE\n");
+               "       tmpltool describe SOURCE\n"
+               "       tmpltool rtf SOURCE OUT.rtf\n");
   return 2;
 }
 
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
       return writeIfChanged(argv[2], tmpltool::templateIni(all)) ? 0 : 1;
     }
     if (cmd == "describe" && argc == 3) return printDescriptor(tmpltool::parseFile(argv[2]));
+    if (cmd == "rtf" && argc == 4) return writeIfChanged(argv[3], tmpltool::rtfTemplate(argv[2])) ? 0 : 1;
   } catch (const tmpltool::SourceError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -261,7 +261,8 @@ def main():
     first = folders[0]
     names = sorted(os.listdir(first))
     want = sorted([t + ".xlt" for t in TEMPLATES] + ["TEMPLATE.INI"])
-    extra = [n for n in names if n not in want and not n.endswith(".dot")]
+    # The text-document templates (.dot, .rtf) have tests of their own.
+    extra = [n for n in names if n not in want and not n.endswith((".dot", ".rtf"))]
     if [n for n in want if n not in names] or extra:
         fault(first, "holds %r" % names)
     for t in TEMPLATES:

@@ -76,8 +76,9 @@ const std::vector<Feed> kFeeds = {
     {"t13_2", "total", {"Query_13_2SUM"}},
 };
 
-// The fields of TDataW's data sets that fields.md lists as lacking.
-const std::set<std::string> kListedLacks = {"Query_8_1.ISNORM", "Query_9_1S.NAME_IST"};
+// The fields of TDataW's data sets that a block prints and the set lacks:
+// none (those fields.md lists are declared as empty calculated fields).
+const std::set<std::string> kListedLacks = {};
 
 // The fields of each feed's block that a data set fed to it lacks, as
 // "set.FIELD"; `find` gives the data set of a name.

@@ -344,10 +344,13 @@ TEST(Launch, TheDemoProgramFolderStartsItsGenerators) {
   TData data;
   const CommandStates commands = TestCommandFiles(data);
   EXPECT_TRUE(commands.ToT6);
+  EXPECT_TRUE(commands.ToTXML);
   SwitchToProgram(Target::Tarsa6, data);
   SwitchToProgram(Target::Tarsa6, data);
-  EXPECT_EQ(fake.started, (std::vector<std::string>{program + "tarsa6"}));
-  EXPECT_EQ(fake.looked, (std::vector<std::string>{"TMainForm|Тарса 6", "TMainForm|Тарса 6"}));
+  SwitchToProgram(Target::TarsaXml, data);
+  EXPECT_EQ(fake.started, (std::vector<std::string>{program + "tarsa6", program + "tarsaxml"}));
+  EXPECT_EQ(fake.looked,
+            (std::vector<std::string>{"TMainForm|Тарса 6", "TMainForm|Тарса 6", "TMainForm|Тарса XML"}));
   setLauncher(previous);
   rt::os::setProgramFolder({});
 }
