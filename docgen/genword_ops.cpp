@@ -202,21 +202,27 @@ void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds)
 
 // ---- tables ----
 
+std::string LastCaption;
+
 void NumberCaption() {
   WordSelection sel = Selection();
   switch (wordShell().NumMode()) {
     case 0:
-      sel.TypeText(" ");
+      LastCaption = " ";
+      sel.TypeText(LastCaption);
       break;
     case 2:
-      sel.TypeText("Таблиця " + std::to_string(TableNo));
+      LastCaption = "Таблиця " + std::to_string(TableNo);
+      sel.TypeText(LastCaption);
       ++TableNo;
       break;
     case 3:
-      sel.TypeText("Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter));
+      LastCaption = "Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter);
+      sel.TypeText(LastCaption);
       ++TableInChapter;
       break;
     default:
+      LastCaption = sel.Text();
       sel.MoveDown(kWdLine, 1, kWdMove);
       break;
   }

@@ -141,8 +141,10 @@ void InsertTable(const TableInsertion& table);
 std::function<void(const std::string&)>& TableInsertionProbe();
 // InsertTable as a guarded step with its checkpoints.
 bool InsertTableGuarded(const TableInsertion& table);
-// The caption found is selected: numbered by NumMode.
+// The caption found is selected: numbered by NumMode. LastCaption is the
+// caption's text afterwards.
 void NumberCaption();
+extern std::string LastCaption;
 
 // Page layout steps on the selection.
 void OwnSection();

@@ -2,7 +2,7 @@
 // and the description of the productions as nested blocks (industry,
 // equipment group of the industry, its productions with their material
 // balance, its equipment with the working regimes), and its copy in the
-// later parts (not written yet: the entry does nothing).
+// later parts of the substantiation.
 #include "docgen/datw.h"
 #include "docgen/genword.h"
 #include "docgen/genword_chapters.h"
@@ -11,6 +11,11 @@
 namespace docgen {
 
 using namespace rt::office;
+
+namespace {
+// The caption that the production chapter gave table 2.1 in this run.
+std::string ProductionCaption;
+}  // namespace
 
 namespace {
 
@@ -94,10 +99,14 @@ void WordWriteProductions() {
                       .tableFile = "DOZVIL\\OTH.DB"},
                      w.QueryTLinkD);
 
-  // 3, 4: table 2.1 two lines below its heading.
+  // 3, 4: table 2.1 two lines below its heading; its caption as written
+  // is what the copies of the chapter renumber.
+  ProductionCaption.clear();
   if (FindRequired("Перелік видів продукції")) {
     Selection().MoveDown(kWdLine, 2, kWdMove);
-    InsertTableGuarded({.workbook = "t2_1.xls", .caption = "Таблиця 2.1", .fontSize = 9});
+    LastCaption.clear();
+    if (InsertTableGuarded({.workbook = "t2_1.xls", .caption = "Таблиця 2.1", .fontSize = 9}))
+      ProductionCaption = LastCaption;
   }
   Pause(2000);
 
@@ -111,6 +120,61 @@ void WordWriteProductions() {
   repeatOrRemove(kIndustry, w.QueryInd, {"DOZVIL\\IND.DB"}, [&w] { writeIndustry(w); });
 }
 
-void CopyProductionDescription(const std::string& /*endHeading*/) {}
+void CopyProductionDescription(const std::string& endHeading) {
+  // 1 to 7: the insertion point, then the description from three lines
+  // below the first heading of the chapter to five characters before the
+  // end heading that follows it.
+  WordSelection sel = Selection();
+  const long insertion = sel.Start();
+  Pause(2000);
+  sel.HomeKey(kWdStory, kWdMove);
+  if (!FindRequired("Відомості щодо виробничої програми")) {
+    sel.SetStart(insertion);
+    sel.SetEnd(insertion);
+    return;
+  }
+  // From the start of the heading's line: the third line below, whole.
+  sel.HomeKey(kWdLine, kWdMove);
+  sel.MoveDown(kWdLine, 3, kWdMove);
+  const long copyStart = sel.Start();
+  sel.MoveDown(kWdLine, 1, kWdMove);
+  const bool ends = FindText(endHeading);
+  const long copyEnd = sel.Start() - 5;
+  if (!ends || copyEnd <= copyStart || insertion < copyEnd) {
+    // The end heading missing (or not after the start): nothing copied.
+    if (!ends) RecordNotInTemplate(endHeading);
+    sel.SetStart(insertion);
+    sel.SetEnd(insertion);
+    return;
+  }
+  sel.MoveDown(kWdLine, 1, kWdMove);
+  // 8: the copy pasted at the insertion point.
+  sel.SetStart(copyStart);
+  sel.SetEnd(copyEnd);
+  sel.Copy();
+  sel.SetStart(insertion);
+  sel.SetEnd(insertion);
+  sel.Paste();
+  const long pastedEnd = sel.Start();
+  // 9: the copy's table caption as the chapter wrote it, found inside the
+  // copy only, renumbered for its place; the cursor back after the copy (its
+  // distance to the end of the document does not change).
+  const int mode = wordShell().NumMode();
+  if ((mode == 2 || mode == 3) && !ProductionCaption.empty() && ProductionCaption != " ") {
+    sel.EndKey(kWdStory, kWdMove);
+    const long tail = sel.Start() - pastedEnd;
+    sel.SetStart(insertion);
+    sel.SetEnd(insertion);
+    if (FindText(ProductionCaption) && sel.End() <= pastedEnd) {
+      sel.TypeText(mode == 2 ? "Таблиця " + std::to_string(TableNo++)
+                             : "Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter++));
+    }
+    sel.EndKey(kWdStory, kWdMove);
+    const long after = sel.Start() - tail;
+    sel.SetStart(after);
+    sel.SetEnd(after);
+  }
+  sel.MoveDown(kWdLine, 2, kWdMove);
+}
 
 }  // namespace docgen

@@ -1,7 +1,7 @@
 // The Word route's proposal tables 9.1 and 9.2 (one per emission source),
 // the permit conditions, the cost and control tables (11.1 and 12.1), and
-// the proposals and information parts of the substantiation (not written
-// yet: those entries do nothing).
+// the proposals and information parts of the substantiation.
+#include <cmath>
 #include <string>
 
 #include "docgen/datw.h"
@@ -9,6 +9,7 @@
 #include "docgen/genword_chapters.h"
 #include "docgen/genword_ops.h"
 #include "docgen/tablefile.h"
+#include "runtime/ini/ini.h"
 
 namespace docgen {
 
@@ -189,8 +190,203 @@ void WordWriteControlTable() {
                       .paragraphAfter = true});
 }
 
-void WordWriteProposals() {}
-void WordWriteProposalIntro() {}
-void WordWriteInformation() {}
+namespace {
+
+// The open data set's fields filled, the set closed also when it throws.
+void fillFrom(rt::data::Query& q) {
+  OpenOnDatabase(q);
+  try {
+    FillFieldMarkers(q);
+  } catch (...) {
+    q.Close();
+    throw;
+  }
+  q.Close();
+}
+
+// A table of the proposals part at the cursor, a guarded step of its own.
+bool partTable(const std::string& workbook, const char* caption) {
+  return InsertTableGuarded({.workbook = workbook, .caption = caption, .paragraphAfter = true});
+}
+
+}  // namespace
+
+void WordWriteProposalIntro() {
+  if (DbFileExists("DOZVIL\\OBJ.DB")) fillFrom(RouteData().QueryIntroDp);
+  // The site block and the count that follows it.
+  const ForwardBlock sites{.marker = "PR_PL", .lines = 2};
+  if (!SelectForwardBlock(sites) || !DbFileExists("DOZVIL\\PRPL.DB")) return;
+  rt::data::Query& q = RouteData().QueryPrPlDp;
+  OpenOnDatabase(q);
+  try {
+    FillForwardBlock(sites, q);
+    Selection().MoveUp(kWdScreen, 2, kWdMove);
+    if (FindRequired("PRPLCOUNT")) {
+      const int total =
+          rt::ini::IniFile(wordShell().DBPath() + "\\T6.INI").ReadInteger("PRPL", "prpl_total", 0);
+      Selection().TypeText(std::to_string(total != 0 ? total : q.RecordCount()));
+    }
+  } catch (...) {
+    q.Close();
+    throw;
+  }
+  q.Close();
+}
+
+void WordWriteProposals() {
+  TDataW& w = RouteData();
+  // 1 to 3
+  ChapterStart();
+  NoChapterCount = true;
+  if (FindRequired("Пропозиції на отримання")) {
+    if (Amendment) Selection().TypeText("Пропозиції на внесення змін до існуючого");
+    // The object's markers from the start of their line on.
+    Selection().HomeKey(kWdLine, kWdMove);
+    Selection().MoveDown(kWdLine, 3, kWdMove);
+    WordWriteProposalIntro();
+    Selection().MoveDown(kWdLine, 3, kWdMove);
+  }
+  Pause(2000);
+  // 4: the production description, copied or, for a new object, written.
+  if (!NewObject) {
+    if (FindRequired("Відомості щодо виробничої програми")) {
+      Selection().MoveDown(kWdLine, 2, kWdMove);
+      CopyProductionDescription("Генеральний план");
+    }
+  } else {
+    WordWriteProductions();
+  }
+  // 5 to 9: the chapters again, each at its next heading.
+  WordWriteMaterialsTable();
+  WordWriteFuelTable();
+  Pause(2000);
+  WordWriteMeasuresTable();
+  Pause(2000);
+  SkipTable102 = true;
+  WordWriteReductionTables();
+  Pause(2000);
+  WordWriteComplianceTable();
+  Pause(2000);
+  if (FindRequired("Пропозиції щодо дозволених обсягів викидів забруднюючих речовин")) {
+    Selection().MoveDown(kWdLine, 1, kWdMove);
+    WordWriteProposalTables();
+    Pause(2000);
+    WordWriteConditions();
+    Pause(2000);
+  }
+  // 10: the rest of the template up to the line above the next heading
+  // kept; only when that heading follows.
+  {
+    WordSelection sel = Selection();
+    const long cutStart = sel.Start();
+    const char* next = wordShell().ObjHazardClass() < 3 ? "Заходи щодо здійснення контролю"
+                                                         : "Інформація про отримання дозволу";
+    if (FindRequired(next)) {
+      sel.MoveUp(kWdLine, 1, kWdMove);
+      const long cutEnd = sel.Start();
+      if (cutEnd > cutStart) {
+        sel.SetStart(cutStart);
+        sel.SetEnd(cutEnd);
+        sel.Delete();
+      } else {
+        sel.SetStart(cutStart);
+        sel.SetEnd(cutStart);
+      }
+    }
+  }
+  // 11 to 14: table 12.1, then 13.1 and 13.2 per production.
+  WordWriteControlTable();
+  Pause(2000);
+  CheckpointAndReopen();
+  Selection().TypeParagraph();
+  Retried = false;
+  SaveCheckpoint();
+  partTable("t13_1.xls", "Таблиця 13.1");
+  Retried = false;
+  CheckpointAndReopen();
+  if (DbFileExists("DOZVIL\\PRO.DB")) {
+    rt::data::Query& pro = w.QueryPro2;
+    OpenOnDatabase(pro);
+    try {
+      for (pro.First(); !pro.Eof(); pro.Next())
+        partTable(TableFileName("t13_2", "(" + pro.FieldByName("TCODE").AsString() + ")"), "Таблиця 13.2");
+    } catch (...) {
+      pro.Close();
+      throw;
+    }
+    pro.Close();
+  }
+  NoChapterCount = false;
+  CheckpointAndReopen();
+}
+
+void WordWriteInformation() {
+  TDataW& w = RouteData();
+  ChapterStart();
+  NoChapterCount = true;
+  // The switches of the repeated parts: 0 includes a part (no row, or no
+  // table: every part).
+  int inc[5] = {0, 0, 0, 0, 0};
+  if (DbFileExists("DOZVIL\\COM.DB")) {
+    rt::data::Query& com = w.QueryInfoCom;
+    OpenOnDatabase(com);
+    if (!com.Eof())
+      for (int i = 0; i < 5; ++i)
+        inc[i] = static_cast<int>(std::lround(com.FieldByName("Inc" + std::to_string(i + 1)).AsFloat()));
+    com.Close();
+  }
+  if (FindRequired("Інформація")) Selection().MoveDown(kWdLine, 2, kWdMove);
+  if (FindRequired("Опис промислового")) Selection().MoveDown(kWdLine, 2, kWdMove);
+  if (inc[0] == 0) CopyProductionDescription(NewObject ? "Відомості щодо сировини" : "Генеральний план");
+  Pause(2000);
+  if (inc[1] == 0 && !NewObject) WordWriteEmissionTables();
+  Pause(2000);
+  if (inc[2] == 0) WordWriteMeasuresTable();
+  Pause(2000);
+  SkipTable102 = true;
+  if (inc[3] == 0) WordWriteReductionTables();
+  Pause(2000);
+  if (inc[4] == 0) {
+    if (FindRequired("Пропозиції щодо дозволених обсягів викидів забруднюючих речовин")) {
+      Selection().MoveDown(kWdLine, 1, kWdMove);
+      WordWriteProposalTables();
+      Pause(2000);
+      WordWriteConditions();
+    }
+  } else if (FindRequired("CASENUM")) {
+    Selection().EndKey(kWdLine, kWdExtend);
+    Selection().Delete();
+  }
+  Pause(2000);
+  // The summary, then the sources of information.
+  if (FindRequired("RESUME")) {
+    Selection().MoveUp(kWdLine, 1, kWdMove);
+    if (DbFileExists("DOZVIL\\RESUME.DB")) fillFrom(w.QueryResume);
+  }
+  if (FindRequired("REFID")) {
+    WordSelection sel = Selection();
+    sel.MoveDown(kWdLine, 1, kWdExtend);
+    bool rows = false;
+    if (DbFileExists("DOZVIL\\REF.DB")) {
+      sel.Copy();
+      rt::data::Query& ref = w.QueryRef;
+      OpenOnDatabase(ref);
+      try {
+        rows = ref.RecordCount() > 0;
+        if (rows) FillForwardBlock({.marker = "REFID", .lines = 1, .lineDownAfter = true}, ref);
+      } catch (...) {
+        ref.Close();
+        throw;
+      }
+      ref.Close();
+    }
+    if (!rows) {
+      sel.Delete();
+      sel.MoveUp(kWdLine, 4, kWdExtend);
+      sel.Delete();
+    }
+  }
+  NoChapterCount = false;
+}
 
 }  // namespace docgen

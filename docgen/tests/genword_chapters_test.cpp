@@ -2,6 +2,7 @@
 // production chapter, the general plan, the sanitary zone, the dispersion
 // summary and the tables of raw materials, fuel and the district.
 #include <QImage>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -727,6 +728,184 @@ TEST_F(WordChapterTest, ConditionsLineByLine) {
   EXPECT_NE(content().find("Умови дозволу\nCASENUM CASETEXT\n"), std::string::npos) << content();
   finish();
   BuildingPermit = false;
+}
+
+
+// --- the proposals part, the copy of the description, the information part ---------------
+
+struct ProposalsCase {
+  const char* name;
+  int hazardClass;
+  bool amendment;
+  bool newObject;
+  int prplTotal;
+  std::vector<std::string> present, absent;
+  std::multiset<std::string> captions;  // tables of the part (mode 1)
+};
+
+TEST_F(WordChapterTest, ProposalsPartByClassAndObject) {
+  const std::vector<ProposalsCase> cases = {
+      {"class 2, an amendment, five sites counted 3", 2, true, false, 3,
+       {"Пропозиції на внесення змін до існуючого дозволу на викиди", "1. Майданчик 1", "5. Майданчик 5",
+        "Кількість виробничих майданчиків: 3", "Опис виробництв (копія розділу 2):\nТехнологічні зв'язки",
+        "Заходи щодо здійснення контролю", "Технологічні нормативи"},
+       {"Пропозиції на отримання", "Додаткові відомості до пропозицій.\nДодаткові", "PRPLCOUNT"},
+       {"Таблиця 2.1:3", "Таблиця 2.1:3", "Таблиця 12.1:3", "Таблиця 13.1:3", "Таблиця 13.2:3", "Таблиця 13.2:3"}},
+      {"class 3: the cut ends above the information part", 3, false, false, 0,
+       {"Пропозиції на отримання", "Кількість виробничих майданчиків: 5", "Інформація про отримання дозволу"},
+       {"Додаткові відомості", "Заходи щодо здійснення контролю"},
+       {"Таблиця 2.1:3", "Таблиця 2.1:3", "Таблиця 13.1:3", "Таблиця 13.2:3", "Таблиця 13.2:3"}},
+      {"a new object writes its production chapter", 2, false, true, 0,
+       {"Пропозиції на отримання", "1. Майданчик 1", "10.1. Цех", "101. Виробництво 101"},
+       {"CODE_IND", "TCODE"},
+       {"Таблиця 2.1:3", "Таблиця 12.1:3", "Таблиця 13.1:3", "Таблиця 13.2:3", "Таблиця 13.2:3"}},
+  };
+  industries({{"10.1", "Цех"}});
+  productions({{101, "Цех", "", {}}, {205, "Цех", "", {}}});
+  groups({});
+  sites(5);
+  attachExcel();
+  for (const char* t : {"t2_1.xls", "t12_1.xls", "t13_1.xls", "t13_2(101).xls", "t13_2(205).xls"})
+    makeWorkbook(t, std::string("Таблиця ") + (t[1] == '2' ? "2.1" : t[2] == '2' ? "12.1" : t[4] == '1' ? "13.1" : "13.2"));
+  ExcelApp.reset();
+  for (const ProposalsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    hazardClass_ = c.hazardClass;
+    numMode_ = 1;
+    NewObject = c.newObject;
+    rt::ini::IniFile(db_ + "/T6.INI").WriteInteger("PRPL", "prpl_total", c.prplTotal);
+    fs::remove(db_ + "/Docs/error.log");
+    startTemplate("bases" + std::to_string(c.hazardClass) + (c.newObject ? "n" : ""));
+    StartErrorLog();
+    if (!c.newObject) {
+      object("отримання дозволу на викиди");
+      WordWriteIntro();
+      WordWriteProductions();
+    }
+    Amendment = c.amendment;
+    WordWriteProposals();
+    const std::string part = between(c.newObject ? "Пропозиції на" : "Пропозиції на", "для ознайомлення громадськості");
+    const std::string text = content().substr(content().rfind(c.amendment ? "Пропозиції на внесення" : "Пропозиції на отримання"));
+    for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+    for (const std::string& p : c.absent) EXPECT_EQ(text.find(p), std::string::npos) << p << "\n" << text;
+    std::multiset<std::string> expected = c.captions;
+    const std::multiset<std::string> made = tables();
+    for (const std::string& t : expected)
+      EXPECT_GE(made.count(t), expected.count(t)) << t << " in " << made.size() << " tables";
+    // Table 2.1 in the chapter and in the part's copy (a new object: once).
+    const size_t expectedTables = (c.newObject ? 1u : 2u) + (c.hazardClass < 3 ? 1u : 0u) + 3u;
+    EXPECT_EQ(count(content(), "Сталь"), expectedTables) << text;
+    EXPECT_FALSE(NoChapterCount);
+    EXPECT_TRUE(SkipTable102);
+    EXPECT_EQ(log().ReadInteger("ERRORS", "errors", 0), 0) << readAll(db_ + "/Docs/error.log");
+    finish();
+    (void)part;
+  }
+  NewObject = false;
+}
+
+TEST_F(WordChapterTest, CopyOfTheDescriptionArrivesWholeAndRenumbered) {
+  industries({{"10.1", "Цех"}}, "схема.png");
+  picture("схема.png");
+  productions({{101, "Цех", "Котли", {{"Газ", "Тепло"}}}});
+  groups({{"Цех", "Котли", {"base"}}});
+  attachExcel();
+  makeWorkbook("t2_1.xls", "Таблиця 2.1");
+  ExcelApp.reset();
+  for (int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    numMode_ = mode;
+    TableNo = 1;
+    ChapterNo = 1;
+    TableInChapter = 1;
+    startTemplate("bases2");
+    WordWriteProductions();
+    const std::string original = between("Технологічні зв'язки", "Викиди від виробництва");
+    // In mode 2 a later table "Таблиця 10" stands before the copy's place;
+    // the copy's own caption is the one renumbered.
+    TableNo = 10;
+    ChapterNo = 13;
+    TableInChapter = 4;
+    ASSERT_TRUE(FindText("Відомості щодо виробничої програми об'єкта\nОпис") || FindText("Опис виробництв (копія"));
+    Selection().MoveDown(kWdLine, 2, kWdMove);
+    CopyProductionDescription("Генеральний план");
+    const std::string text = content();
+    const std::string copy = text.substr(text.find("Опис виробництв (копія розділу 2):"));
+    std::string expected = original;
+    if (mode == 2) expected = rt::text::replaceAll(expected, "Таблиця 1\n", "Таблиця 10\n");
+    if (mode == 3) expected = rt::text::replaceAll(expected, "Таблиця 2.1\n", "Таблиця 13.4\n");
+    EXPECT_NE(copy.find(expected), std::string::npos) << expected << "\n----\n" << copy;
+    EXPECT_EQ(TableNo, mode == 2 ? 11 : 10);
+    EXPECT_EQ(TableInChapter, mode == 3 ? 5 : 4);
+    // Two balance tables and two tables 2.1, two pictures.
+    EXPECT_EQ(WordDoc->Tables().Count(), 4);
+    WordDoc->Save();
+    EXPECT_EQ(savedLayout(db_ + "/Docs/bases2.doc").pictures, 2);
+    finish();
+  }
+}
+
+struct InformationCase {
+  const char* name;
+  bool newObject;
+  std::vector<int> inc;  // empty: no row
+  bool refs;             // REF.DB with two rows, else none
+  std::vector<std::string> present, absent;
+};
+
+TEST_F(WordChapterTest, InformationPartBySwitches) {
+  const std::vector<InformationCase> cases = {
+      {"all switches 0", false, {0, 0, 0, 0, 0}, true,
+       {"Опис промислового об'єкта\n\nТехнологічні зв'язки", "Сталь", "1. Умова", "Стислий зміст\nПідсумок для громадськості",
+        "1. Перше джерело\n\n2. Друге джерело"},
+       {"CASENUM", "RESUME", "REFID"}},
+      {"no row, no sources", false, {}, false, {"Технологічні зв'язки", "1. Умова", "Стислий зміст"},
+       {"Джерела інформації", "REFID", "Перелік джерел інформації"}},
+      {"Inc5 = 1", false, {0, 1, 1, 1, 1}, true, {"(номер, умова):\n\n"}, {"CASENUM", "1. Умова"}},
+      {"a new object", true, {0, 0, 0, 0, 0}, true, {"Технологічні зв'язки"}, {"Сталь"}},
+  };
+  industries({{"10.1", "Цех"}});
+  productions({{101, "Цех", "", {}}});
+  groups({});
+  MakeLayoutTable(dozvil("UmDozV.DB"), "UmDozV.DB",
+                  {{{"Code1", N(1)}, {"Code2", N(0)}, {"Code3", N(0)}, {"Code4", N(0)}, {"TextMemo", S(enc("Умова"))}}});
+  MakeLayoutTable(dozvil("RESUME.DB"), "RESUME.DB", {{{"RESUM", S(enc("Підсумок для громадськості"))}}});
+  attachExcel();
+  makeWorkbook("t6_1.xls", "Таблиця 6.1");
+  ExcelApp.reset();
+  for (const InformationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewObject = c.newObject;
+    numMode_ = 1;
+    std::vector<NamedRow> com;
+    if (!c.inc.empty()) {
+      NamedRow row;
+      for (int i = 0; i < 5; ++i) row.push_back({"Inc" + std::to_string(i + 1), N(c.inc[static_cast<size_t>(i)])});
+      com.push_back(row);
+    }
+    MakeLayoutTable(dozvil("COM.DB"), "COM.DB", com);
+    fs::remove(dozvil("REF.DB"));
+    if (c.refs)
+      MakeLayoutTable(dozvil("REF.DB"), "REF.DB",
+                      {{{"ID", N(2)}, {"NAME", S(enc("Друге джерело"))}}, {{"ID", N(1)}, {"NAME", S(enc("Перше джерело"))}}});
+    startTemplate(c.newObject ? "bases2n" : "bases2");
+    if (!c.newObject) {
+      WordWriteProductions();
+    } else {
+      ASSERT_TRUE(FindText("Відомості щодо виробничої програми"));
+      WordWriteProductions();
+    }
+    ASSERT_TRUE(FindText("Заходи щодо здійснення контролю"));
+    WordWriteInformation();
+    const std::string text = content();
+    const std::string part = text.substr(text.rfind("Інформація про отримання дозволу"));
+    for (const std::string& p : c.present) EXPECT_NE(part.find(p), std::string::npos) << p << "\n" << part;
+    for (const std::string& p : c.absent) EXPECT_EQ(part.find(p), std::string::npos) << p << "\n" << part;
+    EXPECT_TRUE(SkipTable102);
+    EXPECT_FALSE(NoChapterCount);
+    finish();
+  }
+  NewObject = false;
 }
 
 }  // namespace
