@@ -82,9 +82,10 @@ class WordProgram : public rt::office::testing::OfficeTest {
   std::string db;
 };
 
-// From one text to the next in the document.
-std::string part(const std::string& text, const std::string& from, const std::string& to) {
-  size_t a = text.rfind(from);  // after the contents
+// From one text to the next in the document: from its first occurrence, or
+// from its last (a heading that the contents list too).
+std::string part(const std::string& text, const std::string& from, const std::string& to, bool last = true) {
+  size_t a = last ? text.rfind(from) : text.find(from);
   if (a == std::string::npos) return "(no " + from + ")";
   size_t b = text.find(to, a);
   return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
@@ -100,7 +101,7 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
     const std::string& text = texts[reader];
     // The production chapter: the links, table 2.1, the boiler house and the
     // repair workshop with their productions, balances, groups and regimes.
-    const std::string production = part(text, "Технологічні зв'язки", "3. Генеральний план");
+    const std::string production = part(text, "Технологічні зв'язки", "3. Генеральний план", false);
     for (const char* value :
          {"Газзбут-Демо", "Міськтепло", "Перелік видів продукції", "Теплова енергія", "9800",
           "33.12. Ремонт і технічне обслуговування машин і устатковання",
@@ -125,9 +126,19 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
     }
     for (const char* marker : {"TLINK_", "CODE_IND", "NAME_IND", "TEHOP_", "TCODE", "TNAME", "MATIN_", "MATOUT_",
                                "EQGROUP", "PR_POW", "FACT_POW", "RES_POW", "MU1", "REGIM", "WORKH", "PERDAYS", "SZZ_",
-                               "ESTRESUME", ">>ERROR"})
+                               "ESTRESUME", "PR_PL", "PRPLCOUNT", "OBJNAME", "CASENUM", "CASETEXT", "REFID",
+                               "REFNAME", ">>ERROR"})
       EXPECT_EQ(text.find(marker), std::string::npos) << marker;
   }
+  // The contents updated with the chapters; the proposals part with its
+  // copy of the description and tables 13.1 and 13.2 of both productions.
+  const std::string& text = texts[0];
+  EXPECT_GE(count(text, "Відомості щодо виробничої програми"), 4u);
+  const std::string proposals = part(text, "Пропозиції на отримання", "Інформація про отримання дозволу");
+  for (const char* value : {"Теплосервіс-Демо", "Кількість виробничих майданчиків: 1", "Газзбут-Демо",
+                            "303. Ремонт обладнання", "Азоту діоксид"})
+    EXPECT_NE(proposals.find(value), std::string::npos) << value << "\n" << proposals;
+
   // The emission tables the demo's workbooks give (6.5, 10.1, 10.2), with
   // 6.5 in a landscape section and portrait after the chapter.
   EXPECT_NE(texts[0].find("Вуглецю оксид"), std::string::npos);
@@ -159,10 +170,11 @@ TEST_F(WordProgram, ThePermitOfThePreparedDemo) {
     for (const char* marker : {"CASENUM", "CASETEXT", "OBJNAME", ">>ERROR"})
       EXPECT_EQ(text.find(marker), std::string::npos) << marker;
   }
-  // Tables 10.1 and 10.2, and one table 9.2 per workbook of a source.
+  // Tables 10.1 and 10.2, and one table 9.2 per workbook of a source (the
+  // demo has no main source).
   size_t proposals = 0;
   for (const auto& e : fs::directory_iterator(db + "/Tables"))
-    if (e.path().filename().string().rfind("t9_", 0) == 0) ++proposals;
+    if (e.path().filename().string().rfind("t9_2(", 0) == 0) ++proposals;
   const std::string xml = rt::office::testing::documentAsFlatXml(db + "/Docs/dozvil.doc");
   const bool control = fs::exists(db + "/Tables/t12_1.xls");
   EXPECT_EQ(count(xml, "<table:table "), 2 + proposals + (control ? 1 : 0));
