@@ -2,7 +2,10 @@
 // that anyone can open them: scripts/test runs this program after the tests.
 // It is not one of the suite's tests: it runs the generators as a user does
 // (the document generator's "Вибрати все", "Сформувати" by each route; the
-// XML generator's run) on a copy of the prepared demo, then puts the output
+// XML generator's "Сформувати" for the six cases of class and format, each
+// under the name typed into the file-name box, DEMO_<class> in the old
+// format and DEMO_<class>_new in the new one, with the cash-flow table made
+// as its page makes it) on a copy of the prepared demo, then puts the output
 // folders of that copy (Tables, DOCS, xml) into build/demo-run/DATA/DEMO in
 // place of the old ones.
 //
@@ -24,6 +27,11 @@
 #include "runtime/ini/ini.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/ui/testing/harness.h"
+#include "xmlgen/dat.h"
+#include "xmlgen/main.h"
+#include "xmlgen/run.h"
+#include "xmlgen/start.h"
+#include "xmlgen/tests/cashflow.h"
 
 namespace {
 
@@ -93,15 +101,17 @@ class Demo : public rt::office::testing::OfficeTest {
     docgen::DestroyForms();
   }
 
-  // The copy's output folders in place of the demo program folder's.
+  // The copy's output folders into the demo program folder's (emptied of
+  // the last run's by main before the first test).
   void keep() {
     const fs::path to = fs::path(gDemoRun) / "DATA/DEMO";
     for (const char* name : kOutputs) {
       const fs::path made = entryNamed(copy->db, name);
       if (made.empty()) continue;
-      if (const fs::path old = entryNamed(to, name); !old.empty()) fs::remove_all(old);
-      fs::copy(made, to / made.filename(), fs::copy_options::recursive);
-      std::cout << "demo_outputs: " << (to / made.filename()).string() << "\n";
+      fs::path into = entryNamed(to, name);
+      if (into.empty()) into = to / made.filename();
+      fs::copy(made, into, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      std::cout << "demo_outputs: " << into.string() << "\n";
     }
   }
 };
@@ -115,6 +125,38 @@ TEST_F(Demo, Documents) {
   keep();
 }
 
+// The XML generator on the copy: started with the class asked for, then
+// for every class and format "Сформувати" with the name typed in, the
+// question about the compatibility log answered Yes and the closing one No.
+TEST_F(Demo, XmlDocuments) {
+  xmlgen::testing::MakeCashFlowTable(copy->db);
+  fs::remove(copy->db + "/T6.INI");
+  xmlgen::CreateForms();
+  xmlgen::BindRun(*xmlgen::Data);
+  xmlgen::ProgramRun().OpenDocument = [](const std::string&) { return true; };
+  {
+    th::ScriptedDialogs dialogs;
+    dialogs->answerModal("FormOpen", [](QWidget&) { th::press(xmlgen::FormOpen, "ButtonOpen"); });
+    dialogs->answerModal("ObjHazardDialog", [](QWidget&) { th::press(xmlgen::ObjHazardDialog, "Button1"); });
+    ASSERT_TRUE(xmlgen::StartProgram());
+  }
+  for (int objClass = 1; objClass <= 3; ++objClass)
+    for (bool newFormat : {false, true}) {
+      xmlgen::Data->ObjHazardClass = objClass;
+      (newFormat ? xmlgen::MainForm->RadioButtonNew : xmlgen::MainForm->RadioButtonOld)->click();
+      const std::string name = "DEMO_" + std::to_string(objClass) + (newFormat ? "_new" : "");
+      xmlgen::MainForm->EditFileName->setText(QString::fromStdString(name));
+      th::ScriptedDialogs dialogs;
+      if (!fs::exists(copy->db + "/DOZVIL/CHECK.TXT")) dialogs->answer(rt::ui::mrYes);
+      dialogs->answer(rt::ui::mrNo);
+      th::press(xmlgen::MainForm, "BitBtn1");
+      EXPECT_TRUE(fs::exists(copy->db + "/xml/" + name + ".xml")) << name;
+    }
+  xmlgen::MainForm->hide();
+  xmlgen::DestroyForms();
+  keep();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,5 +167,8 @@ int main(int argc, char** argv) {
   }
   gPrepared = argv[1];
   gDemoRun = argv[2];
+  // The last run's documents go first, so that only this run's are kept.
+  for (const char* name : kOutputs)
+    if (const fs::path old = entryNamed(fs::path(gDemoRun) / "DATA/DEMO", name); !old.empty()) fs::remove_all(old);
   return RUN_ALL_TESTS();
 }

@@ -24,6 +24,7 @@ struct GeneratorSeam {
   std::string DBPath;    // the database folder, without a trailing separator
   std::string FileName;  // the file-name box of the main window, without ".xml"
   rt::ui::ProgressForm* FormProgress = nullptr;  // the progress window; none: nothing is shown
+  bool NewFormat = false;  // "новий формат" checked: the format with the technological emission standards
 };
 
 // The one seam of the running program.

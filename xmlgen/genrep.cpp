@@ -105,7 +105,9 @@ constexpr std::string_view kMarkerGt = "@TARSA!&GT@";
 
 // A value as XML text: "<", ">" and "&" escaped, and the double quote in an
 // attribute; with markers, the markup markers of calculated values become
-// "<" and ">".
+// "<" and ">". A line feed in an element's text that no carriage return
+// precedes ends its line in CR LF, as the document's lines end (texts
+// typed on Linux hold bare line feeds).
 std::string escapeValue(std::string_view s, bool markers, ValuePlace place) {
   std::string out;
   out.reserve(s.size() + 8);
@@ -122,6 +124,10 @@ std::string escapeValue(std::string_view s, bool markers, ValuePlace place) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
+      case '\n':
+        if (place == ValuePlace::Content && (i == 0 || s[i - 1] != '\r')) out.push_back('\r');
+        out.push_back('\n');
+        break;
       case '"':
         if (place == ValuePlace::Attribute)
           out += "&quot;";

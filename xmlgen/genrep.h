@@ -40,7 +40,8 @@
 // as a character reference. In values "<", ">" and "&" are escaped, and in
 // attribute values the double quote; in string values the markers
 // "@TARSA!&LT@" and "@TARSA!&GT@" become "<" and ">", so that a calculated
-// value can carry markup.
+// value can carry markup. A bare line feed in an element's text is written
+// as CR LF, like the document's own line ends.
 #pragma once
 
 #include <array>

@@ -275,6 +275,7 @@ bool TMainForm::Generate() {
   }
   Generator.DBPath = Data->DBPath;
   Generator.FileName = name;
+  Generator.NewFormat = RadioButtonNew->isChecked();
   Generator.FormProgress = FormProgress;
   // One run at a time: the commands wait until it ends.
   const CommandsOff commandsOff(*this, {PanelFormat, EditFileName});

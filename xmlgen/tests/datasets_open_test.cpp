@@ -29,8 +29,11 @@
 #include "xmlgen/datasets.h"
 #include "xmlgen/elements.h"
 #include "xmlgen/generator.h"
+#include "xmlgen/tests/dbfixture.h"
 #include "xmlgen/tests/fixture.h"
+#include "xmlgen/tests/readback.h"
 #include "xmlgen/worktables.h"
+#include "xmlgen/xmltemplate.h"
 
 namespace xmlgen {
 namespace {
@@ -41,28 +44,8 @@ using rt::data::DataSet;
 using rt::data::FieldType;
 using rt::data::Variant;
 
-using Cells = std::vector<std::pair<std::string, std::string>>;
-
-// A table of its layout with rows given as the layout files write values;
-// text of stored fields goes into the stored text form.
-void makeTable(const std::string& db, const std::string& rel, const std::vector<Cells>& rows) {
-  const common::Layout& layout = common::GetLayout(fs::path(rel).filename().string());
-  const std::string path = db + "/" + rel;
-  fs::create_directories(fs::path(path).parent_path());
-  rt::tables::Table::create(path, layout.fieldDefs());
-  auto table = rt::tables::Table::open(path, rt::tables::OpenMode::ReadWrite);
-  for (const Cells& cells : rows) {
-    rt::tables::Record r(layout.fields.size());
-    for (const auto& [name, text] : cells) {
-      size_t i = 0;
-      while (i < layout.fields.size() && !rt::text::equalsNoCase(layout.fields[i].name, name)) ++i;
-      if (i == layout.fields.size()) throw std::runtime_error(rel + " has no field " + name);
-      r[i] = common::ParseValue(layout.stored(name) ? common::EncodeStoredText(text) : text, layout.fields[i].def());
-    }
-    table->append(r);
-  }
-}
-
+using testing::makeFixture;
+using testing::makeTable;
 // The run's in-memory sets: the evolving sources and the equipment groups
 // filled here as the run fills them (every source of release, the first
 // group of every branch), the others by their builders.
@@ -107,153 +90,6 @@ void makeWorkingTables(const std::string& db, const std::string& nsi) {
   common::BuildSameSourcesTable(db, 0);
   ASSERT_TRUE(common::BuildTable2tp(db, nsi));
   if (!BuildCashFlowTable(db)) makeTable(db, "DOZVIL/APKX.DB", {});
-}
-
-// The database with one row on every chain from the root: source 1 an
-// organised main source (Cyrillic О) with its boiler, source 2 an organised
-// other source (Latin O) with gas cleaning, source 3 unorganised; nitrogen
-// dioxide (2-TP 4001) from source 1, particles (2-TP 3001) from 2 and 3.
-void makeFixture(const std::string& db) {
-  makeTable(db, "CITY.DBF",
-            {{{"CITY", "1"}, {"NAME_CITY", "Місто"}, {"KOEF", "200"}, {"RELIEF", "1"}, {"T_MAX", "25.5"},
-              {"T_MIN", "-7.5"}, {"ROZA_S", "10"}, {"ROZA_SV", "15"}, {"ROZA_V", "10"}, {"ROZA_UV", "15"},
-              {"ROZA_U", "10"}, {"ROZA_UZ", "15"}, {"ROZA_Z", "10"}, {"ROZA_SZ", "15"}, {"V", "5"}, {"UGOL", "0"}}});
-  makeTable(db, "OBJECT.DBF", {{{"NAME_OBJ", "Test"}}});
-  makeTable(db, "IST_V_GO.DBF",
-            {{{"ISTOCHN", "2"}, {"VENT", "2"}, {"N_GOU", "1"}, {"CLASS_GOU", "USER"}, {"CODE_GOU", "12"},
-              {"NAME_GOU", "Cyclone"}, {"RASH_IN", "1.5"}, {"RASH_OUT", "1.4"}}});
-  makeTable(db, "EFF_GOU.DBF",
-            {{{"ISTOCHN", "2"}, {"VENT", "2"}, {"N_GOU", "1"}, {"SUBST", "2902"}, {"CLASS_GOU", "USER"},
-              {"CODE_GOU", "12"}, {"NUM_STUP", "1"}, {"C_GOU_IN", "500"}, {"EFFECT", "85.5"}, {"C_GOU_OUT", "72.5"}}});
-  makeTable(db, "IST_Z_V.DBF",
-            {{{"Z_IST", "1"}, {"SUBST", "301"}, {"V_ZALP", "0.45"}, {"PERIOD", "12"}, {"TIME", "1.3"},
-              {"V_Z_GOD", "0.0125"}}});
-  makeTable(db, "DOZVIL/OBJ.DB",
-            {{{"NAME_OBJ", "ТОВ Тест"}, {"DATA", "2025-01-01"}, {"STATUS_R", "директор"}, {"DIRECTOR", "Петренко"},
-              {"P_INDEX", "10001"}, {"REGION", "Київська"}, {"NAME_CITY", "Місто"}, {"STREET", "Садова"},
-              {"HOUSE", "1"}, {"EDRPOU", "12345678"}, {"KVED", "35.30"}, {"KOATUU", "3210100000"},
-              {"REG_N_R", "15"}, {"DATE_R", "2020-01-10"}, {"DATE_R_END", "2027-01-09"}}});
-  makeTable(db, "DOZVIL/FILES.DB", {{{"GENPLAN", "plan.jpg"}, {"KARTA", "map.bmp"}}});
-  makeTable(db, "DOZVIL/PDC.DB", {{{"NAME_PROD", "Теплова енергія"}, {"QUON_PROD", "9800"}, {"SI_PROD", "Гкал"}}});
-  makeTable(db, "DOZVIL/IND.DB",
-            {{{"CODE_IND", "35.30"}, {"NAME_IND", "Енергетика"}, {"TYPE", "основний"}, {"DESCR", "Котельня"},
-              {"ILLUSTR", "Схема"}, {"ILLFILE", "scheme.jpg"}}});
-  makeTable(db, "DOZVIL/PRO.DB",
-            {{{"CODE_PRO", "1"}, {"TCODE", "1"}, {"TNAME", "Котельня"}, {"INDUST", "Енергетика"}, {"EQGROUP", "Котли"},
-              {"BEST", "1"}, {"BALOPER", "Спалювання"}, {"BALUNIT", "т"}},
-             {{"CODE_PRO", "2"}, {"TCODE", "2"}, {"TNAME", "Майстерня"}, {"INDUST", "Енергетика"}, {"EQGROUP", "Котли"},
-              {"BEST", "0"}}});
-  makeTable(db, "DOZVIL/IEQ.DB", {{{"NAME_IND", "Енергетика"}, {"EQGROUP", "Котли"}}});
-  makeTable(db, "DOZVIL/EQ.DB",
-            {{{"EQGROUP", "Котли"}, {"PRPOW", "4"}, {"FACTPOW", "3"}, {"RESPOW", "1"}, {"POWUNIT", "МВт"},
-              {"POWUNIT2", "Гкал/год"}, {"TERMIN", "2010-05-20"}, {"AMORT", "25"}, {"LASTMOD", "2020-10-05"}}});
-  makeTable(db, "DOZVIL/EQR.DB",
-            {{{"EQGROUP", "Котли"}, {"RTYPE", "1"}, {"DAYSPER", "180"}, {"WORKHOUR", "4300"}, {"STOPHOUR", "100"},
-              {"RDESC", "опалення"}}});
-  makeTable(db, "DOZVIL/ISTV.DB",
-            {{{"PROM_PL", "1"}, {"CODE_PUS", "001"}, {"NAME_PUS", "Котел"}, {"VENT", "1"}, {"ISTOCHN", "1"},
-              {"CODE_PRO", "1"}, {"NSPEED", "8.5"}, {"RASHOD", "2.25"}, {"ND", "0.5"}, {"T", "140"}, {"SAMPL", "Т1"}},
-             {{"PROM_PL", "1"}, {"CODE_PUS", "002"}, {"NAME_PUS", "Верстат"}, {"VENT", "2"}, {"ISTOCHN", "2"},
-              {"CODE_PRO", "2"}, {"NSPEED", "5"}, {"RASHOD", "1.5"}, {"ND", "0.3"}, {"T", "20"}, {"SAMPL", "Т2"}},
-             {{"PROM_PL", "1"}, {"CODE_PUS", "003"}, {"NAME_PUS", "Склад"}, {"VENT", "3"}, {"ISTOCHN", "3"},
-              {"CODE_PRO", "2"}}});
-  makeTable(db, "DOZVIL/MATER.DB",
-            {{{"MATNAME", "Газ"}, {"MATKIND", "паливо"}, {"STORAGE", "мережа"}, {"DESTIN", "котли"},
-              {"QUON_SM", "1420"}, {"SI_SM", "тис. м3"}}});
-  makeTable(db, "DOZVIL/GEO.DB",
-            {{{"GRADLA", "50"}, {"MINLA", "27"}, {"SECLA", "10"}, {"GRADLO", "30"}, {"MINLO", "31"}, {"SECLO", "20"}}});
-  makeTable(db, "DOZVIL/SUB.DB",
-            {{{"SUBST", "301"}, {"GR_OBLIK", "4001"}, {"NAME_SUBST", "Азоту діоксид"}, {"GR_NORM", "4"},
-              {"HAZ_CLASS", "2"}, {"PDK", "0.2"}, {"POROG", "1.5"}, {"KAT", "C"}, {"QUAL", "1"}, {"BG", "0.05"},
-              {"AVYEAR", "0.04"}, {"MAXC", "0.1"}},
-             {{"SUBST", "2902"}, {"GR_OBLIK", "3001"}, {"NAME_SUBST", "Частинки"}, {"GR_NORM", "1"},
-              {"HAZ_CLASS", "3"}, {"PDK", "0.5"}, {"POROG", "1.5"}, {"KAT", "C"}}});
-  makeTable(db, "DOZVIL/SUBA.DB",
-            {{{"SUBST", "301"}, {"GR_OBLIK", "4001"}, {"NAME_SUBST", "Азоту діоксид"}, {"SUBST_N", "301"}},
-             {{"SUBST", "2902"}, {"GR_OBLIK", "3001"}, {"NAME_SUBST", "Частинки"}, {"SUBST_N", "2902"}}});
-  makeTable(db, "DOZVIL/VIBR.DB",
-            {{{"CITY", "1"}, {"PROM_PL", "1"}, {"ISTOCHN", "1"}, {"VENT", "1"}, {"CODE_PUS", "001"}, {"SUBST", "301"},
-              {"MAX_FC", "150"}, {"FC", "150"}, {"VIBR_05", "0.25"}, {"V_05_TG", "2.5"}, {"VIBR_GOD", "2.5"},
-              {"V_PT_TG", "2.5"}, {"V_05_KG", "2500"}, {"V_PUS_05", "0.25"}, {"V_PUS_KG", "2500"}},
-             {{"CITY", "1"}, {"PROM_PL", "1"}, {"ISTOCHN", "2"}, {"VENT", "2"}, {"CODE_PUS", "002"}, {"SUBST", "2902"},
-              {"MAX_FC", "72.5"}, {"FC", "72.5"}, {"VIBR_05", "0.125"}, {"V_05_TG", "0.5"}, {"VIBR_GOD", "0.5"},
-              {"V_PT_TG", "3"}, {"V_05_KG", "500"}, {"V_PUS_05", "0.125"}, {"V_PUS_KG", "500"}},
-             {{"CITY", "1"}, {"PROM_PL", "1"}, {"ISTOCHN", "3"}, {"VENT", "3"}, {"CODE_PUS", "003"}, {"SUBST", "2902"},
-              {"VIBR_05", "0.0625"}, {"V_05_TG", "0.25"}, {"VIBR_GOD", "0.25"}, {"V_PT_TG", "0.25"},
-              {"V_05_KG", "250"}, {"V_PUS_05", "0.0625"}, {"V_PUS_KG", "250"}}});
-  makeTable(db, "DOZVIL/IST.DB",
-            {{{"ISTOCHN", "1"}, {"NAME_IST", "Труба"}, {"TYPE_IST", "О"}, {"BASE_IST", "О"}, {"MODEL", "444"},
-              {"KLASS", "3"}, {"X_1", "100"}, {"Y_1", "50"}, {"X_2", "0"}, {"Y_2", "0"}, {"ANGLE", "0"},
-              {"NSPEED", "8.5"}, {"NRASHOD", "2.25"}, {"ND", "0.5"}, {"T", "140"}, {"SAMPL", "Т1"}, {"L", "30"}},
-             {{"ISTOCHN", "2"}, {"NAME_IST", "Витяжка"}, {"TYPE_IST", "O"}, {"BASE_IST", "Н"}, {"MODEL", "444"},
-              {"KLASS", "7"}, {"X_1", "200"}, {"Y_1", "60"}, {"NSPEED", "5"}, {"NRASHOD", "1.5"}, {"ND", "0.3"},
-              {"T", "20"}, {"L", "-8"}},
-             {{"ISTOCHN", "3"}, {"NAME_IST", "Склад"}, {"TYPE_IST", "Н"}, {"BASE_IST", "Н"}, {"MODEL", "45"},
-              {"KLASS", "4"}, {"X_1", "300"}, {"Y_1", "70"}, {"X_2", "310"}, {"Y_2", "80"}, {"L", "2"}}});
-  makeTable(db, "DOZVIL/TN.DB",
-            {{{"ISTOCHN", "1"}, {"CODE_PUS", "001"}, {"SUBST", "301"}, {"ZGDV", "250"}, {"TEND", "2030-01-01"},
-              {"TNORM", "200"}, {"DOC_NUM", "23"}, {"EQUIP", "котел"}, {"FUEL", "газ"}, {"CONDITION", "O2 3%"},
-              {"TBEGIN", "2026-01-01"}, {"PERIOD", "1 раз на рік"}, {"METOD", "М1"}, {"SAMPL", "Т1"}}});
-  makeTable(db, "DOZVIL/ISTZV.DB", {{{"Z_IST", "1"}, {"SUBST", "301"}, {"V_Z_MG", "450"}}});
-  makeTable(db, "DOZVIL/BEST.DB",
-            {{{"CODE_PRO", "1"}, {"CODE", "1"}, {"NAME", "Пальники"}, {"COST", "100.5"}, {"EFF", "0.25"}}});
-  makeTable(db, "DOZVIL/PRPL.DB",
-            {{{"PROMPL", "1"}, {"ZIP", "10001"}, {"REGION", "Київська"}, {"TOWN", "Місто"}, {"STREET", "Садова"},
-              {"HOUSE", "1"}, {"CP", "Петров"}, {"POSCP", "механік"}, {"TEL", "123"}, {"EMAIL", "a@b.ua"},
-              {"NAME_PR_PL", "Майданчик"}}});
-  makeTable(db, "DOZVIL/DEV.DB",
-            {{{"NAME", "Розробник"}, {"ZIP", "10002"}, {"REGION", "Київська"}, {"TOWN", "Київ"}, {"DIR", "Сидоренко"},
-              {"POSDIR", "директор"}, {"RP", "Коваль"}, {"POSRP", "інженер"}, {"QUALIFY", "так"}, {"PERNUM", "12"},
-              {"PERDATE", "2020-01-10"}, {"PERTERMIN", "2022-01-09"}, {"DATA", "2025-01-01"}}});
-  makeTable(db, "DOZVIL/OTH.DB",
-            {{{"NAME", "Власний"}, {"ZIP", "1"}, {"TYPE", "O"}},
-             {{"NAME", "Сусід"}, {"ZIP", "2"}, {"TYPE", "N"}},
-             {{"NAME", "Партнер"}, {"ZIP", "3"}, {"TYPE", "T"}}});
-  makeTable(db, "DOZVIL/BAL.DB",
-            {{{"CODE_PRO", "1"}, {"MATIN", "Газ"}, {"QUANIN", "1420"}, {"MATOUT", "Тепло"}, {"QUANOUT", "9800"}}});
-  makeTable(db, "DOZVIL/SZZ.DB",
-            {{{"BASICS", "норми"}, {"CLASS", "5"}, {"SIZESZZ", "50"}, {"FILEHEAD", "зона"}, {"FILESZZ", "szz.rtf"}}});
-  makeTable(db, "DOZVIL/VikPal.DB",
-            {{{"TypePal", "Газ природний (тис. м3)"}, {"YearVik", "1420"}, {"Kalor", "33.5"}, {"NVTechPot", "1400"},
-              {"NVVirElAll", "10"}, {"NVVirPTAll", "10"}}});
-  makeTable(db, "DOZVIL/EST.DB",
-            {{{"PERIOD", "-1"}, {"COMMENT", "висновок"}, {"ESTFILE", "est.rtf"}},
-             {{"PERIOD", "1"}, {"COMMENT", "зараз"}, {"ESTFILE", "p1.rtf"}}});
-  makeTable(db, "DOZVIL/UmDozV.DB",
-            {{{"Code1", "1"}, {"Code2", "0"}, {"Code3", "0"}, {"Code4", "0"}, {"TextMemo", "Загальні умови"}},
-             {{"Code1", "1"}, {"Code2", "1"}, {"Code3", "0"}, {"Code4", "0"},
-              {"TextMemo", "Викиди не перевищують нормативів [т.9.2 (1.001)]"}},
-             {{"Code1", "1"}, {"Code2", "1"}, {"Code3", "1"}, {"Code4", "0"}, {"TextMemo", "Контроль"}},
-             {{"Code1", "1"}, {"Code2", "1"}, {"Code3", "1"}, {"Code4", "а"}, {"TextMemo", "щороку"}}});
-  makeTable(db, "DOZVIL/T9X.DB",
-            {{{"BASE_IST", "О"}, {"ISTOCHN", "1"}, {"GR_OBLIK", "4001"}, {"SUBST", "301"},
-              {"NAME_SUBST", "Азоту діоксид"}, {"MG_M3", "250"}, {"GS", "0.25"}, {"NORM_MG", "200"},
-              {"NORM_GR", "A"}, {"TEND", "2030-01-01"}, {"NORM_COND", "O2 3%"}, {"H", "30"}, {"RASHOD", "2.25"},
-              {"X", "100"}, {"Y", "50"}, {"KGG", "2500"}},
-             {{"BASE_IST", "Н"}, {"ISTOCHN", "2"}, {"GR_OBLIK", "3001"}, {"SUBST", "2902"}, {"NAME_SUBST", "Частинки"},
-              {"MG_M3", "75"}, {"GS", "0.125"}, {"NORM_MG", "50"}, {"NORM_GR", "B"}, {"TEND", "2030-01-01"},
-              {"H", "8"}, {"RASHOD", "1.5"}, {"X", "200"}, {"Y", "60"}, {"KGG", "500"}}});
-  makeTable(db, "DOZVIL/T12.DB",
-            {{{"ISTOCHN", "1"}, {"GR_OBLIK", "4001"}, {"SUBST", "301"}, {"PERIODX", "1 раз на рік"},
-              {"TBEGIN", "2026-01-01"}, {"METOD", "М1"}, {"SAMPL", "Т1"}, {"TEND", "2030-01-01"}},
-             {{"ISTOCHN", "2"}, {"GR_OBLIK", "3001"}, {"SUBST", "2902"}, {"PERIODX", "1 раз на рік"},
-              {"TBEGIN", "2026-01-01"}, {"METOD", "М2"}, {"SAMPL", "Т2"}, {"TEND", "2030-01-01"}}});
-  makeTable(db, "DOZVIL/MER.DB",
-            {{{"CODE_PRO", "1"}, {"ISTOCHN", "1"}, {"NAME", "Заміна"}, {"COST", "50"}, {"EFF", "0.5"},
-              {"TERMIN", "2027,2"}, {"NAMEB", "Заміна пальників"}}});
-  makeTable(db, "DOZVIL/RESUME.DB", {{{"RESFILE", "resume.rtf"}, {"RESUM", "резюме"}}});
-  makeTable(db, "DOZVIL/REF.DB", {{{"ID", "1"}, {"NAME", "Звіт"}}});
-  makeTable(db, "DOZVIL/ZachNS.DB",
-            {{{"NebOb", "Склад фарб"}, {"Misce", "цех"}, {"NRName", "Фарба"}, {"NRMasa", "0.5"}, {"NRMasaU", "т"},
-              {"NRKateg", "ЛЗР"}, {"Ident", "Фарба"}, {"Zachod", "заходи"}, {"Likvid", "ліквідація"},
-              {"ZabRech", "301"}}});
-  makeTable(db, "DOZVIL/TSAME.DB", {{{"ISTOCHN", "1"}, {"ISTOCHN_BASE", "1"}}, {{"ISTOCHN", "2"}, {"ISTOCHN_BASE", "2"}}});
-  makeTable(db, "2TP.DB",
-            {{{"SUBST", "301"}, {"GR_OBLIK", "4001"}, {"GR_OBLIK_G", "400100000"}, {"NAME_OBLIK", "Азоту діоксид"}},
-             {{"SUBST", "2902"}, {"GR_OBLIK", "3001"}, {"GR_OBLIK_G", "300100000"}, {"NAME_OBLIK", "Частинки"}}});
-  makeTable(db, "DOZVIL/APKX.DB",
-            {{{"CLAUSE", "Витрати"}, {"YEAR", "2026"}, {"KVART", "1"}, {"MONEY", "10.5"}},
-             {{"CLAUSE", "Витрати"}, {"YEAR", "2026"}, {"KVART", "2"}, {"MONEY", "4"}}});
 }
 
 // The type a query's column gives a field of the declared type.
@@ -526,48 +362,7 @@ TEST_F(OpenDataSets, OnThePreparedDemo) {
   EXPECT_EQ(sets.Component("QueryBasesPolPot").RecordCount(), 17);
 }
 
-// A template made from the declarations: every data set's element under its
-// parent's link field, its leaves in field order, an embedded file's and a
-// nillable leaf's attributes, the ID and REF attributes in the element's
-// opening tag.
-std::string elementOf(const DocumentDataSets& sets, const DataSetChoice& choice, int number) {
-  const std::string& component = sets.Chosen(number, choice).Name;
-  const DataSetDecl& d =
-      *std::find_if(sets.Decls().begin(), sets.Decls().end(), [&](const DataSetDecl& x) { return x.component == component; });
-  const std::string name(XmlElementNames[d.tag]);
-  std::string attributes, own, body;
-  for (const FieldDecl& f : d.fields) {
-    if (f.tag == 0) {
-      if (f.label == "ID" || f.label == "REF") attributes += " " + f.label + "=\"x\"";
-    } else if (f.child) {
-      body += elementOf(sets, choice, f.tag);
-    } else if (f.tag == d.tag) {
-      own = "x";
-    } else {
-      // (A SKIP field passes over its element, which keeps what the template
-      // holds; the next field of the same tag fills the next one. The
-      // pollutant's category is written with the prefix that its
-      // calculated text closes and opens again.)
-      const std::string leaf = (f.tag == 333 ? "emisrang:" : "") + std::string(XmlElementNames[f.tag]);
-      std::string a = f.label == "F" ? " type=\"t\" ID=\"i\"" : "";
-      if (XmlElementFlags[f.tag] & kNillable) a += " xsi:nil=\"false\"";
-      body += "<" + leaf + a + ">x</" + leaf + ">\n";
-    }
-  }
-  if (number == 0)
-    attributes += " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:disp=\"urn:d\" xmlns:req=\"urn:q\" "
-                  "xmlns:re=\"urn:r\" xmlns:bases=\"urn:b\" xmlns:emisrang=\"urn:e\"";
-  return "<" + name + attributes + ">" + own + "\n" + body + "</" + name + ">\n";
-}
-
-int count(const std::string& doc, const std::string& element) {
-  int n = 0;
-  for (size_t at = doc.find("<" + element); at != std::string::npos; at = doc.find("<" + element, at + 1)) {
-    const char next = doc[at + 1 + element.size()];
-    n += next == '>' || next == ' ' || next == '/';
-  }
-  return n;
-}
+using testing::countElements;
 
 // The whole document of the database with a row on every chain: each data
 // set's element repeated for its records under every parent record, its
@@ -579,7 +374,9 @@ class WholeDocument : public testing::Genrep {
     if (!fs::exists(db + "/DOZVIL")) makeFixture(db);
     openAll(sets, db);
     sets.Register(XmlDataSets, choice);
-    return generate("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + elementOf(sets, choice, 0));
+    // The template of class 1 in the new format: every section there, as
+    // the declared switch tags have it.
+    return generate(DocumentTemplate(sets.Decls(), 1, true));
   }
   ~WholeDocument() override { sets.CloseAll(); }
   DocumentDataSets sets;
@@ -591,7 +388,10 @@ TEST_F(WholeDocument, BySubstanceOfEverySource) {
   EXPECT_TRUE(CheckOutputBrackets());
   const std::pair<const char*, int> counts[] = {
       {"pollutanTVolume", 2}, {"potentialVolume", 2}, {"disp:srcEmission", 3}, {"srcEvolving", 3},
-      {"salvoSrc", 1}, {"unorganizedSrc", 1}, {"gasCleanEquipUnits", 1}, {"pollSubsT", 1},
+      {"salvoSrc", 1}, {"unorganizedSrc", 1}, {"gasCleanEquipUnits", 1},
+      // 90 under 21; the substance of 47, 49, 51 and 53 in the wrapper that
+      // the template holds for their variants by standards group.
+      {"pollSubsT", 5},
       {"conditioN", 1}, {"req:requiremenT", 1}, {"casE", 1}, {"re:requiremenT", 1},
       {"basicSrcEmissionRange", 1}, {"srcEmissionRange", 1}, {"techEmissionRange", 1},
       // 47 under 46, 51 under 50, 87 under 86.
@@ -603,10 +403,10 @@ TEST_F(WholeDocument, BySubstanceOfEverySource) {
       {"accidentMeasures", 1}, {"accidentSubstInUse", 1}, {"accidentIdentifySubst", 1},
       {"accidentEmissionSubst", 1}, {"assetsFlowSchedule", 1}, {"assetsFlowStage", 2},
       {"unorganizedSrcEmissionRange", 0}, {"salvoSrcEmissionRange", 0}, {"visualProcDesc", 1}};
-  for (const auto& [element, n] : counts) EXPECT_EQ(count(doc, element), n) << element;
+  for (const auto& [element, n] : counts) EXPECT_EQ(countElements(doc, element), n) << element;
   // Every source's emissions under it: srcEmissions of 14 (3 sources), of
   // 17 (3 sources of release), of 23 (source 3), of 22 (the salvo).
-  EXPECT_EQ(count(doc, "srcEmissions"), 8);
+  EXPECT_EQ(countElements(doc, "srcEmissions"), 8);
 }
 
 TEST_F(WholeDocument, ByGroupAnd2TpCodeOfTheOrganisedSources) {
@@ -617,7 +417,7 @@ TEST_F(WholeDocument, ByGroupAnd2TpCodeOfTheOrganisedSources) {
       // 90 under 21; 84 under 47, 51 and 53; 83 under 49.
       {"pollSubsT", 5},
       {"allowedEmission", 3}, {"emissionRangeControl", 2}, {"normEmission", 3}};
-  for (const auto& [element, n] : counts) EXPECT_EQ(count(doc, element), n) << element;
+  for (const auto& [element, n] : counts) EXPECT_EQ(countElements(doc, element), n) << element;
 }
 
 TEST_F(WholeDocument, OfThePreparedDemo) {
@@ -629,11 +429,11 @@ TEST_F(WholeDocument, OfThePreparedDemo) {
   EXPECT_EQ(xmllint(), "");
   // Five sources, four of them organised, one salvo source; the emissions
   // of every source under it.
-  EXPECT_EQ(count(doc, "disp:srcEmission"), 5);
-  EXPECT_EQ(count(doc, "unorganizedSrc"), 1);
-  EXPECT_EQ(count(doc, "salvoSrc"), 1);
-  EXPECT_EQ(count(doc, "conditioN"), 3);
-  EXPECT_EQ(count(doc, "req:requiremenT"), 5);
+  EXPECT_EQ(countElements(doc, "disp:srcEmission"), 5);
+  EXPECT_EQ(countElements(doc, "unorganizedSrc"), 1);
+  EXPECT_EQ(countElements(doc, "salvoSrc"), 1);
+  EXPECT_EQ(countElements(doc, "conditioN"), 3);
+  EXPECT_EQ(countElements(doc, "req:requiremenT"), 5);
 }
 
 }  // namespace

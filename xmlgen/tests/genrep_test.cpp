@@ -198,6 +198,8 @@ TEST_F(GenrepDocuments, ValuesByType) {
        "  <emisrang:pollutanTCategory>Перша</emisrang:pollutanTCategory><emisrang:pollutanTCategory>Друга</emisrang:pollutanTCategory>\n"},
       {"memo: escaped, markers kept as text", value(FieldType::Memo, S("a@TARSA!&LT@b < c & d")), comment,
        is("a@TARSA!&amp;LT@b &lt; c &amp; d")},
+      {"memo lines end in CR LF, also a bare line feed", value(FieldType::Memo, S("a\nb\r\nc")), comment,
+       is("a\nb\nc")},
       {"memo without TRIM keeps its blanks and note", value(FieldType::Memo, S("  Текст [т.9.2]  ")), comment,
        is("  Текст [т.9.2]  ")},
       {"TRIM: the note from the last \"[\" goes, the blank before it stays",
