@@ -3,6 +3,8 @@
 // equipment group of the industry, its productions with their material
 // balance, its equipment with the working regimes), and its copy in the
 // later parts of the substantiation.
+#include <string_view>
+
 #include "docgen/datw.h"
 #include "docgen/genword.h"
 #include "docgen/genword_chapters.h"
@@ -120,17 +122,37 @@ void WordWriteProductions() {
   repeatOrRemove(kIndustry, w.QueryInd, {"DOZVIL\\IND.DB"}, [&w] { writeIndustry(w); });
 }
 
+// The places of the copy are kept as marks typed into the document and
+// found again: the layer's positions of a place far down a long document
+// with many tables do not lead back to it.
+constexpr const char* kCopyAt = "#COPY-AT#";
+constexpr const char* kCopyEnd = "#COPY-END#";
+
+namespace {
+
+// Finds a mark forward from the start of the document and deletes it; the
+// cursor stays at its place.
+bool takeMark(const char* mark) {
+  WordSelection sel = Selection();
+  sel.HomeKey(kWdStory, kWdMove);
+  if (!FindText(mark)) return false;
+  sel.Delete();
+  return true;
+}
+
+}  // namespace
+
 void CopyProductionDescription(const std::string& endHeading) {
   // 1 to 7: the insertion point, then the description from three lines
   // below the first heading of the chapter to five characters before the
   // end heading that follows it.
   WordSelection sel = Selection();
-  const long insertion = sel.Start();
+  sel.Collapse(kWdCollapseStart);
+  sel.TypeText(kCopyAt);
   Pause(2000);
   sel.HomeKey(kWdStory, kWdMove);
   if (!FindRequired("Відомості щодо виробничої програми")) {
-    sel.SetStart(insertion);
-    sel.SetEnd(insertion);
+    takeMark(kCopyAt);
     return;
   }
   // From the start of the heading's line: the third line below, whole.
@@ -140,40 +162,38 @@ void CopyProductionDescription(const std::string& endHeading) {
   sel.MoveDown(kWdLine, 1, kWdMove);
   const bool ends = FindText(endHeading);
   const long copyEnd = sel.Start() - 5;
-  if (!ends || copyEnd <= copyStart || insertion < copyEnd) {
-    // The end heading missing (or not after the start): nothing copied.
+  // The end heading missing, or the place of the copy inside the text to
+  // copy: nothing is copied.
+  bool placeAfter = false;
+  if (ends && copyEnd > copyStart) {
+    sel.SetStart(copyEnd);
+    sel.SetEnd(copyEnd);
+    placeAfter = FindText(kCopyAt);
+  }
+  if (!ends || copyEnd <= copyStart || !placeAfter) {
     if (!ends) RecordNotInTemplate(endHeading);
-    sel.SetStart(insertion);
-    sel.SetEnd(insertion);
+    takeMark(kCopyAt);
     return;
   }
-  sel.MoveDown(kWdLine, 1, kWdMove);
-  // 8: the copy pasted at the insertion point.
+  // 8: the copy pasted at the insertion point, its end marked.
   sel.SetStart(copyStart);
   sel.SetEnd(copyEnd);
   sel.Copy();
-  sel.SetStart(insertion);
-  sel.SetEnd(insertion);
+  takeMark(kCopyAt);
+  const long insertion = sel.Start();
   sel.Paste();
-  const long pastedEnd = sel.Start();
+  sel.TypeText(kCopyEnd);
   // 9: the copy's table caption as the chapter wrote it, found inside the
-  // copy only, renumbered for its place; the cursor back after the copy (its
-  // distance to the end of the document does not change).
+  // copy only, renumbered for its place.
   const int mode = wordShell().NumMode();
   if ((mode == 2 || mode == 3) && !ProductionCaption.empty() && ProductionCaption != " ") {
-    sel.EndKey(kWdStory, kWdMove);
-    const long tail = sel.Start() - pastedEnd;
-    sel.SetStart(insertion);
-    sel.SetEnd(insertion);
-    if (FindText(ProductionCaption) && sel.End() <= pastedEnd) {
+    sel.MoveLeft(kWdCharacter, static_cast<int>(std::string_view(kCopyEnd).size()), kWdMove);
+    if (FindText(ProductionCaption, false) && sel.Start() >= insertion) {
       sel.TypeText(mode == 2 ? "Таблиця " + std::to_string(TableNo++)
                              : "Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter++));
     }
-    sel.EndKey(kWdStory, kWdMove);
-    const long after = sel.Start() - tail;
-    sel.SetStart(after);
-    sel.SetEnd(after);
   }
+  takeMark(kCopyEnd);
   sel.MoveDown(kWdLine, 2, kWdMove);
 }
 

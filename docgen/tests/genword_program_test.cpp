@@ -138,6 +138,12 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
   for (const char* value : {"Теплосервіс-Демо", "Кількість виробничих майданчиків: 1", "Газзбут-Демо",
                             "303. Ремонт обладнання", "Азоту діоксид"})
     EXPECT_NE(proposals.find(value), std::string::npos) << value << "\n" << proposals;
+  // The information part as COM.DB chooses: the description copied, the
+  // emission tables, no table 7.1, the summary.
+  const std::string information = part(text, "Інформація про отримання дозволу", "Джерела інформації");
+  for (const char* value : {"Газзбут-Демо", "303. Ремонт обладнання", "Вуглецю оксид"})
+    EXPECT_NE(information.find(value), std::string::npos) << value << "\n" << information;
+  EXPECT_EQ(count(text, "Технологічні зв'язки з іншими об'єктами"), 3u);
 
   // The emission tables the demo's workbooks give (6.5, 10.1, 10.2), with
   // 6.5 in a landscape section and portrait after the chapter.

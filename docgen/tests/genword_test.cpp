@@ -496,12 +496,11 @@ TEST_F(WordChaptersTest, RunsTheirTemplatesAndDocuments) {
   }
 
   // The permit and the application: their headers; the permit counts its
-  // chapters from 2, so its first counted chapter is 3.
+  // chapters from 2, so its three counted chapters (tables 9.x, 10.x and
+  // 12.1 of class 2) are 3 to 5.
   WordBuildPermit();
   EXPECT_EQ(DocName, "dozvil");
-  EXPECT_EQ(ChapterNo, 2);
-  ChapterStart();
-  EXPECT_EQ(ChapterNo, 3);
+  EXPECT_EQ(ChapterNo, 5);
   text = documentAsText(db_ + "/Docs/dozvil.doc");
   EXPECT_NE(text.find("Суб'єкт господарювання: ТОВ Сонячне"), std::string::npos) << text;
   EXPECT_EQ(text.find("OBJNAME"), std::string::npos) << text;
