@@ -2,8 +2,10 @@
 #include "docgen/genword_ops.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "common/storedtext.h"
+#include "docgen/datw.h"
 #include "docgen/genword.h"
 #include "runtime/os/files.h"
 
@@ -118,15 +120,20 @@ void RepeatForwardBlock(const ForwardBlock& block, rt::data::Query& query) {
   query.Close();
 }
 
+void RemoveBackwardBlock(const BackwardBlock& block) {
+  const std::string& heading = block.emptyHeading.empty() ? block.marker : block.emptyHeading;
+  if (FindRequired(heading)) {
+    Pause(1000);
+    WordSelection sel = Selection();
+    sel.MoveDown(kWdLine, block.emptyLines, kWdExtend);
+    sel.Delete();
+  }
+}
+
 bool RepeatBackwardBlock(const BackwardBlock& block, rt::data::DataSet& ds, const std::function<void()>& perRecord) {
   ds.First();
   if (ds.Eof()) {
-    const std::string& heading = block.emptyHeading.empty() ? block.marker : block.emptyHeading;
-    if (FindRequired(heading)) {
-      WordSelection sel = Selection();
-      sel.MoveDown(kWdLine, block.emptyLines, kWdExtend);
-      sel.Delete();
-    }
+    RemoveBackwardBlock(block);
     return false;
   }
   const int count = ds.RecordCount();
@@ -158,16 +165,20 @@ bool RepeatBackwardBlock(const BackwardBlock& block, rt::data::DataSet& ds, cons
   return true;
 }
 
+void RemoveTableRows(const std::string& marker) {
+  if (FindRequired(marker)) {
+    Pause(1000);
+    WordSelection sel = Selection();
+    sel.Tables().Item(1).Delete();
+    sel.MoveUp(kWdLine, 2, kWdExtend);
+    sel.Delete();
+  }
+}
+
 void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds) {
   ds.First();
   if (ds.Eof()) {
-    if (FindRequired(marker)) {
-      Pause(1000);
-      WordSelection sel = Selection();
-      sel.Tables().Item(1).Delete();
-      sel.MoveUp(kWdLine, 2, kWdExtend);
-      sel.Delete();
-    }
+    RemoveTableRows(marker);
     return;
   }
   const int count = ds.RecordCount();
@@ -191,21 +202,27 @@ void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds)
 
 // ---- tables ----
 
+std::string LastCaption;
+
 void NumberCaption() {
   WordSelection sel = Selection();
   switch (wordShell().NumMode()) {
     case 0:
-      sel.TypeText(" ");
+      LastCaption = " ";
+      sel.TypeText(LastCaption);
       break;
     case 2:
-      sel.TypeText("Таблиця " + std::to_string(TableNo));
+      LastCaption = "Таблиця " + std::to_string(TableNo);
+      sel.TypeText(LastCaption);
       ++TableNo;
       break;
     case 3:
-      sel.TypeText("Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter));
+      LastCaption = "Таблиця " + std::to_string(ChapterNo) + "." + std::to_string(TableInChapter);
+      sel.TypeText(LastCaption);
       ++TableInChapter;
       break;
     default:
+      LastCaption = sel.Text();
       sel.MoveDown(kWdLine, 1, kWdMove);
       break;
   }
@@ -220,9 +237,7 @@ void BackToPortrait() {
   Selection().PageSetup().SetOrientation(kWdPortrait);
 }
 
-namespace {
-
-void closeWorkbookQuietly() {
+void CloseTableWorkbook() {
   try {
     ExcelApp->SetCutCopyMode(false);
   } catch (const std::exception&) {
@@ -234,25 +249,55 @@ void closeWorkbookQuietly() {
   ExcelBook.reset();
 }
 
-}  // namespace
+std::function<void(const std::string&)>& TableInsertionProbe() {
+  static std::function<void(const std::string&)> probe;
+  return probe;
+}
 
-void InsertTable(const TableInsertion& table) {
-  const std::string path = wordShell().DBPath() + "\\Tables\\" + table.workbook;
-  if (!rt::os::fileExists(path)) return;
+bool TableWorkbookExists(const std::string& workbook) {
+  return rt::os::fileExists(wordShell().DBPath() + "\\Tables\\" + workbook);
+}
+
+bool OpenTableWorkbook(const std::string& workbook) {
+  const std::string path = wordShell().DBPath() + "\\Tables\\" + workbook;
+  if (!rt::os::fileExists(path)) return false;
+  if (TableInsertionProbe()) TableInsertionProbe()(workbook);
   ExcelBook = ExcelApp->Workbooks().Add(path);
   ExcelBook->WorkSheets(2).Cells().Copy();
+  return true;
+}
+
+void PasteTable() {
+  WordSelection sel = Selection();
+  sel.Paste();
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+}
+
+void FinishTable(const TableInsertion& table) {
+  WordSelection sel = Selection();
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(table.fontSize);
+  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
+  sel.MoveUp(kWdLine, 1, kWdMove);
+  if (FindText(table.caption))
+    NumberCaption();
+  else
+    RecordNotInTemplate(table.caption);
+}
+
+void InsertTable(const TableInsertion& table) {
+  if (!OpenTableWorkbook(table.workbook)) return;
   if (!table.heading.empty()) {
     if (!FindRequired(table.heading)) {
-      closeWorkbookQuietly();
+      CloseTableWorkbook();
       return;
     }
     Selection().MoveDown(kWdLine, table.headingLines, kWdMove);
   }
   if (table.beforePaste) table.beforePaste();
+  PasteTable();
   WordSelection sel = Selection();
-  sel.Paste();
-  sel.MoveUp(kWdLine, 1, kWdMove);
-  sel.Tables().Item(1).Select();
   switch (table.layout) {
     case TableInsertion::Layout::None:
       break;
@@ -270,28 +315,35 @@ void InsertTable(const TableInsertion& table) {
       sel.PageSetup().SetOrientation(kWdPortrait);
       break;
   }
-  sel.Tables().Item(1).Select();
-  sel.Font().SetSize(table.fontSize);
-  sel.Tables().Item(1).AutoFitBehavior(kWdAutoFitWindow);
-  sel.MoveUp(kWdLine, 1, kWdMove);
-  if (FindText(table.caption))
-    NumberCaption();
-  else
-    RecordNotInTemplate(table.caption);
+  FinishTable(table);
   sel.Tables().Item(1).Select();
   sel.MoveDown(kWdLine, 1, kWdMove);
   if (table.paragraphAfter) sel.TypeParagraph();
-  closeWorkbookQuietly();
+  CloseTableWorkbook();
 }
 
 bool InsertTableGuarded(const TableInsertion& table) {
   return GuardedStep(table.workbook, [&] { InsertTable(table); });
 }
 
-bool InsertPicture(const std::string& storedPath) {
-  const std::string path = common::DecodeStoredText(storedPath);
-  if (!rt::os::fileExists(path)) return false;
-  Selection().AddPicture(path);
+std::string FilesPicture(const std::string& storedName) {
+  const std::string name = common::DecodeStoredText(storedName);
+  if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
+    return std::string();
+  const std::string path = wordShell().DBPath() + "\\FILES\\" + name;
+  return rt::os::fileExists(path) ? path : std::string();
+}
+
+void InsertPicture(const std::string& path) { Selection().AddPicture(path); }
+
+TDataW& RouteData() {
+  if (!DataW) throw std::runtime_error("the Word-route data module is not created");
+  return *DataW;
+}
+
+bool DbFilesExist(std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    if (!DbFileExists(name)) return false;
   return true;
 }
 

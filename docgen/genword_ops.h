@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@
 #include "runtime/data/query.h"
 
 namespace docgen {
+
+class TDataW;
 
 // Searches the document from the cursor (forward, or backward) and selects
 // the first match; false when there is none.
@@ -91,11 +94,16 @@ struct BackwardBlock {
 // the data set moves on (nested blocks). Returns false when the data set
 // was empty and the block was removed.
 bool RepeatBackwardBlock(const BackwardBlock& block, rt::data::DataSet& ds, const std::function<void()>& perRecord = {});
+// What a backward block does with no record: its lines from the heading
+// (the marker when none is given) deleted.
+void RemoveBackwardBlock(const BackwardBlock& block);
 
 // The table-row variant: one row of a Word table per record, the row
 // starting with the marker and having `cells` cells; with no record the
 // table and the two lines above it are removed.
 void RepeatTableRow(const std::string& marker, int cells, rt::data::DataSet& ds);
+// What the table-row variant does with no record.
+void RemoveTableRows(const std::string& marker);
 
 // The table insertion of one workbook of <db>\Tables.
 struct TableInsertion {
@@ -113,21 +121,46 @@ struct TableInsertion {
   // types a paragraph there).
   std::function<void()> beforePaste = {};
 };
+// The pieces of a table insertion, for the chapters that put other steps
+// between them. OpenTableWorkbook: the workbook of <db>\Tables opened and its
+// worksheet 2 copied (false when the file is missing); PasteTable: pasted at
+// the cursor, which then selects the table; FinishTable: the table's font
+// and width, its caption numbered; CloseTableWorkbook: the workbook closed,
+// errors ignored.
+bool OpenTableWorkbook(const std::string& workbook);
+bool TableWorkbookExists(const std::string& workbook);
+void PasteTable();
+void FinishTable(const TableInsertion& table);
+void CloseTableWorkbook();
 // Steps 1 to 9 of a table insertion; nothing when the workbook is missing.
 // The body of a guarded step: errors pass to it.
 void InsertTable(const TableInsertion& table);
+// Called with the workbook's name when a table insertion opens it, and
+// when table 6.2's second phase starts (a test makes a step fail there);
+// empty: nothing.
+std::function<void(const std::string&)>& TableInsertionProbe();
 // InsertTable as a guarded step with its checkpoints.
 bool InsertTableGuarded(const TableInsertion& table);
-// The caption found is selected: numbered by NumMode.
+// The caption found is selected: numbered by NumMode. LastCaption is the
+// caption's text afterwards.
 void NumberCaption();
+extern std::string LastCaption;
 
 // Page layout steps on the selection.
 void OwnSection();
 void Landscape();
 void BackToPortrait();
 
-// Inserts the picture at the cursor when the file exists (the path given in
-// the stored form is decoded first).
-bool InsertPicture(const std::string& storedPath);
+// The picture file of <db>\FILES that a table names (FILES.DB's GENPLAN
+// and KARTA, IND.DB's ILLFILE), the name decoded from the stored form; empty
+// when there is no such file. Only a bare name counts: one that is empty or
+// holds a separator or ".." names no picture.
+std::string FilesPicture(const std::string& storedName);
+// Inserts the picture file at the cursor (inline, not linked).
+void InsertPicture(const std::string& path);
+// The data module of the run (DataW); throws when it is not created.
+TDataW& RouteData();
+// The list's table files of the database all exist ("DOZVIL\\PRO.DB").
+bool DbFilesExist(std::initializer_list<const char*> names);
 
 }  // namespace docgen

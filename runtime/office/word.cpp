@@ -5,6 +5,7 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
+#include <com/sun/star/text/XRelativeTextContentInsert.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/datatransfer/XTransferableSupplier.hpp>
@@ -803,7 +804,23 @@ void WordSelection::InsertBreak(int type) const {
     moved(d);
     Reference<css::beans::XPropertySet> target;
     if (table.is()) {
-      target.set(table, UNO_QUERY_THROW);
+      // The break goes before the table, in an empty paragraph of its own:
+      // a page style or break set on the table itself does not survive the
+      // Word 97-2003 format.
+      Reference<css::lang::XMultiServiceFactory> f(d.doc, UNO_QUERY_THROW);
+      Reference<css::text::XTextContent> para(f->createInstance("com.sun.star.text.Paragraph"), UNO_QUERY_THROW);
+      Reference<css::text::XTextContent> tc(table, UNO_QUERY_THROW);
+      Reference<css::text::XRelativeTextContentInsert> rel(d.doc->getText(), UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+      // Still the one call that puts a paragraph before a table.
+      rel->insertTextContentBefore(para, tc);
+#pragma GCC diagnostic pop
+      // The cursor into that paragraph (the line above the first cell).
+      Reference<css::text::XText> first(table->getCellByName("A1"), UNO_QUERY_THROW);
+      d.cursor->gotoRange(first->getStart(), false);
+      Reference<css::view::XViewCursor>(d.cursor, UNO_QUERY_THROW)->goUp(1, false);
+      target.set(d.cursor, UNO_QUERY_THROW);
     } else {
       d.cursor->collapseToStart();
       d.cursor->getText()->insertControlCharacter(Reference<css::text::XTextRange>(d.cursor.get()),
@@ -812,6 +829,10 @@ void WordSelection::InsertBreak(int type) const {
     }
     if (type != kWdSectionBreakNextPage) {
       target->setPropertyValue("BreakType", Any(css::style::BreakType_PAGE_BEFORE));
+      if (table.is()) {
+        Reference<css::text::XText> first(table->getCellByName("A1"), UNO_QUERY_THROW);
+        d.cursor->gotoRange(first->getStart(), false);
+      }
       return;
     }
     // A section of its own: a new page style copied from the current one.
@@ -831,6 +852,11 @@ void WordSelection::InsertBreak(int type) const {
       style->setPropertyValue(pn, current->getPropertyValue(pn));
     }
     target->setPropertyValue("PageDescName", Any(name));
+    // Back in the table, which stays where the cursor is.
+    if (table.is()) {
+      Reference<css::text::XText> first(table->getCellByName("A1"), UNO_QUERY_THROW);
+      d.cursor->gotoRange(first->getStart(), false);
+    }
   });
 }
 

@@ -109,6 +109,13 @@ std::string documentAsText(const std::string& path) {
   return {};
 }
 
+std::string documentAsFlatXml(const std::string& path) {
+  fs::path out = convert(path, "fodt");
+  for (auto& e : fs::directory_iterator(out))
+    if (e.path().extension() == ".fodt") return readFile(e.path().string());
+  return {};
+}
+
 std::string commandOutput(const std::string& command) {
   std::string out;
   if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {

@@ -36,6 +36,9 @@ std::map<std::string, std::string> sheetsAsCsv(const std::string& path);
 std::string sheetAsHtml(const std::string& path);
 // Converts a text document to plain UTF-8 text the same way.
 std::string documentAsText(const std::string& path);
+// Converts a text document to a flat OpenDocument text (.fodt) the same way
+// and returns its XML.
+std::string documentAsFlatXml(const std::string& path);
 // What a shell command prints (standard output and error); a failing command
 // fails the test.
 std::string commandOutput(const std::string& command);
