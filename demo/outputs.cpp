@@ -125,6 +125,16 @@ TEST_F(Demo, Documents) {
   keep();
 }
 
+// The same documents through the word processor: Docs\*.doc beside the
+// RTF ones.
+TEST_F(Demo, WordDocuments) {
+  generate(1);
+  const fs::path docs = entryNamed(copy->db, "DOCS");
+  for (const char* name : {"bases1.doc", "dozvil.doc", "zayava.doc"})
+    EXPECT_TRUE(!docs.empty() && fs::exists(docs / name)) << name;
+  keep();
+}
+
 // The XML generator on the copy: started with the class asked for, then
 // for every class and format "Сформувати" with the name typed in, the
 // question about the compatibility log answered Yes and the closing one No.
