@@ -46,6 +46,47 @@ void StringList::SetText(const std::string& text) {
 
 struct DataSet::FilterState {
   std::unique_ptr<detail::FilterExpr> expr;
+  // Indexes of the rows by the equality terms of filters, the latest last.
+  // A kind of terms is indexed at its second filter over the same rows:
+  // rows changed between any two filters are looked at one by one, as
+  // they would be without an index.
+  struct Indexed {
+    uint64_t rowsGen;
+    std::vector<detail::EqualityTerm> terms;  // while not made yet
+    std::unique_ptr<detail::EqualityIndex> index;
+    bool serves(const std::vector<detail::EqualityTerm>& t) const {
+      if (index) return index->serves(t);
+      if (t.size() != terms.size()) return false;
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].slot != terms[i].slot || t[i].kind != terms[i].kind) return false;
+      return true;
+    }
+  };
+  std::vector<Indexed> indexes;
+
+  // The rows the filter may accept (positions in rows, ascending), or null
+  // when it is to look at every row: a filter without equality terms, a
+  // few rows, or rows not filtered this way before.
+  const std::vector<uint32_t>* candidates(const std::vector<Row*>& rows, uint64_t rowsGen) {
+    if (!expr || rows.size() < 64) return nullptr;
+    const std::vector<detail::EqualityTerm>& terms = expr->equalityTerms();
+    if (terms.empty()) return nullptr;
+    auto it = std::find_if(indexes.begin(), indexes.end(), [&](const Indexed& x) { return x.serves(terms); });
+    if (it == indexes.end() || it->rowsGen != rowsGen) {
+      if (it != indexes.end()) indexes.erase(it);
+      if (indexes.size() >= 4) indexes.erase(indexes.begin());
+      indexes.push_back(Indexed{rowsGen, terms, nullptr});
+      return nullptr;
+    }
+    if (!it->index) {
+      std::vector<const Record*> values;
+      values.reserve(rows.size());
+      for (const Row* r : rows) values.push_back(&r->values);
+      it->index = std::make_unique<detail::EqualityIndex>(terms, values);
+      it->terms.clear();
+    }
+    return it->index->usable() ? &it->index->candidates(terms) : nullptr;
+  }
 };
 
 DataSet::DataSet() : fieldDefs_(this), filter_(std::make_unique<FilterState>()) {}
@@ -276,6 +317,7 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
 }
 
 DataSet::Row* DataSet::newRow() {
+  ++rowsGen_;
   storage_.emplace_back();
   Row* r = &storage_.back();
   r->id = nextId_++;
@@ -319,6 +361,7 @@ void DataSet::Open() {
   if (Active()) return;
   if (BeforeOpen) BeforeOpen(*this);
   auto cleanup = [&] {
+    ++rowsGen_;
     rows_.clear();
     storage_.clear();
     view_.clear();
@@ -360,6 +403,7 @@ void DataSet::Close() {
   editBuf_.clear();
   modified_ = false;
   InternalClose();
+  ++rowsGen_;
   rows_.clear();
   storage_.clear();
   view_.clear();
@@ -401,12 +445,19 @@ void DataSet::rebuildView(bool keepPosition) {
   int oldPos = pos_;
   view_.clear();
   viewChanged();
-  view_.reserve(rows_.size());
-  for (Row* r : rows_) {
-    if (r->status == UpdateStatus::Deleted) continue;
-    if (!InRange(*r)) continue;
-    if (filtered_ && !passes(*r)) continue;
+  const std::vector<uint32_t>* some =
+      filtered_ && filter_->expr ? filter_->candidates(rows_, rowsGen_) : nullptr;
+  const auto consider = [&](Row* r) {
+    if (r->status == UpdateStatus::Deleted) return;
+    if (!InRange(*r)) return;
+    if (filtered_ && !passes(*r)) return;
     view_.push_back(r);
+  };
+  if (some) {
+    for (uint32_t i : *some) consider(rows_[i]);
+  } else {
+    view_.reserve(rows_.size());
+    for (Row* r : rows_) consider(r);
   }
   if (!indexList_.empty())
     std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
@@ -603,6 +654,7 @@ std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f
 }  // namespace
 
 void DataSet::rowChanged(Row* r) {
+  ++rowsGen_;
   for (KeyIndex& k : keyIndexes_) {
     if (k.viewGen != viewGen_) continue;
     // Past a few changed rows the index is made again: as many as the
@@ -894,6 +946,7 @@ void DataSet::Post() {
     auto at = before ? std::find(rows_.begin(), rows_.end(), before) : rows_.end();
     posted = row;
     rows_.insert(at, row);
+    ++rowsGen_;
     viewPos = append ? static_cast<int>(view_.size()) : insertPos_;
   }
   editBuf_.clear();
@@ -930,6 +983,7 @@ void DataSet::dropRow(Row* r) {
   if (it != view_.end()) view_.erase(it);
   viewChanged();
   rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
+  ++rowsGen_;
   r->values.clear();
   r->old.clear();
 }
