@@ -63,6 +63,21 @@ struct DataSet::FilterState {
     }
   };
   std::vector<Indexed> indexes;
+  // The view without the filter, kept while a filter is on over the same
+  // rows: a filter switched off again gets it back as it was, instead of
+  // looking at every row (a child filtered by each parent record).
+  std::vector<Row*> full;
+  bool fullKept = false;
+  uint64_t fullRowsGen = 0;
+  uint64_t fullViewGen = ~0ULL;  // the view is that view, unchanged since
+  bool toggling = false;         // the filter is switched or changed
+  struct Toggle {
+    explicit Toggle(FilterState& f) : fs(f) { fs.toggling = true; }
+    ~Toggle() { fs.toggling = false; }
+    Toggle(const Toggle&) = delete;
+    Toggle& operator=(const Toggle&) = delete;
+    FilterState& fs;
+  };
 
   // The rows the filter may accept (positions in rows, ascending), or null
   // when it is to look at every row: a filter without equality terms, a
@@ -443,25 +458,42 @@ void DataSet::rebuildView(bool keepPosition) {
   onSuccessor_ = false;
   Row* cur = keepPosition ? currentRow() : nullptr;
   int oldPos = pos_;
-  view_.clear();
-  viewChanged();
-  const std::vector<uint32_t>* some =
-      filtered_ && filter_->expr ? filter_->candidates(rows_, rowsGen_) : nullptr;
-  const auto consider = [&](Row* r) {
-    if (r->status == UpdateStatus::Deleted) return;
-    if (!InRange(*r)) return;
-    if (filtered_ && !passes(*r)) return;
-    view_.push_back(r);
-  };
-  if (some) {
-    for (uint32_t i : *some) consider(rows_[i]);
-  } else {
-    view_.reserve(rows_.size());
-    for (Row* r : rows_) consider(r);
+  FilterState& fs = *filter_;
+  bool restored = false;
+  if (!fs.toggling) {
+    fs.fullKept = false;  // rows, their range or order changed
+  } else if (filtered_) {
+    if (fs.fullViewGen == viewGen_) {
+      fs.full.swap(view_);
+      fs.fullKept = true;
+      fs.fullRowsGen = rowsGen_;
+    }
+  } else if (fs.fullKept && fs.fullRowsGen == rowsGen_) {
+    view_.swap(fs.full);
+    fs.fullKept = false;
+    restored = true;
   }
-  if (!indexList_.empty())
-    std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
+  if (!restored) view_.clear();
   viewChanged();
+  if (!restored) {
+    const std::vector<uint32_t>* some = filtered_ && fs.expr ? fs.candidates(rows_, rowsGen_) : nullptr;
+    const auto consider = [&](Row* r) {
+      if (r->status == UpdateStatus::Deleted) return;
+      if (!InRange(*r)) return;
+      if (filtered_ && !passes(*r)) return;
+      view_.push_back(r);
+    };
+    if (some) {
+      for (uint32_t i : *some) consider(rows_[i]);
+    } else {
+      view_.reserve(rows_.size());
+      for (Row* r : rows_) consider(r);
+    }
+    if (!indexList_.empty())
+      std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
+  }
+  viewChanged();
+  if (!filtered_) fs.fullViewGen = viewGen_;
   ++calcGen_;
   pos_ = view_.empty() ? -1 : 0;
   if (keepPosition && !view_.empty()) {
@@ -1011,6 +1043,7 @@ void DataSet::Delete() {
     } else {
       if (r->status == UpdateStatus::Unmodified) r->old = r->values;
       r->status = UpdateStatus::Deleted;
+      ++rowsGen_;
       view_.erase(view_.begin() + at);
       viewChanged();
     }
@@ -1044,7 +1077,10 @@ void DataSet::SetFilter(const std::string& text) {
   filterText_ = text;
   filter_->expr = std::move(e);
   if (Active() && filtered_) {
-    rebuildView(false);
+    {
+      FilterState::Toggle toggle(*filter_);
+      rebuildView(false);
+    }
     moveTo(pos_, false);
     notify(DataEvent::DataSetChanged);
     if (AfterScroll) AfterScroll(*this);
@@ -1059,7 +1095,10 @@ void DataSet::SetFiltered(bool on) {
   }
   filtered_ = on;
   if (Active()) {
-    rebuildView(false);
+    {
+      FilterState::Toggle toggle(*filter_);
+      rebuildView(false);
+    }
     moveTo(pos_, false);
     notify(DataEvent::DataSetChanged);
     if (AfterScroll) AfterScroll(*this);

@@ -1,6 +1,7 @@
 // Filter expressions accepted and refused, over a small in-memory table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -284,6 +285,84 @@ TEST(FilterIndex, KeyedFiltersFindWhatEveryRowGives) {
   // An order by an index field keeps its order among the rows found.
   ds.SetIndexFieldNames("N");
   check("in the order of N");
+}
+
+// A filter switched off gives every row again, in order, also after rows
+// were edited, deleted or added, or the order changed, while it was on.
+TEST(FilterIndex, RowsComeBackAfterChangesUnderAFilter) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("ID", FieldType::Integer);
+  ds.FieldDefs().Add("K", FieldType::String, 4);
+  ds.CreateDataSet();
+  for (int i = 0; i < 100; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    ds.Fields(1).SetAsString(i % 2 ? "odd" : "even");
+    ds.Post();
+  }
+  const auto all = [&] {
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next()) s += ds.Fields(0).AsString() + ds.Fields(1).AsString().substr(0, 1) + " ";
+    return s;
+  };
+  std::string want = all();
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    want.replace(want.find(from), from.size(), to);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> underFilter, model;
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, [] {}},
+      {"an edit",
+       [&] {
+         ds.First();
+         ds.Edit();
+         ds.Fields(1).SetAsString("zero");
+         ds.Post();
+       },
+       [&] { replace("0e ", "0z "); }},
+      {"a delete",
+       [&] {
+         ds.Last();
+         ds.Delete();
+       },
+       [&] { replace("98e ", ""); }},
+      {"an append",
+       [&] {
+         ds.Append();
+         ds.Fields(0).SetAsInteger(100);
+         ds.Fields(1).SetAsString("even");
+         ds.Post();
+       },
+       [&] { want += "100e "; }},
+      {"another order",
+       [&] { ds.SetIndexFieldNames("K;ID"); },
+       [&] {
+         // by K (its first letter orders the texts here), then by ID
+         std::vector<std::pair<char, int>> rows;
+         for (size_t at = 0, end; (end = want.find(' ', at)) != std::string::npos; at = end + 1)
+           rows.emplace_back(want[end - 1], std::stoi(want.substr(at, end - 1 - at)));
+         std::sort(rows.begin(), rows.end());
+         want.clear();
+         for (auto& [k, id] : rows) want += std::to_string(id) + k + " ";
+       }},
+  };
+  for (const Step& step : steps) {
+    for (int round = 0; round < 3; ++round) {  // the second filter on is served by the index
+      ds.SetFilter(round == 1 ? "K='odd'" : "K='even'");
+      ds.SetFiltered(true);
+      ds.SetFiltered(false);
+      EXPECT_EQ(all(), want) << step.what << " " << round;
+    }
+    ds.SetFilter("K='even'");
+    ds.SetFiltered(true);
+    step.underFilter();
+    step.model();
+    ds.SetFiltered(false);
+    EXPECT_EQ(all(), want) << "after " << step.what;
+  }
 }
 
 TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
