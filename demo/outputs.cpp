@@ -101,15 +101,17 @@ class Demo : public rt::office::testing::OfficeTest {
     docgen::DestroyForms();
   }
 
-  // The copy's output folders in place of the demo program folder's.
+  // The copy's output folders into the demo program folder's (emptied of
+  // the last run's by main before the first test).
   void keep() {
     const fs::path to = fs::path(gDemoRun) / "DATA/DEMO";
     for (const char* name : kOutputs) {
       const fs::path made = entryNamed(copy->db, name);
       if (made.empty()) continue;
-      if (const fs::path old = entryNamed(to, name); !old.empty()) fs::remove_all(old);
-      fs::copy(made, to / made.filename(), fs::copy_options::recursive);
-      std::cout << "demo_outputs: " << (to / made.filename()).string() << "\n";
+      fs::path into = entryNamed(to, name);
+      if (into.empty()) into = to / made.filename();
+      fs::copy(made, into, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      std::cout << "demo_outputs: " << into.string() << "\n";
     }
   }
 };
@@ -165,5 +167,8 @@ int main(int argc, char** argv) {
   }
   gPrepared = argv[1];
   gDemoRun = argv[2];
+  // The last run's documents go first, so that only this run's are kept.
+  for (const char* name : kOutputs)
+    if (const fs::path old = entryNamed(fs::path(gDemoRun) / "DATA/DEMO", name); !old.empty()) fs::remove_all(old);
   return RUN_ALL_TESTS();
 }

@@ -6,6 +6,8 @@
 //   a field set, Post) against an UPDATE by rowid in one transaction;
 // - an appended row (Append, fields set, Post) against an INSERT;
 // - a Locate and a Lookup by a key against an indexed SELECT of the row;
+// - the duplicate check after a post (the rows of a key counted where they
+//   are) against an indexed SELECT COUNT(*);
 // - a one-row query repeated in one SQL session (SELECT ... WHERE key =
 //   :k) against SQLite answering it from an index;
 // and prints the ratios to SQLite and the growth from 1x to 10x. The
@@ -144,6 +146,25 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   locate.ours = medianMicros(5, 500, [&](int k) { table.Locate("ISTOCHN", Variant::real(key(k))); });
   locate.sqlite = medianMicros(5, 500, sqliteRow);
   out.push_back(locate);
+  // The duplicate check after a post: the rows holding the posted row's
+  // key counted, the cursor left where it is.
+  sqlite3_stmt* cnt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM vibr WHERE ISTOCHN = ?", -1, &cnt, nullptr);
+  Case count{"duplicate count of a key", 0, 0};
+  {
+    std::vector<Field*> keyField{&table.FieldByName("ISTOCHN")};
+    const auto same = [](const Variant& a, const Variant& b) { return !a.isNull() && a == b; };
+    count.ours = medianMicros(5, 20, [&](int k) {
+      table.Locate("ISTOCHN", Variant::real(key(k)));
+      (void)table.CountRowsLike(table.GetBookmark(), keyField, same);
+    });
+  }
+  count.sqlite = medianMicros(5, 20, [&](int k) {
+    sqlite3_bind_int(cnt, 1, key(k));
+    if (sqlite3_step(cnt) == SQLITE_ROW) (void)sqlite3_column_int(cnt, 0);
+    sqlite3_reset(cnt);
+  });
+  out.push_back(count);
   Case lookup{"Lookup by a key", 0, 0};
   lookup.ours = medianMicros(5, 500, [&](int k) { (void)table.Lookup("ISTOCHN", {Variant::real(key(k))}, "VIBR"); });
   lookup.sqlite = locate.sqlite;
@@ -163,6 +184,7 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   sqlite3_finalize(ins);
   sqlite3_finalize(upd);
   sqlite3_finalize(sel);
+  sqlite3_finalize(cnt);
   sqlite3_close(db);
   return out;
 }

@@ -129,6 +129,11 @@ bool sameKey(const Variant& a, const Variant& b) {
 void CheckDuplicate(DataSet& dataSet, const std::vector<std::string>& keys, const std::string& message) {
   std::vector<Field*> fields;
   for (const auto& k : keys) fields.push_back(&dataSet.FieldByName(k));
+  // The rows of the posted row's key counted where they are, every row,
+  // also those the user's filter hides: the cursor moves (and the grid and
+  // the details with it) only to take a duplicate back.
+  const int rows = dataSet.CountRowsLike(dataSet.PostedBookmark(), fields, sameKey);
+  if (rows == 0 || rows == 1) return;
   const rt::data::Bookmark at = dataSet.GetBookmark();
   const rt::data::Bookmark posted = dataSet.PostedBookmark();
   dataSet.DisableControls();

@@ -192,6 +192,15 @@ void TFormPro::setupQueries() {
   link(QueryPro, QueryBalance);
   link(QueryEq, QueryRegim);
   link(QueryInd, QueryIndEq);
+  // A production names its branch from the list of branches: a branch being
+  // entered (typed, or picked from the classifier) is posted before a
+  // production is edited, so that the production can name it and its
+  // column shows the name at once.
+  for (auto* hook : {&QueryPro.BeforeEdit, &QueryPro.BeforeInsert})
+    *hook = [this, before = *hook](DataSet& ds) {
+      postBranch();
+      if (before) before(ds);
+    };
 
   QueryTlink.BeforePost = [](DataSet& ds) { RequireText(ds, "NAME", "Недопустима назва об'єкта тех. зв'язку"); };
   QueryTlink.AfterPost = [](DataSet& ds) { CheckDuplicate(ds, {"NAME"}, "Дублікат по ключовим полям (тех.зв'язки)"); };
@@ -479,6 +488,10 @@ void TFormPro::QueryIndBeforePost() {
   QueryInd.FieldByName("DESCR").SetAsString(TData::EncodeStoredText(rt::ui::us(Memo1->toPlainText())));
 }
 
+void TFormPro::postBranch() {
+  if (editing(QueryInd)) QueryInd.CheckBrowseMode();
+}
+
 void TFormPro::QueryIndAfterClose() {
   fillingMemo_ = true;
   Memo1->clear();
@@ -558,6 +571,7 @@ void TFormPro::ButtonTechnolClick() {
     } catch (const std::exception&) {
     }
     if (IndForm->ShowModal() == rt::ui::mrOk) {
+      postBranch();
       QueryPro.Edit();
       QueryPro.FieldByName("TCODE").SetAsString(IndForm->QueryPro.FieldByName("CODE").AsString());
       QueryPro.FieldByName("TNAME").SetValue(IndForm->QueryPro.FieldByName("NAME").Value());

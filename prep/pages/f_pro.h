@@ -136,6 +136,7 @@ class TFormPro : public PageForm {
   void link(rt::data::Query& master, rt::data::Query& detail);
   void repairDuplicateCodes();
   void fillMemo();
+  void postBranch();
   void pickGroup();
 
   bool typedFirstCode_ = false;  // a key typed in "Код" of the empty productions grid

@@ -1,6 +1,7 @@
 #include "runtime/data/dataset.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -191,7 +192,21 @@ void DataSet::setLookupKeys(Field& f, const Variant& v) {
   for (std::size_t i = 0; i < keys.size(); ++i) keys[i]->SetValue(values[i]);
 }
 
+// A lookup list whose rows changed (a branch renamed, a row added or
+// removed) makes every row's lookup values be computed again at their next
+// read, not only the current row's.
+bool DataSet::lookupListsChanged() {
+  if (lookupLists_.empty()) return false;
+  uint64_t sum = 0;
+  for (const DataSet* l : lookupLists_) sum += l->changeGen_;
+  if (sum == listsGen_) return false;
+  listsGen_ = sum;
+  ++calcGen_;
+  return true;
+}
+
 void DataSet::ensureCalc(Row& row) {
+  lookupListsChanged();
   if (row.calcGen == calcGen_) return;
   computeCalc(row.values);
   row.calcGen = calcGen_;
@@ -389,6 +404,13 @@ void DataSet::Open() {
   };
   try {
     InternalOpen();
+    lookupLists_.clear();
+    for (auto& f : fields_)
+      if (f->kind_ == FieldKind::Lookup && f->LookupDataSet && f->LookupDataSet != this &&
+          std::find(lookupLists_.begin(), lookupLists_.end(), f->LookupDataSet) == lookupLists_.end())
+        lookupLists_.push_back(f->LookupDataSet);
+    listsGen_ = 0;
+    for (const DataSet* l : lookupLists_) listsGen_ += l->changeGen_;
     state_ = DataSetState::Browse;
     bindFilter();
     rebuildView(false);
@@ -419,6 +441,7 @@ void DataSet::Close() {
   modified_ = false;
   InternalClose();
   ++rowsGen_;
+  lookupLists_.clear();
   rows_.clear();
   storage_.clear();
   view_.clear();
@@ -448,6 +471,7 @@ void DataSet::Refresh() {
   } else {
     pos_ = std::min(oldPos, static_cast<int>(view_.size()) - 1);
   }
+  ++changeGen_;
   ++calcGen_;
   if (Row* r = currentRow()) ensureCalc(*r);
   notify(DataEvent::DataSetChanged);
@@ -687,6 +711,7 @@ std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f
 
 void DataSet::rowChanged(Row* r) {
   ++rowsGen_;
+  ++changeGen_;
   for (KeyIndex& k : keyIndexes_) {
     if (k.viewGen != viewGen_) continue;
     // Past a few changed rows the index is made again: as many as the
@@ -701,7 +726,7 @@ void DataSet::rowChanged(Row* r) {
   }
 }
 
-int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values) {
+DataSet::KeyIndex* DataSet::keyIndex(const std::vector<Field*>& fs) {
   std::vector<int> slots;
   for (Field* f : fs) slots.push_back(f->index_);
   KeyIndex* ix = nullptr;
@@ -732,7 +757,14 @@ int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Varian
     }
     ix->viewGen = viewGen_;
   }
-  if (!ix->usable) return -2;
+  return ix->usable ? ix : nullptr;
+}
+
+int DataSet::indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values) {
+  KeyIndex* ix = keyIndex(fs);
+  if (!ix) return -2;
+  std::vector<int> slots;
+  for (Field* f : fs) slots.push_back(f->index_);
   std::size_t h = 0;
   for (std::size_t k = 0; k < fs.size(); ++k) {
     const std::optional<std::size_t> kh = keyHash(values[k], fs[k]->type_, true);
@@ -782,6 +814,64 @@ int DataSet::findRow(const std::vector<Field*>& fs, const std::vector<Variant>& 
     if (ok) return static_cast<int>(i);
   }
   return -1;
+}
+
+int DataSet::CountRowsLike(const Bookmark& of, const std::vector<Field*>& fields,
+                           const std::function<bool(const Variant&, const Variant&)>& same) {
+  checkActive();
+  bool calc = false;
+  for (Field* f : fields) calc = calc || f->IsCalculated();
+  // The posted row is the current one but where a filter moved the cursor on.
+  Row* from = currentRow();
+  if (!from || from->id != of.id || state_ == DataSetState::Insert) {
+    from = nullptr;
+    for (Row* r : rows_)
+      if (r->id == of.id && r->status != UpdateStatus::Deleted) from = r;
+  }
+  if (!of.valid() || !from) return -1;
+  if (calc) ensureCalc(*from);
+  std::vector<Variant> key;
+  for (Field* f : fields) key.push_back(from->values[static_cast<size_t>(f->index_)]);
+  const auto like = [&](const Row& r) {
+    for (std::size_t k = 0; k < fields.size(); ++k)
+      if (!same(r.values[static_cast<size_t>(fields[k]->index_)], key[k])) return false;
+    return true;
+  };
+  // Unfiltered, the view holds the rows that count: by its key index, the
+  // rows whose key hashes as this one does (values that are the same by
+  // `same` hash alike) and those changed since the index was made.
+  if (!filtered_ && !calc && !fields.empty() && view_.size() > 16) {
+    if (KeyIndex* ix = keyIndex(fields)) {
+      std::size_t h = 0;
+      bool hashed = true;
+      for (std::size_t k = 0; k < fields.size() && hashed; ++k) {
+        const std::optional<std::size_t> kh = keyHash(key[k], fields[k]->type_, false);
+        if (!kh) hashed = false;
+        else h = combine(h, *kh);
+      }
+      if (hashed) {
+        const std::unordered_set<const Row*> changed(ix->changed.begin(), ix->changed.end());
+        int count = 0;
+        auto [lo, hi] = ix->rows.equal_range(h);
+        for (auto it = lo; it != hi; ++it) {
+          if (it->second >= view_.size()) continue;
+          const Row* r = view_[it->second];
+          if (!changed.count(r) && like(*r)) ++count;
+        }
+        for (const Row* r : changed)
+          if (r->status != UpdateStatus::Deleted && !r->values.empty() && InRange(*r) && like(*r))
+            ++count;
+        return count;
+      }
+    }
+  }
+  int count = 0;
+  for (Row* r : rows_) {
+    if (r->status == UpdateStatus::Deleted || !InRange(*r)) continue;
+    if (calc) ensureCalc(*r);
+    if (like(*r)) ++count;
+  }
+  return count;
 }
 
 bool DataSet::Locate(const std::string& keyFields, const std::vector<Variant>& values, LocateOptions options) {
@@ -887,8 +977,16 @@ void DataSet::beginInsert(bool atEnd) {
   if (AfterScroll) AfterScroll(*this);
 }
 
-void DataSet::placeInView(Row* r, int pos) {
-  auto it = std::find(view_.begin(), view_.end(), r);
+void DataSet::placeInView(Row* r, int pos, bool isNew) {
+  // An edited row is looked for where the cursor stood first; a new row
+  // is in no view yet.
+  auto it = view_.end();
+  if (!isNew) {
+    if (pos >= 0 && pos < static_cast<int>(view_.size()) && view_[static_cast<size_t>(pos)] == r)
+      it = view_.begin() + pos;
+    else
+      it = std::find(view_.begin(), view_.end(), r);
+  }
   bool visible = r->status != UpdateStatus::Deleted && InRange(*r) && (!filtered_ || passes(*r));
   // An edited row that stays where it stood leaves the view as it was (its
   // key indexes look at its values: rowChanged).
@@ -931,6 +1029,7 @@ void DataSet::Post() {
     if (f->IsCalculated()) editBuf_[static_cast<size_t>(f->index_)] = Variant::null();
   Row* posted = nullptr;
   int viewPos = pos_;
+  const bool isNew = state_ != DataSetState::Edit;
   if (state_ == DataSetState::Edit) {
     Row* r = currentRow();
     if (TracksChanges()) {
@@ -985,7 +1084,7 @@ void DataSet::Post() {
   modified_ = false;
   state_ = DataSetState::Browse;
   postedId_ = posted->id;
-  placeInView(posted, viewPos);
+  placeInView(posted, viewPos, isNew);
   if (!TracksChanges()) InternalAfterWrite();
   ++calcGen_;
   eof_ = bof_ = view_.empty();

@@ -141,6 +141,12 @@ class DataSet {
   // The row the last Post wrote, also while a filter hides it (its
   // AfterPost reads it here when the cursor had to move on).
   Bookmark PostedBookmark() const { return Bookmark{postedId_}; }
+  // The rows whose `fields` hold what they hold in the row of `of` (that
+  // row included) by `same`, the filter aside: the rows of a detail's
+  // master row only, deleted rows not. The cursor stays where it is and
+  // no control or detail hears of it. -1 when `of` is no row.
+  int CountRowsLike(const Bookmark& of, const std::vector<Field*>& fields,
+                    const std::function<bool(const Variant&, const Variant&)>& same);
   void FreeBookmark(Bookmark&) {}
   void DisableControls();
   void EnableControls();
@@ -345,7 +351,10 @@ class DataSet {
   int findRow(const std::vector<Field*>& fs, const std::vector<Variant>& values, LocateOptions opt);
   // The view changed (rows in or out, another order): every key index is
   // made again at its next use.
-  void viewChanged() { ++viewGen_; }
+  void viewChanged() {
+    ++viewGen_;
+    ++changeGen_;
+  }
   // A row's values changed in place: the key indexes check it at each use
   // until they are made again.
   void rowChanged(Row* r);
@@ -353,7 +362,7 @@ class DataSet {
   void bindFilter();
   void reindexFields();
   void dropRow(Row* r);
-  void placeInView(Row* r, int pos);
+  void placeInView(Row* r, int pos, bool isNew);
   bool sortLess(const Row* a, const Row* b) const;
   void revertRow(Row* r);
   void calcLookup(Field& f, Record& values);
@@ -384,7 +393,15 @@ class DataSet {
   };
   std::vector<KeyIndex> keyIndexes_;
   uint64_t viewGen_ = 0;
+  // Counts every change of the rows (in or out, values changed in place):
+  // the data sets whose lookup fields read this one compute them again
+  // when it moved on (lookupListsChanged).
+  uint64_t changeGen_ = 0;
+  std::vector<DataSet*> lookupLists_;  // the lookup fields' lists, taken at the open
+  uint64_t listsGen_ = 0;              // the sum of their changeGen_ the rows were computed at
+  bool lookupListsChanged();
   int indexedFind(const std::vector<Field*>& fs, const std::vector<Variant>& values);
+  KeyIndex* keyIndex(const std::vector<Field*>& fs);  // null when unusable
   int pos_ = -1;
   bool eof_ = true, bof_ = true;
   DataSetState state_ = DataSetState::Inactive;

@@ -249,6 +249,13 @@ void Table::reload() {
   setCursor(pos);
 }
 
+// The file's stamp as this data set's own write left it: a write by
+// another program after it is then seen as a change.
+uint64_t Table::writtenStamp() {
+  if (const auto s = file_->writtenStamp()) return *s;
+  return file_->changeStamp();
+}
+
 bool Table::CheckStale() {
   if (!file_) return false;
   uint64_t s;
@@ -304,7 +311,7 @@ void Table::InternalPost(Row& row, bool inserted, Row* before) {
       row.fileIndex = at;
     }
     if (file_->keyFieldCount() > 0) reload_ = true;
-    stamp_ = file_->changeStamp();
+    stamp_ = writtenStamp();
   } catch (const tables::TableError& e) {
     rethrowAs(e);
   }
@@ -316,7 +323,7 @@ void Table::InternalDelete(Row& row) {
     int64_t at = stale ? remap(columnValues(row), row.fileIndex) : row.fileIndex;
     file_->removeRow(at);
     shiftFrom(at + 1, -1, &row);
-    stamp_ = file_->changeStamp();
+    stamp_ = writtenStamp();
   } catch (const tables::TableError& e) {
     rethrowAs(e);
   }
@@ -343,7 +350,7 @@ void Table::InternalApply(Row& row, UpdateKind kind) {
         break;
       }
     }
-    stamp_ = file_->changeStamp();
+    stamp_ = writtenStamp();
   } catch (const tables::TableError& e) {
     rethrowAs(e);
   }

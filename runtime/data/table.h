@@ -69,6 +69,7 @@ class Table : public DataSet {
   void bindMaster();
   void masterChanged(bool force = false);
   int64_t remap(const Record& values, int64_t hint);
+  uint64_t writtenStamp();
   void shiftFrom(int64_t index, int64_t by, const Row* except);
 
   std::string folder_, name_;

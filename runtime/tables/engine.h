@@ -145,7 +145,6 @@ class WatchedTable : public TableBase {
   // The start of every write: the file looked at, its write lock taken and
   // what the handle keeps of it as the lock holder sees it.
   std::unique_ptr<FileLock> lockedForWrite() {
-    refresh();
     auto lock = writeLock();
     reloadIfChanged();
     // New files of the table that a killed writer left: the first write of
@@ -163,6 +162,11 @@ class WatchedTable : public TableBase {
     mainFile().bump();
     seen_ = look();
   }
+
+ public:
+  std::optional<uint64_t> writtenStamp() const override { return changeStampOf(seen_); }
+
+ protected:
 
   FileLook seen_;  // the file as what the handle keeps of it was read
   ChangeCheck check_;

@@ -149,15 +149,18 @@ uint64_t changeStampOf(const FileLook& look);
 
 // The exclusive lock for a write, on the file now at the path: another
 // handle may have renamed a new file over the one `f` has open, and
-// `refresh` (which reopens `f` then) runs before every try.
+// `refresh` (which reopens `f` then) runs before the next try. The caller
+// reads what changed under the lock.
 template <typename Refresh>
 std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, Refresh refresh) {
   for (int tries = 0;; ++tries) {
-    refresh();
+    if (tries > 0) refresh();
     auto lock = std::make_unique<FileLock>(f, true);
     const FileId now = pathId(path);
     const FileId mine = f.id();
     if (now.ino == mine.ino && now.dev == mine.dev) return lock;
+    lock.reset();
+    if (now.ino == 0) refresh();  // names the missing table
     // A lock on a file no longer at the path would let two writers write
     // at once, one of them into a file nobody reads.
     if (tries >= 10000) fail(path, "the table is replaced again and again; cannot lock it");

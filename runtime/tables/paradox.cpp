@@ -1,8 +1,12 @@
 // Paradox tables: .DB data files (versions 3.0 to 7) with .MB blob files.
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <map>
+#include <set>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -195,9 +199,11 @@ class ParadoxTable final : public WatchedTable {
     checkRecord(r);
     auto lock = lockedForWrite();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    blobsToFree_.clear();
     std::vector<unsigned char> rec = encodeUpdate(index, r);
     updateAt(index, rec);
     writeHeaderCounts();
+    freeReplacedBlobs();
     noteOwnWrite();
   }
 
@@ -205,8 +211,11 @@ class ParadoxTable final : public WatchedTable {
     checkWritable(true);
     auto lock = lockedForWrite();
     if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    blobsToFree_.clear();
+    noteReplacedBlobs(cachedRecord(index), nullptr);
     removeAt(index);
     writeHeaderCounts();
+    freeReplacedBlobs();
     noteOwnWrite();
   }
 
@@ -237,8 +246,12 @@ class ParadoxTable final : public WatchedTable {
    public:
     Writes(ParadoxTable& t, std::unique_ptr<FileLock> lock) : StagedWrites(t.path_, std::move(lock), t.total_), t_(t) {
       t_.writesUnderWay_ = true;
+      t_.blobsToFree_.clear();
     }
-    ~Writes() override { t_.writesUnderWay_ = false; }
+    ~Writes() override {
+      t_.writesUnderWay_ = false;
+      t_.blobsToFree_.clear();
+    }
     void update(int64_t index, const Record& r) override { updateKeeping(index, r, {}); }
     void updateKeeping(int64_t index, const Record& r, const FieldSet& keep) override {
       checkIndex(index);
@@ -248,6 +261,7 @@ class ParadoxTable final : public WatchedTable {
     void removeRow(int64_t index) override {
       checkIndex(index);
       t_.checkWritable(true);
+      t_.noteReplacedBlobs(t_.cachedRecord(index), nullptr);
       ops_.push_back({StagedOp::Remove, index, {}});
       markRemoved(index);
     }
@@ -268,6 +282,7 @@ class ParadoxTable final : public WatchedTable {
     void commit() override {
       checkOpen();
       const bool replaced = t_.commitStaged(commitOrder(), stamp_);
+      t_.freeReplacedBlobs();
       finish();  // the lock on the old file ends before it is closed
       t_.writesUnderWay_ = false;
       if (replaced) t_.openFiles();
@@ -281,7 +296,7 @@ class ParadoxTable final : public WatchedTable {
   // change is written in place; several go into a copy of the file, renamed
   // over the table (true then), with the blocks where they were (the
   // primary index stays true) and the blob file kept: new blobs went past
-  // its end.
+  // its end or into blocks no record points to.
   // `stamp` is the table's change stamp after the writes, taken while no
   // other writer can write.
   bool commitStaged(const std::vector<const StagedOp*>& order, std::optional<uint64_t>& stamp) {
@@ -370,6 +385,7 @@ class ParadoxTable final : public WatchedTable {
     encode(r, rec, false, true, old, keep);
     if (keyFields_ > 0 && std::memcmp(old, rec.data(), static_cast<std::size_t>(keyBytes_())) != 0)
       fail("changing the key of a keyed table is not supported");
+    noteReplacedBlobs(cachedRecord(index), rec.data());
     return rec;
   }
 
@@ -404,6 +420,23 @@ class ParadoxTable final : public WatchedTable {
   File mb_;
   std::string mbPath_;
   bool mbMissing_ = false;
+  // The blocks of the blob file that no record points to (marked free, type
+  // 4), by offset: their 4 KB chunks and since when they are known free.
+  // Read by a walk of the blob file at the first blob written under a write
+  // lock, and kept while no other handle writes the table. A freed block is
+  // taken again only a while after it was freed: a reader that read a record
+  // before the blob was replaced reads the blob it pointed to, never a new
+  // one in its place.
+  struct FreeBlob {
+    int chunks;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::map<int64_t, FreeBlob> freeBlobs_;
+  bool freeBlobsKnown_ = false;
+  // Blocks of blobs that records replaced or removed by the writes under
+  // way pointed to: freed once the records that no longer point to them are
+  // written.
+  std::set<int64_t> blobsToFree_;
   int recordSize_ = 0;
   int headerSize_ = 0;
   int fileType_ = 2;
@@ -627,6 +660,8 @@ class ParadoxTable final : public WatchedTable {
       seen_ = look();
     }
     bool blobs = std::any_of(cols_.begin(), cols_.end(), [](const Column& c) { return isBlobType(c.type); });
+    freeBlobsKnown_ = false;
+    freeBlobs_.clear();
     mb_.close();
     mbMissing_ = false;
     if (blobs && !fieldsOnly_) {
@@ -811,6 +846,8 @@ class ParadoxTable final : public WatchedTable {
   static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
   // With a lock held, the file changed: the block chain read again.
   void reload() override {
+    freeBlobsKnown_ = false;
+    freeBlobs_.clear();
     unsigned char h[4];
     db_.readExact(0x49, h, 4, "header");
     autoInc_ = le32(h);
@@ -1034,7 +1071,12 @@ class ParadoxTable final : public WatchedTable {
     mb_.readExact(block, bh, sizeof bh, "blob");
     std::string out;
     if (index == 0xFF) {
-      if (bh[0] != 2) fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
+      // A block freed since the record was read (another writer replaced or
+      // removed the row meanwhile) still holds the blob: it is taken again
+      // only a while after it was freed.
+      const bool freedSince = bh[0] == 4 && look() != seen_;
+      if (bh[0] != 2 && !freedSince)
+        fail("field " + fields_[field].name + ": damaged blob block (type " + std::to_string(bh[0]) + ")");
       uint32_t len = le32(bh + 3);
       if (len > kMaxMemoBytes) fail(memoTooLarge(fields_[field].name, len));
       if (len != size || block + 9 + static_cast<int64_t>(len) > mbSize) outside();
@@ -1117,11 +1159,15 @@ class ParadoxTable final : public WatchedTable {
   uint32_t writeBlob(const std::string& data) {
     checkBlobFile();
     if (!mb_.isOpen()) fail("the blob file is not open");
-    int64_t size = mb_.size();
-    int64_t at = (size + kMbBlock - 1) / kMbBlock * kMbBlock;
-    if (at == 0) at = kMbBlock;
     const int64_t chunks = (9 + static_cast<int64_t>(data.size()) + kMbBlock - 1) / kMbBlock;
-    if (chunks > 0xFFFF || at + chunks * kMbBlock > 0xFFFFFF00LL) fail("the blob file is full");
+    if (chunks > 0xFFFF) fail("the blob file is full");
+    int64_t at = takeFreeBlob(static_cast<int>(chunks));
+    if (at < 0) {
+      int64_t size = mb_.size();
+      at = (size + kMbBlock - 1) / kMbBlock * kMbBlock;
+      if (at == 0) at = kMbBlock;
+    }
+    if (at + chunks * kMbBlock > 0xFFFFFF00LL) fail("the blob file is full");
     std::vector<unsigned char> block(static_cast<std::size_t>(chunks * kMbBlock), 0);
     block[0] = 2;
     putLe16(block.data() + 1, static_cast<uint32_t>(chunks));
@@ -1130,6 +1176,95 @@ class ParadoxTable final : public WatchedTable {
     std::memcpy(block.data() + 9, data.data(), data.size());
     mb_.write(at, block.data(), block.size());
     return static_cast<uint32_t>(at) | 0xFF;
+  }
+
+  // The free blocks of the blob file, walked block by block from its
+  // header. A block that cannot be read as one ends the walk: past it
+  // nothing is taken again.
+  void readFreeBlobs() {
+    freeBlobs_.clear();
+    freeBlobsKnown_ = true;
+    // Blocks marked free before the blob file was last written are free
+    // since then at least.
+    auto now = std::chrono::steady_clock::now();
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(mbPath_, ec);
+    if (!ec) {
+      const auto age = std::filesystem::file_time_type::clock::now() - written;
+      if (age > decltype(age)::zero())
+        now -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(age);
+    }
+    const int64_t size = mb_.size();
+    for (int64_t at = 0; at + 3 <= size;) {
+      unsigned char h[3];
+      mb_.readExact(at, h, sizeof h, "blob");
+      const int chunks = static_cast<int>(le16(h + 1));
+      if (chunks == 0 || h[0] > 4 || (h[0] == 0) != (at == 0)) break;
+      if (h[0] == 4 && at + static_cast<int64_t>(chunks) * kMbBlock <= size) freeBlobs_[at] = {chunks, now};
+      at += static_cast<int64_t>(chunks) * kMbBlock;
+    }
+  }
+
+  // A free block of at least `chunks` chunks, free long enough, taken
+  // (what it holds beyond them stays free); -1 when there is none.
+  int64_t takeFreeBlob(int chunks) {
+    if (!freeBlobsKnown_) readFreeBlobs();
+    const auto ripe = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    for (auto it = freeBlobs_.begin(); it != freeBlobs_.end(); ++it) {
+      if (it->second.chunks < chunks || it->second.since > ripe) continue;
+      const int64_t at = it->first;
+      const FreeBlob left{it->second.chunks - chunks, it->second.since};
+      freeBlobs_.erase(it);
+      if (left.chunks > 0) {
+        const int64_t rest = at + static_cast<int64_t>(chunks) * kMbBlock;
+        markFreeBlock(rest, left.chunks);
+        freeBlobs_[rest] = left;
+      }
+      return at;
+    }
+    return -1;
+  }
+
+  void markFreeBlock(int64_t at, int chunks) {
+    unsigned char h[3] = {4, 0, 0};
+    putLe16(h + 1, static_cast<uint32_t>(chunks));
+    mb_.write(at, h, sizeof h);
+  }
+
+  // The blocks of the blobs of `oldRec` that `newRec` (null: none) no
+  // longer points to, noted to be freed (blobsToFree_).
+  void noteReplacedBlobs(const unsigned char* oldRec, const unsigned char* newRec) {
+    if (!mb_.isOpen()) return;
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+      const Column& c = cols_[i];
+      if (!isBlobType(c.type)) continue;
+      const int lead = c.length - 10;
+      const uint32_t offset = le32(oldRec + c.offset + lead);
+      const uint32_t size = le32(oldRec + c.offset + lead + 4);
+      if (size == 0 || offset == 0 || size <= static_cast<uint32_t>(lead) || (offset & 0xFF) != 0xFF) continue;
+      if (newRec && le32(newRec + c.offset + lead) == offset) continue;
+      blobsToFree_.insert(offset & 0xFFFFFF00u);
+    }
+  }
+
+  // With the write lock held, once no record written points to them: the
+  // noted blocks marked free, each only when it still is the block of one
+  // blob as a record pointed to it.
+  void freeReplacedBlobs() {
+    std::set<int64_t> blocks;
+    blocks.swap(blobsToFree_);
+    if (!mb_.isOpen() || mode_ != OpenMode::ReadWrite) return;
+    const int64_t size = mb_.size();
+    const auto now = std::chrono::steady_clock::now();
+    for (int64_t at : blocks) {
+      if (at < kMbBlock || at + 9 > size) continue;
+      unsigned char h[9];
+      mb_.readExact(at, h, sizeof h, "blob");
+      const int chunks = static_cast<int>(le16(h + 1));
+      if (h[0] != 2 || chunks == 0 || at + static_cast<int64_t>(chunks) * kMbBlock > size + kMbBlock) continue;
+      markFreeBlock(at, chunks);
+      if (freeBlobsKnown_) freeBlobs_[at] = {chunks, now};
+    }
   }
 
   // The record's bytes. A new record's null AutoInc takes the next number,

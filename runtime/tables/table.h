@@ -226,6 +226,11 @@ class Table {
   // compare for caches. Re-reads the header when another handle or process
   // wrote.
   virtual uint64_t changeStamp() = 0;
+  // Right after a write through this handle (append, insert, update,
+  // removeRow): what changeStamp() gives until the table changes again,
+  // taken under the write's lock, without looking at the file again;
+  // nullopt when the table cannot tell.
+  virtual std::optional<uint64_t> writtenStamp() const { return std::nullopt; }
 };
 
 }  // namespace rt::tables

@@ -49,11 +49,15 @@ const char* kHeader =
     " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
     " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
     " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
     " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\""
     " xmlns:loext=\"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0\""
     " office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">\n";
+
+// The text number format ("@" in the stored workbook).
+constexpr const char* kTextFormat = "NText";
 
 // The cell styles of a document, one per look in use.
 class CellStyles {
@@ -64,7 +68,14 @@ class CellStyles {
     auto it = names_.find(key);
     if (it != names_.end()) return it->second;
     const std::string n = "ce" + std::to_string(names_.size() + 1);
-    std::string s = "<style:style style:name=\"" + n + "\" style:family=\"table-cell\">";
+    std::string s;
+    if (l.text && !textFormat_) {
+      s += "<number:text-style style:name=\"" + std::string(kTextFormat) + "\"><number:text-content/></number:text-style>\n";
+      textFormat_ = true;
+    }
+    s += "<style:style style:name=\"" + n + "\" style:family=\"table-cell\"";
+    if (l.text) s += " style:data-style-name=\"" + std::string(kTextFormat) + "\"";
+    s += ">";
     s += "<style:table-cell-properties fo:wrap-option=\"wrap\" style:vertical-align=\"";
     s += l.valign == VAlign::Top ? "top" : "middle";
     s += "\" style:text-align-source=\"fix\" style:repeat-content=\"false\"";
@@ -88,6 +99,7 @@ class CellStyles {
 
  private:
   double fontSize_;
+  bool textFormat_ = false;
   std::map<std::pair<Look, bool>, std::string> names_;
   std::string xml_;
 };

@@ -13,8 +13,8 @@
 namespace tmpltool {
 
 bool Look::operator<(const Look& o) const {
-  return std::tie(border, halign, valign, bold, italic, size) <
-         std::tie(o.border, o.halign, o.valign, o.bold, o.italic, o.size);
+  return std::tie(border, halign, valign, bold, italic, size, text) <
+         std::tie(o.border, o.halign, o.valign, o.bold, o.italic, o.size, o.text);
 }
 
 namespace {
@@ -137,7 +137,9 @@ Cell parseCell(std::string text, Kind kind, const std::string& file, int line) {
     for (std::string flag : rt::text::split(text.substr(1, close - 1), ',')) {
       flag = trim(flag);
       if (auto k = kindNames().find(flag); k != kindNames().end()) {
+        const bool textFormat = c.look.text;  // a format, not a look: kept
         c.look = lookOf(k->second);
+        c.look.text = textFormat;
       } else if (flag == "left") {
         c.look.halign = HAlign::Left;
       } else if (flag == "center") {
@@ -148,6 +150,8 @@ Cell parseCell(std::string text, Kind kind, const std::string& file, int line) {
         c.look.bold = true;
       } else if (flag == "italic") {
         c.look.italic = true;
+      } else if (flag == "@") {
+        c.look.text = true;
       } else if (flag == "top") {
         c.look.valign = VAlign::Top;
       } else if (flag.starts_with("lines=")) {

@@ -42,10 +42,12 @@
 // column numbers), band, total, section and row (bordered), text and blank
 // (no border). A cell may start with flags in brackets that change it:
 // "[title]" or another kind's look, "[left]", "[center]", "[right]",
-// "[bold]", "[italic]", "[top]", "[14pt]". A row holding a field follows
-// its content's height, unless a merged area touches it (the office fits no
-// such row): its fields are then given one line each, or the lines of the
-// flag "[lines=3]" of a merged field. A band row has no merged cells.
+// "[bold]", "[italic]", "[top]", "[14pt]". The flag "[@]" gives the cell the
+// text number format: a text the engine puts there stays text, so a code
+// stored as "001" prints as 001, not as the number 1. A row holding a field
+// follows its content's height, unless a merged area touches it (the office
+// fits no such row): its fields are then given one line each, or the lines
+// of the flag "[lines=3]" of a merged field. A band row has no merged cells.
 #pragma once
 
 #include <map>
@@ -75,6 +77,7 @@ struct Look {
   bool bold = false;
   bool italic = false;
   double size = 0;  // points; 0 = the template's font size
+  bool text = false;  // "[@]": the text number format
   bool operator<(const Look& o) const;
   bool operator==(const Look& o) const = default;
 };

@@ -11,7 +11,9 @@ underline) only in bands and with their row under the band, every cell a
 field fills is empty; the caption cell holds the table's caption alone on the
 table's first row (after the title in the proposal tables, whose permit
 route blanks the title and searches the caption after it), and the title
-page has none; no "{" of a source's placeholder is left. Table 11.1 has the
+page has none; no "{" of a source's placeholder is left; the cells of the
+codes stored as text with leading zeros, and only those, have the text
+number format "@" (what the engine puts there stays text: "001"). Table 11.1 has the
 layout its routine widens. TEMPLATE.INI is UTF-8 with the byte-order mark and
 holds the 23 descriptions of the document list. Further folders must hold
 the same files byte for byte.
@@ -49,6 +51,10 @@ INI_KEYS = [
     "t10_2.xlt", "t11_1.xlt", "t12_1.xlt", "t13_1.xlt", "t13_2.xlt",
 ]
 
+# The fields stored as text with leading zeros ("001"): their cells have the
+# text number format, so that the engine puts them as text.
+TEXT_FIELDS = {"CODE_PUS"}
+
 faults = []
 
 
@@ -85,6 +91,11 @@ def underlined(book, sheet, r, c):
         return False
     xf = book.xf_list[sheet.cell(r - 1, c - 1).xf_index]
     return book.font_list[xf.font_index].underline_type == 1
+
+
+def number_format(book, sheet, r, c):
+    xf = book.xf_list[sheet.cell_xf_index(r - 1, c - 1)]
+    return book.format_map[xf.format_key].format_str
 
 
 def read_descriptor(name, book):
@@ -173,6 +184,8 @@ def check_template(name, path):
                 fault(name, "%s: totals outside a band" % where)
             if text(table, f["row"] - 1, f["col"] - 1):
                 fault(name, "%s: its cell holds %r" % (where, text(table, f["row"] - 1, f["col"] - 1)))
+            if (f["name"] in TEXT_FIELDS) != (number_format(book, table, f["row"], f["col"]) == "@"):
+                fault(name, "%s: number format %r" % (where, number_format(book, table, f["row"], f["col"])))
             field_cells.add((f["row"], f["col"]))
         # Later blocks below every earlier band.
         if b["kind"] == 1:

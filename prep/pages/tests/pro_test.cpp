@@ -883,6 +883,49 @@ TEST_F(ProPage, TheClassifierPickersFillTheProductionAndTheBranch) {
   EXPECT_FALSE(IndForm->QueryPro.Active());
 }
 
+// A branch taken from the branch classifier and not yet saved is a branch a
+// production picked from the production classifier names at once: the
+// branch is posted first and the production's "Галузь" column shows it.
+TEST_F(ProPage, ABranchPickedFromTheClassifierShowsAtOnceInTheProduction) {
+  th::ScriptedDialogs boxes;
+  buildAndOpen();
+  const std::string nsi = folder.data.NSIPath;
+  testing::makeTable(nsi + "/Industr.db", {{"ICODE", FieldType::Float}, {"INAME", FieldType::String, 120}},
+                     {{num(35), st("Теплоенергетика")}});
+  testing::makeTable(nsi + "/techgr.db",
+                     {{"TCODE1", FieldType::Float}, {"TCODE2", FieldType::Float}, {"TNAME", FieldType::String, 120},
+                      {"INDUST", FieldType::Float}},
+                     {{num(100), num(199), st("Теплова енергія"), num(35)}});
+  testing::makeTable(nsi + "/Technol.db", {{"TCODE", FieldType::Float}, {"TNAME", FieldType::String, 120}},
+                     {{num(103), st("Котельня")}});
+  ASSERT_TRUE(page->OpenPage());
+  ASSERT_TRUE(page->QueryInd.Locate("NAME_IND", st("Енергетика")));
+  boxes->answerModal("IndForm", [](QWidget& w) {
+    ASSERT_TRUE(static_cast<TIndForm&>(w).QueryPro.Locate("C1", str("35")));
+    static_cast<TIndForm&>(w).SetModalResult(rt::ui::mrOk);
+  });
+  page->ButtonIndClick();
+  ASSERT_EQ(page->QueryInd.State(), DataSetState::Edit);
+  boxes->answerModal("IndForm", [](QWidget& w) {
+    ASSERT_TRUE(static_cast<TIndForm&>(w).QueryPro.Locate("C1", str("103")));
+    static_cast<TIndForm&>(w).SetModalResult(rt::ui::mrOk);
+  });
+  page->ButtonTechnolClick();
+  EXPECT_EQ(page->QueryInd.State(), DataSetState::Browse);
+  EXPECT_EQ(page->QueryPro.FieldByName("_IND").Text(), "Теплоенергетика");
+  EXPECT_EQ(th::cellText(page.get(), "DBGrid6", page->QueryPro.RecNo() - 1, 2), "Теплоенергетика");
+  // A branch renamed and posted: the productions that named it by its old
+  // name show no branch, on every row, not only on the current one.
+  page->QueryPro.Post();
+  ASSERT_TRUE(page->QueryInd.Locate("NAME_IND", st("Теплоенергетика")));
+  page->QueryInd.Edit();
+  page->QueryInd.FieldByName("NAME_IND").SetAsString("Енергетика");
+  page->QueryInd.Post();
+  for (int row = 0; row < page->QueryPro.RecordCount(); ++row)
+    EXPECT_EQ(th::cellText(page.get(), "DBGrid6", row, 2), "") << row;
+  EXPECT_EQ(boxes.boxes().size(), 2u);  // the two pickers, no error
+}
+
 TEST_F(ProPage, AFailedOpenOrBuildShowsItsCaption) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(page->BuildTables());

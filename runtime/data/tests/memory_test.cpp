@@ -433,6 +433,99 @@ TEST(MemoryFields, CalculatedAndThreeKeyLookupFields) {
   EXPECT_EQ(ds.RowValue(1, ds.FieldByName("DOUBLE")), Variant::real(0));
 }
 
+// A lookup list whose rows change (a name edited, a row added, a row
+// deleted) gives every row of the data set its lookup value anew, the rows
+// read before the change included.
+TEST(MemoryFields, LookupValuesFollowTheirListsChanges) {
+  ClientDataSet look;
+  look.FieldDefs().Add("CODE", FieldType::Integer);
+  look.FieldDefs().Add("NAME", FieldType::String, 20);
+  look.CreateDataSet();
+  const auto addL = [&](int c, const char* n) {
+    look.Append();
+    look.FieldByName("CODE").SetAsInteger(c);
+    look.FieldByName("NAME").SetAsString(n);
+    look.Post();
+  };
+  addL(1, "перший");
+  addL(2, "другий");
+  ClientDataSet ds;
+  ds.FieldDefs().Add("K", FieldType::Integer);
+  Field& lk = ds.AddField("TITLE", FieldType::String, 20, FieldKind::Lookup);
+  lk.KeyFields = "K";
+  lk.LookupDataSet = &look;
+  lk.LookupKeyFields = "CODE";
+  lk.LookupResultField = "NAME";
+  ds.CreateDataSet();
+  for (int k : {1, 2, 3}) {
+    ds.Append();
+    ds.FieldByName("K").SetAsInteger(k);
+    ds.Post();
+  }
+  const auto titles = [&] {
+    std::string out;
+    for (int row = 0; row < ds.RecordCount(); ++row) out += ds.RowDisplayText(row, ds.FieldByName("TITLE")) + "|";
+    return out;
+  };
+  EXPECT_EQ(titles(), "перший|другий||");
+  ASSERT_TRUE(look.Locate("CODE", {Variant::integer(1)}));
+  look.Edit();
+  look.FieldByName("NAME").SetAsString("змінений");
+  EXPECT_EQ(titles(), "перший|другий||");  // not until it is posted
+  look.Post();
+  EXPECT_EQ(titles(), "змінений|другий||");
+  addL(3, "третій");
+  EXPECT_EQ(titles(), "змінений|другий|третій|");
+  ASSERT_TRUE(look.Locate("CODE", {Variant::integer(2)}));
+  look.Delete();
+  EXPECT_EQ(titles(), "змінений||третій|");
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("TITLE").AsString(), "змінений");
+}
+
+// The rows of a key counted where they are, by the key index over many
+// rows: rows edited, added and deleted since the index was made count as
+// they are now, a filter's hidden rows count too, and the cursor stays.
+TEST(MemoryFields, RowsOfAKeyAreCountedAsTheyAreNow) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("K", FieldType::Integer);
+  ds.FieldDefs().Add("S", FieldType::String, 5);
+  ds.CreateDataSet();
+  for (int i = 0; i < 100; ++i) {
+    ds.Append();
+    ds.FieldByName("K").SetAsInteger(i % 10);
+    ds.FieldByName("S").SetAsString(i % 2 ? "a" : "b");
+    ds.Post();
+  }
+  const auto same = [](const Variant& a, const Variant& b) { return !a.isNull() && a == b; };
+  std::vector<Field*> k{&ds.FieldByName("K")}, ks{&ds.FieldByName("K"), &ds.FieldByName("S")};
+  ASSERT_TRUE(ds.Locate("K", {Variant::integer(3)}));
+  const Bookmark three = ds.GetBookmark();
+  EXPECT_EQ(ds.CountRowsLike(three, k, same), 10);
+  EXPECT_EQ(ds.CountRowsLike(three, ks, same), 10);  // K 3 rows are all "a"
+  ASSERT_TRUE(ds.Locate("K", {Variant::integer(4)}));
+  ds.Edit();
+  ds.FieldByName("K").SetAsInteger(3);  // one row more of 3, one less of 4
+  ds.Post();
+  const Bookmark moved = ds.PostedBookmark();
+  EXPECT_EQ(ds.CountRowsLike(three, k, same), 11);
+  EXPECT_EQ(ds.CountRowsLike(moved, ks, same), 1);  // a "b" row
+  ASSERT_TRUE(ds.Locate("K", {Variant::integer(4)}));
+  EXPECT_EQ(ds.CountRowsLike(ds.GetBookmark(), k, same), 9);
+  ds.Append();
+  ds.FieldByName("K").SetAsInteger(3);
+  ds.Post();
+  EXPECT_EQ(ds.CountRowsLike(three, k, same), 12);
+  ds.Delete();  // the new row again
+  EXPECT_EQ(ds.CountRowsLike(three, k, same), 11);
+  ds.SetFilter("S = 'b'");
+  ds.SetFiltered(true);
+  const int at = ds.RecNo();
+  EXPECT_EQ(ds.CountRowsLike(three, k, same), 11);  // hidden rows count
+  EXPECT_EQ(ds.RecNo(), at);
+  EXPECT_EQ(ds.CountRowsLike(Bookmark{}, k, same), -1);
+}
+
 // Setting a lookup field picks the lookup row that gives the value and
 // takes its key into the key fields.
 TEST(MemoryFields, SettingALookupFieldSetsItsKeyFields) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "runtime/tables/fileio.h"
 #include "runtime/tables/table.h"
@@ -211,6 +212,57 @@ TEST(ParadoxWrite, ReadsAndAppendsToWhatPxlibWrites) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("|1|" + memo + "\n"), std::string::npos);
+}
+
+// Memos replaced by updates or gone with their rows leave their blocks free,
+// and later memos take them: the blob file stops growing with every update
+// of the same memos. Every row reads back whole, here and through pxlib.
+TEST(ParadoxWrite, ReplacedMemosFreeTheirBlocksForLaterOnes) {
+  TempDir dir;
+  const std::string p = dir / "memos.DB", mb = dir / "memos.MB";
+  Table::create(p, {{"N", FieldType::Integer, 0, 0}, {"M", FieldType::Memo, 10, 0}});
+  constexpr int kRows = 200;
+  const auto memo = [](char c, int i) { return std::string(100 + i % 7, c) + std::to_string(i); };
+  auto t = Table::open(p, OpenMode::ReadWrite);
+  for (int i = 0; i < kRows; ++i) t->append({Value::integer(i), Value::string(memo('a', i))});
+  const auto sizeOf = [&] { return std::filesystem::file_size(mb); };
+  const auto updateAll = [&](char c) {
+    auto w = t->beginWrites();
+    for (int i = 0; i < static_cast<int>(w->startCount()); ++i) w->update(i, {Value::integer(i), Value::string(memo(c, i))});
+    w->commit();
+  };
+  const auto grown = sizeOf();
+  updateAll('b');  // the new memos go past the end; the old blocks are freed once written
+  const auto twice = sizeOf();
+  EXPECT_GE(twice, grown + kRows * 4096 - 4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  updateAll('c');  // into the blocks freed a while ago
+  EXPECT_EQ(sizeOf(), twice);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  t->update(5, {Value::integer(5), Value::string(memo('d', 5))});  // one row in place
+  t->removeRow(7);
+  EXPECT_EQ(sizeOf(), twice);
+  t.reset();
+  // Another handle finds the free blocks in the file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  auto again = Table::open(p, OpenMode::ReadWrite);
+  (void)again->recordCount();
+  {
+    auto w = again->beginWrites();
+    for (int i = 0; i < 50; ++i) w->append({Value::integer(1000 + i), Value::string(memo('e', i))});
+    w->commit();
+  }
+  EXPECT_EQ(sizeOf(), twice);
+  std::string expected;
+  std::vector<Record> want;
+  for (int i = 0; i < kRows; ++i) {
+    if (i == 7) continue;
+    want.push_back({Value::integer(i), Value::string(memo(i == 5 ? 'd' : 'c', i))});
+  }
+  for (int i = 0; i < 50; ++i) want.push_back({Value::integer(1000 + i), Value::string(memo('e', i))});
+  for (const Record& r : want) expected += std::to_string(r[0].asInteger()) + "|" + r[1].asString() + "\n";
+  EXPECT_EQ(testutil::rowsOf(*again), want);
+  EXPECT_EQ(pxcheck(p, mb).substr(pxcheck(p, mb).find('\n') + 1), expected);
 }
 
 // Inserts, deletes and updates across block boundaries keep the physical

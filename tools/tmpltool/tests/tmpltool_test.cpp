@@ -195,5 +195,42 @@ TEST(Tmpltool, TemplateIniAndFlatSpreadsheet) {
   std::filesystem::remove(file);
 }
 
+// "[@]" gives a cell the text number format, whatever look it has: one data
+// style, named by the styles of the flagged cells alone.
+TEST(Tmpltool, TextFormatFlag) {
+  const Template t = parse(source("columns 30 30 30\nblock list band",
+                                  "head | [@] 001 | [@,title] x | y |\n"
+                                  "band list | [@] {CODE_PUS once} | [bold,@] {B} | {C} |\n"),
+                           "t.sheet");
+  const auto& head = t.rows[0].cells;
+  const auto& band = t.rows[1].cells;
+  EXPECT_TRUE(head[0].look.text);
+  EXPECT_TRUE(head[1].look.text);
+  EXPECT_TRUE(head[1].look.bold);  // the title's look, the format kept
+  EXPECT_FALSE(head[2].look.text);
+  EXPECT_EQ(head[0].text, "001");
+  EXPECT_TRUE(band[0].look.text);
+  EXPECT_TRUE(band[1].look.text && band[1].look.bold);
+  EXPECT_FALSE(band[2].look.text);
+  EXPECT_FALSE(band[0].look == band[2].look);  // a style of its own
+
+  const std::string xml = flatSpreadsheet(t);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<number:text-style style:name=\"NText\"><number:text-content/></number:text-style>"), 1u);
+  // The styles of head 1, head 2 and the band's first two cells.
+  EXPECT_EQ(count("style:data-style-name=\"NText\""), 4u);
+  const auto file = std::filesystem::temp_directory_path() / ("tmpltool_text_" + std::to_string(::getpid()) + ".fods");
+  std::ofstream(file) << xml;
+  EXPECT_EQ(std::system(("xmllint --noout '" + file.string() + "'").c_str()), 0);
+  std::filesystem::remove(file);
+  // A sheet without the flag has no data style.
+  EXPECT_EQ(flatSpreadsheet(parse(source("columns 30", "caption | 001 |\n"), "t.sheet")).find("<number:"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tmpltool
