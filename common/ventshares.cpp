@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "common/layouts.h"
@@ -108,6 +109,46 @@ void computeShares(std::vector<Record>& rows, const std::vector<std::string>& na
   }
 }
 
+// The rows of a table whose key column holds a given source number, in
+// file order: SameKeyValue of two non-null keys, looked up by the number
+// when every key is a number or null, else by comparing with every row.
+class SourceRows {
+ public:
+  SourceRows(const std::vector<Record>& rows, int col) : rows_(rows), col_(col) {
+    for (std::size_t i = 0; i < rows.size() && indexed_; ++i) {
+      const Value& v = rows[i][col];
+      if (v.isNull()) continue;
+      if (const std::optional<double> d = keyPart(v))
+        byNumber_[*d == 0 ? 0.0 : *d].push_back(i);  // (a NaN key equals none)
+      else
+        indexed_ = false;
+    }
+    if (!indexed_) byNumber_.clear();
+  }
+
+  template <typename F>
+  void forEach(const Value& key, F f) const {
+    if (key.isNull()) return;
+    const std::optional<double> d = keyPart(key);
+    if (indexed_ && d) {
+      auto it = byNumber_.find(*d == 0 ? 0.0 : *d);
+      if (it != byNumber_.end())
+        for (std::size_t i : it->second)
+          if (SameKeyValue(key, rows_[i][col_])) f(rows_[i]);  // (whole numbers past 2^53 share a double)
+      return;
+    }
+    if (indexed_) return;  // a key of another kind than every row's number
+    for (const Record& r : rows_)
+      if (!r[col_].isNull() && SameKeyValue(key, r[col_])) f(r);
+  }
+
+ private:
+  const std::vector<Record>& rows_;
+  int col_;
+  bool indexed_ = true;
+  std::unordered_map<double, std::vector<std::size_t>> byNumber_;
+};
+
 }  // namespace
 
 bool BuildVentShares(const std::string& dbPath) {
@@ -154,12 +195,11 @@ bool BuildVentEmissions(const std::string& dbPath, EmissionWeight weight) {
     for (const auto& n : taken) cols.push_back(sostav.column(n));
     int sIst = sostav.column("ISTOCHN"), sSubst = sostav.column("SUBST"), sBase = sostav.column(weighed);
     int vIst = vents.column("ISTOCHN"), vVent = vents.column("VENT");
-    auto sameSource = [](const Value& a, const Value& b) { return !a.isNull() && !b.isNull() && SameKeyValue(a, b); };
+    const SourceRows sostavOf(sostav.rows, sIst), ventsOf(vents.rows, vIst);
     // Sums per vent system and substance over the sources the vent table lists.
     std::map<Key, double> sums;
     for (const auto& v : vents.rows)
-      for (const auto& s : sostav.rows)
-        if (sameSource(v[vIst], s[sIst])) sums[{keyPart(v[vVent]), keyPart(s[sSubst])}] += asNumber(s[sBase]);
+      sostavOf.forEach(v[vIst], [&](const Record& s) { sums[{keyPart(v[vVent]), keyPart(s[sSubst])}] += asNumber(s[sBase]); });
     std::vector<std::string> names = taken;
     names.push_back("VENT");
     names.push_back("ICOUNT");
@@ -169,14 +209,13 @@ bool BuildVentEmissions(const std::string& dbPath, EmissionWeight weight) {
       Record base;
       for (int c : cols) base.push_back(s[c]);
       bool listed = false;
-      for (const auto& v : vents.rows) {
-        if (!sameSource(v[vIst], s[sIst])) continue;
+      ventsOf.forEach(s[sIst], [&](const Record& v) {
         listed = true;
         Record out = base;
         out.push_back(v[vVent]);
         out.resize(names.size());
         rows.push_back(std::move(out));
-      }
+      });
       if (!listed) {
         base.resize(names.size());
         rows.push_back(std::move(base));

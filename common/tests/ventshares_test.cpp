@@ -164,6 +164,43 @@ TEST(VentShares, EmissionSharesByGramsPerSecondOrTonnesPerYear) {
   EXPECT_NEAR(columns(dir / "NSOSTAV.DB", {"VENT_PART"})[0][0].asFloat(), 0.25, 1e-12);  // g/s unless told
 }
 
+// A source that several vent systems list gives a row for each, in the
+// vent table's order; a source without a number is listed by none.
+TEST(VentShares, SourcesListedBySeveralVentsOrNone) {
+  TempDir dir;
+  std::vector<FieldDef> f;
+  for (const char* n : {"CITY", "PROM_PL", "ISTOCHN", "SUBST", "KOEF", "VIBR_05", "VIBR_1", "VIBR_2", "VIBR_4", "VIBR_6",
+                        "VIBR_8", "VIBR_10", "VIBR_12", "VIBR_14", "VIBR_16", "V_05_TG", "V_F_GS", "VIBR_GOD", "V_P_GS",
+                        "V_P_TG", "V_R_GS", "V_R_TG"})
+    f.push_back(num(n));
+  f.push_back({"CODE_METOD", FieldType::String, 30, 0});
+  auto row = [&](Value ist, double gs) {
+    Record r(f.size(), N(0));
+    r[2] = ist;
+    r[3] = N(301);
+    r[5] = N(gs);
+    return r;
+  };
+  makeTable(dir / "SOSTAV.DBF", f, {row(N(1), 0.2), row(Value::null(), 0.4), row(N(2), 0.6)});
+  makeTable(dir / "VENT_S.DBF", {num("VENT"), num("ISTOCHN")},
+            {{N(7), N(2)}, {N(5), N(1)}, {N(5), N(2)}, {N(8), Value::null()}});
+  ASSERT_TRUE(BuildVentEmissions(dir.path()));
+  auto rows = columns(dir / "NSOSTAV.DB", {"ISTOCHN", "VENT", "ICOUNT", "VENT_PART"});
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(rows[0][0].isNull());  // no source number: sorted first, its own vent 10000
+  EXPECT_EQ(rows[0][1], N(10000));
+  EXPECT_EQ(rows[1][0], N(1));
+  EXPECT_EQ(rows[1][1], N(5));
+  EXPECT_NEAR(rows[1][3].asFloat(), 0.25, 1e-12);
+  EXPECT_EQ(rows[2][0], N(2));
+  EXPECT_EQ(rows[2][1], N(7));
+  EXPECT_NEAR(rows[2][3].asFloat(), 1, 1e-12);
+  EXPECT_EQ(rows[3][0], N(2));
+  EXPECT_EQ(rows[3][1], N(5));
+  EXPECT_NEAR(rows[3][2].asFloat(), 0.8, 1e-12);
+  EXPECT_NEAR(rows[3][3].asFloat(), 0.75, 1e-12);
+}
+
 // A missing companion table answers false and leaves the previous table.
 TEST(VentShares, MissingCompanionTableFailsQuietly) {
   TempDir dir;

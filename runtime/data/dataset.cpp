@@ -47,6 +47,62 @@ void StringList::SetText(const std::string& text) {
 
 struct DataSet::FilterState {
   std::unique_ptr<detail::FilterExpr> expr;
+  // Indexes of the rows by the equality terms of filters, the latest last.
+  // A kind of terms is indexed at its second filter over the same rows:
+  // rows changed between any two filters are looked at one by one, as
+  // they would be without an index.
+  struct Indexed {
+    uint64_t rowsGen;
+    std::vector<detail::EqualityTerm> terms;  // while not made yet
+    std::unique_ptr<detail::EqualityIndex> index;
+    bool serves(const std::vector<detail::EqualityTerm>& t) const {
+      if (index) return index->serves(t);
+      if (t.size() != terms.size()) return false;
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].slot != terms[i].slot || t[i].kind != terms[i].kind) return false;
+      return true;
+    }
+  };
+  std::vector<Indexed> indexes;
+  // The view without the filter, kept while a filter is on over the same
+  // rows: a filter switched off again gets it back as it was, instead of
+  // looking at every row (a child filtered by each parent record).
+  std::vector<Row*> full;
+  bool fullKept = false;
+  uint64_t fullRowsGen = 0;
+  uint64_t fullViewGen = ~0ULL;  // the view is that view, unchanged since
+  bool toggling = false;         // the filter is switched or changed
+  struct Toggle {
+    explicit Toggle(FilterState& f) : fs(f) { fs.toggling = true; }
+    ~Toggle() { fs.toggling = false; }
+    Toggle(const Toggle&) = delete;
+    Toggle& operator=(const Toggle&) = delete;
+    FilterState& fs;
+  };
+
+  // The rows the filter may accept (positions in rows, ascending), or null
+  // when it is to look at every row: a filter without equality terms, a
+  // few rows, or rows not filtered this way before.
+  const std::vector<uint32_t>* candidates(const std::vector<Row*>& rows, uint64_t rowsGen) {
+    if (!expr || rows.size() < 64) return nullptr;
+    const std::vector<detail::EqualityTerm>& terms = expr->equalityTerms();
+    if (terms.empty()) return nullptr;
+    auto it = std::find_if(indexes.begin(), indexes.end(), [&](const Indexed& x) { return x.serves(terms); });
+    if (it == indexes.end() || it->rowsGen != rowsGen) {
+      if (it != indexes.end()) indexes.erase(it);
+      if (indexes.size() >= 4) indexes.erase(indexes.begin());
+      indexes.push_back(Indexed{rowsGen, terms, nullptr});
+      return nullptr;
+    }
+    if (!it->index) {
+      std::vector<const Record*> values;
+      values.reserve(rows.size());
+      for (const Row* r : rows) values.push_back(&r->values);
+      it->index = std::make_unique<detail::EqualityIndex>(terms, values);
+      it->terms.clear();
+    }
+    return it->index->usable() ? &it->index->candidates(terms) : nullptr;
+  }
 };
 
 DataSet::DataSet() : fieldDefs_(this), filter_(std::make_unique<FilterState>()) {}
@@ -291,6 +347,7 @@ std::vector<int> DataSet::defineColumns(const std::vector<FieldDef>& columns) {
 }
 
 DataSet::Row* DataSet::newRow() {
+  ++rowsGen_;
   storage_.emplace_back();
   Row* r = &storage_.back();
   r->id = nextId_++;
@@ -334,6 +391,7 @@ void DataSet::Open() {
   if (Active()) return;
   if (BeforeOpen) BeforeOpen(*this);
   auto cleanup = [&] {
+    ++rowsGen_;
     rows_.clear();
     storage_.clear();
     view_.clear();
@@ -382,6 +440,7 @@ void DataSet::Close() {
   editBuf_.clear();
   modified_ = false;
   InternalClose();
+  ++rowsGen_;
   lookupLists_.clear();
   rows_.clear();
   storage_.clear();
@@ -423,18 +482,42 @@ void DataSet::rebuildView(bool keepPosition) {
   onSuccessor_ = false;
   Row* cur = keepPosition ? currentRow() : nullptr;
   int oldPos = pos_;
-  view_.clear();
-  viewChanged();
-  view_.reserve(rows_.size());
-  for (Row* r : rows_) {
-    if (r->status == UpdateStatus::Deleted) continue;
-    if (!InRange(*r)) continue;
-    if (filtered_ && !passes(*r)) continue;
-    view_.push_back(r);
+  FilterState& fs = *filter_;
+  bool restored = false;
+  if (!fs.toggling) {
+    fs.fullKept = false;  // rows, their range or order changed
+  } else if (filtered_) {
+    if (fs.fullViewGen == viewGen_) {
+      fs.full.swap(view_);
+      fs.fullKept = true;
+      fs.fullRowsGen = rowsGen_;
+    }
+  } else if (fs.fullKept && fs.fullRowsGen == rowsGen_) {
+    view_.swap(fs.full);
+    fs.fullKept = false;
+    restored = true;
   }
-  if (!indexList_.empty())
-    std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
+  if (!restored) view_.clear();
   viewChanged();
+  if (!restored) {
+    const std::vector<uint32_t>* some = filtered_ && fs.expr ? fs.candidates(rows_, rowsGen_) : nullptr;
+    const auto consider = [&](Row* r) {
+      if (r->status == UpdateStatus::Deleted) return;
+      if (!InRange(*r)) return;
+      if (filtered_ && !passes(*r)) return;
+      view_.push_back(r);
+    };
+    if (some) {
+      for (uint32_t i : *some) consider(rows_[i]);
+    } else {
+      view_.reserve(rows_.size());
+      for (Row* r : rows_) consider(r);
+    }
+    if (!indexList_.empty())
+      std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) { return sortLess(a, b); });
+  }
+  viewChanged();
+  if (!filtered_) fs.fullViewGen = viewGen_;
   ++calcGen_;
   pos_ = view_.empty() ? -1 : 0;
   if (keepPosition && !view_.empty()) {
@@ -627,6 +710,7 @@ std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f
 }  // namespace
 
 void DataSet::rowChanged(Row* r) {
+  ++rowsGen_;
   ++changeGen_;
   for (KeyIndex& k : keyIndexes_) {
     if (k.viewGen != viewGen_) continue;
@@ -993,6 +1077,7 @@ void DataSet::Post() {
     auto at = before ? std::find(rows_.begin(), rows_.end(), before) : rows_.end();
     posted = row;
     rows_.insert(at, row);
+    ++rowsGen_;
     viewPos = append ? static_cast<int>(view_.size()) : insertPos_;
   }
   editBuf_.clear();
@@ -1029,6 +1114,7 @@ void DataSet::dropRow(Row* r) {
   if (it != view_.end()) view_.erase(it);
   viewChanged();
   rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
+  ++rowsGen_;
   r->values.clear();
   r->old.clear();
 }
@@ -1056,6 +1142,7 @@ void DataSet::Delete() {
     } else {
       if (r->status == UpdateStatus::Unmodified) r->old = r->values;
       r->status = UpdateStatus::Deleted;
+      ++rowsGen_;
       view_.erase(view_.begin() + at);
       viewChanged();
     }
@@ -1089,7 +1176,10 @@ void DataSet::SetFilter(const std::string& text) {
   filterText_ = text;
   filter_->expr = std::move(e);
   if (Active() && filtered_) {
-    rebuildView(false);
+    {
+      FilterState::Toggle toggle(*filter_);
+      rebuildView(false);
+    }
     moveTo(pos_, false);
     notify(DataEvent::DataSetChanged);
     if (AfterScroll) AfterScroll(*this);
@@ -1104,7 +1194,10 @@ void DataSet::SetFiltered(bool on) {
   }
   filtered_ = on;
   if (Active()) {
-    rebuildView(false);
+    {
+      FilterState::Toggle toggle(*filter_);
+      rebuildView(false);
+    }
     moveTo(pos_, false);
     notify(DataEvent::DataSetChanged);
     if (AfterScroll) AfterScroll(*this);

@@ -275,7 +275,10 @@ class DataSet {
   void reserveRows(size_t n) { rows_.reserve(n); }
   // Data values of a row in column order.
   Record columnValues(const Row& row, bool old = false) const;
-  std::vector<Row*>& rows() { return rows_; }
+  std::vector<Row*>& rows() {
+    ++rowsGen_;  // the kind may change them
+    return rows_;
+  }
   void rebuildView(bool keepPosition);
   void dataSetChanged();
   int columnCount() const { return static_cast<int>(columnSlot_.size()); }
@@ -309,6 +312,7 @@ class DataSet {
   int viewSize() const { return static_cast<int>(view_.size()); }
   Row* viewRow(int i) const { return view_[static_cast<size_t>(i)]; }
   void clearRows() {
+    ++rowsGen_;
     rows_.clear();
     view_.clear();
     storage_.clear();
@@ -374,6 +378,9 @@ class DataSet {
   std::deque<Row> storage_;                 // every row made since the open (stable addresses)
   std::vector<Row*> rows_;                  // natural order; deleted rows stay while cached
   std::vector<Row*> view_;                  // visible rows in order
+  // Counts the changes of rows_ and of stored values in place: the filter's
+  // equality indexes of the rows are made again after one.
+  uint64_t rowsGen_ = 0;
   // Hash indexes of the view by key fields (Locate and Lookup on exact
   // keys), made at their first use and again after the view changed; rows
   // changed since are checked by their values at each use.

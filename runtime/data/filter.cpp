@@ -1,6 +1,9 @@
 #include "runtime/data/filter.h"
 
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "runtime/data/textfmt.h"
@@ -548,14 +551,106 @@ bool evalNode(const FilterNode& n, const Record& r) {
   return evalGeneric(n, r);
 }
 
+// The equality term a bound node is, if it is one.
+std::optional<EqualityTerm> equalityTerm(const FilterNode& n) {
+  EqualityTerm t;
+  if (n.kind == FilterNode::IsNull && n.l.kind == Operand::FieldRef) {
+    t.kind = EqualityTerm::Null;
+    t.slot = n.l.slot;
+    return t;
+  }
+  if (n.kind != FilterNode::Cmp || n.op != Op::Eq || n.l.kind != Operand::FieldRef) return std::nullopt;
+  t.slot = n.l.slot;
+  if (n.mode == FilterNode::TextConst && !n.prefix) {
+    t.kind = EqualityTerm::Text;
+    t.text = n.ctext;
+    return t;
+  }
+  if (n.mode == FilterNode::NumConst && !std::isnan(n.cnum)) {
+    t.kind = EqualityTerm::Number;
+    t.num = n.cnum;
+    return t;
+  }
+  return std::nullopt;
+}
+
+std::size_t mix(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+
+std::size_t textHash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+std::size_t numberHash(double d) { return std::hash<double>{}(d == 0 ? 0.0 : d); }
+std::size_t nullHash(bool isNull) { return isNull ? 0x51ed27 : 0x2f0b3c; }
+
 }  // namespace
 
 void FilterExpr::bind(const DataSet& ds) {
   usesCalc_ = false;
   bindNode(text_, *root_, ds, usesCalc_);
   bound_ = true;
+  terms_.clear();
+  if (usesCalc_) return;
+  if (root_->kind == FilterNode::And) {
+    for (auto& item : root_->items)
+      if (auto t = equalityTerm(*item)) terms_.push_back(std::move(*t));
+  } else if (auto t = equalityTerm(*root_)) {
+    terms_.push_back(std::move(*t));
+  }
 }
 
 bool FilterExpr::eval(const Record& values) const { return evalNode(*root_, values); }
+
+EqualityIndex::EqualityIndex(const std::vector<EqualityTerm>& terms, const std::vector<const Record*>& rows) {
+  for (const EqualityTerm& t : terms) key_.emplace_back(t.slot, t.kind);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Record& r = *rows[i];
+    std::size_t h = 0;
+    bool never = false;
+    for (const auto& [slot, kind] : key_) {
+      const Variant& v = r[static_cast<size_t>(slot)];
+      switch (kind) {
+        case EqualityTerm::Text:
+          h = mix(h, textHash(v.kind() == tables::ValueKind::String ? std::string_view(v.asString()) : std::string_view()));
+          break;
+        case EqualityTerm::Number: {
+          double d = 0;
+          if (!numberOf(v, d)) {
+            never = true;  // equals no number
+            break;
+          }
+          if (std::isnan(d)) {
+            usable_ = false;  // compares equal to every number
+            rows_.clear();
+            return;
+          }
+          h = mix(h, numberHash(d));
+          break;
+        }
+        case EqualityTerm::Null: h = mix(h, nullHash(v.isNull())); break;
+      }
+      if (never) break;
+    }
+    if (!never) rows_[h].push_back(static_cast<uint32_t>(i));
+  }
+}
+
+bool EqualityIndex::serves(const std::vector<EqualityTerm>& terms) const {
+  if (terms.size() != key_.size()) return false;
+  for (size_t i = 0; i < terms.size(); ++i)
+    if (terms[i].slot != key_[i].first || terms[i].kind != key_[i].second) return false;
+  return true;
+}
+
+const std::vector<uint32_t>& EqualityIndex::candidates(const std::vector<EqualityTerm>& terms) const {
+  static const std::vector<uint32_t> none;
+  std::size_t h = 0;
+  for (const EqualityTerm& t : terms) {
+    switch (t.kind) {
+      case EqualityTerm::Text: h = mix(h, textHash(t.text)); break;
+      case EqualityTerm::Number: h = mix(h, numberHash(t.num)); break;
+      case EqualityTerm::Null: h = mix(h, nullHash(true)); break;
+    }
+  }
+  auto it = rows_.find(h);
+  return it == rows_.end() ? none : it->second;
+}
 
 }  // namespace rt::data::detail

@@ -1,6 +1,9 @@
 // Filter expressions accepted and refused, over a small in-memory table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "runtime/data/clientdataset.h"
@@ -180,6 +183,186 @@ TEST_F(Filters, UnknownFieldOfAClosedDataSetIsRefusedWhenFilteringStarts) {
   ds.SetFilter("");
   ds.Open();
   EXPECT_THROW(ds.SetFilter("NOSUCH=1"), DatabaseError);
+}
+
+// Filters of equality terms repeated with other constants (a child's rows
+// by each parent's key) are served from an index of the rows after their
+// first use: the rows found stay exactly those a look at every row finds,
+// in the same order, while rows are edited, added and deleted between.
+TEST(FilterIndex, KeyedFiltersFindWhatEveryRowGives) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("ID", FieldType::Integer);
+  ds.FieldDefs().Add("K", FieldType::String, 4);
+  ds.FieldDefs().Add("N", FieldType::Float);
+  ds.CreateDataSet();
+  const char* keys[] = {"a", "b", "", nullptr, "a*", "ab"};
+  const double nums[] = {1, 2, 0, -0.0, 2.5};
+  for (int i = 0; i < 300; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    if (const char* k = keys[i % 6]) ds.Fields(1).SetAsString(k);
+    if (i % 50 == 7)
+      ds.Fields(2).SetAsFloat(NAN);  // neither less nor more than any number
+    else if (i % 7 != 4)
+      ds.Fields(2).SetAsFloat(nums[i % 7 == 5 ? 4 : i % 4]);
+    ds.Post();
+  }
+  using Row = std::function<bool(const Variant& k, const Variant& n)>;
+  const auto text = [](const Variant& k) { return k.isNull() ? std::string() : k.asString(); };
+  const auto num = [](const Variant& n, double v) { return !n.isNull() && !(n.asFloat() < v) && !(n.asFloat() > v); };
+  struct Case {
+    std::string filter;
+    Row accepts;
+  };
+  const std::vector<Case> cases = {
+      {"K='a'", [&](auto& k, auto&) { return text(k) == "a"; }},
+      {"K=''", [&](auto& k, auto&) { return text(k).empty(); }},
+      {"K IS NULL", [&](auto& k, auto&) { return k.isNull(); }},
+      {"K='a*'", [&](auto& k, auto&) { return text(k).rfind("a", 0) == 0; }},
+      {"N=2", [&](auto&, auto& n) { return num(n, 2); }},
+      {"N=0", [&](auto&, auto& n) { return num(n, 0); }},
+      {"N IS NULL AND K='b'", [&](auto& k, auto& n) { return n.isNull() && text(k) == "b"; }},
+      {"K='ab' AND N=2.5", [&](auto& k, auto& n) { return text(k) == "ab" && num(n, 2.5); }},
+      {"K='b' AND N>0", [&](auto& k, auto& n) { return text(k) == "b" && !n.isNull() && n.asFloat() > 0; }},
+      {"K='a' OR N=1", [&](auto& k, auto& n) { return text(k) == "a" || num(n, 1); }},
+      {"K='zz'", [&](auto& k, auto&) { return text(k) == "zz"; }},
+  };
+  const auto expected = [&](const Case& c) {
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next())
+      if (c.accepts(ds.Fields(1).Value(), ds.Fields(2).Value())) s += ds.Fields(0).AsString() + " ";
+    return s;
+  };
+  const auto found = [&](const Case& c) {
+    ds.SetFilter(c.filter);
+    ds.SetFiltered(true);
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next()) s += ds.Fields(0).AsString() + " ";
+    ds.SetFiltered(false);
+    ds.SetFilter("");
+    return s;
+  };
+  const auto check = [&](const char* when) {
+    for (const Case& c : cases) {
+      const std::string want = expected(c);
+      for (int round = 0; round < 3; ++round) EXPECT_EQ(found(c), want) << c.filter << " " << when << " " << round;
+    }
+  };
+  check("at first");
+  // Interleaved keys, as parents ask: the kinds of terms alternate.
+  for (int i = 0; i < 2; ++i)
+    for (const Case& c : cases) EXPECT_EQ(found(c), expected(c)) << c.filter;
+  ds.First();
+  ds.MoveBy(10);
+  ds.Edit();
+  ds.Fields(1).SetAsString("zz");
+  ds.Post();
+  ds.Last();
+  ds.Delete();
+  ds.First();
+  ds.Delete();
+  ds.Append();
+  ds.Fields(0).SetAsInteger(1000);
+  ds.Fields(1).SetAsString("a");
+  ds.Fields(2).SetAsFloat(2);
+  ds.Post();
+  ds.First();
+  ds.MoveBy(3);
+  ds.Insert();
+  ds.Fields(0).SetAsInteger(1001);
+  ds.Fields(1).SetAsString("ab");
+  ds.Fields(2).SetAsFloat(2.5);
+  ds.Post();
+  check("after edits");
+  // Without NaN rows the numeric terms are indexed too.
+  for (ds.First(); !ds.Eof();) {
+    if (!ds.Fields(2).IsNull() && std::isnan(ds.Fields(2).AsFloat()))
+      ds.Delete();
+    else
+      ds.Next();
+  }
+  check("without NaN");
+  // An order by an index field keeps its order among the rows found.
+  ds.SetIndexFieldNames("N");
+  check("in the order of N");
+}
+
+// A filter switched off gives every row again, in order, also after rows
+// were edited, deleted or added, or the order changed, while it was on.
+TEST(FilterIndex, RowsComeBackAfterChangesUnderAFilter) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add("ID", FieldType::Integer);
+  ds.FieldDefs().Add("K", FieldType::String, 4);
+  ds.CreateDataSet();
+  for (int i = 0; i < 100; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    ds.Fields(1).SetAsString(i % 2 ? "odd" : "even");
+    ds.Post();
+  }
+  const auto all = [&] {
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next()) s += ds.Fields(0).AsString() + ds.Fields(1).AsString().substr(0, 1) + " ";
+    return s;
+  };
+  std::string want = all();
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    want.replace(want.find(from), from.size(), to);
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> underFilter, model;
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [] {}, [] {}},
+      {"an edit",
+       [&] {
+         ds.First();
+         ds.Edit();
+         ds.Fields(1).SetAsString("zero");
+         ds.Post();
+       },
+       [&] { replace("0e ", "0z "); }},
+      {"a delete",
+       [&] {
+         ds.Last();
+         ds.Delete();
+       },
+       [&] { replace("98e ", ""); }},
+      {"an append",
+       [&] {
+         ds.Append();
+         ds.Fields(0).SetAsInteger(100);
+         ds.Fields(1).SetAsString("even");
+         ds.Post();
+       },
+       [&] { want += "100e "; }},
+      {"another order",
+       [&] { ds.SetIndexFieldNames("K;ID"); },
+       [&] {
+         // by K (its first letter orders the texts here), then by ID
+         std::vector<std::pair<char, int>> rows;
+         for (size_t at = 0, end; (end = want.find(' ', at)) != std::string::npos; at = end + 1)
+           rows.emplace_back(want[end - 1], std::stoi(want.substr(at, end - 1 - at)));
+         std::sort(rows.begin(), rows.end());
+         want.clear();
+         for (auto& [k, id] : rows) want += std::to_string(id) + k + " ";
+       }},
+  };
+  for (const Step& step : steps) {
+    for (int round = 0; round < 3; ++round) {  // the second filter on is served by the index
+      ds.SetFilter(round == 1 ? "K='odd'" : "K='even'");
+      ds.SetFiltered(true);
+      ds.SetFiltered(false);
+      EXPECT_EQ(all(), want) << step.what << " " << round;
+    }
+    ds.SetFilter("K='even'");
+    ds.SetFiltered(true);
+    step.underFilter();
+    step.model();
+    ds.SetFiltered(false);
+    EXPECT_EQ(all(), want) << "after " << step.what;
+  }
 }
 
 TEST(FilterSpeed, TenThousandRowsReevaluateQuickly) {
