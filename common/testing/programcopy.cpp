@@ -5,6 +5,7 @@
 
 #include "runtime/os/settings.h"
 #include "runtime/paths/paths.h"
+#include "runtime/text/codepage.h"
 
 namespace common::testing {
 
@@ -25,7 +26,10 @@ ProgramCopy::ProgramCopy(const std::string& source, const std::string& folder) {
   db = program + "DATA/DEMO";
   nsi = program + "DATA/NSI";
   fs::copy(source, folder, fs::copy_options::recursive);
-  writeFile(program + "KALDOR.INI", "[FOLDERS]\r\nNSI=" + nsi + "\r\nDatabase=" + db + "\r\n");
+  // KALDOR.INI is cp1251 text, as the programs read and write it: a folder
+  // with Cyrillic letters in its name is named as they would name it.
+  writeFile(program + "KALDOR.INI",
+            rt::text::fromUtf8("[FOLDERS]\r\nNSI=" + nsi + "\r\nDatabase=" + db + "\r\n", rt::text::CodePage::CP1251));
   writeFile(program + "settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
   rt::os::setProgramFolder(program);
   rt::os::setSettingsFile(program + "settings.ini");
