@@ -254,19 +254,12 @@ void TMainForm::N1Click() {
 // --- the database folder ----------------------------------------------------------------
 
 int TMainForm::OpenDatabase() {
-  if (common::DirectoryExists(Data->DBPath)) FormOpen->setFolder(Data->DBPath);
-  const int result = FormOpen->ShowModal();
-  if (result != mrOk) return result;
-  const std::string chosen = FormOpen->Folder();
-  if (!common::FileExists(chosen + "\\CITY.DBF")) {
-    errorBox("В даному каталозі БД не знайдена");
-    return 3;
-  }
+  std::string chosen;
+  if (const int result = FormOpen->ChooseDatabase(Data->DBPath, chosen); result != mrOk) return result;
   // The working substance table is made or opened in the chosen folder
   // first: a folder where it can be neither is not opened, and the open
   // database stays as it was.
   const std::string previous = Data->DBPath;
-  common::RecoverDatabaseBuilds(common::RealPath(chosen));
   Data->DBPath = chosen;
   if (!Data->OpenInterNDI()) {
     Data->DBPath = previous;

@@ -197,17 +197,8 @@ void TMainForm::N1Click() {
 // --- the database folder ----------------------------------------------------------------
 
 int TMainForm::OpenDatabase() {
-  if (common::DirectoryExists(Data->DBPath)) FormOpen->setFolder(Data->DBPath);
-  const int result = FormOpen->ShowModal();
-  if (result != mrOk) return result;
-  const std::string chosen = FormOpen->Folder();
-  if (!common::FileExists(chosen + "\\CITY.DBF")) {
-    errorBox("В даному каталозі БД не знайдена");
-    return 3;
-  }
-  // What a kill left of a table build in the folder is finished or undone
-  // before anything reads its tables.
-  common::RecoverDatabaseBuilds(common::RealPath(chosen));
+  std::string chosen;
+  if (const int result = FormOpen->ChooseDatabase(Data->DBPath, chosen); result != mrOk) return result;
   Data->DBPath = chosen;
   EditDBPath->setText(qs(chosen));
   // Made when missing and left in the folder; failures are not reported.

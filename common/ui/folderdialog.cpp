@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "common/fileops.h"
+#include "common/tablebuild.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 
@@ -136,6 +137,19 @@ void FolderDialog::setFolder(const std::string& folder) {
   }
   folder_ = real;
   showDriveOf(real);
+}
+
+int FolderDialog::ChooseDatabase(const std::string& current, std::string& chosen) {
+  if (DirectoryExists(current)) setFolder(current);
+  const int result = ShowModal();
+  if (result != rt::ui::mrOk) return result;
+  if (!FileExists(Folder() + "\\CITY.DBF")) {
+    rt::ui::MessageBox("В даному каталозі БД не знайдена", "Помилка", rt::ui::MB_OK | rt::ui::MB_ICONERROR);
+    return 3;
+  }
+  chosen = Folder();
+  RecoverDatabaseBuilds(RealPath(chosen));
+  return result;
 }
 
 }  // namespace common::ui

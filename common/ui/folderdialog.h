@@ -34,6 +34,12 @@ class FolderDialog : public rt::ui::Form {
   std::string Folder() const { return folder_; }
   // Moves the tree to an existing folder (the drive list to its file system).
   void setFolder(const std::string& folder);
+  // The generators' choice of a database folder: the dialog shown on
+  // `current` (when it exists) gives its result; mrOk only for a folder
+  // holding CITY.DBF (in `chosen`, with what a kill left of a table build
+  // in it finished or undone before anything reads its tables), 3 with the
+  // box "В даному каталозі БД не знайдена" for any other folder.
+  int ChooseDatabase(const std::string& current, std::string& chosen);
 
   QLabel* Label1;
   QComboBox* DriveComboBox;

@@ -820,7 +820,7 @@ TEST_F(WordChapterTest, CopyOfTheDescriptionArrivesWholeAndRenumbered) {
     TableInChapter = 1;
     startTemplate("bases2");
     WordWriteProductions();
-    const std::string original = between("Технологічні зв'язки", "Викиди від виробництва");
+    const std::string chapter = between("Технологічні зв'язки", "Викиди від виробництва");
     // In mode 2 a later table "Таблиця 10" stands before the copy's place;
     // the copy's own caption is the one renumbered.
     TableNo = 10;
@@ -831,7 +831,7 @@ TEST_F(WordChapterTest, CopyOfTheDescriptionArrivesWholeAndRenumbered) {
     CopyProductionDescription("Генеральний план");
     const std::string text = content();
     const std::string copy = text.substr(text.find("Опис виробництв (копія розділу 2):"));
-    std::string expected = original;
+    std::string expected = chapter;
     if (mode == 2) expected = rt::text::replaceAll(expected, "Таблиця 1\n", "Таблиця 10\n");
     if (mode == 3) expected = rt::text::replaceAll(expected, "Таблиця 2.1\n", "Таблиця 13.4\n");
     EXPECT_NE(copy.find(expected), std::string::npos) << expected << "\n----\n" << copy;
