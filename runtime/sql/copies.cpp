@@ -118,10 +118,19 @@ void Copies::load(TableEntry& e, Table& source, const tables::FieldSet& fields, 
   e.cachedStamp = stamp;
 }
 
-void Copies::index(TableEntry& e, const std::string& field) const {
-  if (!e.indexes.insert(field).second) return;
+void Copies::index(TableEntry& e, const std::string& field) const { index(e, std::vector<std::string>{field}); }
+
+void Copies::index(TableEntry& e, const std::vector<std::string>& fields) const {
+  // A set of several fields is held under their names joined by commas
+  // (no field name has one), so a single field's name stays its own.
+  std::string key, columns;
+  for (const std::string& f : fields) {
+    key += (key.empty() ? "" : ",") + f;
+    columns += (columns.empty() ? "" : ", ") + quoteIdent(f);
+  }
+  if (fields.empty() || !e.indexes.insert(key).second) return;
   exec("CREATE INDEX " + quoteIdent(cacheName(e.id) + "_" + std::to_string(e.indexes.size())) + " ON " +
-       quoteIdent(cacheName(e.id)) + " (" + quoteIdent(field) + ")");
+       quoteIdent(cacheName(e.id)) + " (" + columns + ")");
 }
 
 bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows) const {

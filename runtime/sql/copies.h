@@ -79,6 +79,8 @@ class Copies {
   void load(TableEntry& e, tables::Table& source, const tables::FieldSet& fields, uint64_t stamp) const;
   // An index of the copy on the field (once).
   void index(TableEntry& e, const std::string& field) const;
+  // One index over several fields (in this order).
+  void index(TableEntry& e, const std::vector<std::string>& fields) const;
   // A committed statement's changes applied to the copy, which held the
   // `startRows` rows of the statement's start: false when they could not
   // be (the copy is left as it was then).

@@ -248,6 +248,10 @@ struct Session::Impl final : Resolver, FileTableHost {
       // it holds the rows as they are.
       if (e.cached && (sw.entry != &e || sw.table->changeStamp() == e.cachedStamp)) copies.index(e, field);
     }
+    for (auto& [id, fields] : tr.keyHints) {
+      Entry& e = *byId.at(id);
+      if (e.cached && (sw.entry != &e || sw.table->changeStamp() == e.cachedStamp)) copies.index(e, fields);
+    }
   }
 
 

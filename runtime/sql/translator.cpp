@@ -1113,14 +1113,21 @@ class Translator {
   // Join keys worth an index: qualified columns beside "=", of the table
   // of the alias `only` where given (the inner table of a LEFT JOIN).
   void hints(size_t b, size_t e, const Scope& scope, const std::string* only) {
+    std::map<int, std::vector<std::string>> together;
     for (size_t x = b; x + 2 < e; ++x) {
       if (tk(x).kind != TokKind::Ident || !op(x + 1, ".") || tk(x + 2).kind == TokKind::Op) continue;
       if (!(op(x + 3, "=") || (x > b && op(x - 1, "=")))) continue;
       const ScopeEntry* en = findAlias(&scope, tk(x).text);
       if (!en || (only && !equalsNoCase(en->alias, *only))) continue;
       int f = fieldOf(en->id, tk(x + 2).text);
-      if (f >= 0) out_.indexHints.emplace_back(en->id, res_.fields(en->id)[static_cast<size_t>(f)].name);
+      if (f < 0) continue;
+      const std::string& name = res_.fields(en->id)[static_cast<size_t>(f)].name;
+      out_.indexHints.emplace_back(en->id, name);
+      std::vector<std::string>& keys = together[en->id];
+      if (std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(name);
     }
+    for (auto& [id, keys] : together)
+      if (keys.size() > 1) out_.keyHints.emplace_back(id, std::move(keys));
   }
 
   // Lookup keys worth an index on a copy read again: the columns of the

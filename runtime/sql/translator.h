@@ -73,6 +73,10 @@ struct Translation {
   // Join keys worth an index (table, field): the columns of the inner
   // table of a LEFT JOIN, both sides of other joins.
   std::vector<std::pair<int, std::string>> indexHints;
+  // Join keys of one table that an ON clause names together (table,
+  // fields): worth one index over them all, since each of them alone may
+  // repeat across many rows (a code numbered anew under each source).
+  std::vector<std::pair<int, std::vector<std::string>>> keyHints;
   std::vector<OutputColumn> columns;                     // SELECT only
 };
 
