@@ -648,20 +648,29 @@ Bookmark DataSet::GetBookmark() const {
   return Bookmark{r->id};
 }
 
+int DataSet::viewIndexOf(const Bookmark& b) const {
+  if (!b.valid()) return -1;
+  // From the cursor on, then from the start: a walk that goes back to the
+  // rows it marked in their order finds each in the steps between them.
+  const int n = static_cast<int>(view_.size());
+  const int from = std::clamp(pos_, 0, n);
+  for (int i = from; i < n; ++i)
+    if (view_[static_cast<size_t>(i)]->id == b.id) return i;
+  for (int i = 0; i < from; ++i)
+    if (view_[static_cast<size_t>(i)]->id == b.id) return i;
+  return -1;
+}
+
 bool DataSet::BookmarkValid(const Bookmark& b) const {
   if (!b.valid() || !Active()) return false;
-  for (Row* r : view_)
-    if (r->id == b.id) return true;
-  return false;
+  return viewIndexOf(b) >= 0;
 }
 
 void DataSet::GotoBookmark(const Bookmark& b) {
   checkActive();
   CheckBrowseMode();
-  int idx = -1;
-  for (size_t i = 0; i < view_.size(); ++i)
-    if (view_[i]->id == b.id) idx = static_cast<int>(i);
-  if (idx < 0 || !b.valid()) throw DatabaseError(named(Name, "Record not found"));
+  const int idx = viewIndexOf(b);
+  if (idx < 0) throw DatabaseError(named(Name, "Record not found"));
   if (BeforeScroll) BeforeScroll(*this);
   eof_ = bof_ = false;
   moveTo(idx, true);

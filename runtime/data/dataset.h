@@ -286,6 +286,8 @@ class DataSet {
   void checkActive() const {
     if (state_ == DataSetState::Inactive) notActive();
   }
+  // The place in the view of the bookmarked row; -1 when it is not shown.
+  int viewIndexOf(const Bookmark& b) const;
   Row* currentRow() const {
     return pos_ >= 0 && pos_ < static_cast<int>(view_.size()) ? view_[static_cast<size_t>(pos_)] : nullptr;
   }

@@ -114,9 +114,13 @@ class DBGridModel final : public QAbstractTableModel {
     emit dataChanged(index(row, 0), index(row, std::max(0, columnCount({}) - 1)));
     emit headerDataChanged(Qt::Vertical, row, row);
   }
-  void headerChanged() {
-    int n = rowCount({});
-    if (n > 0) emit headerDataChanged(Qt::Vertical, 0, n - 1);
+  // The data set's state changed: only the current row's mark shows it
+  // (the row left loses its mark, the current row `r` is painted again).
+  void stateChanged(int r) {
+    const int n = rowCount({});
+    if (marked_ >= 0 && marked_ < n && marked_ != r) emit headerDataChanged(Qt::Vertical, marked_, marked_);
+    if (r >= 0 && r < n) emit headerDataChanged(Qt::Vertical, r, r);
+    marked_ = r;
   }
   // The current row's mark moved to row `r` (-1: none): only the row left
   // and the row reached are painted again.
@@ -745,7 +749,7 @@ void DBGrid::StateChanged() {
     DataSetChanged();
     return;
   }
-  model_->headerChanged();
+  model_->stateChanged(currentGridRow());
 }
 
 void DBGrid::Scrolled(int) {
