@@ -112,25 +112,33 @@ class DBGridModel final : public QAbstractTableModel {
   void rowChanged(int row) {
     if (row < 0 || row >= rowCount({})) return;
     emit dataChanged(index(row, 0), index(row, std::max(0, columnCount({}) - 1)));
-    emit headerDataChanged(Qt::Vertical, row, row);
+    repaintMark(row);
   }
   // The data set's state changed: only the current row's mark shows it
   // (the row left loses its mark, the current row `r` is painted again).
   void stateChanged(int r) {
-    const int n = rowCount({});
-    if (marked_ >= 0 && marked_ < n && marked_ != r) emit headerDataChanged(Qt::Vertical, marked_, marked_);
-    if (r >= 0 && r < n) emit headerDataChanged(Qt::Vertical, r, r);
+    if (marked_ != r) repaintMark(marked_);
+    repaintMark(r);
     marked_ = r;
   }
   // The current row's mark moved to row `r` (-1: none): only the row left
   // and the row reached are painted again.
   void markRowChanged(int r) {
-    const int n = rowCount({});
-    if (marked_ >= 0 && marked_ < n) emit headerDataChanged(Qt::Vertical, marked_, marked_);
-    if (r >= 0 && r < n && r != marked_) emit headerDataChanged(Qt::Vertical, r, r);
+    repaintMark(marked_);
+    if (r != marked_) repaintMark(r);
     marked_ = r;
   }
  private:
+  // A row's header painted again; its mark is read as it is painted. The
+  // header (of a fixed width) is painted directly: a model's
+  // headerDataChanged would have the view lay out all its rows again at its
+  // next look at a row, which a walk over the rows does at every row.
+  void repaintMark(int row) const {
+    if (row < 0 || row >= rowCount({})) return;
+    QHeaderView* h = g_->verticalHeader();
+    h->viewport()->update(0, h->sectionViewportPosition(row), h->viewport()->width(), h->sectionSize(row));
+  }
+
   DBGrid* g_;
   int marked_ = -1;  // the row whose header shows the current row's mark
 };
@@ -401,6 +409,8 @@ void DBGrid::rebuild() {
   ++syncing_;
   model_->reset();
   for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, column(c).Width);
+  // The header's height follows the columns' bands.
+  updateGeometries();
   --syncing_;
   syncCurrent();
 }
