@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -144,16 +145,25 @@ int PosFrom(std::string_view SubStr, std::string_view Text, int Start) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string EncodeBase64Group(std::string_view Bytes) {
+namespace {
+
+// One to three bytes as four base64 characters, appended to out.
+void appendBase64Group(std::string& out, std::string_view Bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (Bytes.empty()) return {};
+  if (Bytes.empty()) return;
   auto byte = [&](size_t i) { return i < Bytes.size() ? static_cast<unsigned char>(Bytes[i]) : 0u; };
   unsigned v = (byte(0) << 16) | (byte(1) << 8) | byte(2);
-  std::string out(4, '=');
-  out[0] = kAlphabet[(v >> 18) & 63];
-  out[1] = kAlphabet[(v >> 12) & 63];
-  if (Bytes.size() > 1) out[2] = kAlphabet[(v >> 6) & 63];
-  if (Bytes.size() > 2) out[3] = kAlphabet[v & 63];
+  out.push_back(kAlphabet[(v >> 18) & 63]);
+  out.push_back(kAlphabet[(v >> 12) & 63]);
+  out.push_back(Bytes.size() > 1 ? kAlphabet[(v >> 6) & 63] : '=');
+  out.push_back(Bytes.size() > 2 ? kAlphabet[v & 63] : '=');
+}
+
+}  // namespace
+
+std::string EncodeBase64Group(std::string_view Bytes) {
+  std::string out;
+  appendBase64Group(out, Bytes);
   return out;
 }
 
@@ -253,6 +263,8 @@ bool documentCut = false;
 
 int textLength() { return static_cast<int>(T.size()); }
 
+char charAt(int pos) { return pos >= 1 && pos <= textLength() ? T[static_cast<size_t>(pos - 1)] : '\0'; }
+
 // The texts the engine searches the template for: a few fixed ones and, for
 // each element tag, forms of its name.
 enum Fixed { kGt, kLt, kQuote, kIdAttr, kRefAttr, kTypeAttr, kNilAttr, kFixedCount };
@@ -261,19 +273,6 @@ enum Form { kBare, kOpening, kPrefixed, kNameEnd, kClosing, kPrefixedEnd, kFormC
 
 int nameKey(int tag, Form form) { return kFixedCount + (tag - kFirstElementTag) * kFormCount + form; }
 constexpr int kKeyCount = kFixedCount + (kLastElementTag - kFirstElementTag + 1) * kFormCount;
-
-std::string searchedText(int key) {
-  if (key < kFixedCount) return std::string(kFixedTexts[key]);
-  const std::string name(XmlElementNames[kFirstElementTag + (key - kFixedCount) / kFormCount]);
-  switch ((key - kFixedCount) % kFormCount) {
-    case kOpening: return "<" + name;
-    case kPrefixed: return ":" + name;
-    case kNameEnd: return name + ">";
-    case kClosing: return "</" + name + ">";
-    case kPrefixedEnd: return ":" + name + ">";
-    default: return name;
-  }
-}
 
 // Every position (1-based, ascending) where each searched text occurs in T,
 // found once per document when first searched: a search from a cursor is
@@ -287,19 +286,54 @@ void resetSearches() {
   indexed.assign(kKeyCount, false);
 }
 
-// PosFrom(text of key, T, start).
-int find(int key, int start) {
+// The positions of text in T, overlapping ones too.
+std::vector<int> positionsOf(std::string_view text) {
+  std::vector<int> at;
+  for (size_t p = T.find(text); p != std::string::npos; p = T.find(text, p + 1)) at.push_back(static_cast<int>(p) + 1);
+  return at;
+}
+
+const std::vector<int>& positions(int key) {
   std::vector<int>& at = occurrences[static_cast<size_t>(key)];
-  if (!indexed[static_cast<size_t>(key)]) {
-    indexed[static_cast<size_t>(key)] = true;
-    const std::string text = searchedText(key);
-    for (size_t p = T.find(text); p != std::string::npos; p = T.find(text, p + 1)) at.push_back(static_cast<int>(p) + 1);
+  if (indexed[static_cast<size_t>(key)]) return at;
+  indexed[static_cast<size_t>(key)] = true;
+  if (key < kFixedCount) return at = positionsOf(kFixedTexts[key]);
+  const int tag = kFirstElementTag + (key - kFixedCount) / kFormCount;
+  const Form form = static_cast<Form>((key - kFixedCount) % kFormCount);
+  if (form == kBare) return at = positionsOf(XmlElementNames[tag]);
+  // The other forms are the bare name with "<", ":" or "</" before it
+  // and/or ">" after it.
+  const int length = static_cast<int>(XmlElementNames[tag].size());
+  for (const int p : positions(nameKey(tag, kBare))) {
+    const bool closed = charAt(p + length) == '>';
+    switch (form) {
+      case kOpening:
+        if (charAt(p - 1) == '<') at.push_back(p - 1);
+        break;
+      case kPrefixed:
+        if (charAt(p - 1) == ':') at.push_back(p - 1);
+        break;
+      case kNameEnd:
+        if (closed) at.push_back(p);
+        break;
+      case kClosing:
+        if (closed && charAt(p - 1) == '/' && charAt(p - 2) == '<') at.push_back(p - 2);
+        break;
+      case kPrefixedEnd:
+        if (closed && charAt(p - 1) == ':') at.push_back(p - 1);
+        break;
+      default: break;
+    }
   }
+  return at;
+}
+
+// PosFrom(the text of key, T, start).
+int find(int key, int start) {
+  const std::vector<int>& at = positions(key);
   const auto it = std::lower_bound(at.begin(), at.end(), std::max(start, 1));
   return it == at.end() ? 0 : *it;
 }
-
-char charAt(int pos) { return pos >= 1 && pos <= textLength() ? T[static_cast<size_t>(pos - 1)] : '\0'; }
 
 // Writes T[a, b): the characters from a up to but not including b.
 void writeT(int a, int b) {
@@ -310,24 +344,53 @@ void writeT(int a, int b) {
 
 int nameLength(std::string_view name) { return static_cast<int>(name.size()); }
 
-void letMessagesThrough() { rt::ui::ProcessMessages(); }
+// The progress window is painted when it appears and then at most every
+// 50 ms, its events let through with it: a document has tens of thousands of
+// records, and a paint of the bar costs more than writing a record. Between
+// the paints the bar keeps its position but is not painted (a change of the
+// position paints it at once otherwise).
+using Clock = std::chrono::steady_clock;
+Clock::time_point messagesLet;
+
+void letMessagesThrough(bool now) {
+  const Clock::time_point t = Clock::now();
+  if (!now && t - messagesLet < std::chrono::milliseconds(50)) return;
+  messagesLet = t;
+  rt::ui::ProgressForm* p = Generator.FormProgress;
+  if (p) p->ProgressBar->setUpdatesEnabled(true);
+  rt::ui::ProcessMessages();
+  if (p) p->ProgressBar->setUpdatesEnabled(false);
+}
+
+// The bar at position.
+void setBar(rt::ui::ProgressForm& p, int position) {
+  position = std::clamp(position, 0, 100);
+  if (p.progress() != position) p.ProgressBar->setValue(position);
+}
 
 void showProgress() {
+  bool shown = false;
   if (rt::ui::ProgressForm* p = Generator.FormProgress) {
     p->ProgressBar->setRange(0, 100);
-    if (!p->isVisible()) p->Show();
-    p->SetProgress(0);
+    if (!p->isVisible()) {
+      p->Show();
+      shown = true;
+    }
+    setBar(*p, 0);
   }
-  letMessagesThrough();
+  letMessagesThrough(shown);
 }
 
 void SetProgress(int position) {
-  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->SetProgress(position);
-  letMessagesThrough();
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) setBar(*p, position);
+  letMessagesThrough(false);
 }
 
 void hideProgress() {
-  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->Hide();
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) {
+    p->ProgressBar->setUpdatesEnabled(true);
+    p->Hide();
+  }
 }
 
 std::string fieldName(const Field& f) { return f.DataSet().Name + "." + f.FieldName(); }
@@ -422,7 +485,7 @@ void writeBase64(const std::string& path) {
     if (in.bad()) throw std::runtime_error("Cannot read file \"" + path + "\"");
     encoded.clear();
     const std::string_view bytes = std::string_view(chunk).substr(0, got);
-    for (size_t i = 0; i < got; i += 3) encoded += EncodeBase64Group(bytes.substr(i, 3));
+    for (size_t i = 0; i < got; i += 3) appendBase64Group(encoded, bytes.substr(i, 3));
     Out->Write(encoded);
     if (got < chunk.size()) break;
   }

@@ -8,6 +8,8 @@
 // - the run: the same steps and the engine writing the document (class 2,
 //   the new format).
 //
+// Both run as the program runs them: under the application object, with the
+// program's progress window (offscreen unless QT_QPA_PLATFORM says another).
 // Each is timed in turns, three times (XML_BENCH_ROUNDS times when set); the medians, their ratio, and for
 // more than one folder the growth of each from the first folder to the
 // last are printed.
@@ -24,11 +26,14 @@
 
 #include "runtime/data/dataset.h"
 #include "runtime/paths/paths.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/progress.h"
 #include "runtime/ui/dialogs.h"
 #include "xmlgen/dat.h"
 #include "xmlgen/generator.h"
 #include "xmlgen/genrep.h"
 #include "xmlgen/run.h"
+#include "xmlgen/start.h"
 
 namespace {
 
@@ -49,7 +54,7 @@ struct Result {
   uintmax_t bytes = 0;
 };
 
-Result measure(const std::string& program) {
+Result measure(const std::string& program, rt::ui::ProgressForm& progress) {
   Result r;
   r.folder = program;
   rt::os::setProgramFolder(program + "/");
@@ -59,7 +64,7 @@ Result measure(const std::string& program) {
   data.ObjHazardClass = 2;
   xmlgen::BasesRun run;
   run.OpenDocument = [](const std::string&) { return true; };
-  xmlgen::Generator = xmlgen::GeneratorSeam{data.DBPath, "bench", nullptr, true};
+  xmlgen::Generator = xmlgen::GeneratorSeam{data.DBPath, "bench", &progress, true};
   const xmlgen::RunDecimalPoint point;
   std::vector<double> walks, runs;
   const char* rounds = std::getenv("XML_BENCH_ROUNDS");
@@ -108,9 +113,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xml_bench PROGRAM_FOLDER...\n");
     return 2;
   }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  rt::ui::Application app(argc, argv);
+  rt::ui::ProgressForm progress("FormProgress", xmlgen::GeneratorProgressLayout());
   std::vector<Result> results;
   for (int i = 1; i < argc; ++i) {
-    results.push_back(measure(argv[i]));
+    results.push_back(measure(argv[i], progress));
     const Result& r = results.back();
     std::printf("%s: %ld sources, %ld emission rows, %ld records walked, document %.1f MB\n", r.folder.c_str(),
                 r.sources, r.emissions, r.records, static_cast<double>(r.bytes) / 1e6);
