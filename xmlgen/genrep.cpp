@@ -11,7 +11,6 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
-#include <unordered_map>
 
 #include "common/storedtext.h"
 #include "runtime/data/dataset.h"
@@ -67,10 +66,13 @@ void OutputFile::writeOut(std::string_view bytes) {
 
 void OutputFile::Flush() {
   if (fd_ < 0) throw std::runtime_error("File not open");
-  std::string pending;
-  pending.swap(buffer_);  // a failed write is not tried again
-  buffer_.reserve(kBufferSize + 4096);
-  writeOut(pending);
+  try {
+    writeOut(buffer_);
+  } catch (const std::runtime_error&) {
+    buffer_.clear();  // a failed write is not tried again
+    throw;
+  }
+  buffer_.clear();
 }
 
 void OutputFile::Close() {
@@ -172,11 +174,11 @@ namespace {
 constexpr std::string_view kMarkerLt = "@TARSA!&LT@";
 constexpr std::string_view kMarkerGt = "@TARSA!&GT@";
 
-// A value as XML text, appended to out: "<", ">" and "&" escaped, and the double quote in an
-// attribute; with markers, the markup markers of calculated values become
-// "<" and ">". A line feed in an element's text that no carriage return
-// precedes ends its line in CR LF, as the document's lines end (texts
-// typed on Linux hold bare line feeds).
+// A value as XML text, appended to out: "<", ">" and "&" escaped, and the
+// double quote in an attribute; with markers, the markup markers of
+// calculated values become "<" and ">". A line feed in an element's text
+// that no carriage return precedes ends its line in CR LF, as the
+// document's lines end (texts typed on Linux hold bare line feeds).
 void escapeValue(std::string& out, std::string_view s, bool markers, ValuePlace place) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (markers && s[i] == '@') {
@@ -741,6 +743,7 @@ void GenerateXmlFromTemplate(const std::string& TemplatePath) {
     showProgress();
     const int after = ExpandTemplateBlock(0, 1, {});
     writeT(after, textLength() + 1);  // the rest, the final CR LF included
+    out.Flush();
     documentCut = false;
   } catch (const XmlLinkError&) {
     passOn = std::current_exception();

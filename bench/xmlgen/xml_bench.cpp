@@ -10,9 +10,10 @@
 //
 // Both run as the program runs them: under the application object, with the
 // program's progress window (offscreen unless QT_QPA_PLATFORM says another).
-// Each is timed in turns, three times (XML_BENCH_ROUNDS times when set); the medians, their ratio, and for
-// more than one folder the growth of each from the first folder to the
-// last are printed.
+// Each is timed in turns, three times (XML_BENCH_ROUNDS times when set); the
+// fastest and the median of each, their ratios, and for more than one folder
+// the growth of each from the first folder to the last (by the medians) are
+// printed.
 //
 //   xml_bench PROGRAM_FOLDER...
 #include <algorithm>
@@ -49,7 +50,8 @@ double median(std::vector<double> v) {
 
 struct Result {
   std::string folder;
-  double walk = 0, run = 0;
+  double walk = 0, run = 0;        // medians
+  double walkMin = 0, runMin = 0;  // the fastest rounds
   long sources = 0, emissions = 0, records = 0;
   uintmax_t bytes = 0;
 };
@@ -102,6 +104,8 @@ Result measure(const std::string& program, rt::ui::ProgressForm& progress) {
   }
   r.walk = median(walks);
   r.run = median(runs);
+  r.walkMin = *std::min_element(walks.begin(), walks.end());
+  r.runMin = *std::min_element(runs.begin(), runs.end());
   r.bytes = fs::file_size(data.DBPath + "/xml/bench.xml");
   return r;
 }
@@ -122,8 +126,10 @@ int main(int argc, char** argv) {
     const Result& r = results.back();
     std::printf("%s: %ld sources, %ld emission rows, %ld records walked, document %.1f MB\n", r.folder.c_str(),
                 r.sources, r.emissions, r.records, static_cast<double>(r.bytes) / 1e6);
-    std::printf("  open and walk %.3f s, the run %.3f s: %.2fx (the engine %.2fx on top)\n", r.walk, r.run,
+    std::printf("  median: open and walk %.3f s, the run %.3f s: %.2fx (the engine %.2fx on top)\n", r.walk, r.run,
                 r.run / r.walk, (r.run - r.walk) / r.walk);
+    std::printf("  fastest: open and walk %.3f s, the run %.3f s: %.2fx (the engine %.2fx on top)\n", r.walkMin,
+                r.runMin, r.runMin / r.walkMin, (r.runMin - r.walkMin) / r.walkMin);
   }
   if (results.size() > 1) {
     const Result &a = results.front(), &b = results.back();
