@@ -370,7 +370,11 @@ void setBar(rt::ui::ProgressForm& p, int position) {
   if (p.progress() != position) p.ProgressBar->setValue(position);
 }
 
-void showProgress() {
+// The window shown; the bar starts at 0 with the document (a data set's
+// expansion leaves it where it is until its first record: the bar follows
+// the records, and a child of one record under each of many parents does
+// not move it at all).
+void showProgress(bool fromZero) {
   bool shown = false;
   if (rt::ui::ProgressForm* p = Generator.FormProgress) {
     p->ProgressBar->setRange(0, 100);
@@ -378,7 +382,7 @@ void showProgress() {
       p->Show();
       shown = true;
     }
-    setBar(*p, 0);
+    if (fromZero) setBar(*p, 0);
   }
   letMessagesThrough(shown);
 }
@@ -648,7 +652,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   D.SetFilter(filter);
   if (!filter.empty()) D.SetFiltered(true);
   D.First();
-  showProgress();
+  showProgress(false);
 
   const bool allNull = (flags & kOmissible) && D.RecordCount() == 1 && everyFieldNull(D);
   if (D.RecordCount() == 0 || allNull) {
@@ -740,7 +744,7 @@ void GenerateXmlFromTemplate(const std::string& TemplatePath) {
     if (rt::os::fileExists(name)) rt::os::deleteFile(name);
     out.SetCodePage(documentCodePage(T));
     out.Create(name);
-    showProgress();
+    showProgress(true);
     const int after = ExpandTemplateBlock(0, 1, {});
     writeT(after, textLength() + 1);  // the rest, the final CR LF included
     out.Flush();
