@@ -189,6 +189,8 @@ int main(int argc, char** argv) {
       timed("export", [&] { press(vibr, "BitBtn1"); });
     }
     dialogs.clear();
+    // An edit posted and not saved (the save not asked for) is dropped.
+    if (vibr->HasPendingEdits()) vibr->DropPendingEdits();
   }
   if (want("t9x") || want("t81")) {
     enter("TFormCtrl");
