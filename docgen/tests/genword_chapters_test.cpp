@@ -480,20 +480,23 @@ struct EmissionCase {
   std::vector<std::string> sections;
   std::multiset<std::string> captions;
   int errors = 0;
+  // The office restarted after the heading, each phase of 6.2, 6.3 and 6.6,
+  // and for each failure of a step.
+  int reopens = 5;
 };
 
 TEST_F(WordChapterTest, EmissionTablesSectionsAndCaptions) {
   const std::string p = "portrait", l = "landscape";
   const std::vector<EmissionCase> cases = {
-      {"all six missing", {}, 3, 0, {p, p}, {}},
+      {"all six missing", {}, 3, 0, {p, p}, {}, 0, 4},
       {"only 6.6 missing", {1, 2, 3, 4, 5}, 1, 0, {p, l, l, l, l, p},
        {"Таблиця 6.1:3", "Таблиця 6.2:3", "Таблиця 6.3:3", "Таблиця 6.4:3", "Таблиця 6.5:3"}},
       {"all, mode 3", {1, 2, 3, 4, 5, 6}, 3, 0, {p, l, l, l, l, p},
        {"Таблиця 7.1:3", "Таблиця 7.2:3", "Таблиця 7.3:3", "Таблиця 7.4:3", "Таблиця 7.5:3", "Таблиця 7.6:3"}},
       {"mode 2, 6.2 and 6.6", {2, 6}, 2, 0, {p, l, p}, {"Таблиця 4:3", "Таблиця 5:3"}},
-      {"mode 0", {1, 6}, 0, 0, {p, p}, {" :3", " :3"}},
+      {"mode 0", {1, 6}, 0, 0, {p, p}, {" :3", " :3"}, 0, 4},
       {"the orientation of 6.2 failing twice", {2, 3}, 3, 2, {p, p, l, p},
-       {"Таблиця 6.2:3", "Таблиця 7.2:3"}, 1},
+       {"Таблиця 6.2:3", "Таблиця 7.2:3"}, 1, 7},
   };
   for (const EmissionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -514,8 +517,11 @@ TEST_F(WordChapterTest, EmissionTablesSectionsAndCaptions) {
     };
     startTemplate("bases2");
     StartErrorLog();
+    wordRouteCounts() = {};
     WordWriteEmissionTables();
     TableInsertionProbe() = nullptr;
+    EXPECT_EQ(wordRouteCounts().reopens, c.reopens);
+    EXPECT_EQ(wordRouteCounts().serverStarts, 0);
     std::multiset<std::string> expected = c.captions;
     expected.insert("MATIN_NAME:1");
     EXPECT_EQ(tables(), expected);
