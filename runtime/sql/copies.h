@@ -36,6 +36,13 @@ struct TableEntry {
   std::vector<tables::FieldDef> fields;
   dev_t dev = 0;
   ino_t ino = 0;
+  // Counts the openings of the entry (the fields read again): statements
+  // translated against an earlier opening are translated again.
+  uint64_t opened = 0;
+  // The change stamp of the file when a statement last found it at its
+  // path (by identity); the same stamp later means the same file there.
+  uint64_t seenStamp = 0;
+  bool seen = false;
   // "c<id>", what statements read: the copy of some of the fields
   // (cached), or the virtual table over the file (readVtab), or nothing.
   bool cached = false;
