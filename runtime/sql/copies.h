@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,9 +73,15 @@ struct TableChanges {
 class Copies {
  public:
   Copies(sqlite3* db, const std::string& statement) : db_(db), statement_(statement) {}
+  Copies(const Copies&) = delete;
+  Copies& operator=(const Copies&) = delete;
+  ~Copies() { finalizeKept(); }
 
   void exec(const std::string& sql) const;
   sqlite3_stmt* prepare(const std::string& sql) const;
+  // The statements kept for the copies' changes and look-ups finalized
+  // (before the connection closes).
+  void finalizeKept() const;
 
   // Drops what statements read of the table ("c<id>": its copy or the
   // virtual table over its file).
@@ -95,8 +102,16 @@ class Copies {
   std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const;
 
  private:
+  // A statement of the text on the copy of entry `id` (0: of none),
+  // prepared once and kept until the copy is dropped; reset after each use.
+  sqlite3_stmt* kept(int id, const std::string& sql) const;
+  void dropKept(int id) const;
+  // Runs a kept statement of no rows (SAVEPOINT, RELEASE ...).
+  void run(const std::string& sql) const;
+
   sqlite3* db_;
   const std::string& statement_;
+  mutable std::unordered_map<int, std::unordered_map<std::string, sqlite3_stmt*>> kept_;
 };
 
 }  // namespace rt::sql::detail

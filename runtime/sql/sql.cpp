@@ -67,6 +67,7 @@ struct Session::Impl final : Resolver, FileTableHost {
   // The statement's writes: its lock is held from the first read of the
   // table to the last write, and they land whole or not at all.
   StatementWrites sw;
+  uint64_t writeStamp = 0;  // the written table's change stamp under the lock
   // A failure of the table engine while SQLite read a virtual table.
   std::string readFailure;
   bool engineFiles = true;  // the provider is the table engine
@@ -115,6 +116,7 @@ struct Session::Impl final : Resolver, FileTableHost {
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
     dropPrepared();
+    copies.finalizeKept();
     sqlite3_close(db);
   }
 
@@ -264,7 +266,9 @@ struct Session::Impl final : Resolver, FileTableHost {
       const tables::FieldSet& need = used == tr.fieldsUsed.end() ? kNone : used->second;
       uint64_t stamp = 0;
       auto known = stamps.find(id);
-      if (known != stamps.end() && sw.entry != &e) {
+      if (sw.entry == &e) {
+        stamp = writeStamp;
+      } else if (known != stamps.end()) {
         stamp = known->second;
       } else {
         try {
@@ -297,7 +301,7 @@ struct Session::Impl final : Resolver, FileTableHost {
       Entry& e = *byId.at(id);
       // The copy of the written table serves a write's lookups only when
       // it holds the rows as they are.
-      if (e.cached && (sw.entry != &e || sw.table->changeStamp() == e.cachedStamp)) copies.index(e, field);
+      if (e.cached && (sw.entry != &e || writeStamp == e.cachedStamp)) copies.index(e, field);
     }
   }
 
@@ -642,6 +646,15 @@ struct Session::Impl final : Resolver, FileTableHost {
     }
     sw.entry = &e;
     sw.startRows = sw.writes->startCount();
+    try {
+      // Under the lock the handle has just looked at the file: its stamp
+      // is what a look would give until this statement writes.
+      const std::optional<uint64_t> locked = sw.table->writtenStamp();
+      writeStamp = locked ? *locked : sw.table->changeStamp();
+    } catch (const tables::TableError& ex) {
+      finishWrite(e, false);
+      throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
+    }
     Reset st{nullptr};
     std::string failure;
     try {
@@ -652,7 +665,7 @@ struct Session::Impl final : Resolver, FileTableHost {
       prepareReads(tr, stamps);
       // The copy takes the statement's changes when it holds the rows as
       // they are now, under the write lock.
-      sw.changes.mirror = e.cached && sw.table->changeStamp() == e.cachedStamp;
+      sw.changes.mirror = e.cached && writeStamp == e.cachedStamp;
       sw.copyAtStart = sw.changes.mirror;
       st.s = prepare(tr, tr.sql, params);
       if (sqlite3_step(st.s) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;

@@ -116,6 +116,12 @@ class ChangeCheck {
  public:
   bool due(uint64_t generation, bool force);
   void seen(uint64_t generation) { seenGen_ = generation; }
+  // The handle looked at the file just now by other means (under the write
+  // lock): the next look is due as if it had been taken here.
+  void lookedNow(uint64_t generation) {
+    (void)due(generation, true);
+    seenGen_ = generation;
+  }
 
  private:
   uint64_t seenGen_ = ~0ULL;
