@@ -119,7 +119,7 @@ class WatchedTable : public TableBase {
     // The rows read() keeps may have been written in place meanwhile.
     cacheEpoch_ = ~0ULL;
     const FileId now = pathId(path_);
-    const FileId mine = f.id();
+    const FileId mine = f.identity();
     if (now.ino != mine.ino || now.dev != mine.dev) {
       // The table was re-created or rewritten through another handle.
       if (now.ino == 0) fail("the table no longer exists");
