@@ -225,29 +225,70 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   }
   run("RELEASE rt_changes");
   // The rows' rowids in order: those left of the start, then the new ones.
+  // While none was removed and the new ones follow on, a row's rowid is
+  // its number + 1 and no list is kept; else the list is changed in place.
   const int64_t before = startRows;
   if (!removed.empty() || !e.rowids.empty() ||
       (!added.empty() && (added.front() != before + 1 || added.back() != before + static_cast<int64_t>(added.size())))) {
-    std::vector<int64_t> ids;
-    ids.reserve(static_cast<size_t>(before) - removed.size() + added.size());
-    size_t k = 0;
-    for (int64_t row = 0; row < before; ++row) {
-      if (k < removed.size() && removed[k] == row) {
-        ++k;
-        continue;
-      }
-      ids.push_back(rowidOf(row));
+    if (e.rowids.empty()) {
+      e.rowids.resize(static_cast<size_t>(before));
+      for (int64_t row = 0; row < before; ++row) e.rowids[static_cast<size_t>(row)] = row + 1;
     }
-    ids.insert(ids.end(), added.begin(), added.end());
-    e.rowids = std::move(ids);
+    e.rowids.resize(static_cast<size_t>(before));
+    if (removed.size() == 1) {
+      e.rowids.erase(e.rowids.begin() + removed.front());
+    } else if (!removed.empty()) {
+      size_t k = 0, to = static_cast<size_t>(removed.front());
+      for (size_t row = to; row < e.rowids.size(); ++row) {
+        if (k < removed.size() && removed[k] == static_cast<int64_t>(row)) {
+          ++k;
+          continue;
+        }
+        e.rowids[to++] = e.rowids[row];
+      }
+      e.rowids.resize(to);
+    }
+    e.rowids.insert(e.rowids.end(), added.begin(), added.end());
   }
   return true;
 }
 
-std::optional<std::vector<int64_t>> Copies::rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const {
-  sqlite3_stmt* st = kept(e.id, "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + quoteIdent(e.fields[field].name) +
-                          " = ?1 ORDER BY rowid");
-  sqlite3_bind_value(st, 1, value);
+std::optional<std::vector<int64_t>> Copies::rowsHolding(
+    const TableEntry& e, const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const {
+  // SQLite, knowing nothing of how many rows hold a value, may look rows up
+  // by any of the indexes: the one of the fewest rows here is the one used,
+  // the other terms are checked on its rows (a "+" keeps an index off).
+  size_t best = terms.size();
+  int64_t fewest = -1;
+  for (size_t k = 0; k < terms.size(); ++k) {
+    const std::string& name = e.fields[terms[k].first].name;
+    if (!e.indexes.count(name)) continue;
+    if (best == terms.size()) {
+      best = k;
+      continue;
+    }
+    auto count = [&](size_t term) {
+      sqlite3_stmt* c = kept(e.id, "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
+                                       quoteIdent(e.fields[terms[term].first].name) + " = ?1");
+      sqlite3_bind_value(c, 1, terms[term].second);
+      const int64_t n = sqlite3_step(c) == SQLITE_ROW ? sqlite3_column_int64(c, 0) : -1;
+      sqlite3_reset(c);
+      sqlite3_clear_bindings(c);
+      return n;
+    };
+    if (fewest < 0) fewest = count(best);
+    const int64_t n = count(k);
+    if (n >= 0 && (fewest < 0 || n < fewest)) {
+      best = k;
+      fewest = n;
+    }
+  }
+  std::string where;
+  for (size_t k = 0; k < terms.size(); ++k)
+    where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
+             quoteIdent(e.fields[terms[k].first].name) + " = ?" + std::to_string(k + 1);
+  sqlite3_stmt* st = kept(e.id, "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid");
+  for (size_t k = 0; k < terms.size(); ++k) sqlite3_bind_value(st, static_cast<int>(k + 1), terms[k].second);
   std::vector<int64_t> rows;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

@@ -97,9 +97,10 @@ class Copies {
   // `startRows` rows of the statement's start: false when they could not
   // be (the copy is left as it was then).
   bool apply(TableEntry& e, const TableChanges& changes, int64_t startRows) const;
-  // The rows whose field holds the value, as the copy holds them, in
-  // order; none when the copy cannot tell.
-  std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const;
+  // The rows whose fields hold the values (each field its value), as the
+  // copy holds them, in order; none when the copy cannot tell.
+  std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e,
+                                                  const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const;
 
  private:
   // A statement of the text on the copy of entry `id` (0: of none),
