@@ -15,6 +15,10 @@
 //   are) against an indexed SELECT COUNT(*);
 // - a one-row query repeated in one SQL session (SELECT ... WHERE key =
 //   :k) against SQLite answering it from an index;
+// - a grid's save of an edited row (a query of the whole table whose
+//   update object writes each post by the key: Locate, Edit, a field set,
+//   Post) against SQLite's UPDATE by the indexed key, in one transaction
+//   and autocommitted;
 // and prints the ratios to SQLite and the growth from 1x to 10x. The
 // machine is often shared: compare the figures of one run.
 #include <sqlite3.h>
@@ -30,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/query.h"
 #include "runtime/data/table.h"
+#include "runtime/data/updatesql.h"
 #include "runtime/sql/sql.h"
 #include "runtime/tables/table.h"
 
@@ -217,6 +223,41 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   });
   query.sqlite = locate.sqlite;
   out.push_back(query);
+
+  // A grid's save: each post written at once by the update object.
+  {
+    Query grid;
+    grid.SetDatabaseName(dir.string());
+    grid.SQL.Add("SELECT ISTOCHN, SUBST, NAME, VIBR FROM \"VIBR.DB\"");
+    UpdateSQL writer;
+    writer.ModifySQL.Add("UPDATE \"VIBR.DB\" SET VIBR = :VIBR WHERE ISTOCHN = :OLD_ISTOCHN");
+    grid.SetUpdateObject(&writer);
+    grid.Open();
+    Case save{"grid save of a row", 0, 0};
+    save.ours = medianMicros(5, 50, [&](int k) {
+      grid.Locate("ISTOCHN", Variant::real(key(k)));
+      grid.Edit();
+      grid.FieldByName("VIBR").SetAsFloat(k);
+      grid.Post();
+    });
+    grid.Close();
+    sqlite3_stmt* keyed = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE ISTOCHN = ?", -1, &keyed, nullptr);
+    const auto keyedUpdate = [&](int k) {
+      sqlite3_bind_double(keyed, 1, k);
+      sqlite3_bind_int(keyed, 2, key(k));
+      sqlite3_step(keyed);
+      sqlite3_reset(keyed);
+    };
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    save.sqlite = medianMicros(5, 200, keyedUpdate);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
+    save.autocommit = medianMicros(5, 200, keyedUpdate);
+    journal(db, "WAL", "NORMAL");
+    sqlite3_finalize(keyed);
+    out.push_back(save);
+  }
 
   sqlite3_finalize(ins);
   sqlite3_finalize(upd);

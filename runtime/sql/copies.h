@@ -54,7 +54,8 @@ struct TableEntry {
   std::set<std::string> indexes;  // fields of the copy with an index
   bool vtab = false;              // the virtual table "v<id>" that statements write exists
   uint64_t lastUse = 0;
-  int64_t reads = 0;  // statements that read the table
+  int64_t reads = 0;   // statements that read the table
+  int64_t writes = 0;  // statements that wrote it
 };
 
 // A statement's changes as the copy of the written table takes them after

@@ -663,6 +663,7 @@ struct Session::Impl final : Resolver, FileTableHost {
         e.vtab = true;
       }
       prepareReads(tr, stamps);
+      copyForWrites(tr, e);
       // The copy takes the statement's changes when it holds the rows as
       // they are now, under the write lock.
       sw.changes.mirror = e.cached && writeStamp == e.cachedStamp;
@@ -682,6 +683,26 @@ struct Session::Impl final : Resolver, FileTableHost {
     result.rowsAffected = failure.empty() ? sw.changed : 0;
     finishWrite(e, failure.empty());
     if (!failure.empty()) throw SqlError(errorText(statement, 0, failure + " (no row was changed)"));
+  }
+
+  // A table written by `=` terms that the session read or wrote before
+  // (a grid's saves, one row each): a copy of the fields named, made under
+  // the lock, finds the rows of the terms by an index rather than by a pass
+  // over the file at every statement; the session's writes keep it current.
+  void copyForWrites(const Translation& tr, Entry& e) {
+    const bool again = e.reads + e.writes > 0;
+    ++e.writes;
+    if (e.cached || !again) return;
+    bool keyed = false;
+    for (const auto& [id, field] : tr.indexHints) keyed = keyed || id == e.id;
+    if (!keyed) return;
+    tables::FieldSet fields(e.fields.size(), false);
+    auto used = tr.fieldsUsed.find(e.id);
+    if (used != tr.fieldsUsed.end())
+      for (size_t f = 0; f < used->second.size() && f < fields.size(); ++f) fields[f] = used->second[f];
+    copies.load(e, *sw.table, fields, writeStamp);
+    for (const auto& [id, field] : tr.indexHints)
+      if (id == e.id) copies.index(e, field);
   }
 
   void finishWrite(Entry& e, bool committed) {

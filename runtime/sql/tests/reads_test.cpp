@@ -261,6 +261,20 @@ TEST_P(ReadsTest, ARepeatedStatementSeesEveryChangeOfItsTable) {
     s.execute(w, dir);
     check(w);
   }
+  // A session that read the table once and then writes it by a key (its
+  // copy made for the writes), before and after another process's writes.
+  Session writer;
+  auto keyed = [&](const std::string& after) {
+    SCOPED_TRACE(after);
+    Session fresh;
+    const Result expected = fresh.execute("select COUNT(*) as C from " + t + " where N = 3", dir);
+    EXPECT_EQ(writer.execute("update " + t + " set QTY = 6 where N = :N", dir, {{"N", N(3)}}).rowsAffected,
+              expected.rows.at(0).at(0).asInteger());
+  };
+  writer.execute("select NAME from " + t, dir);
+  keyed("the first keyed write");
+  keyed("the second keyed write");
+  check("keyed writes of another session");
   // Another process's writes: a key changed and a row added.
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -278,6 +292,8 @@ TEST_P(ReadsTest, ARepeatedStatementSeesEveryChangeOfItsTable) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   check("another process's writes");
+  keyed("a keyed write after another process's writes");
+  check("a keyed write after another process's writes");
   // A table of other fields renamed over the file.
   const std::string path = dir + "/" + name;
   const std::string made = dir + "/new_" + name;
