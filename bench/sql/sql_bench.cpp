@@ -9,7 +9,8 @@
 // - a LEFT JOIN of 10,000 x 1,000 x 5,000 rows with GROUP BY (dBase without
 //   indexes; SQLite with indexes on the join keys);
 // - in one session that read the table before, a one-row edit and the
-//   one-source query again; a one-row UPDATE by a key alone; an INSERT of a
+//   one-source query again; the one-source query for one source after
+//   another; a one-row UPDATE by a key alone; an INSERT of a
 //   row and the DELETE of it by its key (SQLite: each statement its own
 //   transaction with the rollback journal and synchronous=OFF, as our
 //   writes reach the file at once without waiting for the disk);
@@ -329,6 +330,23 @@ sqlite3* writeConnection() {
   return db;
 }
 
+// The one-source query repeated in one session, a source after another.
+void BM_Ours_RepeatedSource(benchmark::State& state) {
+  rt::sql::Session s;
+  readSession(s);
+  int k = 0;
+  for (auto _ : state)
+    expectRows(state, static_cast<int64_t>(s.execute(kSourceQuery, folder(), {{"IST", Value::real((k++ * 7) % 2000)}}).rows.size()),
+               kPerSource);
+}
+void BM_Native_RepeatedSource(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(nativeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int k = 0;
+  for (auto _ : state) expectRows(state, native(db, kSourceNative, {static_cast<double>((k++ * 7) % 2000)}), kPerSource);
+  sqlite3_close(db);
+}
+
 void BM_Ours_KeyedUpdate(benchmark::State& state) {
   rt::sql::Session s;
   readSession(s);
@@ -403,6 +421,7 @@ PAIR(WhereParadox);
 PAIR(UpdateTenth);
 PAIR(Join);
 PAIR(EditRequery);
+PAIR(RepeatedSource);
 PAIR(KeyedUpdate);
 PAIR(InsertDelete);
 BENCHMARK(BM_Ours_InList)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -438,6 +457,7 @@ class Ratios : public benchmark::ConsoleReporter {
         {"UpdateTenth", "UPDATE of 10% of 100,000 rows (dBase)", "<= 2x"},
         {"Join", "LEFT JOIN 10,000 x 1,000 x 5,000, GROUP BY", "<= 1.5x"},
         {"EditRequery", "one-row edit + the query, one session", "<= 20 ms"},
+        {"RepeatedSource", "one source again and again, one session", "<= 5x"},
         {"KeyedUpdate", "one-row UPDATE by a key, one session", ""},
         {"InsertDelete", "INSERT of a row + DELETE by its key, one session", ""},
         {"InList/2000", "IN list of 2,000 texts, one session", ""},
