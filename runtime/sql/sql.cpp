@@ -305,7 +305,7 @@ struct Session::Impl final : Resolver, FileTableHost {
     }
     for (auto& [id, fields] : tr.keyHints) {
       Entry& e = *byId.at(id);
-      if (e.cached && (sw.entry != &e || sw.table->changeStamp() == e.cachedStamp)) copies.index(e, fields);
+      if (e.cached && (sw.entry != &e || writeStamp == e.cachedStamp)) copies.index(e, fields);
     }
   }
 
