@@ -1009,7 +1009,9 @@ class ParadoxTable final : public WatchedTable {
       blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(blk) + 1,
                      BlockInfo{static_cast<uint16_t>(n), static_cast<uint16_t>(newCount), 0});
     }
-    renumber(0);
+    // The blocks before this one keep their rows: a table of long records
+    // (a few a block) gets a new block every few appends.
+    renumber(blk);
     ++total_;
     writeHeaderCounts();
   }
@@ -1040,7 +1042,7 @@ class ParadoxTable final : public WatchedTable {
     putLe16(h + 4, static_cast<uint32_t>(-recordSize_) & 0xFFFF);
     out().write(blockOffset(blocks_[blk].number), h, 6);
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(blk));
-    renumber(0);
+    renumber(blk);
   }
 
   // --- values ------------------------------------------------------------
