@@ -201,9 +201,32 @@ TEST_F(ServerTest, FileHeldByAnotherOfficeProgramIsOpen) {
   writeFile(file, "x");
   std::string lock = path(".~lock.t4_1.xls#");
   EXPECT_FALSE(isDocumentOpen(file));
+  // A field as the lock holds it: a comma, semicolon or backslash escaped.
+  auto escaped = [](const std::string& field) {
+    std::string e;
+    for (char ch : field) e += (ch == ',' || ch == ';' || ch == '\\' ? "\\" : "") + std::string(1, ch);
+    return e;
+  };
+  const std::string here = escaped(dir_.string());
   // Live: its profile folder exists, or it comes from another machine.
-  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file://" + dir_.string() + ";");
+  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file://" + here + ";");
   EXPECT_TRUE(isDocumentOpen(dir_.string() + "\\t4_1.xls"));
+  // Escaped commas and semicolons in a user's name, in a folder of the
+  // profile.
+  std::filesystem::create_directories(dir_ / "профіль, 1; б");
+  struct Escaped {
+    std::string user, profile;
+    bool live;
+  };
+  for (const Escaped& c : {Escaped{"Петренко\\, Іван", here, true},
+                           Escaped{"Петренко\\, Іван\\; \\\\", "/no/such/profile", false},
+                           Escaped{"user", here + "/профіль\\, 1\\; б", true},
+                           Escaped{"user", here + "/профіль\\, 2", false}}) {
+    SCOPED_TRACE(c.user + " " + c.profile);
+    writeFile(lock, "," + c.user + "," + host + ",21.12.2026 10:00,file://" + c.profile + ";");
+    EXPECT_EQ(isDocumentOpen(file), c.live);
+    EXPECT_EQ(std::filesystem::exists(lock), c.live);  // a stale lock is removed
+  }
   writeFile(lock, ",user,elsewhere,21.12.2026 10:00,file:///no/such/profile;");
   EXPECT_TRUE(isDocumentOpen(file));
   // Such a file is not written over.
