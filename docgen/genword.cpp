@@ -152,7 +152,9 @@ bool SaveDocumentAs() {
 }
 
 void SaveCheckpoint() {
-  WordDoc->Save();
+  // A document unchanged since it was saved is on disk as it is (a guarded
+  // step right after another one's checkpoint): it is not written again.
+  if (!WordDoc->Saved() || WordDoc->FullName().empty()) WordDoc->Save();
   recordSave();
 }
 
