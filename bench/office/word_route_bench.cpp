@@ -7,7 +7,16 @@
 // saves itself: the workbook opened and closed and the document (with the
 // table) saved twice. Planned reopen: CheckpointAndReopen against the
 // document saved, closed and opened again. The medians of turns taken in
-// alternation are compared; the ratios are printed at the end.
+// alternation are compared; the ratios are printed at the end, then the
+// insertion's pieces. The route's document is changed when a step starts, so
+// both checkpoints write it.
+//
+// Five runs on a shared machine (load 5 to 9), ratio min / median: guarded
+// insertion 2.68 / 2.77 (2.67 / 2.89 before the hidden documents stopped
+// recording undo steps), planned reopen 0.98 / 1.07. Pieces, in ms: the
+// checkpoints 13 to 17 and 34 to 50, the workbook loaded and copied 50 to 61,
+// the paste 82 to 110, the font, width and caption 78 to 95, the paragraph
+// after and the close 13 to 19; the office's own load and two saves 95 to 108.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

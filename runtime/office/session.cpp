@@ -510,8 +510,8 @@ void Session::applyView(DocBase& doc) {
   if (doc.role == Role::Text && doc.undoLocked == app(doc.role).visible) {
     // The steps of a hidden run are never undone: recording them costs the
     // server time on every change (the font of a pasted table over all its
-    // cells: about a third) and memory for as long as the run goes on. A
-    // document that is shown records its user's changes again.
+    // cells) and memory for as long as the run goes on. A document that is
+    // shown records its user's changes again.
     Reference<css::document::XUndoManagerSupplier> us(doc.model, css::uno::UNO_QUERY);
     if (us.is()) {
       if (doc.undoLocked)
