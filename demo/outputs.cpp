@@ -1,11 +1,13 @@
 // The demo database's documents, kept in the build's demo program folder so
 // that anyone can open them: scripts/test runs this program after the tests.
 // It is not one of the suite's tests: it runs the generators as a user does
-// (the document generator's "Вибрати все", "Сформувати" by each route; the
-// XML generator's "Сформувати" for the six cases of class and format, each
-// under the name typed into the file-name box, DEMO_<class> in the old
-// format and DEMO_<class>_new in the new one, with the cash-flow table made
-// as its page makes it) on a copy of the prepared demo, then puts the output
+// (the document generator's "Вибрати все", "Сформувати" by each route, and
+// in the word processor's once more for the demo's object as a new one,
+// kept as DOCS\bases2n.doc; the XML generator's "Сформувати" for the six
+// cases of class and format, each under the name typed into the file-name
+// box, DEMO_<class> in the old format and DEMO_<class>_new in the new one,
+// with the cash-flow table made as its page makes it) on a copy of the
+// prepared demo, then puts the output
 // folders of that copy (Tables, DOCS, xml) into build/demo-run/DATA/DEMO in
 // place of the old ones.
 //
@@ -18,12 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "common/storedtext.h"
 #include "common/testing/programcopy.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/main.h"
 #include "docgen/start.h"
 #include "docgen/tests/rtf_answers.h"
+#include "runtime/data/query.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/ui/testing/harness.h"
@@ -114,6 +118,16 @@ class Demo : public rt::office::testing::OfficeTest {
       std::cout << "demo_outputs: " << into.string() << "\n";
     }
   }
+
+  // One document of the copy into the demo program folder's DOCS.
+  void keepDocument(const fs::path& made) {
+    const fs::path to = fs::path(gDemoRun) / "DATA/DEMO";
+    fs::path into = entryNamed(to, "DOCS");
+    if (into.empty()) into = to / made.parent_path().filename();
+    fs::create_directories(into);
+    fs::copy_file(made, into / made.filename(), fs::copy_options::overwrite_existing);
+    std::cout << "demo_outputs: " << (into / made.filename()).string() << "\n";
+  }
 };
 
 TEST_F(Demo, Documents) {
@@ -133,6 +147,22 @@ TEST_F(Demo, WordDocuments) {
   for (const char* name : {"bases1.doc", "dozvil.doc", "zayava.doc"})
     EXPECT_TRUE(!docs.empty() && fs::exists(docs / name)) << name;
   keep();
+}
+
+// The substantiation of class 2 for the demo's object as a new one (a copy
+// whose OBJ.DB target is the new-object one): Docs\bases2n.doc, kept beside
+// the documents of the existing object.
+TEST_F(Demo, NewObjectSubstantiation) {
+  rt::ini::IniFile(copy->db + "/T6.INI").WriteInteger("OBJ_HAZARD_CLASS", "class", 2);
+  rt::data::Query q;
+  q.SetDatabaseName(copy->db);
+  q.SQL.SetText("UPDATE \"DOZVIL\\OBJ.DB\" SET DOZVILTARGET = :TARGET");
+  q.ParamByName("TARGET").SetAsString(common::EncodeStoredText("отримання дозволу на викиди для новоствореного об’єкта"));
+  q.ExecSQL();
+  generate(1);
+  const fs::path docs = entryNamed(copy->db, "DOCS");
+  ASSERT_TRUE(!docs.empty() && fs::exists(docs / "bases2n.doc"));
+  keepDocument(docs / "bases2n.doc");
 }
 
 // The XML generator on the copy: started with the class asked for, then

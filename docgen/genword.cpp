@@ -41,6 +41,11 @@ WordShell& wordShell() {
   return shell;
 }
 
+WordRouteCounts& wordRouteCounts() {
+  static WordRouteCounts counts;
+  return counts;
+}
+
 namespace {
 
 constexpr const char* kLogSection = "ERRORS";
@@ -85,7 +90,9 @@ std::string ErrorLogPath() { return wordShell().DBPath() + "\\Docs\\error.log"; 
 std::optional<WordApplication> StartWord() {
   // The office layer's attach starts the server when none runs, bounded by
   // its start time limit, and hands back the running one otherwise.
+  const long running = rt::office::serverProcessId();
   std::optional<WordApplication> app = WordApplication::Attach();
+  if (app && rt::office::serverProcessId() != running) ++wordRouteCounts().serverStarts;
   if (!app) {
     errorBox(kMsgWordInstallOffice);
     return std::nullopt;
@@ -152,6 +159,7 @@ bool SaveDocumentAs() {
 }
 
 void SaveCheckpoint() {
+  ++wordRouteCounts().checkpoints;
   // A document unchanged since it was saved is on disk as it is (a guarded
   // step right after another one's checkpoint): it is not written again.
   if (!WordDoc->Saved() || WordDoc->FullName().empty()) WordDoc->Save();
@@ -159,6 +167,7 @@ void SaveCheckpoint() {
 }
 
 void RestartWordAndReopen() {
+  ++wordRouteCounts().reopens;
   const long server = rt::office::serverProcessId();
   ReleaseOffice(true);
   Pause(2000);

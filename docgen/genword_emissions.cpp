@@ -36,6 +36,11 @@ void intoTheTable() {
 
 }  // namespace
 
+// The office is restarted five times: after the heading search, after each
+// phase of table 6.2, after 6.3 and after 6.6. Each of these restarts is
+// the checkpoint that ends its step and the one the next step begins from,
+// so the guarded steps themselves take plain saves: a restart right before
+// a step would only repeat the one after the step before it.
 void WordWriteEmissionTables() {
   using Layout = TableInsertion::Layout;
   ChapterStart();
@@ -50,32 +55,27 @@ void WordWriteEmissionTables() {
   // a reopen, turned to landscape and captioned. The workbook stays open
   // between them.
   bool pasted = false;
-  GuardedStep(
-      "t6_2.xls",
-      [&pasted] {
-        pasted = false;
-        if (!OpenTableWorkbook("t6_2.xls")) return;
-        PasteTable();
-        OwnSection();
-        Pause(2000);
-        pasted = true;
-      },
-      {.checkpoint = Checkpoint::Reopen});
+  GuardedStep("t6_2.xls", [&pasted] {
+    pasted = false;
+    if (!OpenTableWorkbook("t6_2.xls")) return;
+    PasteTable();
+    OwnSection();
+    Pause(2000);
+    pasted = true;
+  });
+  CheckpointAndReopen();
   if (pasted) {
-    GuardedStep(
-        "t6_2.xls",
-        [] {
-          if (TableInsertionProbe()) TableInsertionProbe()("t6_2.xls");
-          intoTheTable();
-          WordSelection sel = Selection();
-          sel.Tables().Item(1).Select();
-          Landscape();
-          Pause(2000);
-          FinishTable(table6("t6_2.xls", "Таблиця 6.2", Layout::None));
-          CloseTableWorkbook();
-          SetProgress(25);
-        },
-        {.checkpoint = Checkpoint::Reopen});
+    GuardedStep("t6_2.xls", [] {
+      if (TableInsertionProbe()) TableInsertionProbe()("t6_2.xls");
+      intoTheTable();
+      WordSelection sel = Selection();
+      sel.Tables().Item(1).Select();
+      Landscape();
+      Pause(2000);
+      FinishTable(table6("t6_2.xls", "Таблиця 6.2", Layout::None));
+      CloseTableWorkbook();
+      SetProgress(25);
+    });
     // Below the table, which a failed phase left where it was pasted.
     intoTheTable();
     WordSelection sel = Selection();
@@ -86,24 +86,22 @@ void WordWriteEmissionTables() {
   }
   if (ExcelBook) CloseTableWorkbook();
 
-  GuardedStep("t6_3.xls", [] { InsertTable(table6("t6_3.xls", "Таблиця 6.3", Layout::Landscape)); },
-              {.checkpoint = Checkpoint::Reopen});
+  GuardedStep("t6_3.xls", [] { InsertTable(table6("t6_3.xls", "Таблиця 6.3", Layout::Landscape)); });
+  CheckpointAndReopen();
   SetProgress(27);
   GuardedStep("t6_4.xls", [] { InsertTable(table6("t6_4.xls", "Таблиця 6.4", Layout::Landscape)); });
   SetProgress(29);
   GuardedStep("t6_5.xls", [] { InsertTable(table6("t6_5.xls", "Таблиця 6.5", Layout::Landscape)); });
   SetProgress(30);
   // What follows the chapter is portrait again, with or without table 6.6.
-  GuardedStep(
-      "t6_6.xls",
-      [] {
-        if (TableWorkbookExists("t6_6.xls")) {
-          InsertTable(table6("t6_6.xls", "Таблиця 6.6", Layout::BackToPortrait));
-        } else {
-          BackToPortrait();
-        }
-      },
-      {.checkpoint = Checkpoint::Reopen});
+  GuardedStep("t6_6.xls", [] {
+    if (TableWorkbookExists("t6_6.xls")) {
+      InsertTable(table6("t6_6.xls", "Таблиця 6.6", Layout::BackToPortrait));
+    } else {
+      BackToPortrait();
+    }
+  });
+  CheckpointAndReopen();
 }
 
 void WordWriteMeasuresTable() {

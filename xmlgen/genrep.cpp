@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <sstream>
-#include <unordered_map>
 
 #include "common/storedtext.h"
 #include "runtime/data/dataset.h"
@@ -34,6 +34,16 @@ GeneratorSeam Generator;
 
 // ------------------------------------------------------------ output file
 
+namespace {
+
+// What the buffer holds before it goes to the file.
+constexpr size_t kBufferSize = 1 << 16;
+// Code points below this (Latin, Cyrillic, the general punctuation and the
+// letter-like symbols) have their byte in a table.
+constexpr char32_t kLowCodePoints = 0x2200;
+
+}  // namespace
+
 OutputFile::~OutputFile() { Close(); }
 
 void OutputFile::Create(const std::string& path) {
@@ -41,15 +51,11 @@ void OutputFile::Create(const std::string& path) {
   path_ = rt::os::resolvePath(path);
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+  buffer_.clear();
+  buffer_.reserve(kBufferSize + 4096);
 }
 
-void OutputFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-void OutputFile::Write(std::string_view bytes) {
-  if (fd_ < 0) throw std::runtime_error("File not open");
+void OutputFile::writeOut(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -58,22 +64,78 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
+void OutputFile::Flush() {
+  if (fd_ < 0) throw std::runtime_error("File not open");
+  try {
+    writeOut(buffer_);
+  } catch (const std::runtime_error&) {
+    buffer_.clear();  // a failed write is not tried again
+    throw;
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Close() {
+  if (fd_ < 0) return;
+  try {
+    writeOut(buffer_);
+  } catch (const std::runtime_error&) {
+    // The file keeps what reached it; the caller's check of the document tells.
+  }
+  buffer_.clear();
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void OutputFile::SetCodePage(std::optional<rt::text::CodePage> cp) {
+  codePage_ = cp;
+  lowBytes_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw std::runtime_error("File not open");
+  if (bytes.size() >= kBufferSize) {
+    Flush();
+    writeOut(bytes);
+    return;
+  }
+  buffer_.append(bytes);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+int OutputFile::byteOf(char32_t c) {
+  if (c >= kLowCodePoints) return rt::text::codePointToByte(c, *codePage_);
+  if (lowBytes_.empty()) {
+    lowBytes_.resize(kLowCodePoints);
+    for (char32_t i = 0; i < kLowCodePoints; ++i)
+      lowBytes_[i] = static_cast<int16_t>(rt::text::codePointToByte(i, *codePage_));
+  }
+  return lowBytes_[c];
+}
+
 void OutputFile::WriteText(std::string_view utf8) {
   if (!codePage_) {
     Write(utf8);
     return;
   }
-  std::string out;
-  out.reserve(utf8.size());
+  if (fd_ < 0) throw std::runtime_error("File not open");
   for (size_t i = 0; i < utf8.size();) {
-    char32_t c = rt::text::nextCodePoint(utf8, i);
-    int b = rt::text::codePointToByte(c, *codePage_);
-    if (b >= 0)
-      out.push_back(static_cast<char>(b));
-    else  // the code page lacks it: a character reference keeps it
-      out += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
+    size_t ascii = i;
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+    buffer_.append(utf8.data() + i, ascii - i);
+    i = ascii;
+    if (i == utf8.size()) break;
+    const char32_t c = rt::text::nextCodePoint(utf8, i);
+    const int b = byteOf(c);
+    if (b >= 0) {
+      buffer_.push_back(static_cast<char>(b));
+    } else {  // the code page lacks it: a character reference keeps it
+      buffer_ += "&#";
+      buffer_ += std::to_string(static_cast<uint32_t>(c));
+      buffer_ += ';';
+    }
   }
-  Write(out);
+  if (buffer_.size() >= kBufferSize) Flush();
 }
 
 // ------------------------------------------------------------ routines
@@ -85,16 +147,25 @@ int PosFrom(std::string_view SubStr, std::string_view Text, int Start) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string EncodeBase64Group(std::string_view Bytes) {
+namespace {
+
+// One to three bytes as four base64 characters, appended to out.
+void appendBase64Group(std::string& out, std::string_view Bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (Bytes.empty()) return {};
+  if (Bytes.empty()) return;
   auto byte = [&](size_t i) { return i < Bytes.size() ? static_cast<unsigned char>(Bytes[i]) : 0u; };
   unsigned v = (byte(0) << 16) | (byte(1) << 8) | byte(2);
-  std::string out(4, '=');
-  out[0] = kAlphabet[(v >> 18) & 63];
-  out[1] = kAlphabet[(v >> 12) & 63];
-  if (Bytes.size() > 1) out[2] = kAlphabet[(v >> 6) & 63];
-  if (Bytes.size() > 2) out[3] = kAlphabet[v & 63];
+  out.push_back(kAlphabet[(v >> 18) & 63]);
+  out.push_back(kAlphabet[(v >> 12) & 63]);
+  out.push_back(Bytes.size() > 1 ? kAlphabet[(v >> 6) & 63] : '=');
+  out.push_back(Bytes.size() > 2 ? kAlphabet[v & 63] : '=');
+}
+
+}  // namespace
+
+std::string EncodeBase64Group(std::string_view Bytes) {
+  std::string out;
+  appendBase64Group(out, Bytes);
   return out;
 }
 
@@ -103,14 +174,12 @@ namespace {
 constexpr std::string_view kMarkerLt = "@TARSA!&LT@";
 constexpr std::string_view kMarkerGt = "@TARSA!&GT@";
 
-// A value as XML text: "<", ">" and "&" escaped, and the double quote in an
-// attribute; with markers, the markup markers of calculated values become
-// "<" and ">". A line feed in an element's text that no carriage return
-// precedes ends its line in CR LF, as the document's lines end (texts
-// typed on Linux hold bare line feeds).
-std::string escapeValue(std::string_view s, bool markers, ValuePlace place) {
-  std::string out;
-  out.reserve(s.size() + 8);
+// A value as XML text, appended to out: "<", ">" and "&" escaped, and the
+// double quote in an attribute; with markers, the markup markers of
+// calculated values become "<" and ">". A line feed in an element's text
+// that no carriage return precedes ends its line in CR LF, as the
+// document's lines end (texts typed on Linux hold bare line feeds).
+void escapeValue(std::string& out, std::string_view s, bool markers, ValuePlace place) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (markers && s[i] == '@') {
       std::string_view rest = s.substr(i);
@@ -137,7 +206,6 @@ std::string escapeValue(std::string_view s, bool markers, ValuePlace place) {
       default: out.push_back(s[i]);
     }
   }
-  return out;
 }
 
 // A memo of the label "TRIM": trimmed, and a trailing "[...]" note cut from
@@ -151,27 +219,35 @@ std::string trimNote(std::string_view s) {
   return t;
 }
 
-std::string valueText(Field& F, ValuePlace Place) {
+// The value's XML text (UTF-8) into out.
+void valueText(std::string& out, Field& F, ValuePlace Place) {
   switch (F.DataType()) {
-    case FieldType::String: return escapeValue(common::DecodeStoredText(F.DisplayText()), true, Place);
+    case FieldType::String: escapeValue(out, common::DecodeStoredText(F.DisplayText()), true, Place); return;
     case FieldType::Memo: {
       std::string s = common::DecodeStoredText(F.AsString());
       if (F.DisplayLabel() == "TRIM") s = trimNote(s);
-      return escapeValue(s, false, Place);
+      escapeValue(out, s, false, Place);
+      return;
     }
     case FieldType::Float:
       if (F.DisplayFormat.empty()) F.DisplayFormat = "#0.##########";
-      return escapeValue(F.DisplayText(), false, Place);
+      escapeValue(out, F.DisplayText(), false, Place);
+      return;
     case FieldType::Integer:
     case FieldType::Date:
-    case FieldType::DateTime: return escapeValue(F.DisplayText(), false, Place);
-    default: return {};
+    case FieldType::DateTime: escapeValue(out, F.DisplayText(), false, Place); return;
+    default: return;
   }
 }
 
 }  // namespace
 
-void WriteFieldValue(OutputFile& Out, Field& F, ValuePlace Place) { Out.WriteText(valueText(F, Place)); }
+void WriteFieldValue(OutputFile& Out, Field& F, ValuePlace Place) {
+  static std::string text;  // kept from value to value: its room is reused
+  text.clear();
+  valueText(text, F, Place);
+  Out.WriteText(text);
+}
 
 std::string OutputFileName() { return Generator.DBPath + "\\xml\\" + Generator.FileName + ".xml"; }
 
@@ -189,32 +265,77 @@ bool documentCut = false;
 
 int textLength() { return static_cast<int>(T.size()); }
 
-// PosFrom over T, remembering for each searched text where it was found
-// last and from where: a search from a position between the two gives the
-// same answer without scanning again. Records repeat the same searches, and
-// a name searched in vain (a prefixed form that the template does not use)
-// would otherwise scan the rest of the template every time.
-struct Found {
-  int from = 0;
-  int at = 0;
-};
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-std::unordered_map<std::string, Found, TextHash, std::equal_to<>> searches;
+char charAt(int pos) { return pos >= 1 && pos <= textLength() ? T[static_cast<size_t>(pos - 1)] : '\0'; }
 
-int find(std::string_view text, int start) {
-  start = std::max(start, 1);
-  auto it = searches.find(text);
-  if (it == searches.end()) it = searches.emplace(std::string(text), Found{}).first;
-  Found& f = it->second;
-  if (f.from >= 1 && f.from <= start && (f.at == 0 || start <= f.at)) return f.at;
-  f = Found{start, PosFrom(text, T, start)};
-  return f.at;
+// The texts the engine searches the template for: a few fixed ones and, for
+// each element tag, forms of its name.
+enum Fixed { kGt, kLt, kQuote, kIdAttr, kRefAttr, kTypeAttr, kNilAttr, kFixedCount };
+constexpr std::string_view kFixedTexts[kFixedCount] = {">", "<", "\"", "ID=\"", "REF=\"", "type=\"", "xsi:nil"};
+enum Form { kBare, kOpening, kPrefixed, kNameEnd, kClosing, kPrefixedEnd, kFormCount };
+
+int nameKey(int tag, Form form) { return kFixedCount + (tag - kFirstElementTag) * kFormCount + form; }
+constexpr int kKeyCount = kFixedCount + (kLastElementTag - kFirstElementTag + 1) * kFormCount;
+
+// Every position (1-based, ascending) where each searched text occurs in T,
+// found once per document when first searched: a search from a cursor is
+// then a binary search, however often the records repeat it and whether or
+// not the text is there (a prefixed form that the template does not use).
+std::vector<std::vector<int>> occurrences;
+std::vector<bool> indexed;
+
+void resetSearches() {
+  occurrences.assign(kKeyCount, {});
+  indexed.assign(kKeyCount, false);
 }
 
-char charAt(int pos) { return pos >= 1 && pos <= textLength() ? T[static_cast<size_t>(pos - 1)] : '\0'; }
+// The positions of text in T, overlapping ones too.
+std::vector<int> positionsOf(std::string_view text) {
+  std::vector<int> at;
+  for (size_t p = T.find(text); p != std::string::npos; p = T.find(text, p + 1)) at.push_back(static_cast<int>(p) + 1);
+  return at;
+}
+
+const std::vector<int>& positions(int key) {
+  std::vector<int>& at = occurrences[static_cast<size_t>(key)];
+  if (indexed[static_cast<size_t>(key)]) return at;
+  indexed[static_cast<size_t>(key)] = true;
+  if (key < kFixedCount) return at = positionsOf(kFixedTexts[key]);
+  const int tag = kFirstElementTag + (key - kFixedCount) / kFormCount;
+  const Form form = static_cast<Form>((key - kFixedCount) % kFormCount);
+  if (form == kBare) return at = positionsOf(XmlElementNames[tag]);
+  // The other forms are the bare name with "<", ":" or "</" before it
+  // and/or ">" after it.
+  const int length = static_cast<int>(XmlElementNames[tag].size());
+  for (const int p : positions(nameKey(tag, kBare))) {
+    const bool closed = charAt(p + length) == '>';
+    switch (form) {
+      case kOpening:
+        if (charAt(p - 1) == '<') at.push_back(p - 1);
+        break;
+      case kPrefixed:
+        if (charAt(p - 1) == ':') at.push_back(p - 1);
+        break;
+      case kNameEnd:
+        if (closed) at.push_back(p);
+        break;
+      case kClosing:
+        if (closed && charAt(p - 1) == '/' && charAt(p - 2) == '<') at.push_back(p - 2);
+        break;
+      case kPrefixedEnd:
+        if (closed && charAt(p - 1) == ':') at.push_back(p - 1);
+        break;
+      default: break;
+    }
+  }
+  return at;
+}
+
+// PosFrom(the text of key, T, start).
+int find(int key, int start) {
+  const std::vector<int>& at = positions(key);
+  const auto it = std::lower_bound(at.begin(), at.end(), std::max(start, 1));
+  return it == at.end() ? 0 : *it;
+}
 
 // Writes T[a, b): the characters from a up to but not including b.
 void writeT(int a, int b) {
@@ -225,24 +346,57 @@ void writeT(int a, int b) {
 
 int nameLength(std::string_view name) { return static_cast<int>(name.size()); }
 
-void letMessagesThrough() { rt::ui::ProcessMessages(); }
+// The progress window is painted when it appears and then at most every
+// 50 ms, its events let through with it: a document has tens of thousands of
+// records, and a paint of the bar costs more than writing a record. Between
+// the paints the bar keeps its position but is not painted (a change of the
+// position paints it at once otherwise).
+using Clock = std::chrono::steady_clock;
+Clock::time_point messagesLet;
 
-void showProgress() {
+void letMessagesThrough(bool now) {
+  const Clock::time_point t = Clock::now();
+  if (!now && t - messagesLet < std::chrono::milliseconds(50)) return;
+  messagesLet = t;
+  rt::ui::ProgressForm* p = Generator.FormProgress;
+  if (p) p->ProgressBar->setUpdatesEnabled(true);
+  rt::ui::ProcessMessages();
+  if (p) p->ProgressBar->setUpdatesEnabled(false);
+}
+
+// The bar at position.
+void setBar(rt::ui::ProgressForm& p, int position) {
+  position = std::clamp(position, 0, 100);
+  if (p.progress() != position) p.ProgressBar->setValue(position);
+}
+
+// The window shown; the bar starts at 0 with the document (a data set's
+// expansion leaves it where it is until its first record: the bar follows
+// the records, and a child of one record under each of many parents does
+// not move it at all).
+void showProgress(bool fromZero) {
+  bool shown = false;
   if (rt::ui::ProgressForm* p = Generator.FormProgress) {
     p->ProgressBar->setRange(0, 100);
-    if (!p->isVisible()) p->Show();
-    p->SetProgress(0);
+    if (!p->isVisible()) {
+      p->Show();
+      shown = true;
+    }
+    if (fromZero) setBar(*p, 0);
   }
-  letMessagesThrough();
+  letMessagesThrough(shown);
 }
 
 void SetProgress(int position) {
-  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->SetProgress(position);
-  letMessagesThrough();
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) setBar(*p, position);
+  letMessagesThrough(false);
 }
 
 void hideProgress() {
-  if (rt::ui::ProgressForm* p = Generator.FormProgress) p->Hide();
+  if (rt::ui::ProgressForm* p = Generator.FormProgress) {
+    p->ProgressBar->setUpdatesEnabled(true);
+    p->Hide();
+  }
 }
 
 std::string fieldName(const Field& f) { return f.DataSet().Name + "." + f.FieldName(); }
@@ -268,16 +422,15 @@ DataSet& dataSetOf(int number, const Field* link) {
 
 // The position of Name(G) in its opening tag from cursor C, with or without
 // a namespace prefix, whichever comes first.
-int namePosition(std::string_view name, int C) {
-  std::string n(name);
-  int A = find("<" + n, C) + 1;
-  int B = find(":" + n, C) + 1;
+int namePosition(int G, int C) {
+  int A = find(nameKey(G, kOpening), C) + 1;
+  int B = find(nameKey(G, kPrefixed), C) + 1;
   return B > 1 && (B < A || A == 1) ? B : A;
 }
 
-// The position after the closing tag "name>" found from `from`.
-int afterClosing(std::string_view name, int from) {
-  return find(std::string(name) + ">", from) + nameLength(name) + 1;
+// The position after the closing tag "name>" of G found from `from`.
+int afterClosing(int G, int from) {
+  return find(nameKey(G, kNameEnd), from) + nameLength(XmlElementNames[G]) + 1;
 }
 
 // The filter of a child data set from the key list of the link field's
@@ -338,7 +491,7 @@ void writeBase64(const std::string& path) {
     if (in.bad()) throw std::runtime_error("Cannot read file \"" + path + "\"");
     encoded.clear();
     const std::string_view bytes = std::string_view(chunk).substr(0, got);
-    for (size_t i = 0; i < got; i += 3) encoded += EncodeBase64Group(bytes.substr(i, 3));
+    for (size_t i = 0; i < got; i += 3) appendBase64Group(encoded, bytes.substr(i, 3));
     Out->Write(encoded);
     if (got < chunk.size()) break;
   }
@@ -349,7 +502,6 @@ int expand(int number, int Pos, const std::string& filter, const Field* link);
 // A leaf element G for field F from cursor C; returns the new cursor.
 int leaf(Field& F, int G, int C) {
   const std::string& L = F.DisplayLabel();
-  const std::string_view name = XmlElementNames[G];
   const uint32_t flags = XmlElementFlags[G];
   const bool embedded = L == "F";
   bool noFile = L == "F0";
@@ -368,38 +520,38 @@ int leaf(Field& F, int G, int C) {
   }
 
   if (!F.IsNull() && !noFile) {
-    const int Q = namePosition(name, C);
+    const int Q = namePosition(G, C);
     writeT(C, Q);
     C = Q;
     int K;
     if (embedded) {
-      K = find("type=\"", C);
+      K = find(kTypeAttr, C);
       writeT(C, K + 6);
       C = K + 6;
       Out->Write(mimeType(fileName));
       Out->Write("\"");
-      C = find("\"", C) + 1;
-      K = find("ID=\"", C);
+      C = find(kQuote, C) + 1;
+      K = find(kIdAttr, C);
       writeT(C, K + 4);
       C = K + 4;
       WriteFieldValue(*Out, F, ValuePlace::Attribute);
       Out->Write("\"");
-      C = find("\"", C) + 1;
-      K = find(">", C);
+      C = find(kQuote, C) + 1;
+      K = find(kGt, C);
       writeT(C, K + 1);
       writeBase64(path);
     } else {
-      K = find(">", C);
+      K = find(kGt, C);
       writeT(C, K + 1);
       WriteFieldValue(*Out, F);
     }
-    C = find("<", C);  // the closing tag; the placeholder is dropped
-    const int X = afterClosing(name, C);
+    C = find(kLt, C);  // the closing tag; the placeholder is dropped
+    const int X = afterClosing(G, C);
     writeT(C, X);
     return X;
   }
 
-  const int Q = namePosition(name, C);
+  const int Q = namePosition(G, C);
   if (flags & kOmissible) {  // the element and the whitespace before it go
     int I = C - 1;
     for (int i = Q; i >= C; --i)
@@ -408,31 +560,32 @@ int leaf(Field& F, int G, int C) {
         break;
       }
     writeT(C, I);
-    return afterClosing(name, Q + 1);
+    return afterClosing(G, Q + 1);
   }
   if (flags & kNillable) {  // a self-closing tag with xsi:nil="true"
     writeT(C, Q);
-    const int W = find("xsi:nil", Q);
+    const int W = find(kNilAttr, Q);
     writeT(Q, W);
     Out->Write("xsi:nil=\"true\"/>");
-    const int K = find(">", W);
-    return afterClosing(name, K + 1);
+    const int K = find(kGt, W);
+    return afterClosing(G, K + 1);
   }
   writeT(C, Q);  // the element as the template has it
-  C = afterClosing(name, Q + 1);
+  C = afterClosing(G, Q + 1);
   writeT(Q, C);
   return C;
 }
 
 // Writes the value of a Tag-0 field into the next attribute `attr` (ID="
 // or REF=") at or after C; returns the cursor after the attribute.
-int fillAttribute(Field& F, std::string_view attr, int C) {
+int fillAttribute(Field& F, Fixed attr, int C) {
   const int K = find(attr, C);
-  writeT(C, K + nameLength(attr));
-  C = K + nameLength(attr);
+  const int length = nameLength(kFixedTexts[attr]);
+  writeT(C, K + length);
+  C = K + length;
   WriteFieldValue(*Out, F, ValuePlace::Attribute);
   Out->Write("\"");
-  return find("\"", C) + 1;
+  return find(kQuote, C) + 1;
 }
 
 // The rule of one field of the current record of a data set whose element
@@ -441,24 +594,24 @@ int fieldRule(Field& F, int ownTag, int C) {
   const int t = F.Tag;
   const std::string& L = F.DisplayLabel();
   if (t == 0) {
-    if (L == "ID") return fillAttribute(F, "ID=\"", C);
+    if (L == "ID") return fillAttribute(F, kIdAttr, C);
     if (L == "REF") {
-      if (!F.AsString().empty()) return fillAttribute(F, "REF=\"", C);
-      const int K = find("REF=\"", C);  // the attribute goes, the blank before it stays
+      if (!F.AsString().empty()) return fillAttribute(F, kRefAttr, C);
+      const int K = find(kRefAttr, C);  // the attribute goes, the blank before it stays
       writeT(C, K);
-      return find("\"", K + 5) + 1;
+      return find(kQuote, K + 5) + 1;
     }
     return C;
   }
   const int G = t <= -100 ? -t : t;
   if (L == "SKIP") {
     if (!isElementTag(G)) badElementTag(F, t);
-    const int Q = namePosition(XmlElementNames[G], C);
+    const int Q = namePosition(G, C);
     writeT(C, Q);
     return Q;
   }
   if (G == ownTag) {  // the value is the text of the data set's own element
-    const int K = find(">", C);
+    const int K = find(kGt, C);
     writeT(C, K + 1);
     WriteFieldValue(*Out, F);
     return K + 2;
@@ -479,7 +632,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   const int tag = std::abs(D.Tag);
   const std::string_view name = XmlElementNames[tag];
 
-  const int P = find(name, Pos);
+  const int P = find(nameKey(tag, kBare), Pos);
   if (P == 0) {
     rt::ui::MessageBox("Помилка в шаблоні", "Помилка", rt::ui::MB_ICONERROR);
     return Pos;
@@ -488,10 +641,10 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   // front of the element belongs to it.
   int S = P - 1;
   while (S >= Pos && charAt(S - 1) != '>') --S;
-  int H = find("</" + std::string(name) + ">", P);
+  int H = find(nameKey(tag, kClosing), P);
   int E = H + nameLength(name) + 3;
   if (H == 0) {
-    H = find(":" + std::string(name) + ">", P);
+    H = find(nameKey(tag, kPrefixedEnd), P);
     E = H + nameLength(name) + 2;
   }
   const uint32_t flags = XmlElementFlags[tag];
@@ -499,7 +652,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
   D.SetFilter(filter);
   if (!filter.empty()) D.SetFiltered(true);
   D.First();
-  showProgress();
+  showProgress(false);
 
   const bool allNull = (flags & kOmissible) && D.RecordCount() == 1 && everyFieldNull(D);
   if (D.RecordCount() == 0 || allNull) {
@@ -507,7 +660,7 @@ int expand(int number, int Pos, const std::string& filter, const Field* link) {
     if (flags & kOmissible) {
       // the element and the whitespace before it vanish
     } else if (flags & kNillable) {
-      writeT(S, find(name, S));
+      writeT(S, find(nameKey(tag, kBare), S));
       Out->Write(name);
       Out->Write(" xsi:nil=\"true\"/>");
     } else {
@@ -578,7 +731,7 @@ int ExpandTemplateBlock(int Number, int Pos, const std::string& Filter) {
 
 void GenerateXmlFromTemplate(const std::string& TemplatePath) {
   T = loadTemplate(TemplatePath);
-  searches.clear();
+  resetSearches();
   const std::string folder = Generator.DBPath + "\\xml";
   if (!rt::os::folderExists(folder)) rt::os::createFolder(folder);
 
@@ -591,9 +744,10 @@ void GenerateXmlFromTemplate(const std::string& TemplatePath) {
     if (rt::os::fileExists(name)) rt::os::deleteFile(name);
     out.SetCodePage(documentCodePage(T));
     out.Create(name);
-    showProgress();
+    showProgress(true);
     const int after = ExpandTemplateBlock(0, 1, {});
     writeT(after, textLength() + 1);  // the rest, the final CR LF included
+    out.Flush();
     documentCut = false;
   } catch (const XmlLinkError&) {
     passOn = std::current_exception();
@@ -604,7 +758,8 @@ void GenerateXmlFromTemplate(const std::string& TemplatePath) {
   Out = nullptr;
   hideProgress();
   std::string().swap(T);
-  searches.clear();
+  occurrences.clear();
+  indexed.clear();
   if (passOn) std::rethrow_exception(passOn);
 }
 

@@ -45,10 +45,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/text/codepage.h"
 
@@ -74,8 +76,10 @@ class XmlLinkError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The output document: every write goes to the file at once. Template text
-// is written as it is; value text (UTF-8) in the document's code page.
+// The output document, written through a buffer: Flush writes what is
+// buffered (throws std::runtime_error on a failed write), Close writes it as
+// far as it can and closes the file. Template text is written as it is;
+// value text (UTF-8) in the document's code page.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -85,18 +89,26 @@ class OutputFile {
 
   // Creates the file anew; throws std::runtime_error on failure.
   void Create(const std::string& path);
+  void Flush();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
   // The code page of values; UTF-8 when none (std::nullopt).
-  void SetCodePage(std::optional<rt::text::CodePage> cp) { codePage_ = cp; }
+  void SetCodePage(std::optional<rt::text::CodePage> cp);
   void Write(std::string_view bytes);
   void WriteText(std::string_view utf8);
 
  private:
+  void writeOut(std::string_view bytes);
+  int byteOf(char32_t c);
+
   int fd_ = -1;
   std::string path_;
+  std::string buffer_;
   std::optional<rt::text::CodePage> codePage_ = rt::text::CodePage::CP1251;
+  // The code page's byte of each code point below kLowCodePoints (-1: none),
+  // made at the first value that needs it.
+  std::vector<int16_t> lowBytes_;
 };
 
 // The 1-based position of the first occurrence of SubStr in Text at or after

@@ -3,13 +3,22 @@
 //   edit_bench [ROWS_1X]   (default 20000; 10x is ten times that)
 // For each size it times, per operation (the median of several rounds):
 // - an edited row posted through a Table data set (Locate by the key, Edit,
-//   a field set, Post) against an UPDATE by rowid in one transaction;
-// - an appended row (Append, fields set, Post) against an INSERT;
+//   a field set, Post) against an UPDATE by rowid in one transaction, and
+//   against the same UPDATE as its own transaction (autocommit), which is
+//   what a post does: each reaches the file, where other programs see it;
+//   the rollback journal on and synchronous=OFF, since a post writes the
+//   file in place without waiting for the disk (no fsync);
+// - an appended row (Append, fields set, Post) against an INSERT, in one
+//   transaction and autocommitted likewise;
 // - a Locate and a Lookup by a key against an indexed SELECT of the row;
 // - the duplicate check after a post (the rows of a key counted where they
 //   are) against an indexed SELECT COUNT(*);
 // - a one-row query repeated in one SQL session (SELECT ... WHERE key =
 //   :k) against SQLite answering it from an index;
+// - a grid's save of an edited row (a query of the whole table whose
+//   update object writes each post by the key: Locate, Edit, a field set,
+//   Post) against SQLite's UPDATE by the indexed key, in one transaction
+//   and autocommitted;
 // and prints the ratios to SQLite and the growth from 1x to 10x. The
 // machine is often shared: compare the figures of one run.
 #include <sqlite3.h>
@@ -25,7 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/data/query.h"
 #include "runtime/data/table.h"
+#include "runtime/data/updatesql.h"
 #include "runtime/sql/sql.h"
 #include "runtime/tables/table.h"
 
@@ -54,7 +65,18 @@ double medianMicros(int rounds, int per, const std::function<void(int)>& op) {
 struct Case {
   std::string name;
   double ours = 0, sqlite = 0;
+  double autocommit = 0;  // SQLite, each statement its own transaction (0: not measured)
 };
+
+// Sets the journal mode and synchronous setting; the mode in force.
+std::string journal(sqlite3* db, const char* mode, const char* sync) {
+  sqlite3_exec(db, (std::string("PRAGMA synchronous=") + sync).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, (std::string("PRAGMA journal_mode=") + mode).c_str(), -1, &st, nullptr);
+  std::string got = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "?";
+  sqlite3_finalize(st);
+  return got;
+}
 
 std::vector<Case> measure(const fs::path& dir, int rows) {
   const std::string path = (dir / "VIBR.DB").string();
@@ -64,7 +86,7 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
                            {"VIBR", tb::FieldType::Float, 0, 0}});
   sqlite3* db = nullptr;
   sqlite3_open((dir / "vibr.sqlite").string().c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  journal(db, "WAL", "NORMAL");
   sqlite3_exec(db, "CREATE TABLE vibr(ISTOCHN INTEGER, SUBST TEXT, NAME TEXT, VIBR REAL); BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO vibr VALUES(?,?,?,?)", -1, &ins, nullptr);
@@ -111,6 +133,16 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     sqlite3_reset(upd);
   });
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  // Each UPDATE its own transaction, on a file with a rollback journal.
+  if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
+  int failed = 0;
+  edit.autocommit = medianMicros(5, 200, [&](int k) {
+    sqlite3_bind_double(upd, 1, k);
+    sqlite3_bind_int(upd, 2, key(k) + 1);
+    failed += sqlite3_step(upd) != SQLITE_DONE;
+    sqlite3_reset(upd);
+  });
+  journal(db, "WAL", "NORMAL");
   out.push_back(edit);
 
   // An appended row.
@@ -132,6 +164,17 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     sqlite3_reset(ins);
   });
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
+  append.autocommit = medianMicros(5, 100, [&](int k) {
+    sqlite3_bind_int(ins, 1, 2 * rows + k);
+    sqlite3_bind_text(ins, 2, "0301", -1, SQLITE_STATIC);
+    sqlite3_bind_null(ins, 3);
+    sqlite3_bind_double(ins, 4, k);
+    failed += sqlite3_step(ins) != SQLITE_DONE;
+    sqlite3_reset(ins);
+  });
+  if (failed) std::fprintf(stderr, "%d autocommitted SQLite statements failed\n", failed);
+  journal(db, "WAL", "NORMAL");
   out.push_back(append);
 
   // A row found by its key.
@@ -181,6 +224,41 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   query.sqlite = locate.sqlite;
   out.push_back(query);
 
+  // A grid's save: each post written at once by the update object.
+  {
+    Query grid;
+    grid.SetDatabaseName(dir.string());
+    grid.SQL.Add("SELECT ISTOCHN, SUBST, NAME, VIBR FROM \"VIBR.DB\"");
+    UpdateSQL writer;
+    writer.ModifySQL.Add("UPDATE \"VIBR.DB\" SET VIBR = :VIBR WHERE ISTOCHN = :OLD_ISTOCHN");
+    grid.SetUpdateObject(&writer);
+    grid.Open();
+    Case save{"grid save of a row", 0, 0};
+    save.ours = medianMicros(5, 50, [&](int k) {
+      grid.Locate("ISTOCHN", Variant::real(key(k)));
+      grid.Edit();
+      grid.FieldByName("VIBR").SetAsFloat(k);
+      grid.Post();
+    });
+    grid.Close();
+    sqlite3_stmt* keyed = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE ISTOCHN = ?", -1, &keyed, nullptr);
+    const auto keyedUpdate = [&](int k) {
+      sqlite3_bind_double(keyed, 1, k);
+      sqlite3_bind_int(keyed, 2, key(k));
+      sqlite3_step(keyed);
+      sqlite3_reset(keyed);
+    };
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    save.sqlite = medianMicros(5, 200, keyedUpdate);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
+    save.autocommit = medianMicros(5, 200, keyedUpdate);
+    journal(db, "WAL", "NORMAL");
+    sqlite3_finalize(keyed);
+    out.push_back(save);
+  }
+
   sqlite3_finalize(ins);
   sqlite3_finalize(upd);
   sqlite3_finalize(sel);
@@ -211,5 +289,15 @@ int main(int argc, char** argv) {
                 a.ours / a.sqlite, b.ours, b.sqlite, b.ours / b.sqlite, b.ours / a.ours);
   }
   std::printf("(%d and %d rows)\n", rows, rows * 10);
+  std::printf("\n%-30s %12s %12s %8s   %12s %12s %8s\n", "against autocommit (us)", "ours 1x", "SQLite 1x", "ratio",
+              "ours 10x", "SQLite 10x", "ratio");
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    const Case& a = small[i];
+    const Case& b = large[i];
+    if (a.autocommit <= 0) continue;
+    std::printf("%-30s %12.1f %12.2f %7.1fx   %12.1f %12.2f %7.1fx\n", a.name.c_str(), a.ours, a.autocommit,
+                a.ours / a.autocommit, b.ours, b.autocommit, b.ours / b.autocommit);
+  }
+  std::printf("(SQLite: each statement its own transaction, rollback journal, synchronous=OFF)\n");
   return 0;
 }

@@ -9,7 +9,11 @@
 // - a LEFT JOIN of 10,000 x 1,000 x 5,000 rows with GROUP BY (dBase without
 //   indexes; SQLite with indexes on the join keys);
 // - in one session that read the table before, a one-row edit and the
-//   one-source query again;
+//   one-source query again; the one-source query for one source after
+//   another; a one-row UPDATE by a key alone; an INSERT of a
+//   row and the DELETE of it by its key (SQLite: each statement its own
+//   transaction with the rollback journal and synchronous=OFF, as our
+//   writes reach the file at once without waiting for the disk);
 // - a WHERE with an IN list of 2,000 and 20,000 texts, read again in one
 //   session (its cost per item stays the same).
 // A fresh statement is a new session (a new connection for SQLite), as in a
@@ -305,6 +309,86 @@ void BM_Native_EditRequery(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+// One-row writes in a session that read the table before.
+const char* const kInsert = "insert into \"VIBR.DB\" (ISTOCHN, SUBST, VIBR_GOD) values (:IST, 301, :V)";
+const char* const kInsertNative = "insert into vibr (ISTOCHN, SUBST, VIBR_GOD) values (?1, 301, ?2)";
+const char* const kDelete = "delete from \"VIBR.DB\" where ISTOCHN = :IST";
+const char* const kDeleteNative = "delete from vibr where ISTOCHN = ?1";
+constexpr double kNewSource = 900000;
+
+rt::sql::Session& readSession(rt::sql::Session& s) {
+  const rt::sql::Params src = {{"IST", Value::real(kSource)}};
+  s.execute(kSourceQuery, folder(), src);
+  s.execute(kSourceQuery, folder(), src);
+  return s;
+}
+sqlite3* writeConnection() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(nativeFile().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  exec(db, "pragma synchronous=OFF");
+  native(db, kSourceNative, {kSource});
+  return db;
+}
+
+// The one-source query repeated in one session, a source after another.
+void BM_Ours_RepeatedSource(benchmark::State& state) {
+  rt::sql::Session s;
+  readSession(s);
+  int k = 0;
+  for (auto _ : state)
+    expectRows(state, static_cast<int64_t>(s.execute(kSourceQuery, folder(), {{"IST", Value::real((k++ * 7) % 2000)}}).rows.size()),
+               kPerSource);
+}
+void BM_Native_RepeatedSource(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(nativeFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int k = 0;
+  for (auto _ : state) expectRows(state, native(db, kSourceNative, {static_cast<double>((k++ * 7) % 2000)}), kPerSource);
+  sqlite3_close(db);
+}
+
+void BM_Ours_KeyedUpdate(benchmark::State& state) {
+  rt::sql::Session s;
+  readSession(s);
+  double v = 0;
+  // The first write makes the copy's indexes on the columns of its terms.
+  s.execute(kEdit, folder(), {{"IST", Value::real(kSource)}, {"V", Value::real(v += 1)}});
+  for (auto _ : state)
+    expectRows(state, s.execute(kEdit, folder(), {{"IST", Value::real(kSource)}, {"V", Value::real(v += 1)}}).rowsAffected, 1);
+}
+void BM_Native_KeyedUpdate(benchmark::State& state) {
+  sqlite3* db = writeConnection();
+  double v = 0;
+  for (auto _ : state) {
+    native(db, kEditNative, {kSource, v += 1});
+    expectRows(state, sqlite3_changes(db), 1);
+  }
+  sqlite3_close(db);
+}
+
+void BM_Ours_InsertDelete(benchmark::State& state) {
+  rt::sql::Session s;
+  readSession(s);
+  double v = 0;
+  s.execute(kInsert, folder(), {{"IST", Value::real(kNewSource)}, {"V", Value::real(v += 1)}});
+  s.execute(kDelete, folder(), {{"IST", Value::real(kNewSource)}});
+  for (auto _ : state) {
+    expectRows(state, s.execute(kInsert, folder(), {{"IST", Value::real(kNewSource)}, {"V", Value::real(v += 1)}}).rowsAffected, 1);
+    expectRows(state, s.execute(kDelete, folder(), {{"IST", Value::real(kNewSource)}}).rowsAffected, 1);
+  }
+}
+void BM_Native_InsertDelete(benchmark::State& state) {
+  sqlite3* db = writeConnection();
+  double v = 0;
+  for (auto _ : state) {
+    native(db, kInsertNative, {kNewSource, v += 1});
+    expectRows(state, sqlite3_changes(db), 1);
+    native(db, kDeleteNative, {kNewSource});
+    expectRows(state, sqlite3_changes(db), 1);
+  }
+  sqlite3_close(db);
+}
+
 std::string inList(int n, bool dialect) {
   std::string q = std::string("select KEY from ") + (dialect ? "\"SMALL.DBF\"" : "small_t") + " where NAME in (";
   for (int i = 0; i < n; ++i) q += (i ? ", 'Назва " : "'Назва ") + std::to_string(i * 3) + "'";
@@ -337,6 +421,9 @@ PAIR(WhereParadox);
 PAIR(UpdateTenth);
 PAIR(Join);
 PAIR(EditRequery);
+PAIR(RepeatedSource);
+PAIR(KeyedUpdate);
+PAIR(InsertDelete);
 BENCHMARK(BM_Ours_InList)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Native_InList)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
@@ -370,6 +457,9 @@ class Ratios : public benchmark::ConsoleReporter {
         {"UpdateTenth", "UPDATE of 10% of 100,000 rows (dBase)", "<= 2x"},
         {"Join", "LEFT JOIN 10,000 x 1,000 x 5,000, GROUP BY", "<= 1.5x"},
         {"EditRequery", "one-row edit + the query, one session", "<= 20 ms"},
+        {"RepeatedSource", "one source again and again, one session", "<= 5x"},
+        {"KeyedUpdate", "one-row UPDATE by a key, one session", ""},
+        {"InsertDelete", "INSERT of a row + DELETE by its key, one session", ""},
         {"InList/2000", "IN list of 2,000 texts, one session", ""},
         {"InList/20000", "IN list of 20,000 texts, one session", ""},
     };

@@ -8,9 +8,12 @@
 // - the run: the same steps and the engine writing the document (class 2,
 //   the new format).
 //
-// Each is timed in turns, three times (XML_BENCH_ROUNDS times when set); the medians, their ratio, and for
-// more than one folder the growth of each from the first folder to the
-// last are printed.
+// Both run as the program runs them: under the application object, with the
+// program's progress window (offscreen unless QT_QPA_PLATFORM says another).
+// Each is timed in turns, three times (XML_BENCH_ROUNDS times when set); the
+// fastest and the median of each, their ratios, and for more than one folder
+// the growth of each from the first folder to the last (by the medians) are
+// printed.
 //
 //   xml_bench PROGRAM_FOLDER...
 #include <algorithm>
@@ -24,11 +27,14 @@
 
 #include "runtime/data/dataset.h"
 #include "runtime/paths/paths.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/progress.h"
 #include "runtime/ui/dialogs.h"
 #include "xmlgen/dat.h"
 #include "xmlgen/generator.h"
 #include "xmlgen/genrep.h"
 #include "xmlgen/run.h"
+#include "xmlgen/start.h"
 
 namespace {
 
@@ -44,12 +50,13 @@ double median(std::vector<double> v) {
 
 struct Result {
   std::string folder;
-  double walk = 0, run = 0;
+  double walk = 0, run = 0;        // medians
+  double walkMin = 0, runMin = 0;  // the fastest rounds
   long sources = 0, emissions = 0, records = 0;
   uintmax_t bytes = 0;
 };
 
-Result measure(const std::string& program) {
+Result measure(const std::string& program, rt::ui::ProgressForm& progress) {
   Result r;
   r.folder = program;
   rt::os::setProgramFolder(program + "/");
@@ -59,7 +66,7 @@ Result measure(const std::string& program) {
   data.ObjHazardClass = 2;
   xmlgen::BasesRun run;
   run.OpenDocument = [](const std::string&) { return true; };
-  xmlgen::Generator = xmlgen::GeneratorSeam{data.DBPath, "bench", nullptr, true};
+  xmlgen::Generator = xmlgen::GeneratorSeam{data.DBPath, "bench", &progress, true};
   const xmlgen::RunDecimalPoint point;
   std::vector<double> walks, runs;
   const char* rounds = std::getenv("XML_BENCH_ROUNDS");
@@ -97,6 +104,8 @@ Result measure(const std::string& program) {
   }
   r.walk = median(walks);
   r.run = median(runs);
+  r.walkMin = *std::min_element(walks.begin(), walks.end());
+  r.runMin = *std::min_element(runs.begin(), runs.end());
   r.bytes = fs::file_size(data.DBPath + "/xml/bench.xml");
   return r;
 }
@@ -108,14 +117,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xml_bench PROGRAM_FOLDER...\n");
     return 2;
   }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  rt::ui::Application app(argc, argv);
+  rt::ui::ProgressForm progress("FormProgress", xmlgen::GeneratorProgressLayout());
   std::vector<Result> results;
   for (int i = 1; i < argc; ++i) {
-    results.push_back(measure(argv[i]));
+    results.push_back(measure(argv[i], progress));
     const Result& r = results.back();
     std::printf("%s: %ld sources, %ld emission rows, %ld records walked, document %.1f MB\n", r.folder.c_str(),
                 r.sources, r.emissions, r.records, static_cast<double>(r.bytes) / 1e6);
-    std::printf("  open and walk %.3f s, the run %.3f s: %.2fx (the engine %.2fx on top)\n", r.walk, r.run,
+    std::printf("  median: open and walk %.3f s, the run %.3f s: %.2fx (the engine %.2fx on top)\n", r.walk, r.run,
                 r.run / r.walk, (r.run - r.walk) / r.walk);
+    std::printf("  fastest: open and walk %.3f s, the run %.3f s: %.2fx (the engine %.2fx on top)\n", r.walkMin,
+                r.runMin, r.runMin / r.walkMin, (r.runMin - r.walkMin) / r.walkMin);
   }
   if (results.size() > 1) {
     const Result &a = results.front(), &b = results.back();

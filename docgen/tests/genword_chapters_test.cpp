@@ -166,6 +166,23 @@ SavedLayout savedLayout(const std::string& document) {
   return out;
 }
 
+// From the first `from` (the text after it when `after`) to the first `to`
+// that follows.
+std::string spanOf(const std::string& text, const std::string& from, const std::string& to, bool after) {
+  size_t a = text.find(from);
+  if (a == std::string::npos) return "(no " + from + ")";
+  if (after) a += from.size();
+  const size_t b = text.find(to, a);
+  return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+// Without the empty lines at both ends.
+std::string trimmed(const std::string& text) {
+  const size_t a = text.find_first_not_of("\n\r ");
+  if (a == std::string::npos) return {};
+  return text.substr(a, text.find_last_not_of("\n\r ") - a + 1);
+}
+
 // The positions of the pieces in the text, each after the one before.
 void expectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
   size_t at = 0;
@@ -463,20 +480,23 @@ struct EmissionCase {
   std::vector<std::string> sections;
   std::multiset<std::string> captions;
   int errors = 0;
+  // The office restarted after the heading, each phase of 6.2, 6.3 and 6.6,
+  // and for each failure of a step.
+  int reopens = 5;
 };
 
 TEST_F(WordChapterTest, EmissionTablesSectionsAndCaptions) {
   const std::string p = "portrait", l = "landscape";
   const std::vector<EmissionCase> cases = {
-      {"all six missing", {}, 3, 0, {p, p}, {}},
+      {"all six missing", {}, 3, 0, {p, p}, {}, 0, 4},
       {"only 6.6 missing", {1, 2, 3, 4, 5}, 1, 0, {p, l, l, l, l, p},
        {"Таблиця 6.1:3", "Таблиця 6.2:3", "Таблиця 6.3:3", "Таблиця 6.4:3", "Таблиця 6.5:3"}},
       {"all, mode 3", {1, 2, 3, 4, 5, 6}, 3, 0, {p, l, l, l, l, p},
        {"Таблиця 7.1:3", "Таблиця 7.2:3", "Таблиця 7.3:3", "Таблиця 7.4:3", "Таблиця 7.5:3", "Таблиця 7.6:3"}},
       {"mode 2, 6.2 and 6.6", {2, 6}, 2, 0, {p, l, p}, {"Таблиця 4:3", "Таблиця 5:3"}},
-      {"mode 0", {1, 6}, 0, 0, {p, p}, {" :3", " :3"}},
+      {"mode 0", {1, 6}, 0, 0, {p, p}, {" :3", " :3"}, 0, 4},
       {"the orientation of 6.2 failing twice", {2, 3}, 3, 2, {p, p, l, p},
-       {"Таблиця 6.2:3", "Таблиця 7.2:3"}, 1},
+       {"Таблиця 6.2:3", "Таблиця 7.2:3"}, 1, 7},
   };
   for (const EmissionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -497,8 +517,11 @@ TEST_F(WordChapterTest, EmissionTablesSectionsAndCaptions) {
     };
     startTemplate("bases2");
     StartErrorLog();
+    wordRouteCounts() = {};
     WordWriteEmissionTables();
     TableInsertionProbe() = nullptr;
+    EXPECT_EQ(wordRouteCounts().reopens, c.reopens);
+    EXPECT_EQ(wordRouteCounts().serverStarts, 0);
     std::multiset<std::string> expected = c.captions;
     expected.insert("MATIN_NAME:1");
     EXPECT_EQ(tables(), expected);
@@ -835,12 +858,27 @@ TEST_F(WordChapterTest, CopyOfTheDescriptionArrivesWholeAndRenumbered) {
     if (mode == 2) expected = rt::text::replaceAll(expected, "Таблиця 1\n", "Таблиця 10\n");
     if (mode == 3) expected = rt::text::replaceAll(expected, "Таблиця 2.1\n", "Таблиця 13.4\n");
     EXPECT_NE(copy.find(expected), std::string::npos) << expected << "\n----\n" << copy;
+    // The copy's whole text is the description's: from its first line to the
+    // empty lines above the next chapter, the caption renumbered.
+    const std::string original = trimmed(spanOf(text, "Технологічні зв'язки", "3. Генеральний план", false));
+    std::string renumbered = original;
+    if (mode == 2) renumbered = rt::text::replaceAll(renumbered, "Таблиця 1\n", "Таблиця 10\n");
+    if (mode == 3) renumbered = rt::text::replaceAll(renumbered, "Таблиця 2.1\n", "Таблиця 13.4\n");
+    EXPECT_EQ(trimmed(spanOf(text, "Опис виробництв (копія розділу 2):", "Відомості щодо сировини", true)), renumbered);
     EXPECT_EQ(TableNo, mode == 2 ? 11 : 10);
     EXPECT_EQ(TableInChapter, mode == 3 ? 5 : 4);
-    // Two balance tables and two tables 2.1, two pictures.
+    // The balance table and table 2.1 and the illustration, in the
+    // description and in its copy.
     EXPECT_EQ(WordDoc->Tables().Count(), 4);
     WordDoc->Save();
-    EXPECT_EQ(savedLayout(db_ + "/Docs/bases2.doc").pictures, 2);
+    const std::string xml = rt::office::testing::documentAsFlatXml(db_ + "/Docs/bases2.doc");
+    const std::string body = xml.substr(xml.find("<office:body>"));
+    const std::string xmlOriginal = spanOf(body, "Технологічні зв", "Генеральний план", false);
+    const std::string xmlCopy = spanOf(body, "(копія розділу 2):", "Відомості щодо сировини", true);
+    for (const char* piece : {"<table:table ", "<draw:image"}) {
+      EXPECT_EQ(count(xmlOriginal, piece), piece[1] == 't' ? 2u : 1u) << piece;
+      EXPECT_EQ(count(xmlCopy, piece), count(xmlOriginal, piece)) << piece;
+    }
     finish();
   }
 }

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/storedtext.h"
 #include "common/testing/programcopy.h"
 #include "common/ui/application.h"
 #include "docgen/dat.h"
 #include "docgen/datw.h"
 #include "docgen/main.h"
 #include "docgen/start.h"
+#include "runtime/data/query.h"
 #include "runtime/ini/ini.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/ui/dialogs.h"
@@ -49,11 +52,12 @@ class WordProgram : public rt::office::testing::OfficeTest {
     OfficeTest::TearDown();
   }
   // The demo program opened, every item ticked and generated in the Word
-  // route.
-  bool generateAll() {
+  // route; `change` first alters the copy's database.
+  bool generateAll(const std::function<void(const std::string& db)>& change = {}) {
     copy = std::make_unique<common::testing::ProgramCopy>(kPrepared, path("prog"));
     if (!copy->present) return false;
     db = copy->db;
+    if (change) change(db);
     rt::ini::IniFile(db + "/T6.INI").WriteInteger("OBJ_HAZARD_CLASS", "class", 2);
     // The data-preparation program beside this one: the text documents'
     // items are enabled.
@@ -91,6 +95,28 @@ std::string part(const std::string& text, const std::string& from, const std::st
   return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
 }
 
+// The headings the table of contents lists: the lines after "ЗМІСТ" that
+// end in a tab and a page number, without them.
+std::vector<std::string> contentsOf(const std::string& text) {
+  std::vector<std::string> headings;
+  size_t at = text.find("ЗМІСТ");
+  if (at == std::string::npos) return headings;
+  at = text.find('\n', at);
+  while (at != std::string::npos) {
+    const size_t end = text.find('\n', at + 1);
+    const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    const size_t tab = line.rfind('\t');
+    if (line.empty() && headings.empty()) {
+      at = end;
+      continue;
+    }
+    if (tab == std::string::npos || line.find_first_not_of("0123456789", tab + 1) != std::string::npos) break;
+    headings.push_back(line.substr(0, tab));
+    at = end;
+  }
+  return headings;
+}
+
 TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
   if (!generateAll()) GTEST_SKIP() << "no prepared demo in the build";
   const std::vector<std::string> texts = readings("bases2.doc");
@@ -99,6 +125,37 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
   for (size_t reader = 0; reader < texts.size(); ++reader) {
     SCOPED_TRACE(reader == 0 ? "LibreOffice" : "antiword");
     const std::string& text = texts[reader];
+    // The contents updated: every chapter, the two parts with their
+    // sections as COM.DB chooses.
+    EXPECT_EQ(contentsOf(text),
+              (std::vector<std::string>{"1. Загальні відомості про об'єкт",
+                                        "2. Відомості щодо виробничої програми об'єкта",
+                                        "3. Генеральний план",
+                                        "4. Відомості щодо санітарно-захисної зони",
+                                        "5. Відомості щодо сировини, матеріалів та палива",
+                                        "6. Відомості про район розташування об'єкта",
+                                        "Ситуаційна карта-схема",
+                                        "Відомості щодо стану забруднення атмосферного повітря",
+                                        "7. Відомості щодо виду та обсягів викидів",
+                                        "8. Результати розрахунку розсіювання",
+                                        "9. Аналіз відповідності",
+                                        "10. Пропозиції щодо дозволених обсягів викидів",
+                                        "11. Перелік заходів щодо скорочення викидів",
+                                        "12. Заходи щодо здійснення контролю за викидами",
+                                        "13. Пропозиції на отримання дозволу на викиди",
+                                        "Відомості щодо виробничої програми об'єкта",
+                                        "Відомості щодо сировини, матеріалів та палива",
+                                        "Перелік заходів щодо скорочення викидів",
+                                        "Аналіз відповідності",
+                                        "Пропозиції щодо дозволених обсягів викидів забруднюючих речовин",
+                                        "Заходи щодо здійснення контролю за викидами",
+                                        "14. Інформація про отримання дозволу на викиди",
+                                        "Опис промислового об'єкта",
+                                        "Відомості щодо виду та обсягів викидів забруднюючих речовин",
+                                        "Перелік заходів щодо скорочення викидів",
+                                        "Пропозиції щодо дозволених обсягів викидів забруднюючих речовин",
+                                        "Стислий зміст",
+                                        "Джерела інформації"}));
     // The production chapter: the links, table 2.1, the boiler house and the
     // repair workshop with their productions, balances, groups and regimes.
     const std::string production = part(text, "Технологічні зв'язки", "3. Генеральний план", false);
@@ -154,6 +211,76 @@ TEST_F(WordProgram, TheSubstantiationOfThePreparedDemo) {
   const std::string xml = rt::office::testing::documentAsFlatXml(db + "/Docs/bases2.doc");
   EXPECT_EQ(count(xml, "<draw:image"), 2u);
   EXPECT_EQ(rt::ini::IniFile(db + "/Docs/error.log").ReadInteger("ERRORS", "errors", -1), 0);
+}
+
+// The demo's object as a new one (OBJ.DB's target is the new-object one):
+// bases2n.doc with the title page, the proposals part holding its own
+// production chapter, and the information part.
+TEST_F(WordProgram, TheSubstantiationOfTheDemoAsANewObject) {
+  auto asNewObject = [](const std::string& folder) {
+    rt::data::Query q;
+    q.SetDatabaseName(folder);
+    q.SQL.SetText("UPDATE \"DOZVIL\\OBJ.DB\" SET DOZVILTARGET = :TARGET");
+    q.ParamByName("TARGET").SetAsString(
+        common::EncodeStoredText("отримання дозволу на викиди для новоствореного об’єкта"));
+    q.ExecSQL();
+    ASSERT_EQ(q.RowsAffected(), 1);
+  };
+  if (!generateAll(asNewObject)) GTEST_SKIP() << "no prepared demo in the build";
+  EXPECT_FALSE(fs::exists(db + "/Docs/bases2.doc"));
+  const std::vector<std::string> texts = readings("bases2n.doc");
+  for (size_t reader = 0; reader < texts.size(); ++reader) {
+    SCOPED_TRACE(reader == 0 ? "LibreOffice" : "antiword");
+    const std::string& text = texts[reader];
+    // The title page, the contents of the two parts, no introduction.
+    EXPECT_LT(text.find("ЗАТВЕРДЖУЮ"), text.find("ЗМІСТ"));
+    EXPECT_EQ(contentsOf(text),
+              (std::vector<std::string>{"1. Пропозиції на отримання дозволу на викиди",
+                                        "Відомості щодо виробничої програми об'єкта",
+                                        "Відомості щодо сировини, матеріалів та палива",
+                                        "Перелік заходів щодо скорочення викидів", "Аналіз відповідності",
+                                        "Пропозиції щодо дозволених обсягів викидів забруднюючих речовин",
+                                        "Заходи щодо здійснення контролю за викидами",
+                                        "2. Інформація про отримання дозволу на викиди", "Опис промислового об'єкта",
+                                        "Перелік заходів щодо скорочення викидів",
+                                        "Пропозиції щодо дозволених обсягів викидів забруднюючих речовин",
+                                        "Стислий зміст", "Джерела інформації"}));
+    EXPECT_EQ(text.find("Мета отримання дозволу"), std::string::npos);
+    // The proposals part with its own production chapter; the information
+    // part with its copy of the description and the summary.
+    const std::string proposals = part(text, "Пропозиції на отримання дозволу на викиди", "Інформація про отримання дозволу");
+    const std::string information = part(text, "Інформація про отримання дозволу на викиди", "Джерела інформації");
+    for (const std::string* section : {&proposals, &information}) {
+      for (const char* value : {"Теплосервіс-Демо", "Газзбут-Демо", "Міськтепло", "Перелік видів продукції",
+                                "33.12. Ремонт і технічне обслуговування машин і устатковання", "303. Ремонт обладнання",
+                                "Зварювальні пости", "Теплова енергія", "9800"})
+        EXPECT_NE(section->find(value), std::string::npos) << value << "\n" << *section;
+    }
+    EXPECT_NE(proposals.find("Кількість виробничих майданчиків: 1"), std::string::npos) << proposals;
+    EXPECT_NE(information.find("Стислий зміст"), std::string::npos) << information;
+    EXPECT_EQ(count(text, "Технологічні зв'язки з іншими об'єктами"), 2u);
+    for (const char* marker : {"TLINK_", "CODE_IND", "NAME_IND", "TEHOP_", "TCODE", "TNAME", "MATIN_", "MATOUT_",
+                               "EQGROUP", "PR_POW", "FACT_POW", "RES_POW", "MU1", "REGIM", "WORKH", "PERDAYS", "PR_PL",
+                               "PRPLCOUNT", "OBJNAME", "OBJADDR", "EDRPOU", "CASENUM", "CASETEXT", "RESUME", "REFID",
+                               "REFNAME", ">>ERROR"})
+      EXPECT_EQ(text.find(marker), std::string::npos) << marker;
+  }
+  // The tables, read by LibreOffice (antiword loses rows of the wide
+  // pasted ones): 2.1 and the balances in both parts, 4.1, 4.2, 7.1, 8.1,
+  // 9.x, 12.1, 13.1 and 13.2 of both productions.
+  const std::string& text = texts[0];
+  const std::string proposals = part(text, "Пропозиції на отримання дозволу на викиди", "Інформація про отримання дозволу");
+  for (const char* value : {"Перелік видів продукції та обсяги її виробництва", "Газ природний\n1420",
+                            "Відомості щодо сировини та матеріалів", "Природний газ(тис.м3)\n418.6",
+                            "Режимне налагодження котлів КСВа-2.0", "Аналіз відповідності фактичних викидів",
+                            "які віднесені до інших джерел викидів", "Заходи щодо здійснення контролю за дотриманням",
+                            "Потенційні обсяги викидів забруднюючих речовин в атмосферне повітря\n",
+                            "Виробництво №\n103\nВиробництво теплової енергії", "Виробництво №\n303\nРемонт обладнання"})
+    EXPECT_NE(proposals.find(value), std::string::npos) << value;
+  EXPECT_EQ(count(text, "Перелік видів продукції та обсяги її виробництва"), 2u);
+  EXPECT_EQ(rt::office::testing::documentAsFlatXml(db + "/Docs/bases2n.doc").find("<draw:image"), std::string::npos);
+  EXPECT_EQ(rt::ini::IniFile(db + "/Docs/error.log").ReadInteger("ERRORS", "errors", -1), 0);
+  EXPECT_EQ(rt::ini::IniFile(db + "/Docs/error.log").ReadString("ERRORS", "lastdoc", ""), "bases2n.doc");
 }
 
 TEST_F(WordProgram, ThePermitOfThePreparedDemo) {

@@ -63,7 +63,42 @@ sqlite3_stmt* Copies::prepare(const std::string& sql) const {
   return st;
 }
 
+sqlite3_stmt* Copies::kept(int id, const std::string& sql) const {
+  auto& mine = kept_[id];
+  auto it = mine.find(sql);
+  if (it != mine.end()) return it->second;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    std::string msg = sqlite3_errmsg(db_);
+    sqlite3_finalize(st);
+    throw SqlError(errorText(statement_, 0, "SQL engine: " + msg));
+  }
+  mine.emplace(sql, st);
+  return st;
+}
+
+void Copies::dropKept(int id) const {
+  auto it = kept_.find(id);
+  if (it == kept_.end()) return;
+  for (auto& [sql, st] : it->second) sqlite3_finalize(st);
+  kept_.erase(it);
+}
+
+void Copies::run(const std::string& sql) const {
+  sqlite3_stmt* st = kept(0, sql);
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) throw SqlError(errorText(statement_, 0, std::string("SQL engine: ") + sqlite3_errmsg(db_)));
+}
+
+void Copies::finalizeKept() const {
+  for (auto& [id, mine] : kept_)
+    for (auto& [sql, st] : mine) sqlite3_finalize(st);
+  kept_.clear();
+}
+
 void Copies::dropRead(TableEntry& e) const {
+  dropKept(e.id);
   if (e.cached || e.readVtab) exec("DROP TABLE IF EXISTS " + quoteIdent(cacheName(e.id)));
   e.cached = false;
   e.readVtab = false;
@@ -137,13 +172,15 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   }
   const std::string name = quoteIdent(cacheName(e.id));
   const std::string last = "?" + std::to_string(held.size() + 1);
+  // The kept statements used, their bindings (the records' texts) dropped
+  // at the end.
   std::vector<sqlite3_stmt*> sts;
-  struct Finalize {
+  struct Unbind {
     std::vector<sqlite3_stmt*>& s;
-    ~Finalize() {
-      for (sqlite3_stmt* x : s) sqlite3_finalize(x);
+    ~Unbind() {
+      for (sqlite3_stmt* x : s) sqlite3_clear_bindings(x);
     }
-  } fin{sts};
+  } unbind{sts};
   auto rowidOf = [&](int64_t row) { return e.rowids.empty() ? row + 1 : e.rowids[static_cast<size_t>(row)]; };
   auto bindRecord = [&](sqlite3_stmt* st, const Record& r) {
     for (size_t k = 0; k < held.size(); ++k) bindValue(st, static_cast<int>(k + 1), r[held[k]], SQLITE_STATIC);
@@ -153,9 +190,9 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
     ok = ok && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_reset(st);
   };
-  exec("SAVEPOINT rt_changes");
+  run("SAVEPOINT rt_changes");
   if (!changes.updated.empty() && !held.empty()) {
-    sts.push_back(prepare("UPDATE " + name + " SET " + sets + " WHERE rowid = " + last));
+    sts.push_back(kept(e.id, "UPDATE " + name + " SET " + sets + " WHERE rowid = " + last));
     for (const auto& [row, r] : changes.updated) {
       bindRecord(sts.back(), r);
       sqlite3_bind_int64(sts.back(), static_cast<int>(held.size() + 1), rowidOf(row));
@@ -165,7 +202,7 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   std::vector<int64_t> removed = changes.removed;
   std::sort(removed.begin(), removed.end());
   if (!removed.empty()) {
-    sts.push_back(prepare("DELETE FROM " + name + " WHERE rowid = ?1"));
+    sts.push_back(kept(e.id, "DELETE FROM " + name + " WHERE rowid = ?1"));
     for (int64_t row : removed) {
       sqlite3_bind_int64(sts.back(), 1, rowidOf(row));
       step(sts.back());
@@ -173,7 +210,7 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   }
   std::vector<int64_t> added;
   if (!changes.appended.empty()) {
-    sts.push_back(prepare(held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
+    sts.push_back(kept(e.id, held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
                                                : "INSERT INTO " + name + " (" + cols + ") VALUES (" + marks + ")"));
     for (const Record& r : changes.appended) {
       bindRecord(sts.back(), r);
@@ -182,35 +219,76 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
     }
   }
   if (!ok) {
-    exec("ROLLBACK TO rt_changes");
-    exec("RELEASE rt_changes");
+    run("ROLLBACK TO rt_changes");
+    run("RELEASE rt_changes");
     return false;
   }
-  exec("RELEASE rt_changes");
+  run("RELEASE rt_changes");
   // The rows' rowids in order: those left of the start, then the new ones.
+  // While none was removed and the new ones follow on, a row's rowid is
+  // its number + 1 and no list is kept; else the list is changed in place.
   const int64_t before = startRows;
   if (!removed.empty() || !e.rowids.empty() ||
       (!added.empty() && (added.front() != before + 1 || added.back() != before + static_cast<int64_t>(added.size())))) {
-    std::vector<int64_t> ids;
-    ids.reserve(static_cast<size_t>(before) - removed.size() + added.size());
-    size_t k = 0;
-    for (int64_t row = 0; row < before; ++row) {
-      if (k < removed.size() && removed[k] == row) {
-        ++k;
-        continue;
-      }
-      ids.push_back(rowidOf(row));
+    if (e.rowids.empty()) {
+      e.rowids.resize(static_cast<size_t>(before));
+      for (int64_t row = 0; row < before; ++row) e.rowids[static_cast<size_t>(row)] = row + 1;
     }
-    ids.insert(ids.end(), added.begin(), added.end());
-    e.rowids = std::move(ids);
+    e.rowids.resize(static_cast<size_t>(before));
+    if (removed.size() == 1) {
+      e.rowids.erase(e.rowids.begin() + removed.front());
+    } else if (!removed.empty()) {
+      size_t k = 0, to = static_cast<size_t>(removed.front());
+      for (size_t row = to; row < e.rowids.size(); ++row) {
+        if (k < removed.size() && removed[k] == static_cast<int64_t>(row)) {
+          ++k;
+          continue;
+        }
+        e.rowids[to++] = e.rowids[row];
+      }
+      e.rowids.resize(to);
+    }
+    e.rowids.insert(e.rowids.end(), added.begin(), added.end());
   }
   return true;
 }
 
-std::optional<std::vector<int64_t>> Copies::rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const {
-  sqlite3_stmt* st = prepare("SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + quoteIdent(e.fields[field].name) +
-                             " = ?1 ORDER BY rowid");
-  sqlite3_bind_value(st, 1, value);
+std::optional<std::vector<int64_t>> Copies::rowsHolding(
+    const TableEntry& e, const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const {
+  // SQLite, knowing nothing of how many rows hold a value, may look rows up
+  // by any of the indexes: the one of the fewest rows here is the one used,
+  // the other terms are checked on its rows (a "+" keeps an index off).
+  size_t best = terms.size();
+  int64_t fewest = -1;
+  for (size_t k = 0; k < terms.size(); ++k) {
+    const std::string& name = e.fields[terms[k].first].name;
+    if (!e.indexes.count(name)) continue;
+    if (best == terms.size()) {
+      best = k;
+      continue;
+    }
+    auto count = [&](size_t term) {
+      sqlite3_stmt* c = kept(e.id, "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
+                                       quoteIdent(e.fields[terms[term].first].name) + " = ?1");
+      sqlite3_bind_value(c, 1, terms[term].second);
+      const int64_t n = sqlite3_step(c) == SQLITE_ROW ? sqlite3_column_int64(c, 0) : -1;
+      sqlite3_reset(c);
+      sqlite3_clear_bindings(c);
+      return n;
+    };
+    if (fewest < 0) fewest = count(best);
+    const int64_t n = count(k);
+    if (n >= 0 && (fewest < 0 || n < fewest)) {
+      best = k;
+      fewest = n;
+    }
+  }
+  std::string where;
+  for (size_t k = 0; k < terms.size(); ++k)
+    where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
+             quoteIdent(e.fields[terms[k].first].name) + " = ?" + std::to_string(k + 1);
+  sqlite3_stmt* st = kept(e.id, "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid");
+  for (size_t k = 0; k < terms.size(); ++k) sqlite3_bind_value(st, static_cast<int>(k + 1), terms[k].second);
   std::vector<int64_t> rows;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -223,7 +301,8 @@ std::optional<std::vector<int64_t>> Copies::rowsHolding(const TableEntry& e, std
     auto at = std::lower_bound(e.rowids.begin(), e.rowids.end(), id);
     if (at != e.rowids.end() && *at == id) rows.push_back(at - e.rowids.begin());
   }
-  sqlite3_finalize(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
   if (rc != SQLITE_DONE) return std::nullopt;
   return rows;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct TableEntry {
   std::vector<tables::FieldDef> fields;
   dev_t dev = 0;
   ino_t ino = 0;
+  // Counts the openings of the entry (the fields read again): statements
+  // translated against an earlier opening are translated again.
+  uint64_t opened = 0;
+  // The change stamp of the file when a statement last found it at its
+  // path (by identity); the same stamp later means the same file there.
+  uint64_t seenStamp = 0;
+  bool seen = false;
   // "c<id>", what statements read: the copy of some of the fields
   // (cached), or the virtual table over the file (readVtab), or nothing.
   bool cached = false;
@@ -46,7 +54,8 @@ struct TableEntry {
   std::set<std::string> indexes;  // fields of the copy with an index
   bool vtab = false;              // the virtual table "v<id>" that statements write exists
   uint64_t lastUse = 0;
-  int64_t reads = 0;  // statements that read the table
+  int64_t reads = 0;   // statements that read the table
+  int64_t writes = 0;  // statements that wrote it
 };
 
 // A statement's changes as the copy of the written table takes them after
@@ -65,9 +74,15 @@ struct TableChanges {
 class Copies {
  public:
   Copies(sqlite3* db, const std::string& statement) : db_(db), statement_(statement) {}
+  Copies(const Copies&) = delete;
+  Copies& operator=(const Copies&) = delete;
+  ~Copies() { finalizeKept(); }
 
   void exec(const std::string& sql) const;
   sqlite3_stmt* prepare(const std::string& sql) const;
+  // The statements kept for the copies' changes and look-ups finalized
+  // (before the connection closes).
+  void finalizeKept() const;
 
   // Drops what statements read of the table ("c<id>": its copy or the
   // virtual table over its file).
@@ -83,13 +98,22 @@ class Copies {
   // `startRows` rows of the statement's start: false when they could not
   // be (the copy is left as it was then).
   bool apply(TableEntry& e, const TableChanges& changes, int64_t startRows) const;
-  // The rows whose field holds the value, as the copy holds them, in
-  // order; none when the copy cannot tell.
-  std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e, std::size_t field, sqlite3_value* value) const;
+  // The rows whose fields hold the values (each field its value), as the
+  // copy holds them, in order; none when the copy cannot tell.
+  std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e,
+                                                  const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const;
 
  private:
+  // A statement of the text on the copy of entry `id` (0: of none),
+  // prepared once and kept until the copy is dropped; reset after each use.
+  sqlite3_stmt* kept(int id, const std::string& sql) const;
+  void dropKept(int id) const;
+  // Runs a kept statement of no rows (SAVEPOINT, RELEASE ...).
+  void run(const std::string& sql) const;
+
   sqlite3* db_;
   const std::string& statement_;
+  mutable std::unordered_map<int, std::unordered_map<std::string, sqlite3_stmt*>> kept_;
 };
 
 }  // namespace rt::sql::detail

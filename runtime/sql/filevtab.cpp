@@ -323,17 +323,17 @@ class PickedRows : public tables::RowCursor {
   const Value null_;
 };
 
-// The rows of the written table that an `=` term can pass, found in its
-// copy (by an index on the column where the statement's terms made one)
-// when the copy holds the rows as the statement started and the term's
-// field, and compares as the scan does (numbers with numbers, texts with
-// texts); none when the whole file is to be read.
+// The rows of the written table that its `=` terms can pass, found in its
+// copy (by the indexes on their columns that the statement's terms made)
+// when the copy holds the rows as the statement started and the terms'
+// fields, and they compare as the scan does (numbers with numbers, texts
+// with texts); none when the whole file is to be read.
 std::unique_ptr<tables::RowCursor> picked(VTab& vt, Table& t, const std::vector<Term>& terms,
                                                  const tables::FieldSet& wanted) {
   const StatementWrites& w = vt.host->statementWrites();
   TableEntry& e = *vt.entry;
   if (w.entry != &e || !w.copyAtStart || !e.cached) return nullptr;
-  const Term* eq = nullptr;
+  std::vector<std::pair<std::size_t, sqlite3_value*>> eqs;
   for (const Term& term : terms) {
     if (term.op != SQLITE_INDEX_CONSTRAINT_EQ || term.field >= e.copyFields.size() || !e.copyFields[term.field])
       continue;
@@ -342,12 +342,11 @@ std::unique_ptr<tables::RowCursor> picked(VTab& vt, Table& t, const std::vector<
     const bool text = kind == tables::ValueKind::String;
     const bool number = !text && kind != tables::ValueKind::Bytes && kind != tables::ValueKind::Null;
     if ((text && type == SQLITE_TEXT) || (number && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))) {
-      // An indexed column first.
-      if (!eq || e.indexes.count(e.fields[term.field].name)) eq = &term;
+      eqs.emplace_back(term.field, term.value);
     }
   }
-  if (!eq) return nullptr;
-  std::optional<std::vector<int64_t>> rows = vt.host->tableCopies().rowsHolding(e, eq->field, eq->value);
+  if (eqs.empty()) return nullptr;
+  std::optional<std::vector<int64_t>> rows = vt.host->tableCopies().rowsHolding(e, eqs);
   if (!rows) return nullptr;
   return std::make_unique<PickedRows>(t, std::move(*rows), wanted);
 }

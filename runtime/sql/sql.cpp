@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "runtime/paths/paths.h"
 #include "runtime/sql/copies.h"
@@ -66,8 +67,31 @@ struct Session::Impl final : Resolver, FileTableHost {
   // The statement's writes: its lock is held from the first read of the
   // table to the last write, and they land whole or not at all.
   StatementWrites sw;
+  uint64_t writeStamp = 0;  // the written table's change stamp under the lock
   // A failure of the table engine while SQLite read a virtual table.
   std::string readFailure;
+  bool engineFiles = true;  // the provider is the table engine
+
+  // A statement translated before in the same folder, with the table
+  // references it resolved: used again while each reference names the
+  // same file, opened as then (same fields), at the same place.
+  struct Reference {
+    std::string spelled;
+    size_t pos = 0;
+    int id = 0;
+    uint64_t opened = 0;
+    bool direct = false;  // the spelled path is the file's (no search)
+  };
+  struct Translated {
+    Translation tr;
+    std::vector<Reference> refs;
+  };
+  static constexpr size_t kMaxStatements = 256;
+  std::unordered_map<std::string, std::unique_ptr<Translated>> translated;
+  std::vector<Reference>* recording = nullptr;  // the references of a translation under way
+  // Prepared statements by their SQLite text (reset after each use; SQLite
+  // prepares one again itself when the copies it names changed).
+  std::unordered_map<std::string, sqlite3_stmt*> prepared;
 
   static sqlite3* openConnection() {
     // The memory statistics of SQLite cost a lock and counting on every
@@ -90,11 +114,22 @@ struct Session::Impl final : Resolver, FileTableHost {
   Impl() { registerFileTables(db, *this); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
-  ~Impl() { sqlite3_close(db); }
+  ~Impl() {
+    dropPrepared();
+    copies.finalizeKept();
+    sqlite3_close(db);
+  }
 
   void exec(const std::string& sql) { copies.exec(sql); }
 
+  void dropPrepared() {
+    for (auto& [sql, st] : prepared) sqlite3_finalize(st);
+    prepared.clear();
+  }
+
   void reset() {
+    translated.clear();
+    dropPrepared();
     for (auto& [path, e] : byPath) copies.dropAll(*e);
     byPath.clear();
     byId.clear();
@@ -121,6 +156,15 @@ struct Session::Impl final : Resolver, FileTableHost {
   }
 
   int table(const std::string& spelled, size_t pos) override {
+    const std::string path = resolve(spelled, pos);
+    Entry& e = entry(path, pos);
+    if (recording)
+      recording->push_back({spelled, pos, e.id, e.opened, engineFiles && path == fullPath(spelled)});
+    return e.id;
+  }
+
+  // The file a reference names.
+  std::string resolve(const std::string& spelled, size_t pos) const {
     std::string path = os::resolvePath(fullPath(spelled));
     if (!provider.exists(path)) {
       std::string name = path.substr(path.find_last_of('/') + 1);
@@ -137,8 +181,7 @@ struct Session::Impl final : Resolver, FileTableHost {
       }
       if (!found) throw SqlError(errorText(statement, pos, "Table file not found: " + spelled + " (" + path + ")"));
     }
-    Entry& e = entry(path, pos);
-    return e.id;
+    return path;
   }
 
   const std::vector<FieldDef>& fields(int id) override { return byId.at(id)->fields; }
@@ -186,6 +229,8 @@ struct Session::Impl final : Resolver, FileTableHost {
   }
 
   void open(Entry& e, size_t pos) {
+    ++e.opened;
+    e.seen = false;
     try {
       e.reader = provider.open(e.path, tables::OpenMode::ReadOnly);
       e.readWrite = false;
@@ -209,7 +254,7 @@ struct Session::Impl final : Resolver, FileTableHost {
   // else a copy of the fields named (a join's inner tables, sub-queries,
   // tables read again), with indexes on the join keys. The written table
   // is read through the statement's handle, whose lock another handle would wait for.
-  void prepareReads(const Translation& tr) {
+  void prepareReads(const Translation& tr, const std::map<int, uint64_t>& stamps) {
     std::set<int> done;
     for (int id : tr.readTables) {
       if (!done.insert(id).second) continue;
@@ -220,10 +265,20 @@ struct Session::Impl final : Resolver, FileTableHost {
       auto used = tr.fieldsUsed.find(id);
       const tables::FieldSet& need = used == tr.fieldsUsed.end() ? kNone : used->second;
       uint64_t stamp = 0;
-      try {
-        stamp = source.changeStamp();
-      } catch (const tables::TableError& ex) {
-        throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
+      auto known = stamps.find(id);
+      if (sw.entry == &e) {
+        stamp = writeStamp;
+      } else if (known != stamps.end()) {
+        stamp = known->second;
+      } else {
+        try {
+          stamp = source.changeStamp();
+        } catch (const tables::TableError& ex) {
+          throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
+        }
+        // The file at the path was checked by this statement.
+        e.seenStamp = stamp;
+        e.seen = true;
       }
       const bool current = e.cached && stamp == e.cachedStamp;
       if (current && covers(e.copyFields, need)) continue;
@@ -246,7 +301,7 @@ struct Session::Impl final : Resolver, FileTableHost {
       Entry& e = *byId.at(id);
       // The copy of the written table serves a write's lookups only when
       // it holds the rows as they are.
-      if (e.cached && (sw.entry != &e || sw.table->changeStamp() == e.cachedStamp)) copies.index(e, field);
+      if (e.cached && (sw.entry != &e || writeStamp == e.cachedStamp)) copies.index(e, field);
     }
   }
 
@@ -257,16 +312,91 @@ struct Session::Impl final : Resolver, FileTableHost {
     statement = stmt;
     folder = dir;
     ++serial;
-    Translation tr = translate(stmt, *this);
+    std::map<int, uint64_t> stamps;  // of the tables read, taken by the check
+    const Translation& tr = translation(stmt, dir, stamps);
     Result result;
     if (tr.kind == Translation::Kind::Select) {
-      prepareReads(tr);
+      prepareReads(tr, stamps);
       select(tr, tr.sql, params, result);
       if (result.rows.empty() && !tr.emptyGroupSql.empty()) select(tr, tr.emptyGroupSql, params, result);
       return result;
     }
-    write(tr, params, result);
+    write(tr, params, result, stamps);
     return result;
+  }
+
+  // The statement's translation: the one made before while its references
+  // still name the files they named (see `current`), else a new one.
+  const Translation& translation(const std::string& stmt, const std::string& dir, std::map<int, uint64_t>& stamps) {
+    std::string key;
+    key.reserve(dir.size() + 1 + stmt.size());
+    key.append(dir).push_back('\0');
+    key.append(stmt);
+    auto it = translated.find(key);
+    if (it != translated.end()) {
+      if (current(*it->second, stamps)) return it->second->tr;
+      translated.erase(it);
+      stamps.clear();
+    }
+    auto made = std::make_unique<Translated>();
+    recording = &made->refs;
+    try {
+      made->tr = translate(stmt, *this);
+    } catch (...) {
+      recording = nullptr;
+      throw;
+    }
+    recording = nullptr;
+    if (translated.size() >= kMaxStatements) translated.clear();
+    return translated.emplace(std::move(key), std::move(made)).first->second->tr;
+  }
+
+  // Whether every reference of a translation still names the file it
+  // resolved to, opened as then: a reference spelled as the file's path
+  // needs that file there (the name is not searched for); another is
+  // resolved again. A table read is looked at once (its change stamp,
+  // kept for the statement's reads): the stamp the statement before saw
+  // means the same file; another one, a look at the path. The table
+  // written is looked at by its write, so only its path here.
+  bool current(const Translated& t, std::map<int, uint64_t>& stamps) {
+    for (const Reference& r : t.refs) {
+      auto found = byId.find(r.id);
+      if (found == byId.end()) return false;
+      Entry& e = *found->second;
+      if (e.opened != r.opened) return false;
+      if (!r.direct) {
+        try {
+          if (resolve(r.spelled, r.pos) != e.path) return false;
+        } catch (const SqlError&) {
+          return false;
+        }
+      }
+      e.lastUse = serial;
+      if (stamps.count(r.id)) continue;
+      const bool read = std::find(t.tr.readTables.begin(), t.tr.readTables.end(), r.id) != t.tr.readTables.end();
+      if (read) {
+        uint64_t stamp = 0;
+        try {
+          stamp = e.reader->changeStamp();
+        } catch (const tables::TableError&) {
+          return false;
+        }
+        if (!(e.seen && stamp == e.seenStamp) && !atPath(e)) return false;
+        e.seenStamp = stamp;
+        e.seen = true;
+        stamps[r.id] = stamp;
+      } else if (!atPath(e)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The entry's file is the one at its path.
+  bool atPath(const Entry& e) const {
+    struct stat sb{};
+    if (::stat(e.path.c_str(), &sb) != 0) return !engineFiles && provider.exists(e.path);
+    return sb.st_dev == e.dev && sb.st_ino == e.ino;
   }
 
   // Where in the statement the token that SQLite names ("near "X": ...")
@@ -285,13 +415,25 @@ struct Session::Impl final : Resolver, FileTableHost {
     return 0;
   }
 
+  // The statement of the SQLite text with the parameters bound; reset it
+  // after use (`Reset`).
   sqlite3_stmt* prepare(const Translation& tr, const std::string& sql, const Params& params) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      std::string msg = sqlite3_errmsg(db);
-      sqlite3_finalize(st);
-      throw SqlError(errorText(statement, nearPosition(msg), "SQL engine: " + msg));
+    sqlite3_stmt*& cached = prepared[sql];
+    if (!cached) {
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &cached, nullptr) != SQLITE_OK) {
+        std::string msg = sqlite3_errmsg(db);
+        sqlite3_finalize(cached);
+        prepared.erase(sql);
+        throw SqlError(errorText(statement, nearPosition(msg), "SQL engine: " + msg));
+      }
+      if (prepared.size() > kMaxStatements) {
+        sqlite3_stmt* keep = cached;
+        prepared.erase(sql);
+        dropPrepared();
+        prepared[sql] = keep;
+      }
     }
+    sqlite3_stmt* st = prepared[sql];
     for (size_t i = 0; i < tr.params.size(); ++i) {
       const Value* v = nullptr;
       for (const auto& [given, value] : params) {
@@ -302,7 +444,7 @@ struct Session::Impl final : Resolver, FileTableHost {
         }
       }
       if (!v) {
-        sqlite3_finalize(st);
+        sqlite3_clear_bindings(st);
         throw SqlError(errorText(statement, statement.find(":" + tr.params[i]) == std::string::npos
                                                 ? 0
                                                 : statement.find(":" + tr.params[i]),
@@ -325,10 +467,7 @@ struct Session::Impl final : Resolver, FileTableHost {
     sqlite3_stmt* st = prepare(tr, sql, params);
     const int n = sqlite3_column_count(st);
     const size_t nu = static_cast<size_t>(n);
-    struct Finalize {
-      sqlite3_stmt* s;
-      ~Finalize() { sqlite3_finalize(s); }
-    } fin{st};
+    Reset done{st};
     // Columns whose type the statement gives are read straight into their
     // final kind (numbers to the column's kind, texts to bytes for blobs).
     // The others take theirs from the values read: they keep the SQLite
@@ -438,6 +577,19 @@ struct Session::Impl final : Resolver, FileTableHost {
 
   static inline const OutputColumn kUntyped{};
 
+  // Resets a statement of `prepared` when it is done with (its cursors
+  // closed, its bindings dropped), before another statement runs.
+  struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() { release(); }
+    void release() {
+      if (!s) return;
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+      s = nullptr;
+    }
+  };
+
   // Converts a value read from SQLite to the kind of its column; assigns
   // only when the kind changes.
   static void convertInPlace(Value& v, ColumnType t) {
@@ -478,7 +630,7 @@ struct Session::Impl final : Resolver, FileTableHost {
     return v;
   }
 
-  void write(const Translation& tr, const Params& params, Result& result) {
+  void write(const Translation& tr, const Params& params, Result& result, const std::map<int, uint64_t>& stamps) {
     Entry& e = *byId.at(tr.writeTable);
     sw = StatementWrites{};
     try {
@@ -494,38 +646,69 @@ struct Session::Impl final : Resolver, FileTableHost {
     }
     sw.entry = &e;
     sw.startRows = sw.writes->startCount();
-    sqlite3_stmt* st = nullptr;
+    try {
+      // Under the lock the handle has just looked at the file: its stamp
+      // is what a look would give until this statement writes.
+      const std::optional<uint64_t> locked = sw.table->writtenStamp();
+      writeStamp = locked ? *locked : sw.table->changeStamp();
+    } catch (const tables::TableError& ex) {
+      finishWrite(e, false);
+      throw SqlError(errorText(statement, 0, std::string("Cannot read table: ") + ex.what()));
+    }
+    Reset st{nullptr};
     std::string failure;
     try {
       if (!e.vtab) {
         exec("CREATE VIRTUAL TABLE " + quoteIdent(vtabName(e.id)) + " USING rtfile(" + std::to_string(e.id) + ")");
         e.vtab = true;
       }
-      prepareReads(tr);
+      prepareReads(tr, stamps);
+      copyForWrites(tr, e);
       // The copy takes the statement's changes when it holds the rows as
       // they are now, under the write lock.
-      sw.changes.mirror = e.cached && sw.table->changeStamp() == e.cachedStamp;
+      sw.changes.mirror = e.cached && writeStamp == e.cachedStamp;
       sw.copyAtStart = sw.changes.mirror;
-      st = prepare(tr, tr.sql, params);
-      if (sqlite3_step(st) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
-      sqlite3_finalize(st);
-      st = nullptr;
+      st.s = prepare(tr, tr.sql, params);
+      if (sqlite3_step(st.s) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
+      st.release();
       if (failure.empty()) sw.writes->commit();
     } catch (const tables::TableError& ex) {
       failure = ex.what();
     } catch (...) {
-      sqlite3_finalize(st);
+      st.release();
       finishWrite(e, false);
       throw;
     }
-    sqlite3_finalize(st);
+    st.release();
     result.rowsAffected = failure.empty() ? sw.changed : 0;
     finishWrite(e, failure.empty());
     if (!failure.empty()) throw SqlError(errorText(statement, 0, failure + " (no row was changed)"));
   }
 
+  // A table written by `=` terms that the session read or wrote before
+  // (a grid's saves, one row each): a copy of the fields named, made under
+  // the lock, finds the rows of the terms by an index rather than by a pass
+  // over the file at every statement; the session's writes keep it current.
+  void copyForWrites(const Translation& tr, Entry& e) {
+    const bool again = e.reads + e.writes > 0;
+    ++e.writes;
+    if (e.cached || !again) return;
+    bool keyed = false;
+    for (const auto& [id, field] : tr.indexHints) keyed = keyed || id == e.id;
+    if (!keyed) return;
+    tables::FieldSet fields(e.fields.size(), false);
+    auto used = tr.fieldsUsed.find(e.id);
+    if (used != tr.fieldsUsed.end())
+      for (size_t f = 0; f < used->second.size() && f < fields.size(); ++f) fields[f] = used->second[f];
+    copies.load(e, *sw.table, fields, writeStamp);
+    for (const auto& [id, field] : tr.indexHints)
+      if (id == e.id) copies.index(e, field);
+  }
+
   void finishWrite(Entry& e, bool committed) {
-    std::optional<uint64_t> stamp = committed && sw.writes ? sw.writes->committedStamp() : std::nullopt;
+    const std::optional<uint64_t> stamp = committed && sw.writes ? sw.writes->committedStamp() : std::nullopt;
+    const bool stamped = stamp.has_value();
+    const uint64_t stampNow = stamp.value_or(0);
     sw.writes.reset();  // uncommitted: nothing was written
     sw.table = nullptr;
     sw.entry = nullptr;
@@ -537,9 +720,13 @@ struct Session::Impl final : Resolver, FileTableHost {
       e.dev = sb.st_dev;
       e.ino = sb.st_ino;
     }
+    if (stamped) {
+      e.seenStamp = stampNow;
+      e.seen = true;
+    }
     if (!e.cached) return;
-    if (sw.changes.mirror && stamp && (sw.changed == 0 || copies.apply(e, sw.changes, sw.startRows))) {
-      e.cachedStamp = *stamp;
+    if (sw.changes.mirror && stamped && (sw.changed == 0 || copies.apply(e, sw.changes, sw.startRows))) {
+      e.cachedStamp = stampNow;
       return;
     }
     // Reloaded before the next read.
@@ -557,6 +744,7 @@ Result Session::execute(const std::string& statement, const std::string& folder,
 void Session::setTableProvider(TableProvider provider) {
   impl_->reset();
   impl_->provider = std::move(provider);
+  impl_->engineFiles = false;
 }
 
 std::vector<std::string> Session::parameterNames(const std::string& statement) {

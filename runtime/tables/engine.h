@@ -119,7 +119,7 @@ class WatchedTable : public TableBase {
     // The rows read() keeps may have been written in place meanwhile.
     cacheEpoch_ = ~0ULL;
     const FileId now = pathId(path_);
-    const FileId mine = f.id();
+    const FileId mine = f.identity();
     if (now.ino != mine.ino || now.dev != mine.dev) {
       // The table was re-created or rewritten through another handle.
       if (now.ino == 0) fail("the table no longer exists");
@@ -147,6 +147,7 @@ class WatchedTable : public TableBase {
   std::unique_ptr<FileLock> lockedForWrite() {
     auto lock = writeLock();
     reloadIfChanged();
+    check_.lookedNow(mainFile().generation()->load());
     // New files of the table that a killed writer left: the first write of
     // a handle removes them, under the lock.
     if (!tempsSwept_) {
@@ -161,6 +162,7 @@ class WatchedTable : public TableBase {
     ++epoch_;
     mainFile().bump();
     seen_ = look();
+    check_.lookedNow(mainFile().generation()->load());
   }
 
  public:
@@ -245,10 +247,15 @@ class StagedWrites : public TableWrites {
 
  protected:
   StagedWrites(std::string path, std::unique_ptr<FileLock> lock, int64_t startCount)
-      : path_(std::move(path)), lock_(std::move(lock)), start_(startCount), removed_(static_cast<std::size_t>(startCount), 0) {}
+      : path_(std::move(path)), lock_(std::move(lock)), start_(startCount) {}
   // Throws unless `index` names a row of the start that is not removed.
   void checkIndex(int64_t index) const;
-  void markRemoved(int64_t index) { removed_[static_cast<std::size_t>(index)] = 1; }
+  void markRemoved(int64_t index) {
+    // Made at the first removal: a statement that removes nothing costs
+    // nothing by the table's size.
+    if (removed_.empty()) removed_.assign(static_cast<std::size_t>(start_), 0);
+    removed_[static_cast<std::size_t>(index)] = 1;
+  }
   void checkOpen() const;
   // Updates in order, then removals from the last row to the first (so
   // that each index still names its row), then appends.
@@ -262,7 +269,7 @@ class StagedWrites : public TableWrites {
   std::string path_;
   std::unique_ptr<FileLock> lock_;
   int64_t start_ = 0;
-  std::vector<char> removed_;
+  std::vector<char> removed_;  // by row of the start; empty while none is
   std::vector<StagedOp> ops_;
   bool done_ = false;
   std::optional<uint64_t> stamp_;  // set by the commit

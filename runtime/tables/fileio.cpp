@@ -76,6 +76,8 @@ void beforeWriteCall() {
 
 File::File(File&& o) noexcept
     : fd_(std::exchange(o.fd_, -1)),
+      dev_(o.dev_),
+      ino_(o.ino_),
       write_(o.write_),
       path_(std::move(o.path_)),
       gen_(std::move(o.gen_)),
@@ -85,6 +87,8 @@ File& File::operator=(File&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = std::exchange(o.fd_, -1);
+    dev_ = o.dev_;
+    ino_ = o.ino_;
     write_ = o.write_;
     path_ = std::move(o.path_);
     gen_ = std::move(o.gen_);
@@ -105,7 +109,11 @@ File File::open(const std::string& path, bool write) {
   f.fd_ = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (f.fd_ < 0) fail(path, std::string("cannot open the file (") + errnoText() + ")");
   struct stat st {};
-  if (::fstat(f.fd_, &st) == 0 && !S_ISREG(st.st_mode)) fail(path, "not a regular file");
+  if (::fstat(f.fd_, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) fail(path, "not a regular file");
+    f.dev_ = st.st_dev;
+    f.ino_ = st.st_ino;
+  }
   f.write_ = write;
   f.path_ = path;
   f.gen_ = generationOf(f.fd_);
@@ -116,6 +124,11 @@ File File::createNew(const std::string& path) {
   File f;
   f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (f.fd_ < 0) return f;
+  struct stat st {};
+  if (::fstat(f.fd_, &st) == 0) {
+    f.dev_ = st.st_dev;
+    f.ino_ = st.st_ino;
+  }
   f.write_ = true;
   f.path_ = path;
   f.gen_ = generationOf(f.fd_);

@@ -68,6 +68,9 @@ class File {
 
   int64_t size() const;
   FileId id() const;
+  // The device and inode of the open file (as at its opening: a descriptor
+  // keeps its file), without asking the system again.
+  FileId identity() const { return {dev_, ino_, 0, 0}; }
   // Reads exactly n bytes at off; a short read is a damaged file.
   void readExact(int64_t off, void* buf, std::size_t n, const char* what = "data") const;
   // Reads up to n bytes; returns the count (0 at the end).
@@ -85,6 +88,8 @@ class File {
  private:
   friend class FileLock;
   int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
   bool write_ = false;
   std::string path_;
   Generation gen_;
@@ -116,6 +121,12 @@ class ChangeCheck {
  public:
   bool due(uint64_t generation, bool force);
   void seen(uint64_t generation) { seenGen_ = generation; }
+  // The handle looked at the file just now by other means (under the write
+  // lock): the next look is due as if it had been taken here.
+  void lookedNow(uint64_t generation) {
+    (void)due(generation, true);
+    seenGen_ = generation;
+  }
 
  private:
   uint64_t seenGen_ = ~0ULL;
@@ -157,7 +168,7 @@ std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, R
     if (tries > 0) refresh();
     auto lock = std::make_unique<FileLock>(f, true);
     const FileId now = pathId(path);
-    const FileId mine = f.id();
+    const FileId mine = f.identity();
     if (now.ino == mine.ino && now.dev == mine.dev) return lock;
     lock.reset();
     if (now.ino == 0) refresh();  // names the missing table

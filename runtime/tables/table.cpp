@@ -156,7 +156,7 @@ void StagedWrites::checkIndex(int64_t index) const {
   checkOpen();
   if (index < 0 || index >= start_)
     fail(path_, "row " + std::to_string(index) + " out of range (" + std::to_string(start_) + " rows)");
-  if (removed_[static_cast<std::size_t>(index)]) fail(path_, "row " + std::to_string(index) + " was removed");
+  if (!removed_.empty() && removed_[static_cast<std::size_t>(index)]) fail(path_, "row " + std::to_string(index) + " was removed");
 }
 
 void StagedWrites::checkOpen() const {

@@ -1,5 +1,8 @@
 // The XML template engine over small templates: every document is compared
 // byte for byte and, when it is well-formed, read back by xmllint.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 #include "xmlgen/elements.h"
@@ -466,6 +469,43 @@ TEST_F(Genrep, DataSetErrorLeavesTheFileAsWritten) {
   sets.front()->FieldByName("LINK").Tag = 0;
   generate(kHead + kTail);
   EXPECT_TRUE(CheckOutputBrackets());
+}
+
+// A write that fails (the file-size limit reached) at the document's last
+// write or in its middle: the file keeps what reached it, and the check
+// reports the document as not whole, although its brackets balance (the
+// limit falls after a tag).
+TEST_F(Genrep, AFailedWriteCutsTheDocument) {
+  struct {
+    int rows;
+    size_t cutAfterTagFrom;
+  } cases[] = {{1, 0}, {3000, 70000}};
+  const std::string text = kHead + "  <productioNList><prodName>?</prodName></productioNList>\n" + kTail;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    XmlDataSets.fill(nullptr);
+    sets.clear();
+    root({{"LINK", FieldType::Integer, 1}}, {N});
+    set(1, "Products", 236, {{"NAME", FieldType::String, 239}},
+        std::vector<std::vector<Variant>>(static_cast<size_t>(c.rows), {S("Цемент портландський")}));
+    generate(text);
+    const std::string whole = dir.get("DB/xml/doc.xml");
+    const size_t limit = whole.find('>', c.cutAfterTagFrom) + 1;
+    ASSERT_LT(limit, whole.size());
+
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = limit;
+    void (*signalBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    GenerateXmlFromTemplate(templatePath());
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signalBefore);
+
+    EXPECT_EQ(dir.get("DB/xml/doc.xml"), whole.substr(0, limit));
+    EXPECT_FALSE(CheckOutputBrackets());
+  }
 }
 
 // A data set or field naming what is not there ends the document with a

@@ -4,6 +4,8 @@
 // session's own writes and sees the writes of others.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -204,6 +206,115 @@ TEST_P(ReadsTest, TheCopyFollowsTheSessionsWritesAndSeesOthers) {
   EXPECT_EQ(run(s, "update " + t + " set QTY = 7 where NAME = 'Andrew'").rowsAffected, 2);
   check("a write after another session's");
   EXPECT_EQ(rows("select NAME, QTY from " + t + " where QTY = 7"), "Andrew,7|Andrew,7");
+}
+
+// A statement run again in one session (translated and prepared once)
+// gives what a fresh session gives after each change of its table: the
+// session's own writes, another process's, the file replaced by a table of
+// other fields, removed, and a file of the exact spelling beside the one a
+// reference in another letter case found.
+TEST_P(ReadsTest, ARepeatedStatementSeesEveryChangeOfItsTable) {
+  const std::string t = "\"" + name + "\"";
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string statements[] = {
+      "select NAME, QTY from " + t + " where N = :N",
+      "select * from " + t + " where N = :N",
+      "select COUNT(*) as C from \"" + lower + "\" where N = :N",
+  };
+  // Rows as text, or the error.
+  auto outcome = [&](Session& s, const std::string& q, double n) {
+    try {
+      std::string out;
+      for (const Record& r : s.execute(q, dir, {{"N", N(n)}}).rows) {
+        out += "|";
+        for (const Value& v : r)
+          out += (v.isNull() ? std::string("<null>")
+                  : v.kind() == tables::ValueKind::String ? v.asString()
+                  : v.kind() == tables::ValueKind::Integer ? std::to_string(v.asInteger())
+                                                           : tables::numberText(v.kind() == tables::ValueKind::Float ? v.asFloat() : 0)) +
+                 ",";
+      }
+      return out;
+    } catch (const SqlError& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  Session s;
+  auto check = [&](const std::string& after) {
+    SCOPED_TRACE(after);
+    for (int round = 0; round < 3; ++round)
+      for (const std::string& q : statements)
+        for (double n : {3.0, 4.0, 100.0}) {
+          Session fresh;
+          EXPECT_EQ(outcome(s, q, n), outcome(fresh, q, n)) << q << " N=" << n;
+        }
+  };
+  check("the first runs");
+  const std::string writes[] = {
+      "update " + t + " set N = 4 where NAME = 'Київ'",
+      "insert into " + t + " (NAME, QTY, N) values ('Новий', 8, 3)",
+      "delete from " + t + " where NAME = 'яр'",
+      "update " + t + " set QTY = 9 where N = 3",
+  };
+  for (const std::string& w : writes) {
+    s.execute(w, dir);
+    check(w);
+  }
+  // A session that read the table once and then writes it by a key (its
+  // copy made for the writes), before and after another process's writes.
+  Session writer;
+  auto keyed = [&](const std::string& after) {
+    SCOPED_TRACE(after);
+    Session fresh;
+    const Result expected = fresh.execute("select COUNT(*) as C from " + t + " where N = 3", dir);
+    EXPECT_EQ(writer.execute("update " + t + " set QTY = 6 where N = :N", dir, {{"N", N(3)}}).rowsAffected,
+              expected.rows.at(0).at(0).asInteger());
+  };
+  writer.execute("select NAME from " + t, dir);
+  keyed("the first keyed write");
+  keyed("the second keyed write");
+  check("keyed writes of another session");
+  // Another process's writes: a key changed and a row added.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      Session other;
+      other.execute("update " + t + " set N = 3 where NAME = 'Andrew'", dir);
+      other.execute("insert into " + t + " (NAME, QTY, N) values ('Другий', 1, 4)", dir);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  check("another process's writes");
+  keyed("a keyed write after another process's writes");
+  check("a keyed write after another process's writes");
+  // A table of other fields renamed over the file.
+  const std::string path = dir + "/" + name;
+  const std::string made = dir + "/new_" + name;
+  tables::Table::create(made, {{"NAME", FieldType::String, 12, 0}, {"N", FieldType::Float, 6, 0}});
+  {
+    auto nt = tables::Table::open(made, tables::OpenMode::ReadWrite);
+    auto w = nt->beginWrites();
+    w->append({S("Нова"), N(3)});
+    w->commit();
+  }
+  std::filesystem::rename(made, path);
+  check("the file replaced by one of other fields");
+  EXPECT_NE(outcome(s, statements[0], 3).find("error: "), std::string::npos);
+  EXPECT_EQ(outcome(s, statements[1], 3), "|Нова,3,");
+  // A file of the exact spelling of the third statement's reference.
+  tables::Table::create(dir + "/" + lower, {{"N", FieldType::Float, 6, 0}});
+  check("a file of the exact spelling");
+  EXPECT_EQ(outcome(s, statements[2], 3), "|0,");
+  std::filesystem::remove(path);
+  check("the file removed");
+  EXPECT_NE(outcome(s, statements[0], 3).find("error: "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadsTest, ::testing::Values("DB", "DBF"),
