@@ -162,7 +162,10 @@ void SaveCheckpoint() {
   ++wordRouteCounts().checkpoints;
   // A document unchanged since it was saved is on disk as it is (a guarded
   // step right after another one's checkpoint): it is not written again.
-  if (!WordDoc->Saved() || WordDoc->FullName().empty()) WordDoc->Save();
+  if (!WordDoc->Saved() || WordDoc->FullName().empty()) {
+    WordDoc->Save();
+    ++wordRouteCounts().checkpointSaves;
+  }
   recordSave();
 }
 
