@@ -8,6 +8,7 @@ endif()
 
 # tarsa_test(NAME SOURCES... DEPS ... [LABEL unit|gui|office] [TIMEOUT s])
 # One GoogleTest executable; every TEST becomes a CTest test with the label.
+# Every test can run outside programs by argument vector (rt_os_testing).
 function(tarsa_test name)
   cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -17,7 +18,7 @@ function(tarsa_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main tarsa_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} rt_os_testing GTest::gtest GTest::gmock GTest::gtest_main tarsa_warnings)
   target_compile_definitions(${name} PRIVATE
     TARSA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARSA_TESTDATA_DIR="${TARSA_TESTDATA_DIR}"

@@ -1,10 +1,6 @@
 #include "common/testing/pxlib.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,45 +8,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "runtime/os/testing/run.h"
 #include "runtime/text/codepage.h"
 
-extern char** environ;
-
 namespace common::testing {
-
-namespace {
-
-// What the program writes to its standard output, run with these
-// arguments (no shell: any path is one argument); empty output and false
-// when it fails.
-bool runTool(const std::vector<std::string>& args, std::string& out) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  if (spawned != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
 
 std::string pxlibRows(const std::string& path) {
   const std::string stem = path.substr(0, path.size() - 3);
@@ -60,8 +21,11 @@ std::string pxlibRows(const std::string& path) {
       args.push_back(stem + ext);
       break;
     }
-  std::string out;
-  if (!runTool(args, out)) out += "pxcheck failed\n";
+  rt::os::testing::RunOptions quiet;
+  quiet.errors = rt::os::testing::Errors::Dropped;
+  const rt::os::testing::ProgramRun run = rt::os::testing::runProgram(args, quiet);
+  std::string out = run.out;
+  if (!run.ok()) out += "pxcheck failed\n";
   return rt::text::toUtf8(out, rt::text::CodePage::CP866);
 }
 

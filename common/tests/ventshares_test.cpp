@@ -9,6 +9,7 @@
 
 #include "common/testing/tables.h"
 #include "common/ventshares.h"
+#include "runtime/os/testing/run.h"
 #include "runtime/tables/table.h"
 #include "runtime/tables/tests/helpers.h"
 
@@ -47,14 +48,9 @@ std::vector<std::vector<Value>> columns(const std::string& path, const std::vect
 // The table read back through pxlib: its field line and one line per row.
 std::vector<std::string> pxlibLines(const std::string& path) {
   std::vector<std::string> lines;
-  std::string command = std::string(PXCHECK_EXE) + " '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << text;
-  std::istringstream in(text);
+  const rt::os::testing::ProgramRun run = rt::os::testing::runProgram({PXCHECK_EXE, path});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/layouts.h"
+#include "runtime/os/testing/run.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/datetime.h"
 
@@ -303,16 +304,14 @@ TEST(GeneratedTables, TheDemoSitePlanPicturesAreThere) {
 // reader independent of this project's engine, reads it: the fields, and
 // each CSV row with its text in the stored form.
 TEST(GeneratedTables, TheClassifierReadsBackInPxlib) {
-  ::setenv("PXCHECK_UTF8", "1", 1);
+  rt::os::testing::RunOptions utf8;
+  utf8.env = {"PXCHECK_UTF8=1"};
   for (const char* name : {"INDUSTR", "TECHGR", "TECHNOL"}) {
     SCOPED_TRACE(name);
     const fs::path file = kBin / "demo/NSI" / (std::string(name) + ".DB");
-    FILE* p = ::popen(("'" + std::string(PXCHECK_EXE) + "' '" + file.string() + "'").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    ASSERT_EQ(::pclose(p), 0) << out;
+    const rt::os::testing::ProgramRun run = rt::os::testing::runProgram({PXCHECK_EXE, file.string()}, utf8);
+    const std::string& out = run.out;
+    ASSERT_EQ(run.status, 0) << out << run.err;
     const auto csv = readCsv(kDemo / "NSI" / (std::string(name) + ".csv"));
     std::string want;
     for (size_t c = 0; c < csv[0].size(); ++c)

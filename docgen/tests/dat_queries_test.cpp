@@ -21,6 +21,7 @@
 #include "docgen/tests/datasets.h"
 #include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/strings.h"
 
 namespace {
 
@@ -162,15 +163,17 @@ TEST_F(Companion, TheRangesOfTable6_1) {
 // The placeholders are filled anew at every opening, from the text as
 // designed: another reference folder is named at the next opening.
 TEST_F(Companion, EachOpeningNamesTheFoldersOfTheMoment) {
+  // Each folder inside a quoted table name.
+  auto inSql = [](const std::string& folder) { return rt::text::replaceAll(folder, "\"", "\"\"") + "\\PDK.DBF"; };
   data.Query_5_3.Open();
-  EXPECT_NE(data.Query_5_3.SQL.Text().find(nsi + "\\PDK.DBF"), std::string::npos);
+  EXPECT_NE(data.Query_5_3.SQL.Text().find(inSql(nsi)), std::string::npos);
   EXPECT_EQ(data.Query_5_3.SQL.Text().find("PDK_BASE_FILE"), std::string::npos);
   data.Query_5_3.Close();
   const std::string other = dir / "other NSI";
   std::filesystem::copy(nsi, other);
   nsi = other;
   data.Query_5_3.Open();
-  EXPECT_NE(data.Query_5_3.SQL.Text().find(other + "\\PDK.DBF"), std::string::npos);
+  EXPECT_NE(data.Query_5_3.SQL.Text().find(inSql(other)), std::string::npos);
   EXPECT_EQ(data.Query_5_3.RecordCount(), 18);
   data.Query_5_3.Close();
   // A reference base that is missing is the query's error.

@@ -12,6 +12,7 @@
 
 #include "common/storedtext.h"
 #include "runtime/data/clientdataset.h"
+#include "runtime/os/testing/run.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/paths/paths.h"
 #include "runtime/text/codepage.h"
@@ -607,14 +608,9 @@ TEST_F(RtfComposer, OutputReadsBackInUnrtf) {
       r.InsertTableFragment("t2_1");
     });
   });
-  const std::string command = std::string(UNRTF_EXE) + " --html '" + dir.path() + "/DB/Docs/doc.rtf' 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string html;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) html.append(buffer, n);
-  ASSERT_EQ(::pclose(pipe), 0) << "unrtf is needed (scripts/install-deps): " << UNRTF_EXE;
-  const std::string text = decodeEntities(html);
+  const rt::os::testing::ProgramRun unrtf = rt::os::testing::runProgram({UNRTF_EXE, "--html", dir.path() + "/DB/Docs/doc.rtf"});
+  ASSERT_EQ(unrtf.status, 0) << "unrtf is needed (scripts/install-deps): " << UNRTF_EXE << "\n" << unrtf.err;
+  const std::string text = decodeEntities(unrtf.out);
   EXPECT_NE(text.find("Підприємство: ТОВ {Київська} \\ 1"), std::string::npos) << text;
   EXPECT_NE(text.find("Розділ 2"), std::string::npos) << text;
   EXPECT_NE(text.find("Таблиця 2.1"), std::string::npos) << text;

@@ -239,8 +239,8 @@ std::unique_ptr<ClientDataSet> dataSet(const std::vector<Col>& cols, const std::
 
 std::string readXls(const std::string& path, bool formats = false) {
   if (!fs::exists(path)) return "(no file)";
-  return rt::office::testing::commandOutput(std::string("/usr/bin/python3 '") + TARSA_XLS_READER + "' " +
-                                            (formats ? "--formats " : "") + "'" + path + "'");
+  return rt::office::testing::commandOutput(formats ? std::vector<std::string>{"/usr/bin/python3", TARSA_XLS_READER, "--formats", path}
+                                                    : std::vector<std::string>{"/usr/bin/python3", TARSA_XLS_READER, path});
 }
 
 // The lines of one sheet of a reader's dump.

@@ -97,7 +97,7 @@ TEST_F(WordDemoTest, TitleIntroductionPermitAndApplicationOfThePreparedDemo) {
   const std::string bases = db + "/Docs/bases2.doc";
   ASSERT_TRUE(fs::exists(bases));
   for (const std::string& text :
-       {documentAsText(bases), commandOutput(std::string(ANTIWORD_EXE) + " -m UTF-8.txt " + bases)}) {
+       {documentAsText(bases), commandOutput({ANTIWORD_EXE, "-m", "UTF-8.txt", bases})}) {
     size_t from = text.find("Мета отримання дозволу");
     ASSERT_NE(from, std::string::npos) << text;
     const std::string intro = text.substr(from, text.find("Відомості щодо виробничої програми", from) - from);
@@ -113,7 +113,7 @@ TEST_F(WordDemoTest, TitleIntroductionPermitAndApplicationOfThePreparedDemo) {
     SCOPED_TRACE(doc);
     const std::string file = db + "/Docs/" + doc;
     ASSERT_TRUE(fs::exists(file));
-    for (const std::string& text : {documentAsText(file), commandOutput(std::string(ANTIWORD_EXE) + " -m UTF-8.txt " + file)}) {
+    for (const std::string& text : {documentAsText(file), commandOutput({ANTIWORD_EXE, "-m", "UTF-8.txt", file})}) {
       EXPECT_NE(text.find("Суб'єкт господарювання: " + object), std::string::npos) << text;
       for (const char* marker : {"OBJNAME", "OBJADDR", "EDRPOU", "DIRECTOR"})
         EXPECT_EQ(text.find(marker), std::string::npos) << marker << "\n" << text;

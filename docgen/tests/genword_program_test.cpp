@@ -80,7 +80,7 @@ class WordProgram : public rt::office::testing::OfficeTest {
   std::vector<std::string> readings(const std::string& name) {
     const std::string file = db + "/Docs/" + name;
     EXPECT_TRUE(fs::exists(file)) << file;
-    return {documentAsText(file), commandOutput(std::string(ANTIWORD_EXE) + " -w 0 -m UTF-8.txt '" + file + "'")};
+    return {documentAsText(file), commandOutput({ANTIWORD_EXE, "-w", "0", "-m", "UTF-8.txt", file})};
   }
   std::unique_ptr<common::testing::ProgramCopy> copy;
   std::string db;

@@ -478,7 +478,7 @@ TEST_F(WordChaptersTest, RunsTheirTemplatesAndDocuments) {
   const std::string bases = db_ + "/Docs/bases2.doc";
   text = documentAsText(bases);
   EXPECT_EQ(text.find("ТИТУЛЬНИЙ АРКУШ"), std::string::npos);
-  std::string words = rt::office::testing::commandOutput(std::string(ANTIWORD_EXE) + " -m UTF-8.txt " + bases);
+  std::string words = rt::office::testing::commandOutput({ANTIWORD_EXE, "-m", "UTF-8.txt", bases});
   // The introduction, after the updated table of contents.
   auto introOf = [](const std::string& t) {
     size_t from = t.find("Мета отримання дозволу");

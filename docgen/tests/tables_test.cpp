@@ -45,7 +45,7 @@ const std::string kPrepared = std::string(TARSA_BINARY_DIR) + "/demo-prepared";
 
 // The workbook as text (docgen/tests/read_xls.py).
 std::string readXls(const std::string& path) {
-  return commandOutput("/usr/bin/python3 '" TARSA_XLS_READER "' '" + path + "'");
+  return commandOutput({"/usr/bin/python3", TARSA_XLS_READER, path});
 }
 
 // The lines of one sheet of a dump, up to `count` of them (all when 0).

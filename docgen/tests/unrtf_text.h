@@ -4,20 +4,17 @@
 // into the head, so the whole output is read.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "runtime/os/testing/run.h"
 #include "runtime/text/codepage.h"
 
 namespace docgen::testing {
 
 inline std::string unrtfText(const std::string& unrtf, const std::string& path) {
-  std::string html;
-  if (FILE* pipe = ::popen((unrtf + " --html '" + path + "' 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) html.append(buffer, n);
-    ::pclose(pipe);
-  }
+  rt::os::testing::RunOptions quiet;
+  quiet.errors = rt::os::testing::Errors::Dropped;
+  const std::string html = rt::os::testing::runProgram({unrtf, "--html", path}, quiet).out;
   static const std::pair<const char*, const char*> kNamed[] = {
       {"&quot;", "\""}, {"&laquo;", "«"}, {"&raquo;", "»"}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
   std::string out;

@@ -563,25 +563,29 @@ std::filesystem::path lockFileOf(const std::string& path) {
 enum class Lock { None, Live, Own, Stale };
 
 // The lock file an office program keeps beside a document it has open:
-// ",user,host,time,profile URL;". A lock is live when it comes from another
-// machine or its profile folder still exists; a server ended by force leaves
-// its lock behind, and its temporary profile is gone.
+// ",user,host,time,profile URL;", a comma, semicolon or backslash inside a
+// field (a user's name, a folder of the profile) escaped by a backslash. A
+// lock is live when it comes from another machine or its profile folder
+// still exists; a server ended by force leaves its lock behind, and its
+// temporary profile is gone.
 Lock lockOf(const std::string& path) {
   std::ifstream f(lockFileOf(path), std::ios::binary);
   if (!f) return Lock::None;
   std::string line;
   std::getline(f, line);
-  std::vector<std::string> fields;
-  size_t from = 0;
-  for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
-    fields.push_back(line.substr(from, comma - from));
-  fields.push_back(line.substr(from));
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < line.size() && line[i] != ';' && line[i] != '\r'; ++i) {
+    if (line[i] == ',')
+      fields.emplace_back();
+    else if (line[i] == '\\' && i + 1 < line.size())
+      fields.back() += line[++i];
+    else
+      fields.back() += line[i];
+  }
   if (fields.size() < 5) return Lock::Live;
   char host[256] = {};
   if (::gethostname(host, sizeof host - 1) != 0 || fields[2] != host) return Lock::Live;
-  std::string url = fields[4];
-  while (!url.empty() && (url.back() == ';' || url.back() == '\r' || url.back() == '\n')) url.pop_back();
-  std::string profile = urlToPath(toU(url));
+  std::string profile = urlToPath(toU(fields[4]));
   if (profile.empty()) return Lock::Live;
   std::error_code ec;
   const std::string& own = Session::get().profileDir();

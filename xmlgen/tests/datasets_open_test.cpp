@@ -20,8 +20,10 @@
 #include "common/storedtext.h"
 #include "runtime/data/clientdataset.h"
 #include "runtime/data/query.h"
+#include "runtime/os/testing/run.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/sql/sql.h"
+#include "runtime/text/codepage.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/format.h"
 #include "runtime/text/strings.h"
@@ -285,11 +287,14 @@ TEST_F(OpenDataSets, OnAnEmptyDatabaseMadeByTheDataPreparationProgram) {
   db = program + "/DATA/EMPTY";
   fs::create_directories(db);
   for (const auto& e : fs::directory_iterator(program + "/EmptyDbf")) fs::copy(e.path(), db + "/" + e.path().filename().string());
-  dir.put("program/KALDOR.INI", "[FOLDERS]\r\nNSI=" + program + "/DATA/NSI\r\nDatabase=" + db + "\r\n");
+  // cp1251, as the programs read it.
+  dir.put("program/KALDOR.INI", rt::text::fromUtf8("[FOLDERS]\r\nNSI=" + program + "/DATA/NSI\r\nDatabase=" + db + "\r\n",
+                                                   rt::text::CodePage::CP1251));
   dir.put("program/settings.ini", "[PARADOX]\nLANGDRIVER=db866ru0\n\n[DBASE]\nLANGDRIVER=DBWINUS0\n");
-  const std::string command = "env -u TARSA_PROGRAM_FOLDER -u TARSA_SETTINGS_FILE QT_QPA_PLATFORM=offscreen '" +
-                              std::string(PREP_OPEN_DATABASE_EXE) + "' '" + program + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << "the data-preparation program did not open " << db;
+  const rt::os::testing::ProgramRun opened = rt::os::testing::runMerged(
+      {"env", "-u", "TARSA_PROGRAM_FOLDER", "-u", "TARSA_SETTINGS_FILE", "QT_QPA_PLATFORM=offscreen", PREP_OPEN_DATABASE_EXE,
+       program});
+  ASSERT_EQ(opened.status, 0) << "the data-preparation program did not open " << db << "\n" << opened.out;
   ASSERT_TRUE(fs::exists(db + "/DOZVIL/T9X.DB"));
   makeWorkingTables(db, program + "/DATA/NSI");
   openAll(sets, db);

@@ -14,6 +14,7 @@
 
 #include "runtime/data/clientdataset.h"
 #include "runtime/os/tests/tempdir.h"
+#include "xmlgen/tests/readback.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/datetime.h"
 #include "runtime/text/format.h"
@@ -112,17 +113,7 @@ class Genrep : public ::testing::Test {
   }
 
   // xmllint's complaints about the document; empty when it is well-formed.
-  std::string xmllint() const {
-    std::string cmd = std::string(XMLLINT_EXE) + " --noout '" + documentPath() + "' 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return "xmllint did not start (scripts/install-deps)";
-    char buf[512];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int rc = ::pclose(p);
-    if (rc != 0 && out.empty()) out = "xmllint failed (" + std::to_string(rc) + ")";
-    return out;
-  }
+  std::string xmllint() const { return xmllintFile(documentPath()); }
 
   TempDir dir;
   std::string db;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/os/testing/run.h"
+
 namespace xmlgen::testing {
 
 inline std::string readFile(const std::string& path) {
@@ -27,15 +29,12 @@ inline int countElements(const std::string& doc, const std::string& element) {
   return n;
 }
 
+// xmllint's complaints about a document; empty when it is well-formed.
 inline std::string xmllintFile(const std::string& path) {
-  std::string out;
-  FILE* p = ::popen(("'" + std::string(XMLLINT_EXE) + "' --noout '" + path + "' 2>&1").c_str(), "r");
-  if (!p) return "xmllint did not start (scripts/install-deps)";
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  const int rc = ::pclose(p);
-  if (rc != 0 && out.empty()) out = "xmllint failed (" + std::to_string(rc) + ")";
-  return out;
+  const rt::os::testing::ProgramRun run = rt::os::testing::runMerged({XMLLINT_EXE, "--noout", path});
+  if (run.status == -1) return "xmllint did not start (scripts/install-deps): " + run.err;
+  if (run.status != 0 && run.out.empty()) return "xmllint failed (" + std::to_string(run.status) + ")";
+  return run.out;
 }
 
 }  // namespace xmlgen::testing

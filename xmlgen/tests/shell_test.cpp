@@ -20,6 +20,7 @@
 #include "runtime/data/query.h"
 #include "runtime/data/table.h"
 #include "runtime/ini/ini.h"
+#include "runtime/os/testing/run.h"
 #include "runtime/os/tests/tempdir.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/codepage.h"
@@ -148,12 +149,7 @@ TEST_F(TarsaXml, StartsOnThePreparedDemo) {
   // Both tables are made; TabXML.db with its one row (read back by pxlib).
   EXPECT_TRUE(fs::exists(db + "/intNDI.db"));
   ASSERT_TRUE(fs::exists(db + "/TabXML.db"));
-  std::string rows;
-  if (FILE* p = ::popen(("'" + std::string(PXCHECK_EXE) + "' '" + db + "/TabXML.db' 2>&1").c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) rows.append(buf, n);
-    ::pclose(p);
-  }
+  const std::string rows = rt::os::testing::runMerged({PXCHECK_EXE, db + "/TabXML.db"}).out;
   std::istringstream lines(rows);
   std::string header, row, more;
   std::getline(lines, header);

@@ -216,8 +216,8 @@ class TemplatesFill : public rt::office::testing::OfficeTest {
         if (f.totals) want[static_cast<size_t>(b.f1 + shift)][static_cast<size_t>(f.col - 1)] = numberText(sum);
     }
 
-    const std::string dump = rt::office::testing::commandOutput(std::string("/usr/bin/python3 '") + TARSA_XLS_READER +
-                                                                "' '" + db_ + "/Tables/" + name + ".xls'");
+    const std::string dump = rt::office::testing::commandOutput(
+        {"/usr/bin/python3", TARSA_XLS_READER, db_ + "/Tables/" + name + ".xls"});
     std::string descHeader, tableHeader;
     sheetGrid(dump, "Опис", &descHeader);
     const Grid got = sheetGrid(dump, "Таблиця", &tableHeader);

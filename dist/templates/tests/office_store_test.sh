@@ -6,8 +6,11 @@
 #   office_store_test.sh REPOSITORY
 set -uo pipefail
 repo="$1"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+base="$(mktemp -d)"
+trap 'rm -rf "$base"' EXIT
+# A folder whose name a quote, a double quote or a comma could break.
+work="$base/тека \"d\", 'q'"
+mkdir -p "$work"
 cat >"$work/sheet.fods" <<'X'
 <?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:body><office:spreadsheet><table:table table:name="Аркуш"><table:table-row><table:table-cell office:value-type="string"><text:p>Таблиця 1</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body></office:document>

@@ -19,6 +19,7 @@
 #include "prep/kit/testing/fixture.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/datetime.h"
+#include "runtime/text/strings.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep {
@@ -478,6 +479,7 @@ TEST_F(Standards, WithoutTechnormThePageOpensAndThePickerReportsWhatIsMissing) {
   // The error of the table that does not open, as the engine words it.
   const std::string tech = install.program + "technorm/";
   const std::string nsi = install.nsi;
+  const std::string nsiInSql = rt::text::replaceAll(nsi, "\"", "\"\"");  // inside a quoted table name
   struct Case {
     std::string missing;
     std::string message;
@@ -489,8 +491,8 @@ TEST_F(Standards, WithoutTechnormThePageOpensAndThePickerReportsWhatIsMissing) {
                        "TNDOC.DB) at line 1, column 15 in SQL: SELECT * FROM \"TNDOC.DB\""},
       {"PDK.DBF", "QueryTNSub: Table file not found: " + nsi + "\\PDK.DBF (" + nsi +
                       "/PDK.DBF) at line 3, column 11 in SQL: SELECT T.ID, T.SUBST, T.SEC, P.NAME_UKR AS NAME, "
-                      "P.GR_OBLIK, O.NAME_UKR\nFROM \"TNSUB.DB\" T\nLEFT JOIN \"" + nsi +
-                      "\\PDK.DBF\" P ON P.PDK_CODE = T.SUBST\nLEFT JOIN \"" + nsi +
+                      "P.GR_OBLIK, O.NAME_UKR\nFROM \"TNSUB.DB\" T\nLEFT JOIN \"" + nsiInSql +
+                      "\\PDK.DBF\" P ON P.PDK_CODE = T.SUBST\nLEFT JOIN \"" + nsiInSql +
                       "\\OBLIK.DBF\" O ON O.GR_OBLIK = P.GR_OBLIK\nWHERE (T.ID = :ID) AND (T.SEC = :SEC)\nORDER BY "
                       "T.SUBST"},
   };

@@ -13,6 +13,7 @@
 #include "prep/pages/f_substances.h"
 #include "prep/shell/f_main.h"
 #include "runtime/tables/table.h"
+#include "runtime/text/strings.h"
 #include "runtime/ui/testing/harness.h"
 
 namespace prep {
@@ -80,8 +81,9 @@ class SubstanceBook : public ::testing::Test {
 TEST_F(SubstanceBook, TheBaseIsShownWithItsAccountingGroupsInTheChosenOrder) {
   th::ScriptedDialogs boxes;
   ASSERT_TRUE(book->Reopen());
+  const std::string nsiInSql = rt::text::replaceAll(nsi, "\"", "\"\"");  // inside a quoted table name
   EXPECT_EQ(book->QuerySub.SQL.Text(),
-            "SELECT s.*, o.*\nFROM \"" + nsi + "\\PDK.DBF\" s LEFT JOIN \"" + nsi +
+            "SELECT s.*, o.*\nFROM \"" + nsiInSql + "\\PDK.DBF\" s LEFT JOIN \"" + nsiInSql +
                 "\\OBLIK.DBF\" o ON s.gr_oblik = o.gr_oblik\n Order by PDK_CODE");
   EXPECT_EQ(names(), (std::vector<std::string>{"Натрій їдкий (гідроксид натрію)", "Азоту діоксид",
                                                "Речовини у вигляді суспендованих твердих частинок"}));

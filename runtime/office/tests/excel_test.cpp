@@ -359,15 +359,15 @@ const char* kKeepTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
 // xlrd's view of the first-row cells of the second sheet: notes, formatted
 // text runs, and the visibility of each sheet.
 std::string xlrdView(const std::string& path) {
-  std::string cmd = "/usr/bin/python3 -c \"import sys, xlrd\n"
-                    "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                    "s = b.sheet_by_index(1)\n"
-                    "print([x.visibility for x in b.sheets()])\n"
-                    "print(sorted((k, n.text) for k, n in s.cell_note_map.items()))\n"
-                    "print(sorted(s.rich_text_runlist_map))\n"
-                    "print([s.cell_value(0, c) for c in range(5)])\" '" +
-                    path + "'";
-  return commandOutput(cmd);
+  return commandOutput({"/usr/bin/python3", "-c",
+                        "import sys, xlrd\n"
+                        "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                        "s = b.sheet_by_index(1)\n"
+                        "print([x.visibility for x in b.sheets()])\n"
+                        "print(sorted((k, n.text) for k, n in s.cell_note_map.items()))\n"
+                        "print(sorted(s.rich_text_runlist_map))\n"
+                        "print([s.cell_value(0, c) for c in range(5)])",
+                        path});
 }
 
 // Many puts on one sheet go out as rectangles; the cells among them that no
@@ -434,13 +434,14 @@ TEST_F(ExcelTest, FillDownCopiesTheTopRow) {
   EXPECT_EQ(s.Cells(5, 3).Text(), "жирний");
   book.SaveAs(path("fill.xls"), kXlExcel8);
   book.Close();
-  EXPECT_EQ(commandOutput("/usr/bin/python3 -c \"import sys, xlrd\n"
-                          "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
-                          "s = b.sheet_by_index(1)\n"
-                          "print(sorted(k for k in s.cell_note_map))\n"
-                          "print(sorted(s.rich_text_runlist_map))\n"
-                          "print(sorted(s.merged_cells))\" '" +
-                          path("fill.xls") + "'"),
+  EXPECT_EQ(commandOutput({"/usr/bin/python3", "-c",
+                           "import sys, xlrd\n"
+                           "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+                           "s = b.sheet_by_index(1)\n"
+                           "print(sorted(k for k in s.cell_note_map))\n"
+                           "print(sorted(s.rich_text_runlist_map))\n"
+                           "print(sorted(s.merged_cells))",
+                           path("fill.xls")}),
             "[(0, 1), (1, 1), (2, 1), (3, 1), (4, 1), (5, 1)]\n"
             "[(0, 2), (1, 2), (2, 2), (3, 2), (4, 2), (5, 2)]\n"
             "[(0, 1, 6, 8), (1, 2, 6, 8), (2, 3, 6, 8), (3, 4, 6, 8), (4, 5, 6, 8), (5, 6, 6, 8), (7, 8, 6, 8), (8, 9, 6, 8), "

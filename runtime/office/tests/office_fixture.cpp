@@ -4,10 +4,10 @@
 
 #include "runtime/office/excel.h"
 #include "runtime/office/word.h"
+#include "runtime/os/testing/run.h"
 #include "runtime/paths/paths.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -74,10 +74,9 @@ fs::path convert(const std::string& path, const std::string& to) {
   fs::path out = src.parent_path() / ("converted_" + src.filename().string());
   fs::create_directories(out);
   fs::path profile = src.parent_path() / "reader_profile";
-  std::string cmd = "'" TARSA_SOURCE_DIR "/scripts/soffice-convert' '" + profile.string() + "' --convert-to '" + to +
-                    "' --outdir '" + out.string() + "' '" + path + "' >/dev/null 2>&1";
-  int rc = std::system(cmd.c_str());
-  EXPECT_EQ(rc, 0) << cmd;
+  const os::testing::ProgramRun run = os::testing::runMerged({TARSA_SOURCE_DIR "/scripts/soffice-convert", profile.string(),
+                                                              "--convert-to", to, "--outdir", out.string(), path});
+  EXPECT_EQ(run.status, 0) << "converting " << path << " to " << to << ":\n" << run.out;
   return out;
 }
 
@@ -116,17 +115,14 @@ std::string documentAsFlatXml(const std::string& path) {
   return {};
 }
 
-std::string commandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << command << "\n" << out;
-  } else {
-    ADD_FAILURE() << "cannot run " << command;
+std::string commandOutput(const std::vector<std::string>& argv) {
+  const os::testing::ProgramRun run = os::testing::runMerged(argv);
+  if (!run.ok()) {
+    std::string words;
+    for (const auto& a : argv) words += " [" + a + "]";
+    ADD_FAILURE() << "status " << run.status << " of" << words << "\n" << run.out << run.err;
   }
-  return out;
+  return run.out;
 }
 
 }  // namespace rt::office::testing

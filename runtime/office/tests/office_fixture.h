@@ -39,8 +39,8 @@ std::string documentAsText(const std::string& path);
 // Converts a text document to a flat OpenDocument text (.fodt) the same way
 // and returns its XML.
 std::string documentAsFlatXml(const std::string& path);
-// What a shell command prints (standard output and error); a failing command
-// fails the test.
-std::string commandOutput(const std::string& command);
+// What a program run with these arguments (no shell) prints, standard
+// output and error together; a failing run fails the test.
+std::string commandOutput(const std::vector<std::string>& argv);
 
 }  // namespace rt::office::testing

@@ -13,6 +13,7 @@
 #include "runtime/office/excel.h"
 #include "runtime/office/tests/office_fixture.h"
 #include "runtime/office/word.h"
+#include "runtime/os/testing/run.h"
 
 namespace rt::office::testing {
 namespace {
@@ -168,10 +169,12 @@ TEST_F(ServerTest, ServerShowingADocumentOutlivesTheProgram) {
   // Under a display of its own: the program ends, then the processes of its
   // server are listed, and ended here. Xvfb picks a free display itself and
   // writes its number (xvfb-run -a can pick the number another test's server
-  // is taking at the same moment, and then fails to start).
+  // is taking at the same moment, and then fails to start). The script's
+  // output goes to files: the server it leaves would hold a pipe open.
   std::string script = path("run.sh");
   writeFile(script,
             "#!/bin/sh\n"
+            "exec >/dev/null 2>\"$2.err\"\n"
             "Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>\"$2.display\" 2>\"$2.xvfb\" &\n"
             "xvfb=$!\n"
             "i=0; while [ ! -s \"$2.display\" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
@@ -183,12 +186,11 @@ TEST_F(ServerTest, ServerShowingADocumentOutlivesTheProgram) {
             "ps -eo pgid=,comm= | awk -v g=\"$group\" '$1 == g { print $2 }' > \"$2\"\n"
             "kill $xvfb\n");
   ::chmod(script.c_str(), 0755);
-  std::string cmd = "'" + script + "' '" TARSA_OFFICE_SHOWN_DOCUMENT "' '" + path("left.txt") + "' 2>'" +
-                    path("run.err") + "' >/dev/null";
-  int rc = std::system(cmd.c_str());
+  const rt::os::testing::ProgramRun run =
+      rt::os::testing::runProgram({script, TARSA_OFFICE_SHOWN_DOCUMENT, path("left.txt")});
   long group = std::atol(readFile(path("left.txt.group")).c_str());
   if (group > 0) ::kill(static_cast<pid_t>(-group), SIGKILL);
-  ASSERT_EQ(rc, 0) << cmd << "\n" << readFile(path("run.err")) << readFile(path("left.txt.xvfb"));
+  ASSERT_EQ(run.status, 0) << run.err << readFile(path("left.txt.err")) << readFile(path("left.txt.xvfb"));
   EXPECT_NE(readFile(path("left.txt")).find("soffice.bin"), std::string::npos) << readFile(path("left.txt"));
 }
 
@@ -199,9 +201,32 @@ TEST_F(ServerTest, FileHeldByAnotherOfficeProgramIsOpen) {
   writeFile(file, "x");
   std::string lock = path(".~lock.t4_1.xls#");
   EXPECT_FALSE(isDocumentOpen(file));
+  // A field as the lock holds it: a comma, semicolon or backslash escaped.
+  auto escaped = [](const std::string& field) {
+    std::string e;
+    for (char ch : field) e += (ch == ',' || ch == ';' || ch == '\\' ? "\\" : "") + std::string(1, ch);
+    return e;
+  };
+  const std::string here = escaped(dir_.string());
   // Live: its profile folder exists, or it comes from another machine.
-  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file://" + dir_.string() + ";");
+  writeFile(lock, std::string(",user,") + host + ",21.12.2026 10:00,file://" + here + ";");
   EXPECT_TRUE(isDocumentOpen(dir_.string() + "\\t4_1.xls"));
+  // Escaped commas and semicolons in a user's name, in a folder of the
+  // profile.
+  std::filesystem::create_directories(dir_ / "профіль, 1; б");
+  struct Escaped {
+    std::string user, profile;
+    bool live;
+  };
+  for (const Escaped& c : {Escaped{"Петренко\\, Іван", here, true},
+                           Escaped{"Петренко\\, Іван\\; \\\\", "/no/such/profile", false},
+                           Escaped{"user", here + "/профіль\\, 1\\; б", true},
+                           Escaped{"user", here + "/профіль\\, 2", false}}) {
+    SCOPED_TRACE(c.user + " " + c.profile);
+    writeFile(lock, "," + c.user + "," + host + ",21.12.2026 10:00,file://" + c.profile + ";");
+    EXPECT_EQ(isDocumentOpen(file), c.live);
+    EXPECT_EQ(std::filesystem::exists(lock), c.live);  // a stale lock is removed
+  }
   writeFile(lock, ",user,elsewhere,21.12.2026 10:00,file:///no/such/profile;");
   EXPECT_TRUE(isDocumentOpen(file));
   // Such a file is not written over.

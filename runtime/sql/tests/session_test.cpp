@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/os/testing/run.h"
 #include "runtime/sql/sql.h"
 #include "runtime/sql/tests/memtable.h"
 
@@ -349,14 +350,13 @@ TEST(SessionFiles, DBaseTableOnDisk) {
   EXPECT_EQ(r.columns[0].originTable, dir + "/Sub/Items.dbf");
 
   // Read back with an independent reader.
-  const std::string out = dir + "/out.txt";
-  const std::string cmd = "/usr/bin/python3 -c \"import dbf; t = dbf.Table('" + dir +
-                          "/Sub/Items.dbf'); t.open(); print('|'.join(str(r.name).strip() + ':' + str(r.qty) for r in t))\" > " +
-                          out + " 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream in(out);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "Цегла:12.5|Глина:3.0\n");
+  const rt::os::testing::ProgramRun read = rt::os::testing::runMerged(
+      {"/usr/bin/python3", "-c",
+       "import dbf, sys; t = dbf.Table(sys.argv[1]); t.open(); "
+       "print('|'.join(str(r.name).strip() + ':' + str(r.qty) for r in t))",
+       dir + "/Sub/Items.dbf"});
+  ASSERT_EQ(read.status, 0) << read.out;
+  EXPECT_EQ(read.out, "Цегла:12.5|Глина:3.0\n");
 
   // A Paradox table beside it, joined with the dBase one.
   tables::Table::create(dir + "/Sub/Px.db", {str("NAME", 20), memo("NOTE"), integer("N")});

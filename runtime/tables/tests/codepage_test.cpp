@@ -41,7 +41,7 @@ Sample python(const std::string& codec, const std::string& text) {
       "print(b.decode(c).encode('utf-8').hex())\n";
   int st = -1;
   const std::string out =
-      testutil::run("/usr/bin/python3 -c \"" + script + "\" '" + codec + "' '" + text + "' 2>&1", &st);
+      testutil::run({"/usr/bin/python3", "-c", script, codec, text}, &st);
   const std::size_t nl = out.find('\n');
   if (st != 0 || nl == std::string::npos) return {"python failed: " + out, ""};
   return {fromHex(out.substr(0, nl)), fromHex(out.substr(nl + 1))};

@@ -23,6 +23,7 @@ using testutil::rowsOf;
 namespace {
 
 const std::string kPython = "/usr/bin/python3";
+const std::string kDbfRows = TARSA_SOURCE_DIR "/runtime/tables/tests/dbf_rows.py";
 
 std::string corpus(const std::string& rel) { return testutil::testdata("corpus/" + rel); }
 
@@ -175,8 +176,8 @@ TEST(Corpus, DBaseReadsAsPythonDbfDoes) {
     SCOPED_TRACE(c.file);
     const std::string path = corpus(c.file);
     int st = -1;
-    const std::string out = testutil::run(kPython + " '" + TARSA_SOURCE_DIR "/runtime/tables/tests/dbf_rows.py' '" + path +
-                                              "' " + c.codePage + " 2>&1",
+    const std::string out = testutil::run(*c.codePage ? std::vector<std::string>{kPython, kDbfRows, path, c.codePage}
+                                                        : std::vector<std::string>{kPython, kDbfRows, path},
                                           &st);
     ASSERT_EQ(st, 0) << out;
     const std::vector<std::string> theirs = linesOf(out);
@@ -223,9 +224,14 @@ TEST(Corpus, ParadoxReadsAsPxlibDoes) {
     SCOPED_TRACE(c.file);
     const std::string path = corpus(c.file);
     const std::string mb = *c.blobFile ? std::filesystem::path(path).parent_path().string() + "/" + c.blobFile : "";
-    int st = -1;
-    const std::string out = testutil::run(std::string(c.utf8 ? "PXCHECK_UTF8=1 " : "") + "'" PXCHECK_EXE "' '" + path + "' " + (mb.empty() ? "" : "'" + mb + "'") + " 2>&1", &st);
-    ASSERT_EQ(st, 0) << out;
+    std::vector<std::string> argv = {PXCHECK_EXE, path};
+    if (!mb.empty()) argv.push_back(mb);
+    rt::os::testing::RunOptions options;
+    options.errors = rt::os::testing::Errors::Merged;
+    if (c.utf8) options.env = {"PXCHECK_UTF8=1"};
+    const rt::os::testing::ProgramRun run = rt::os::testing::runProgram(argv, options);
+    const std::string& out = run.out;
+    ASSERT_EQ(run.status, 0) << out;
     std::vector<std::string> lines = linesOf(out);
     ASSERT_FALSE(lines.empty());
     // The field types from the first line, NAME:TYPE:LEN,...

@@ -127,8 +127,7 @@ TEST(DBaseWrite, CreateAppendReadBack) {
   EXPECT_EQ(bytes.size(), 32u * 6 + 1 + 3 * (1 + 20 + 10 + 8 + 1 + 10) + 1);
 
   // An independent reader: Python's dbf module.
-  std::string out = testutil::run(kPython + " -c \"import dbf,sys\nt=dbf.Table('" + p +
-                                  "')\nt.open()\nfor r in t: print(repr(tuple(r)))\" 2>&1");
+  std::string out = testutil::run({kPython, "-c", "import dbf,sys\nt=dbf.Table(sys.argv[1])\nt.open()\nfor r in t: print(repr(tuple(r)))", p});
   EXPECT_EQ(out,
             "('Київ                ', 12.5, datetime.date(2024, 2, 29), True, 'перший\\r\\nрядок')\n"
             "('                    ', None, None, None, '')\n"
@@ -139,10 +138,12 @@ TEST(DBaseWrite, ReadsWhatPythonDbfWrites) {
   TempDir dir;
   const std::string p = dir / "py.dbf";
   int st = 0;
-  std::string out = testutil::run(kPython + " -c \"import dbf,datetime\nt=dbf.Table('" + p +
-                                      "', 'NAME C(10); N N(8,3); D D; L L; M M', codepage='cp1251', dbf_type='db3')\n"
-                                      "t.open(dbf.READ_WRITE)\nt.append(('Тест', 1.25, datetime.date(2001,2,3), True, "
-                                      "'memo text'))\nt.append(('b', -7, None, False, ''))\nt.close()\" 2>&1",
+  std::string out = testutil::run({kPython, "-c",
+                                   "import dbf,datetime,sys\nt=dbf.Table(sys.argv[1], "
+                                   "'NAME C(10); N N(8,3); D D; L L; M M', codepage='cp1251', dbf_type='db3')\n"
+                                   "t.open(dbf.READ_WRITE)\nt.append(('Тест', 1.25, datetime.date(2001,2,3), True, "
+                                   "'memo text'))\nt.append(('b', -7, None, False, ''))\nt.close()",
+                                   p},
                                   &st);
   ASSERT_EQ(st, 0) << out;
   auto t = Table::open(p);
@@ -154,8 +155,7 @@ TEST(DBaseWrite, ReadsWhatPythonDbfWrites) {
   // Appended here, read back there.
   Table::open(p, OpenMode::ReadWrite)
       ->append({Value::string("Ще"), Value::real(0.125), Value::null(), Value::null(), Value::string("more")});
-  out = testutil::run(kPython + " -c \"import dbf\nt=dbf.Table('" + p +
-                          "')\nt.open()\nfor r in t: print(repr((r[0].strip(), r[1], r[4])))\" 2>&1");
+  out = testutil::run({kPython, "-c", "import dbf,sys\nt=dbf.Table(sys.argv[1])\nt.open()\nfor r in t: print(repr((r[0].strip(), r[1], r[4])))", p});
   EXPECT_EQ(out, "('Тест', 1.25, 'memo text')\n('b', -7.0, '')\n('Ще', 0.125, 'more')\n");
 }
 
@@ -409,7 +409,7 @@ std::string foxProTable(const std::vector<std::pair<std::string, unsigned char>>
 
 std::string dbfRows(const std::string& path) {
   int st = -1;
-  std::string out = testutil::run(kPython + " '" TARSA_SOURCE_DIR "/runtime/tables/tests/dbf_rows.py' '" + path + "' 2>&1", &st);
+  std::string out = testutil::run({kPython, TARSA_SOURCE_DIR "/runtime/tables/tests/dbf_rows.py", path}, &st);
   return st == 0 ? out : "dbf_rows.py failed: " + out;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/os/testing/run.h"
 #include "runtime/tables/table.h"
 #include "runtime/text/datetime.h"
 
@@ -118,17 +119,12 @@ inline void writeAll(const std::string& path, const std::string& data) {
   out << data;
 }
 
-// Runs a shell command; returns its standard output, sets *status.
-inline std::string run(const std::string& cmd, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = ::pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+// Runs a program with these arguments (no shell); returns its standard
+// output and error, sets *status.
+inline std::string run(const std::vector<std::string>& argv, int* status = nullptr) {
+  const rt::os::testing::ProgramRun r = rt::os::testing::runMerged(argv);
+  if (status) *status = r.status;
+  return r.out + r.err;
 }
 
 }  // namespace testutil

@@ -14,10 +14,15 @@ namespace {
 // A LibreOffice convert in the test's folder (scripts/soffice-convert: one
 // at a time, tried again only when LibreOffice itself fails); returns its
 // output and sets *status.
-std::string soffice(const testutil::TempDir& dir, const std::string& args, int* status) {
-  return testutil::run("cd '" + dir.path() + "' && '" TARSA_SOURCE_DIR "/scripts/soffice-convert' '" + dir.path() +
-                           "/profile' " + args + " 2>&1",
-                       status);
+std::string soffice(const testutil::TempDir& dir, const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {TARSA_SOURCE_DIR "/scripts/soffice-convert", dir / "profile"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  rt::os::testing::RunOptions options;
+  options.errors = rt::os::testing::Errors::Merged;
+  options.dir = dir.path();
+  const rt::os::testing::ProgramRun run = rt::os::testing::runProgram(argv, options);
+  *status = run.status;
+  return run.out;
 }
 
 }  // namespace
@@ -40,7 +45,7 @@ TEST(DBaseLibreOffice, CalcReadsWrittenTable) {
   }
   int st = -1;
   std::string log =
-      soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() + "/out' calc.dbf", &st);
+      soffice(dir, {"--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir / "out", "calc.dbf"}, &st);
   ASSERT_EQ(st, 0) << log;
   EXPECT_EQ(testutil::readAll(dir / "out/calc.csv"),
             "\"NAME,C,20\",\"QTY,N,10,2\",\"D,D\",\"OK,L\",\"NOTE,M\"\n"
@@ -58,7 +63,7 @@ TEST(DBaseLibreOffice, CalcReadsRowAppendedToDBaseIV) {
                 Value::logical(false), Value::real(0.25), Value::string("new memo text")});
   int st = -1;
   std::string log = soffice(
-      dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + dir.path() + "/out' dbase_8b.dbf", &st);
+      dir, {"--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir / "out", "dbase_8b.dbf"}, &st);
   ASSERT_EQ(st, 0) << log;
   std::string csv = testutil::readAll(dir / "out/dbase_8b.csv");
   EXPECT_NE(csv.find("\nAdded,2.50,02/03/01,FALSE,0.250000000000000000,new memo text\n"), std::string::npos) << csv;
@@ -72,7 +77,7 @@ TEST(DBaseLibreOffice, ReadsAndAppendsToWhatCalcWrites) {
   auto convert = [&](const std::string& from, const std::string& to, const std::string& file) {
     int st = -1;
     std::string log =
-        soffice(dir, "--infilter='" + from + "' --convert-to '" + to + "' --outdir '" + dir.path() + "/out' " + file, &st);
+        soffice(dir, {"--infilter=" + from, "--convert-to", to, "--outdir", dir / "out", file}, &st);
     EXPECT_EQ(st, 0) << log;
   };
   convert("CSV:44,34,76,1", "dbf:dBase:34", "calc.csv");  // 34: Windows-1251

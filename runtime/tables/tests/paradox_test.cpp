@@ -23,7 +23,9 @@ namespace {
 
 std::string pxcheck(const std::string& db, const std::string& mb = {}) {
   int st = 0;
-  std::string out = testutil::run(std::string(PXCHECK_EXE) + " '" + db + "' " + (mb.empty() ? "" : "'" + mb + "'") + " 2>&1", &st);
+  std::vector<std::string> argv = {PXCHECK_EXE, db};
+  if (!mb.empty()) argv.push_back(mb);
+  std::string out = testutil::run(argv, &st);
   return st == 0 ? out : "pxcheck failed: " + out;
 }
 
@@ -190,7 +192,7 @@ TEST(ParadoxWrite, ReadsAndAppendsToWhatPxlibWrites) {
   TempDir dir;
   const std::string p = dir / "PX.DB";
   int st = -1;
-  testutil::run(std::string(PXWRITE_EXE) + " '" + p + "' '" + dir / "PX.MB" + "'", &st);
+  testutil::run({PXWRITE_EXE, p, dir / "PX.MB"}, &st);
   ASSERT_EQ(st, 0);
   const std::string memo(3000, 'm');
   {

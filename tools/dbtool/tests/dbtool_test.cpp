@@ -11,8 +11,10 @@ using testutil::TempDir;
 
 namespace {
 
-std::string tool(const std::string& args, int* status) {
-  return testutil::run(std::string(DBTOOL_EXE) + " " + args + " 2>&1", status);
+std::string tool(const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {DBTOOL_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testutil::run(argv, status);
 }
 
 }  // namespace
@@ -25,7 +27,7 @@ TEST(Dbtool, CreateLoadDumpRoundTrip) {
     const bool px = std::string(name) == "t.db";
     const std::string spec = px ? "NAME:A:20,QTY:N,S:S,L:I,D:D,OK:L,NOTE:M:10" : "NAME:C:20,QTY:N:12:4,S:N:6,L:N:11,D:D,OK:L,NOTE:M";
     int st = -1;
-    tool("create " + p + " '" + spec + "'", &st);
+    tool({"create", p, spec}, &st);
     ASSERT_EQ(st, 0);
     const std::string csv =
         "NAME,QTY,S,L,D,OK,NOTE\r\n"
@@ -33,11 +35,11 @@ TEST(Dbtool, CreateLoadDumpRoundTrip) {
         ",0.5,,,,F,\r\n"
         "x,-12.25,1,0,1900-01-01,,memo\r\n";
     testutil::writeAll(dir / "in.csv", csv);
-    tool("load " + p + " " + dir / "in.csv", &st);
+    tool({"load", p, dir / "in.csv"}, &st);
     ASSERT_EQ(st, 0);
-    EXPECT_EQ(tool("dump " + p, &st), csv);
+    EXPECT_EQ(tool({"dump", p}, &st), csv);
     EXPECT_EQ(st, 0);
-    EXPECT_EQ(tool("fields " + p, &st),
+    EXPECT_EQ(tool({"fields", p}, &st),
               px ? "NAME:A:20\nQTY:N:8\nS:S:2\nL:I:4\nD:D:4\nOK:L:1\nNOTE:M:10\n"
                  : "NAME:C:20\nQTY:N:12:4\nS:N:6\nL:N:11\nD:D:8\nOK:L:1\nNOTE:M:10\n");
   }
@@ -46,18 +48,18 @@ TEST(Dbtool, CreateLoadDumpRoundTrip) {
 TEST(Dbtool, Errors) {
   TempDir dir;
   int st = 0;
-  EXPECT_EQ(tool("create " + dir / "x.txt" + " A:C:5", &st), "dbtool: " + dir / "x.txt" + ": the name must end in .db (Paradox) or .dbf (dBase)\n");
+  EXPECT_EQ(tool({"create", dir / "x.txt", "A:C:5"}, &st), "dbtool: " + dir / "x.txt" + ": the name must end in .db (Paradox) or .dbf (dBase)\n");
   EXPECT_EQ(st, 1);
-  EXPECT_EQ(tool("create " + dir / "x.dbf" + " A:Q:5", &st), "dbtool: bad field \"A:Q:5\": unknown type Q\n");
-  EXPECT_EQ(tool("create " + dir / "x.dbf" + " A:C", &st), "dbtool: bad field \"A:C\": a size is needed\n");
-  tool("create " + dir / "x.dbf" + " A:N:5", &st);
+  EXPECT_EQ(tool({"create", dir / "x.dbf", "A:Q:5"}, &st), "dbtool: bad field \"A:Q:5\": unknown type Q\n");
+  EXPECT_EQ(tool({"create", dir / "x.dbf", "A:C"}, &st), "dbtool: bad field \"A:C\": a size is needed\n");
+  tool({"create", dir / "x.dbf", "A:N:5"}, &st);
   testutil::writeAll(dir / "bad.csv", "A\r\n1\r\nabc\r\n");
-  EXPECT_EQ(tool("load " + dir / "x.dbf" + " " + dir / "bad.csv", &st),
+  EXPECT_EQ(tool({"load", dir / "x.dbf", dir / "bad.csv"}, &st),
             "dbtool: " + dir / "bad.csv" + ": line 3: field A: cannot read \"abc\" as Number\n");
-  EXPECT_EQ(tool("dump " + dir / "x.dbf", &st), "A\r\n");  // no row of the file was loaded
+  EXPECT_EQ(tool({"dump", dir / "x.dbf"}, &st), "A\r\n");  // no row of the file was loaded
   testutil::writeAll(dir / "bad.csv", "B\r\n1\r\n");
-  EXPECT_EQ(tool("load " + dir / "x.dbf" + " " + dir / "bad.csv", &st), "dbtool: " + dir / "bad.csv" + ": the table has no field B\n");
-  EXPECT_EQ(tool("dump " + dir / "none.dbf", &st), "dbtool: " + dir / "none.dbf" + ": the table does not exist\n");
+  EXPECT_EQ(tool({"load", dir / "x.dbf", dir / "bad.csv"}, &st), "dbtool: " + dir / "bad.csv" + ": the table has no field B\n");
+  EXPECT_EQ(tool({"dump", dir / "none.dbf"}, &st), "dbtool: " + dir / "none.dbf" + ": the table does not exist\n");
   EXPECT_EQ(st, 1);
 }
 
@@ -89,7 +91,7 @@ TEST(Dbtool, FieldsPrintTheFilesOwnTypeLetters) {
   };
   for (const auto& c : cases) {
     int st = -1;
-    EXPECT_EQ(tool("fields '" + testutil::testdata(std::string("corpus/") + c.file) + "'", &st), c.fields) << c.file;
+    EXPECT_EQ(tool({"fields", testutil::testdata(std::string("corpus/") + c.file)}, &st), c.fields) << c.file;
     EXPECT_EQ(st, 0);
   }
 }
@@ -109,13 +111,13 @@ TEST(Dbtool, LoadChecksEveryRowBeforeTheFirstAppend) {
     SCOPED_TRACE(c.file);
     int st = -1;
     const std::string p = dir / c.file;
-    tool("create " + p + " " + c.spec, &st);
+    tool({"create", p, c.spec}, &st);
     ASSERT_EQ(st, 0);
-    EXPECT_EQ(tool("load " + p + " " + dir / "in.csv", &st),
+    EXPECT_EQ(tool({"load", p, dir / "in.csv"}, &st),
               "dbtool: " + dir / "in.csv" + ": line 4: " + p + ": field NAME: the text has characters that code page " +
                   c.codePage + " cannot hold: Ω\n");
     EXPECT_EQ(st, 1);
-    EXPECT_EQ(tool("dump " + p, &st), "NAME,N\r\n");
+    EXPECT_EQ(tool({"dump", p}, &st), "NAME,N\r\n");
   }
 }
 
@@ -127,23 +129,23 @@ TEST(Dbtool, MakeFromLayoutFiles) {
   testutil::writeAll(dir / "b.txt", "table OTHER.DB\n  A:N\n");
   testutil::writeAll(dir / "sites.csv", "NUM,NAME,MAIL\r\n2,Об'єкт і склад,i'm@x\r\n");
   int st = -1;
-  tool("make --csv " + dir / "sites.csv" + " " + dir / "sites.dbf" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
+  tool({"make", "--csv", dir / "sites.csv", dir / "sites.dbf", dir / "a.txt", dir / "b.txt"}, &st);
   ASSERT_EQ(st, 0);
-  EXPECT_EQ(tool("dump " + dir / "sites.dbf", &st), "NUM,NAME,MAIL\r\n1,Ки#в,\r\n2,Об$27їкт ў склад,i'm@x\r\n");
+  EXPECT_EQ(tool({"dump", dir / "sites.dbf"}, &st), "NUM,NAME,MAIL\r\n1,Ки#в,\r\n2,Об$27їкт ў склад,i'm@x\r\n");
   // A table as it was filled in: the CSV's rows in place of the seed rows.
   std::filesystem::create_directory(dir / "filled");
-  tool("make --csv " + dir / "sites.csv" + " --no-seeds " + dir / "filled/SITES.DBF" + " " + dir / "a.txt", &st);
+  tool({"make", "--csv", dir / "sites.csv", "--no-seeds", dir / "filled/SITES.DBF", dir / "a.txt"}, &st);
   ASSERT_EQ(st, 0);
-  EXPECT_EQ(tool("dump " + dir / "filled/SITES.DBF", &st), "NUM,NAME,MAIL\r\n2,Об$27їкт ў склад,i'm@x\r\n");
-  EXPECT_EQ(tool("fields " + dir / "other.db", &st).substr(0, 7), "dbtool:");  // only the table named is made
-  tool("make " + dir / "other.db" + " " + dir / "a.txt" + " " + dir / "b.txt", &st);
+  EXPECT_EQ(tool({"dump", dir / "filled/SITES.DBF"}, &st), "NUM,NAME,MAIL\r\n2,Об$27їкт ў склад,i'm@x\r\n");
+  EXPECT_EQ(tool({"fields", dir / "other.db"}, &st).substr(0, 7), "dbtool:");  // only the table named is made
+  tool({"make", dir / "other.db", dir / "a.txt", dir / "b.txt"}, &st);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(tool("layouts " + dir / "a.txt" + " " + dir / "b.txt", &st), "SITES.DBF\nOTHER.DB\n");
+  EXPECT_EQ(tool({"layouts", dir / "a.txt", dir / "b.txt"}, &st), "SITES.DBF\nOTHER.DB\n");
 
-  EXPECT_EQ(tool("make " + dir / "none.dbf" + " " + dir / "a.txt", &st), "dbtool: no layout of none.dbf in the layout files\n");
+  EXPECT_EQ(tool({"make", dir / "none.dbf", dir / "a.txt"}, &st), "dbtool: no layout of none.dbf in the layout files\n");
   EXPECT_EQ(st, 1);
   testutil::writeAll(dir / "c.txt", "table SITES.DBF\n  NUM:N:4:0\n");
-  EXPECT_EQ(tool("layouts " + dir / "a.txt" + " " + dir / "c.txt", &st),
+  EXPECT_EQ(tool({"layouts", dir / "a.txt", dir / "c.txt"}, &st),
             "dbtool: " + dir / "c.txt" + ":1: table SITES.DBF is declared twice\n");
   EXPECT_EQ(st, 1);
 }

@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/os/testing/run.h"
 #include "tools/tmpltool/fods.h"
 #include "tools/tmpltool/sheet.h"
 
 namespace tmpltool {
 namespace {
-
-// A path as one word of a shell command, whatever it holds (a quote in the
-// temporary folder's name).
-std::string shellWord(const std::string& path) {
-  std::string word = "'";
-  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
-}
 
 // A source of the given table lines under a few directives.
 std::string source(const std::string& directives, const std::string& table) {
@@ -199,7 +192,8 @@ TEST(Tmpltool, TemplateIniAndFlatSpreadsheet) {
   EXPECT_EQ(xml.find("{"), std::string::npos);
   const auto file = std::filesystem::temp_directory_path() / ("tmpltool_test_" + std::to_string(::getpid()) + ".fods");
   std::ofstream(file) << xml;
-  EXPECT_EQ(std::system(("xmllint --noout " + shellWord(file.string())).c_str()), 0);
+  const rt::os::testing::ProgramRun lint = rt::os::testing::runMerged({"xmllint", "--noout", file.string()});
+  EXPECT_EQ(lint.status, 0) << lint.out;
   std::filesystem::remove(file);
 }
 
@@ -233,7 +227,8 @@ TEST(Tmpltool, TextFormatFlag) {
   EXPECT_EQ(count("style:data-style-name=\"NText\""), 4u);
   const auto file = std::filesystem::temp_directory_path() / ("tmpltool_text_" + std::to_string(::getpid()) + ".fods");
   std::ofstream(file) << xml;
-  EXPECT_EQ(std::system(("xmllint --noout " + shellWord(file.string())).c_str()), 0);
+  const rt::os::testing::ProgramRun lint = rt::os::testing::runMerged({"xmllint", "--noout", file.string()});
+  EXPECT_EQ(lint.status, 0) << lint.out;
   std::filesystem::remove(file);
   // A sheet without the flag has no data style.
   EXPECT_EQ(flatSpreadsheet(parse(source("columns 30", "caption | 001 |\n"), "t.sheet")).find("<number:"),
