@@ -160,7 +160,12 @@ bool SaveDocumentAs() {
 
 void SaveCheckpoint() {
   ++wordRouteCounts().checkpoints;
-  WordDoc->Save();
+  // A document unchanged since it was saved is on disk as it is (a guarded
+  // step right after another one's checkpoint): it is not written again.
+  if (!WordDoc->Saved() || WordDoc->FullName().empty()) {
+    WordDoc->Save();
+    ++wordRouteCounts().checkpointSaves;
+  }
   recordSave();
 }
 

@@ -131,11 +131,13 @@ void RestartWordAndReopen();
 void CheckpointAndReopen();
 
 // What the runs took since the counts were last reset: the checkpoints
-// (SaveCheckpoint), the reopens (RestartWordAndReopen) and the starts of the
-// office server made by StartWord. The speed bench reports them beside its
-// times; the chapters' tests count the restarts a chapter makes.
+// (SaveCheckpoint) and the saves they made (a document unchanged since its
+// last save is not written again), the reopens (RestartWordAndReopen) and the
+// starts of the office server made by StartWord. The speed bench reports them
+// beside its times; the chapters' tests count the restarts a chapter makes.
 struct WordRouteCounts {
   int checkpoints = 0;
+  int checkpointSaves = 0;
   int reopens = 0;
   int serverStarts = 0;
 };

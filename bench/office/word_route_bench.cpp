@@ -7,7 +7,16 @@
 // saves itself: the workbook opened and closed and the document (with the
 // table) saved twice. Planned reopen: CheckpointAndReopen against the
 // document saved, closed and opened again. The medians of turns taken in
-// alternation are compared; the ratios are printed at the end.
+// alternation are compared; the ratios are printed at the end, then the
+// insertion's pieces. The route's document is changed when a step starts, so
+// both checkpoints write it.
+//
+// Five runs on a shared machine (load 5 to 9), ratio min / median: guarded
+// insertion 2.68 / 2.77 (2.67 / 2.89 before the hidden documents stopped
+// recording undo steps), planned reopen 0.98 / 1.07. Pieces, in ms: the
+// checkpoints 13 to 17 and 34 to 50, the workbook loaded and copied 50 to 61,
+// the paste 82 to 110, the font, width and caption 78 to 95, the paragraph
+// after and the close 13 to 19; the office's own load and two saves 95 to 108.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -95,17 +104,23 @@ Setup& setup() {
   return *s;
 }
 
+// A document changed since its last save, as the route's is when a step
+// starts (markers filled since the last checkpoint): the checkpoint writes
+// it, as the office's own save does.
+void changedSinceSaved() { docgen::WordDoc->SetSaved(false); }
+
 // A fresh run's document, saved, with the cursor on its empty line.
 void freshDocument() {
   Setup& s = setup();
   docgen::ReleaseOffice(true);
-  docgen::WordApp = WordApplication::Attach();
+  docgen::WordApp = docgen::StartWord();
   docgen::DocName = "bases2";
   docgen::WordDoc = docgen::WordApp->Documents().Add(s.rtf);
   docgen::SaveDocumentAs();
   docgen::ExcelApp = ExcelApplication::Attach();
   docgen::Selection().HomeKey(kWdStory);
   docgen::Selection().MoveDown(kWdLine, 1, kWdMove);
+  changedSinceSaved();
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -154,7 +169,12 @@ BENCHMARK(BM_GuardedInsertion60)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PlannedReopen(benchmark::State& state) {
   freshDocument();
   docgen::InsertTableGuarded({.workbook = "t6_1.xls", .caption = "Таблиця 6.1", .paragraphAfter = true});
-  for (auto _ : state) plannedReopen();
+  for (auto _ : state) {
+    state.PauseTiming();
+    changedSinceSaved();
+    state.ResumeTiming();
+    plannedReopen();
+  }
 }
 BENCHMARK(BM_PlannedReopen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -169,6 +189,7 @@ void printRatios(int turns) {
     freshDocument();
     insertion.push_back(guardedInsertion());
     insertionPeer.push_back(loadsAndSaves());
+    changedSinceSaved();
     reopen.push_back(plannedReopen());
     reopenPeer.push_back(saveCloseOpen());
   }
@@ -180,6 +201,44 @@ void printRatios(int turns) {
               rp, ri / rp);
 }
 
+// Where a guarded insertion's time goes: its pieces one after the other, as
+// InsertTable makes them, the medians of their own turns.
+void printInsertionPieces(int turns) {
+  enum { Checkpoint1, Workbook, Paste, Finish, Rest, Checkpoint2, Count };
+  const char* names[Count] = {"checkpoint", "workbook opened and copied", "paste",
+                              "font, width and caption", "paragraph after, workbook closed", "checkpoint"};
+  std::vector<std::vector<double>> laps(Count);
+  const docgen::TableInsertion table{.workbook = "t6_1.xls", .caption = "Таблиця 6.1", .paragraphAfter = true};
+  for (int i = 0; i < turns; ++i) {
+    freshDocument();
+    auto t = Clock::now();
+    auto lap = [&](int piece) {
+      const auto now = Clock::now();
+      laps[piece].push_back(ms(now - t));
+      t = now;
+    };
+    docgen::SaveCheckpoint();
+    lap(Checkpoint1);
+    docgen::OpenTableWorkbook(table.workbook);
+    lap(Workbook);
+    docgen::PasteTable();
+    lap(Paste);
+    docgen::FinishTable(table);
+    lap(Finish);
+    WordSelection sel = docgen::Selection();
+    sel.Tables().Item(1).Select();
+    sel.MoveDown(kWdLine, 1, kWdMove);
+    sel.TypeParagraph();
+    docgen::CloseTableWorkbook();
+    lap(Rest);
+    docgen::SaveCheckpoint();
+    lap(Checkpoint2);
+  }
+  std::printf("its pieces (ms):");
+  for (int p = 0; p < Count; ++p) std::printf("%s %s %.1f", p ? ";" : "", names[p], median(laps[p]));
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +247,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   printRatios(9);
+  printInsertionPieces(9);
   docgen::ReleaseOffice(true);
   docgen::ExcelApp.reset();
   benchmark::Shutdown();

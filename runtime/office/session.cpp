@@ -6,6 +6,8 @@
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -504,7 +506,22 @@ Reference<css::lang::XComponent> Session::load(const OUString& url, bool asTempl
 }
 
 void Session::applyView(DocBase& doc) {
-  if (serverOptions().headless || !doc.model.is()) return;
+  if (!doc.model.is()) return;
+  if (doc.role == Role::Text && doc.undoLocked == app(doc.role).visible) {
+    // The steps of a hidden run are never undone: recording them costs the
+    // server time on every change (the font of a pasted table over all its
+    // cells) and memory for as long as the run goes on. A document that is
+    // shown records its user's changes again.
+    Reference<css::document::XUndoManagerSupplier> us(doc.model, css::uno::UNO_QUERY);
+    if (us.is()) {
+      if (doc.undoLocked)
+        us->getUndoManager()->unlock();
+      else
+        us->getUndoManager()->lock();
+      doc.undoLocked = !doc.undoLocked;
+    }
+  }
+  if (serverOptions().headless) return;
   if (!doc.controller.is()) doc.controller = doc.model->getCurrentController();
   if (!doc.controller.is()) return;
   Reference<css::frame::XFrame> frame = doc.controller->getFrame();

@@ -72,6 +72,9 @@ struct DocBase {
   // The file the document was opened from or saved to last (its server
   // keeps a lock file beside it).
   std::string file;
+  // A text document records no undo steps while its application is hidden
+  // (Session::applyView).
+  bool undoLocked = false;
 };
 
 // Closes a document (saved first when `save` and it has a file) and
