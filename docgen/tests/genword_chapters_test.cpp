@@ -860,8 +860,8 @@ TEST_F(WordChapterTest, CopyOfTheDescriptionArrivesWholeAndRenumbered) {
     EXPECT_NE(copy.find(expected), std::string::npos) << expected << "\n----\n" << copy;
     // The copy's whole text is the description's: from its first line to the
     // empty lines above the next chapter, the caption renumbered.
-    const std::string original = trimmed(spanOf(text, "Технологічні зв'язки", "3. Генеральний план", false));
-    std::string renumbered = original;
+    const std::string description = trimmed(spanOf(text, "Технологічні зв'язки", "3. Генеральний план", false));
+    std::string renumbered = description;
     if (mode == 2) renumbered = rt::text::replaceAll(renumbered, "Таблиця 1\n", "Таблиця 10\n");
     if (mode == 3) renumbered = rt::text::replaceAll(renumbered, "Таблиця 2.1\n", "Таблиця 13.4\n");
     EXPECT_EQ(trimmed(spanOf(text, "Опис виробництв (копія розділу 2):", "Відомості щодо сировини", true)), renumbered);
@@ -873,11 +873,11 @@ TEST_F(WordChapterTest, CopyOfTheDescriptionArrivesWholeAndRenumbered) {
     WordDoc->Save();
     const std::string xml = rt::office::testing::documentAsFlatXml(db_ + "/Docs/bases2.doc");
     const std::string body = xml.substr(xml.find("<office:body>"));
-    const std::string xmlOriginal = spanOf(body, "Технологічні зв", "Генеральний план", false);
+    const std::string xmlDescription = spanOf(body, "Технологічні зв", "Генеральний план", false);
     const std::string xmlCopy = spanOf(body, "(копія розділу 2):", "Відомості щодо сировини", true);
     for (const char* piece : {"<table:table ", "<draw:image"}) {
-      EXPECT_EQ(count(xmlOriginal, piece), piece[1] == 't' ? 2u : 1u) << piece;
-      EXPECT_EQ(count(xmlCopy, piece), count(xmlOriginal, piece)) << piece;
+      EXPECT_EQ(count(xmlDescription, piece), piece[1] == 't' ? 2u : 1u) << piece;
+      EXPECT_EQ(count(xmlCopy, piece), count(xmlDescription, piece)) << piece;
     }
     finish();
   }

@@ -125,4 +125,31 @@ std::string commandOutput(const std::vector<std::string>& argv) {
   return run.out;
 }
 
+std::string rtfText(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    unsigned cp = 0;
+    int n = 0;
+    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 1;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 2;
+    else cp = c & 0x07, n = 3;
+    for (int k = 1; k <= n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]) & 0x3F);
+    i += static_cast<size_t>(n) + 1;
+    out += "\\u" + std::to_string(static_cast<int>(cp > 32767 ? cp - 65536 : cp)) + "?";
+  }
+  return out;
+}
+
+std::string rtfDocument(const std::vector<std::string>& paragraphs) {
+  std::string s = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n";
+  for (auto& p : paragraphs) s += "\\pard " + rtfText(p) + "\\par\n";
+  return s + "}\n";
+}
+
 }  // namespace rt::office::testing

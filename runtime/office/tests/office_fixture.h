@@ -43,4 +43,9 @@ std::string documentAsFlatXml(const std::string& path);
 // output and error together; a failing run fails the test.
 std::string commandOutput(const std::vector<std::string>& argv);
 
+// RTF text with every character beyond ASCII as \uN?.
+std::string rtfText(const std::string& utf8);
+// An RTF document of the paragraphs, each in the one font.
+std::string rtfDocument(const std::vector<std::string>& paragraphs);
+
 }  // namespace rt::office::testing
