@@ -1,13 +1,15 @@
 // Per-edit costs of the data layer against raw SQLite on the same rows, at
 // two sizes (1x and 10x), side by side in one run:
 //   edit_bench [ROWS_1X]   (default 20000; 10x is ten times that)
-// For each size it times, per operation (the median of several rounds):
+// For each size it times, per operation (the mean of several rounds):
 // - an edited row posted through a Table data set (Locate by the key, Edit,
 //   a field set, Post) against an UPDATE by rowid in one transaction, and
 //   against the same UPDATE as its own transaction (autocommit), which is
-//   what a post does: each reaches the file, where other programs see it;
-//   the rollback journal on and synchronous=OFF, since a post writes the
-//   file in place without waiting for the disk (no fsync);
+//   what a post does: each reaches the file, where other programs see it.
+//   Autocommitted three ways, all with synchronous=OFF since a post never
+//   waits for the disk (no fsync): in place without a journal
+//   (journal_mode=OFF), which is how a post writes; with the rollback
+//   journal SQLite uses by default; with its write-ahead log;
 // - an appended row (Append, fields set, Post) against an INSERT, in one
 //   transaction and autocommitted likewise;
 // - a Locate and a Lookup by a key against an indexed SELECT of the row;
@@ -19,8 +21,10 @@
 //   update object writes each post by the key: Locate, Edit, a field set,
 //   Post) against SQLite's UPDATE by the indexed key, in one transaction
 //   and autocommitted;
-// and prints the ratios to SQLite and the growth from 1x to 10x. The
-// machine is often shared: compare the figures of one run.
+// and prints the ratios to SQLite and the growth from 1x to 10x. Every
+// timed UPDATE writes a value its row did not hold: SQLite writes nothing
+// for an UPDATE that leaves the row's bytes as they were. The machine is
+// often shared: compare the figures of one run.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -48,25 +52,42 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The median time of one call of `op` in microseconds: `rounds` rounds of
-// `per` calls each.
-double medianMicros(int rounds, int per, const std::function<void(int)>& op) {
-  std::vector<double> t;
+// The time of one call of `op` in microseconds: the mean of `rounds`
+// rounds of `per` calls each, after two calls untimed (a first Locate makes
+// its key index, a session's second run of a statement the copy of its
+// table). The mean, so that a cost that comes every so many calls (an
+// index made again) counts.
+double microsPerCall(int rounds, int per, const std::function<void(int)>& op) {
   int k = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const auto start = Clock::now();
+  op(k++);
+  op(k++);
+  const auto start = Clock::now();
+  for (int r = 0; r < rounds; ++r)
     for (int i = 0; i < per; ++i) op(k++);
-    t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / per);
-  }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / (rounds * per);
 }
+
+// The ways SQLite commits each statement on its own, as the autocommit
+// columns show them.
+struct Commit {
+  const char* mode;  // journal_mode
+  const char* label;
+};
+constexpr Commit kCommits[] = {{"off", "in place"}, {"delete", "journal"}, {"wal", "WAL"}};
+constexpr std::size_t kCommitCount = sizeof kCommits / sizeof kCommits[0];
 
 struct Case {
   std::string name;
   double ours = 0, sqlite = 0;
-  double autocommit = 0;  // SQLite, each statement its own transaction (0: not measured)
+  // SQLite, each statement its own transaction, per kCommits (0: not measured)
+  double autocommit[kCommitCount] = {};
 };
+
+// A value no row held before: each timed UPDATE changes its row.
+double freshValue() {
+  static double next = 1e9;
+  return next += 1;
+}
 
 // Sets the journal mode and synchronous setting; the mode in force.
 std::string journal(sqlite3* db, const char* mode, const char* sync) {
@@ -76,6 +97,17 @@ std::string journal(sqlite3* db, const char* mode, const char* sync) {
   std::string got = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "?";
   sqlite3_finalize(st);
   return got;
+}
+
+// Times `op` autocommitted in each of the kCommits ways (synchronous=OFF)
+// into c.autocommit, then puts the database back into WAL mode.
+void timeCommitted(sqlite3* db, Case& c, int rounds, int per, const std::function<void(int)>& op) {
+  for (std::size_t i = 0; i < kCommitCount; ++i) {
+    const std::string mode = journal(db, kCommits[i].mode, "OFF");
+    if (mode != kCommits[i].mode) std::fprintf(stderr, "SQLite kept journal_mode=%s, not %s\n", mode.c_str(), kCommits[i].mode);
+    c.autocommit[i] = microsPerCall(rounds, per, op);
+  }
+  journal(db, "WAL", "NORMAL");
 }
 
 std::vector<Case> measure(const fs::path& dir, int rows) {
@@ -117,37 +149,31 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
 
   // An edited row posted.
   Case edit{"edit + post of a row", 0, 0};
-  edit.ours = medianMicros(5, 200, [&](int k) {
+  edit.ours = microsPerCall(5, 200, [&](int k) {
     table.Locate("ISTOCHN", Variant::real(key(k)));
     table.Edit();
-    table.FieldByName("VIBR").SetAsFloat(k);
+    table.FieldByName("VIBR").SetAsFloat(freshValue());
     table.Post();
   });
   sqlite3_stmt* upd = nullptr;
   sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE rowid = ?", -1, &upd, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  edit.sqlite = medianMicros(5, 200, [&](int k) {
-    sqlite3_bind_double(upd, 1, k);
-    sqlite3_bind_int(upd, 2, key(k) + 1);
-    sqlite3_step(upd);
-    sqlite3_reset(upd);
-  });
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  // Each UPDATE its own transaction, on a file with a rollback journal.
-  if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
   int failed = 0;
-  edit.autocommit = medianMicros(5, 200, [&](int k) {
-    sqlite3_bind_double(upd, 1, k);
+  const auto rowidUpdate = [&](int k) {
+    sqlite3_bind_double(upd, 1, freshValue());
     sqlite3_bind_int(upd, 2, key(k) + 1);
     failed += sqlite3_step(upd) != SQLITE_DONE;
     sqlite3_reset(upd);
-  });
-  journal(db, "WAL", "NORMAL");
+  };
+  edit.sqlite = microsPerCall(5, 200, rowidUpdate);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  // Each UPDATE its own transaction.
+  timeCommitted(db, edit, 5, 200, rowidUpdate);
   out.push_back(edit);
 
   // An appended row.
   Case append{"append + post of a row", 0, 0};
-  append.ours = medianMicros(5, 100, [&](int k) {
+  append.ours = microsPerCall(5, 100, [&](int k) {
     table.Append();
     table.FieldByName("ISTOCHN").SetAsInteger(rows + k);
     table.FieldByName("SUBST").SetAsString("0301");
@@ -155,7 +181,7 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     table.Post();
   });
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  append.sqlite = medianMicros(5, 100, [&](int k) {
+  append.sqlite = microsPerCall(5, 100, [&](int k) {
     sqlite3_bind_int(ins, 1, rows + k);
     sqlite3_bind_text(ins, 2, "0301", -1, SQLITE_STATIC);
     sqlite3_bind_null(ins, 3);
@@ -164,17 +190,16 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     sqlite3_reset(ins);
   });
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
-  append.autocommit = medianMicros(5, 100, [&](int k) {
-    sqlite3_bind_int(ins, 1, 2 * rows + k);
+  int appended = 2 * rows;
+  timeCommitted(db, append, 5, 100, [&](int k) {
+    sqlite3_bind_int(ins, 1, appended++);
     sqlite3_bind_text(ins, 2, "0301", -1, SQLITE_STATIC);
     sqlite3_bind_null(ins, 3);
     sqlite3_bind_double(ins, 4, k);
     failed += sqlite3_step(ins) != SQLITE_DONE;
     sqlite3_reset(ins);
   });
-  if (failed) std::fprintf(stderr, "%d autocommitted SQLite statements failed\n", failed);
-  journal(db, "WAL", "NORMAL");
+  if (failed) std::fprintf(stderr, "%d SQLite statements failed\n", failed);
   out.push_back(append);
 
   // A row found by its key.
@@ -186,8 +211,8 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     sqlite3_reset(sel);
   };
   Case locate{"Locate by a key", 0, 0};
-  locate.ours = medianMicros(5, 500, [&](int k) { table.Locate("ISTOCHN", Variant::real(key(k))); });
-  locate.sqlite = medianMicros(5, 500, sqliteRow);
+  locate.ours = microsPerCall(5, 500, [&](int k) { table.Locate("ISTOCHN", Variant::real(key(k))); });
+  locate.sqlite = microsPerCall(5, 500, sqliteRow);
   out.push_back(locate);
   // The duplicate check after a post: the rows holding the posted row's
   // key counted, the cursor left where it is.
@@ -197,19 +222,19 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   {
     std::vector<Field*> keyField{&table.FieldByName("ISTOCHN")};
     const auto same = [](const Variant& a, const Variant& b) { return !a.isNull() && a == b; };
-    count.ours = medianMicros(5, 20, [&](int k) {
+    count.ours = microsPerCall(5, 20, [&](int k) {
       table.Locate("ISTOCHN", Variant::real(key(k)));
       (void)table.CountRowsLike(table.GetBookmark(), keyField, same);
     });
   }
-  count.sqlite = medianMicros(5, 20, [&](int k) {
+  count.sqlite = microsPerCall(5, 20, [&](int k) {
     sqlite3_bind_int(cnt, 1, key(k));
     if (sqlite3_step(cnt) == SQLITE_ROW) (void)sqlite3_column_int(cnt, 0);
     sqlite3_reset(cnt);
   });
   out.push_back(count);
   Case lookup{"Lookup by a key", 0, 0};
-  lookup.ours = medianMicros(5, 500, [&](int k) { (void)table.Lookup("ISTOCHN", {Variant::real(key(k))}, "VIBR"); });
+  lookup.ours = microsPerCall(5, 500, [&](int k) { (void)table.Lookup("ISTOCHN", {Variant::real(key(k))}, "VIBR"); });
   lookup.sqlite = locate.sqlite;
   out.push_back(lookup);
   table.Close();
@@ -217,7 +242,7 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   // A one-row query repeated in one session.
   rt::sql::Session session;
   Case query{"one-row query in a session", 0, 0};
-  query.ours = medianMicros(5, 50, [&](int k) {
+  query.ours = microsPerCall(5, 50, [&](int k) {
     (void)session.execute("SELECT NAME, VIBR FROM \"VIBR.DB\" WHERE ISTOCHN = :K", dir.string(),
                           {{"K", tb::Value::integer(key(k))}});
   });
@@ -234,27 +259,27 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     grid.SetUpdateObject(&writer);
     grid.Open();
     Case save{"grid save of a row", 0, 0};
-    save.ours = medianMicros(5, 50, [&](int k) {
+    save.ours = microsPerCall(5, 50, [&](int k) {
       grid.Locate("ISTOCHN", Variant::real(key(k)));
       grid.Edit();
-      grid.FieldByName("VIBR").SetAsFloat(k);
+      grid.FieldByName("VIBR").SetAsFloat(freshValue());
       grid.Post();
     });
     grid.Close();
     sqlite3_stmt* keyed = nullptr;
     sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE ISTOCHN = ?", -1, &keyed, nullptr);
+    int keyedFailed = 0;
     const auto keyedUpdate = [&](int k) {
-      sqlite3_bind_double(keyed, 1, k);
+      sqlite3_bind_double(keyed, 1, freshValue());
       sqlite3_bind_int(keyed, 2, key(k));
-      sqlite3_step(keyed);
+      keyedFailed += sqlite3_step(keyed) != SQLITE_DONE;
       sqlite3_reset(keyed);
     };
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    save.sqlite = medianMicros(5, 200, keyedUpdate);
+    save.sqlite = microsPerCall(5, 200, keyedUpdate);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (journal(db, "DELETE", "OFF") != "delete") std::fprintf(stderr, "SQLite kept its WAL journal\n");
-    save.autocommit = medianMicros(5, 200, keyedUpdate);
-    journal(db, "WAL", "NORMAL");
+    timeCommitted(db, save, 5, 200, keyedUpdate);
+    if (keyedFailed) std::fprintf(stderr, "%d SQLite statements failed\n", keyedFailed);
     sqlite3_finalize(keyed);
     out.push_back(save);
   }
@@ -289,15 +314,19 @@ int main(int argc, char** argv) {
                 a.ours / a.sqlite, b.ours, b.sqlite, b.ours / b.sqlite, b.ours / a.ours);
   }
   std::printf("(%d and %d rows)\n", rows, rows * 10);
-  std::printf("\n%-30s %12s %12s %8s   %12s %12s %8s\n", "against autocommit (us)", "ours 1x", "SQLite 1x", "ratio",
-              "ours 10x", "SQLite 10x", "ratio");
-  for (std::size_t i = 0; i < small.size(); ++i) {
-    const Case& a = small[i];
-    const Case& b = large[i];
-    if (a.autocommit <= 0) continue;
-    std::printf("%-30s %12.1f %12.2f %7.1fx   %12.1f %12.2f %7.1fx\n", a.name.c_str(), a.ours, a.autocommit,
-                a.ours / a.autocommit, b.ours, b.autocommit, b.ours / b.autocommit);
+  // Each statement its own transaction: one table per size.
+  for (const int n : {rows, rows * 10}) {
+    std::printf("\n%-30s %8s", ("autocommitted, " + std::to_string(n) + " rows (us)").c_str(), "ours");
+    for (const Commit& c : kCommits) std::printf(" %10s %7s", c.label, "ratio");
+    std::printf("\n");
+    for (const Case& a : bySize[n]) {
+      if (a.autocommit[0] <= 0) continue;
+      std::printf("%-30s %8.1f", a.name.c_str(), a.ours);
+      for (std::size_t i = 0; i < kCommitCount; ++i) std::printf(" %10.2f %6.2fx", a.autocommit[i], a.ours / a.autocommit[i]);
+      std::printf("\n");
+    }
   }
-  std::printf("(SQLite: each statement its own transaction, rollback journal, synchronous=OFF)\n");
+  std::printf("(SQLite synchronous=OFF; in place: journal_mode=OFF, the row written where it is as a post writes it;\n"
+              " journal: the rollback journal, SQLite's default; WAL: the write-ahead log)\n");
   return 0;
 }

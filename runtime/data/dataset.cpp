@@ -718,11 +718,17 @@ std::size_t combine(std::size_t h, std::size_t k) { return h ^ (k + 0x9e3779b97f
 
 }  // namespace
 
-void DataSet::rowChanged(Row* r) {
+void DataSet::rowChanged(Row* r, const Record* before) {
   ++rowsGen_;
   ++changeGen_;
   for (KeyIndex& k : keyIndexes_) {
     if (k.viewGen != viewGen_) continue;
+    if (before && before->size() == r->values.size() &&
+        std::all_of(k.fields.begin(), k.fields.end(), [&](int slot) {
+          const auto f = static_cast<size_t>(slot);
+          return (*before)[f] == r->values[f];
+        }))
+      continue;
     // Past a few changed rows the index is made again: as many as the
     // root of the rows, so that neither the making again nor the look at
     // the changed rows grows more than it with the rows.
@@ -1046,13 +1052,14 @@ void DataSet::Post() {
         r->old = r->values;
         r->status = UpdateStatus::Modified;
       }
+      Record before = std::move(r->values);
       r->values = std::move(editBuf_);
-      rowChanged(r);
+      rowChanged(r, &before);
     } else {
       Record saved = r->values;
       r->old = saved;
       r->values = editBuf_;
-      rowChanged(r);
+      rowChanged(r, &saved);
       try {
         ApplyContext ctx(*this, *r);
         InternalPost(*r, false, nullptr);

@@ -358,8 +358,9 @@ class DataSet {
     ++changeGen_;
   }
   // A row's values changed in place: the key indexes check it at each use
-  // until they are made again.
-  void rowChanged(Row* r);
+  // until they are made again. With `before`, the row's values before the
+  // change, an index whose key values stayed as they were is left alone.
+  void rowChanged(Row* r, const Record* before = nullptr);
   std::vector<Field*> fieldList(const std::string& names) const;
   void bindFilter();
   void reindexFields();

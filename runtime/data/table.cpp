@@ -293,10 +293,10 @@ void Table::shiftFrom(int64_t index, int64_t by, const Row* except) {
 
 void Table::InternalPost(Row& row, bool inserted, Row* before) {
   try {
-    bool stale = file_->changeStamp() != stamp_;
     Record rec = columnValues(row);
     if (inserted) {
       if (before) {
+        const bool stale = file_->changeStamp() != stamp_;
         int64_t at = stale ? remap(columnValues(*before), before->fileIndex) : before->fileIndex;
         file_->insert(at, rec);
         shiftFrom(at, 1, &row);
@@ -305,8 +305,9 @@ void Table::InternalPost(Row& row, bool inserted, Row* before) {
         file_->append(rec);
         row.fileIndex = file_->recordCount() - 1;
       }
-    } else {
-      int64_t at = stale ? remap(columnValues(row, true), row.fileIndex) : row.fileIndex;
+    } else if (!file_->updateIfUnchanged(row.fileIndex, rec, stamp_)) {
+      // The file changed since the row was read: the row is found again.
+      int64_t at = remap(columnValues(row, true), row.fileIndex);
       file_->update(at, rec);
       row.fileIndex = at;
     }

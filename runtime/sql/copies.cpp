@@ -199,7 +199,9 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
     ok = ok && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_reset(st);
   };
-  run("SAVEPOINT rt_changes");
+  // One change is one statement, whole or not at all by itself.
+  const bool single = changes.updated.size() + changes.removed.size() + changes.appended.size() == 1;
+  if (!single) run("SAVEPOINT rt_changes");
   if (!changes.updated.empty() && !held.empty()) {
     sts.push_back(kept(e.id, "UPDATE " + name + " SET " + sets + " WHERE rowid = " + last));
     for (const auto& [row, r] : changes.updated) {
@@ -228,11 +230,13 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
     }
   }
   if (!ok) {
-    run("ROLLBACK TO rt_changes");
-    run("RELEASE rt_changes");
+    if (!single) {
+      run("ROLLBACK TO rt_changes");
+      run("RELEASE rt_changes");
+    }
     return false;
   }
-  run("RELEASE rt_changes");
+  if (!single) run("RELEASE rt_changes");
   // The rows' rowids in order: those left of the start, then the new ones.
   // While none was removed and the new ones follow on, a row's rowid is
   // its number + 1 and no list is kept; else the list is changed in place.

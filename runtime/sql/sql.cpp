@@ -752,7 +752,12 @@ void Session::setTableProvider(TableProvider provider) {
 }
 
 std::vector<std::string> Session::parameterNames(const std::string& statement) {
-  return detail::parameterNames(statement);
+  // A data set asks for the names of its statement at every open or write
+  // (an update object at each post): they are kept by the statement's text.
+  thread_local std::unordered_map<std::string, std::vector<std::string>> known;
+  if (auto it = known.find(statement); it != known.end()) return it->second;
+  if (known.size() >= 512) known.clear();
+  return known.emplace(statement, detail::parameterNames(statement)).first->second;
 }
 
 Session& defaultSession() {

@@ -278,10 +278,16 @@ class DBaseTable final : public WatchedTable {
     openFiles();
   }
 
-  void update(int64_t index, const Record& r) override {
+  void update(int64_t index, const Record& r) override { (void)updateIf(index, r, nullptr); }
+  bool updateIfUnchanged(int64_t index, const Record& r, uint64_t stamp) override { return updateIf(index, r, &stamp); }
+
+  // An update in place, unless `stamp` is given and the table changed
+  // since it was taken (false then, nothing written).
+  bool updateIf(int64_t index, const Record& r, const uint64_t* stamp) {
     checkWritable();
     checkRecord(r);
     auto lock = lockedForWrite();
+    if (stamp && !stampIs(*stamp)) return false;
     int64_t p = physical(index);
     std::vector<unsigned char> rec;
     const std::vector<unsigned char> old = readRecord(p);
@@ -289,6 +295,7 @@ class DBaseTable final : public WatchedTable {
     dbf_.write(recordOffset(p), rec.data(), rec.size());
     touchDate();
     noteOwnWrite();
+    return true;
   }
 
   void removeRow(int64_t index) override {
@@ -621,8 +628,8 @@ class DBaseTable final : public WatchedTable {
   }
 
   // The version byte, the date of the last write and the row count.
-  FileLook look() const override { return lookOf(dbf_); }
-  FileLook lookOf(const File& f) const { return lookAt(f, 0, dbase2_ ? 3 : 8); }
+  FileLook lookWith(const FileId* id) const override { return lookOf(dbf_, id); }
+  FileLook lookOf(const File& f, const FileId* id = nullptr) const { return lookAt(f, 0, dbase2_ ? 3 : 8, id); }
 
   // Parses the header and field descriptors, checking every length
   // against the file.

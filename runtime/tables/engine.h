@@ -72,7 +72,8 @@ class TableBase : public Table {
 
 // How a handle notices the writes of other handles and processes, and how
 // it takes the write lock: one protocol for both formats. A format gives
-// its main file, the look of it (`look`: the counts its header holds),
+// its main file, the look of it (`lookWith`: the counts its header holds,
+// with the file's identity when a stat of the path just gave it),
 // how its files are opened again (`openFiles`, when another handle renamed
 // a new file over the table) and what it reads again when the file changed
 // (`reload`, with a lock held); a format that leaves part of its reading
@@ -82,16 +83,18 @@ class WatchedTable : public TableBase {
  protected:
   virtual File& mainFile() = 0;
   virtual const File& mainFile() const = 0;
-  virtual FileLook look() const = 0;
+  virtual FileLook lookWith(const FileId* id) const = 0;
+  FileLook look() const { return lookWith(nullptr); }
   virtual void openFiles() = 0;
   virtual void reload() = 0;
   virtual bool deferred() const { return false; }
   virtual void loadDeferred() {}
 
   // With a lock held: reads again what the handle keeps of the file when
-  // the file changed (and what was left for later where it did not).
-  void reloadIfChanged() {
-    const FileLook now = look();
+  // the file changed (and what was left for later where it did not). `id`:
+  // as for lookWith, taken under the lock.
+  void reloadIfChanged(const FileId* id = nullptr) {
+    const FileLook now = lookWith(id);
     if (now == seen_) {
       if (deferred()) loadDeferred();
       return;
@@ -128,15 +131,18 @@ class WatchedTable : public TableBase {
     }
     // A file that looks as it did when read needs no lock; one that
     // changed is looked at again under the lock, with what it is read by.
-    if (look() == seen_) return;
+    // The stat of the path found the open file, so it gives its size and
+    // time as well.
+    if (lookWith(&now) == seen_) return;
     FileLock lock(f, false);
     reloadIfChanged();
   }
 
-  // The exclusive lock on the file now at the path.
-  std::unique_ptr<FileLock> writeLock() {
+  // The exclusive lock on the file now at the path; `seen` as for
+  // lockForWrite.
+  std::unique_ptr<FileLock> writeLock(FileId* seen = nullptr) {
     if (writesUnderWay_) fail("the table has writes under way");
-    auto lock = lockForWrite(mainFile(), path_, [this] { refresh(true); });
+    auto lock = lockForWrite(mainFile(), path_, [this] { refresh(true); }, seen);
     // Records read for the write are read under its lock.
     cacheEpoch_ = ~0ULL;
     return lock;
@@ -145,8 +151,9 @@ class WatchedTable : public TableBase {
   // The start of every write: the file looked at, its write lock taken and
   // what the handle keeps of it as the lock holder sees it.
   std::unique_ptr<FileLock> lockedForWrite() {
-    auto lock = writeLock();
-    reloadIfChanged();
+    FileId id;
+    auto lock = writeLock(&id);
+    reloadIfChanged(&id);
     check_.lookedNow(mainFile().generation()->load());
     // New files of the table that a killed writer left: the first write of
     // a handle removes them, under the lock.
@@ -157,13 +164,25 @@ class WatchedTable : public TableBase {
     return lock;
   }
 
-  // With the write lock held, after a write through this handle.
-  void noteOwnWrite() {
+  // With the write lock held, after a write through this handle; `counts`,
+  // when given, are the header bytes of the look as the write left them
+  // (the lock holder knows them without reading them back).
+  void noteOwnWrite(const std::array<unsigned char, 12>* counts = nullptr) {
     ++epoch_;
     mainFile().bump();
-    seen_ = look();
+    if (counts) {
+      seen_.gen = mainFile().generation()->load();
+      seen_.id = mainFile().id();
+      seen_.counts = *counts;
+    } else {
+      seen_ = look();
+    }
     check_.lookedNow(mainFile().generation()->load());
   }
+
+  // With the write lock held (lockedForWrite): whether the file is as it
+  // was when the caller took `stamp` from changeStamp() or writtenStamp().
+  bool stampIs(uint64_t stamp) const { return changeStampOf(seen_) == stamp; }
 
  public:
   std::optional<uint64_t> writtenStamp() const override { return changeStampOf(seen_); }

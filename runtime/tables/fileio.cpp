@@ -162,10 +162,10 @@ FileId pathId(const std::string& path) {
   return idOf(st);
 }
 
-FileLook lookAt(const File& f, int64_t off, std::size_t n) {
+FileLook lookAt(const File& f, int64_t off, std::size_t n, const FileId* id) {
   FileLook look;
   look.gen = f.generation()->load();
-  look.id = f.id();
+  look.id = id ? *id : f.id();
   f.readSome(off, look.counts.data(), std::min(n, look.counts.size()));
   return look;
 }

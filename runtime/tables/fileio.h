@@ -152,8 +152,11 @@ struct FileLook {
   std::array<unsigned char, 12> counts{};
   bool operator==(const FileLook&) const = default;
 };
-// The look of an open file, its counts the `n` header bytes at `off`.
-FileLook lookAt(const File& f, int64_t off, std::size_t n);
+// The look of an open file, its counts the `n` header bytes at `off`;
+// `id`, when given, is the file's identity just taken by a stat of its path
+// that found this very file (the same device and inode), and is not taken
+// again.
+FileLook lookAt(const File& f, int64_t off, std::size_t n, const FileId* id = nullptr);
 
 // A value that changes when the look does: the handles' change stamp.
 uint64_t changeStampOf(const FileLook& look);
@@ -161,15 +164,19 @@ uint64_t changeStampOf(const FileLook& look);
 // The exclusive lock for a write, on the file now at the path: another
 // handle may have renamed a new file over the one `f` has open, and
 // `refresh` (which reopens `f` then) runs before the next try. The caller
-// reads what changed under the lock.
+// reads what changed under the lock; `seen`, when given, receives the
+// identity of the file as the lock holder found it at the path.
 template <typename Refresh>
-std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, Refresh refresh) {
+std::unique_ptr<FileLock> lockForWrite(const File& f, const std::string& path, Refresh refresh, FileId* seen = nullptr) {
   for (int tries = 0;; ++tries) {
     if (tries > 0) refresh();
     auto lock = std::make_unique<FileLock>(f, true);
     const FileId now = pathId(path);
     const FileId mine = f.identity();
-    if (now.ino == mine.ino && now.dev == mine.dev) return lock;
+    if (now.ino == mine.ino && now.dev == mine.dev) {
+      if (seen) *seen = now;
+      return lock;
+    }
     lock.reset();
     if (now.ino == 0) refresh();  // names the missing table
     // A lock on a file no longer at the path would let two writers write

@@ -194,18 +194,8 @@ class ParadoxTable final : public WatchedTable {
     noteOwnWrite();
   }
 
-  void update(int64_t index, const Record& r) override {
-    checkWritable(false);
-    checkRecord(r);
-    auto lock = lockedForWrite();
-    if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
-    blobsToFree_.clear();
-    std::vector<unsigned char> rec = encodeUpdate(index, r);
-    updateAt(index, rec);
-    writeHeaderCounts();
-    freeReplacedBlobs();
-    noteOwnWrite();
-  }
+  void update(int64_t index, const Record& r) override { (void)updateIf(index, r, nullptr); }
+  bool updateIfUnchanged(int64_t index, const Record& r, uint64_t stamp) override { return updateIf(index, r, &stamp); }
 
   void removeRow(int64_t index) override {
     checkWritable(true);
@@ -317,6 +307,14 @@ class ParadoxTable final : public WatchedTable {
       }
       writeHeaderCounts();
     };
+    if (order.size() == 1 && order.front()->kind == StagedOp::Update) {
+      // In place: the counts as the look under the lock read them stay.
+      updateAt(order.front()->index, order.front()->rec);
+      const std::array<unsigned char, 12> counts = writeHeaderCounts(&seen_.counts);
+      noteOwnWrite(&counts);
+      stamp = changeStampOf(seen_);
+      return false;
+    }
     if (order.size() == 1) {
       apply();
       noteOwnWrite();
@@ -387,6 +385,24 @@ class ParadoxTable final : public WatchedTable {
       fail("changing the key of a keyed table is not supported");
     noteReplacedBlobs(cachedRecord(index), rec.data());
     return rec;
+  }
+
+  // An update in place, unless `stamp` is given and the table changed
+  // since it was taken (false then, nothing written). The header's counts
+  // are written only when the update changed them; its time always.
+  bool updateIf(int64_t index, const Record& r, const uint64_t* stamp) {
+    checkWritable(false);
+    checkRecord(r);
+    auto lock = lockedForWrite();
+    if (stamp && !stampIs(*stamp)) return false;
+    if (index < 0 || index >= total_) fail("row " + std::to_string(index) + " out of range");
+    blobsToFree_.clear();
+    std::vector<unsigned char> rec = encodeUpdate(index, r);
+    updateAt(index, rec);
+    const std::array<unsigned char, 12> counts = writeHeaderCounts(&seen_.counts);
+    freeReplacedBlobs();
+    noteOwnWrite(&counts);
+    return true;
   }
 
   void updateAt(int64_t index, const std::vector<unsigned char>& rec) {
@@ -842,8 +858,8 @@ class ParadoxTable final : public WatchedTable {
   File& mainFile() override { return db_; }
   const File& mainFile() const override { return db_; }
   // The header's row count, block counts and first and last block.
-  FileLook look() const override { return lookOf(db_); }
-  static FileLook lookOf(const File& f) { return lookAt(f, 6, 12); }
+  FileLook lookWith(const FileId* id) const override { return lookOf(db_, id); }
+  static FileLook lookOf(const File& f, const FileId* id = nullptr) { return lookAt(f, 6, 12, id); }
   // With a lock held, the file changed: the block chain read again.
   void reload() override {
     freeBlobsKnown_ = false;
@@ -897,14 +913,18 @@ class ParadoxTable final : public WatchedTable {
     return fileBlocks_ + 1;
   }
 
-  void writeHeaderCounts() {
-    unsigned char h[12];
+  // Writes the header's counts (the 12 bytes at 6 the look reads) and, from
+  // version 5, its time; the counts are left unwritten when `held`, the
+  // bytes the file holds, equal them. Returns the counts.
+  std::array<unsigned char, 12> writeHeaderCounts(const std::array<unsigned char, 12>* held = nullptr) {
+    std::array<unsigned char, 12> c{};
+    unsigned char* h = c.data();
     putLe32(h, static_cast<uint32_t>(total_));
     putLe16(h + 4, static_cast<uint32_t>(fileBlocks_));
     putLe16(h + 6, static_cast<uint32_t>(fileBlocks_));
     putLe16(h + 8, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.front().number));
     putLe16(h + 10, static_cast<uint32_t>(blocks_.empty() ? 0 : blocks_.back().number));
-    out().write(6, h, sizeof h);
+    if (!held || *held != c) out().write(6, h, c.size());
     firstBlock_ = blocks_.empty() ? 0 : blocks_.front().number;
     lastBlock_ = blocks_.empty() ? 0 : blocks_.back().number;
     if (version_ >= 5) {
@@ -912,6 +932,7 @@ class ParadoxTable final : public WatchedTable {
       putLe32(t, static_cast<uint32_t>(std::time(nullptr)));
       out().write(0x60, t, 4);
     }
+    return c;
   }
 
   void insertAt(int64_t index, const std::vector<unsigned char>& rec) {

@@ -213,6 +213,15 @@ class Table {
   virtual void append(const Record& r) = 0;
   virtual void insert(int64_t index, const Record& r) = 0;  // before row index
   virtual void update(int64_t index, const Record& r) = 0;
+  // As update(), when the table is as it was at `stamp` (what changeStamp()
+  // or writtenStamp() gave the caller), looked at under the write's lock so
+  // that no write of another handle or process comes between; false, with
+  // nothing written, when the table changed since.
+  virtual bool updateIfUnchanged(int64_t index, const Record& r, uint64_t stamp) {
+    if (changeStamp() != stamp) return false;
+    update(index, r);
+    return true;
+  }
   virtual void removeRow(int64_t index) = 0;
   // Removes every row.
   virtual void removeAllRows() = 0;

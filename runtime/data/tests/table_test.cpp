@@ -285,6 +285,83 @@ TEST_P(Tables, LocateFollowsChangedKeysAndAnotherProcesssRows) {
   EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Другий процес");
 }
 
+// A write by another component or process between an Edit and its Post:
+// the post finds its row where the write left it, or refuses the row that
+// write changed; nothing else in the file is written.
+TEST_P(Tables, APostAfterAnotherWriteFindsItsRowOrRefuses) {
+  struct Case {
+    bool otherProcess;
+    bool changeTheRow;  // the other write edits the row itself (else inserts a row before it)
+    const char* rows;   // the file's rows after the post
+  };
+  const Case cases[] = {
+      {false, false, "Перший,Джерело 1,Джерело 2,От b"},
+      {true, false, "Перший,Джерело 1,Джерело 2,От b"},
+      {false, true, "Джерело 1,Джерело 2,От другого"},
+      {true, true, "Джерело 1,Джерело 2,От другого"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.otherProcess ? "another process" : "another component") +
+                 (c.changeTheRow ? ", the row changed" : ", a row inserted before it"));
+    SetUp();
+    const auto otherWrite = [&] {
+      Table a;
+      point(a);
+      a.Open();
+      if (c.changeTheRow) {
+        a.Last();
+        a.Edit();
+        a.FieldByName("NAME_IST").SetAsString("От другого");
+      } else {
+        a.First();
+        a.Insert();
+        a.FieldByName("NAME_IST").SetAsString("Перший");
+      }
+      a.Post();
+      a.Close();
+    };
+    Table b;
+    point(b);
+    b.Open();
+    b.Last();
+    b.Edit();
+    b.FieldByName("NAME_IST").SetAsString("От b");
+    // The other write lands in a later tick of a coarse file clock than the
+    // edit's look at the file.
+    ::usleep(30000);
+    if (c.otherProcess) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        try {
+          otherWrite();
+        } catch (...) {
+          ::_exit(1);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+      otherWrite();
+    }
+    if (c.changeTheRow) {
+      try {
+        b.Post();
+        ADD_FAILURE() << "the post wrote over another write";
+      } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "Record changed by another user");
+      }
+      b.Cancel();
+    } else {
+      b.Post();
+    }
+    EXPECT_EQ(fileRows(), c.rows);
+    b.Close();
+    TearDown();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Tables, ::testing::Values("P", "D"));
 
 }  // namespace
