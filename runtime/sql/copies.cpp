@@ -170,17 +170,9 @@ void Copies::index(TableEntry& e, const std::vector<std::string>& fields) const 
 
 bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows) const {
   std::vector<size_t> held;
-  std::string sets, cols, marks;
-  for (size_t f = 0; f < e.fields.size(); ++f) {
-    if (f >= e.copyFields.size() || !e.copyFields[f]) continue;
-    held.push_back(f);
-    const std::string n = std::to_string(held.size());
-    sets += (sets.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " = ?" + n;
-    cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[f].name);
-    marks += (marks.empty() ? "?" : ", ?") + n;
-  }
+  for (size_t f = 0; f < e.fields.size(); ++f)
+    if (f < e.copyFields.size() && e.copyFields[f]) held.push_back(f);
   const std::string name = quoteIdent(cacheName(e.id));
-  const std::string last = "?" + std::to_string(held.size() + 1);
   // The kept statements used, their bindings (the records' texts) dropped
   // at the end.
   std::vector<sqlite3_stmt*> sts;
@@ -202,13 +194,22 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   // One change is one statement, whole or not at all by itself.
   const bool single = changes.updated.size() + changes.removed.size() + changes.appended.size() == 1;
   if (!single) run("SAVEPOINT rt_changes");
-  if (!changes.updated.empty() && !held.empty()) {
-    sts.push_back(kept(e.id, "UPDATE " + name + " SET " + sets + " WHERE rowid = " + last));
-    for (const auto& [row, r] : changes.updated) {
-      bindRecord(sts.back(), r);
-      sqlite3_bind_int64(sts.back(), static_cast<int>(held.size() + 1), rowidOf(row));
-      step(sts.back());
+  // An update sets the fields its statement set: the copy's indexes on
+  // the others are left alone.
+  for (const UpdatedRow& u : changes.updated) {
+    std::vector<size_t> set;
+    std::string setText;
+    for (size_t f : held) {
+      if (f < u.kept.size() && u.kept[f]) continue;
+      set.push_back(f);
+      setText += (setText.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " = ?" + std::to_string(set.size());
     }
+    if (set.empty()) continue;
+    sqlite3_stmt* st = kept(e.id, "UPDATE " + name + " SET " + setText + " WHERE rowid = ?" + std::to_string(set.size() + 1));
+    if (std::find(sts.begin(), sts.end(), st) == sts.end()) sts.push_back(st);
+    for (size_t k = 0; k < set.size(); ++k) bindValue(st, static_cast<int>(k + 1), u.record[set[k]], SQLITE_STATIC);
+    sqlite3_bind_int64(st, static_cast<int>(set.size() + 1), rowidOf(u.row));
+    step(st);
   }
   std::vector<int64_t> removed = changes.removed;
   std::sort(removed.begin(), removed.end());
@@ -221,6 +222,11 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   }
   std::vector<int64_t> added;
   if (!changes.appended.empty()) {
+    std::string cols, marks;
+    for (size_t k = 0; k < held.size(); ++k) {
+      cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[held[k]].name);
+      marks += (marks.empty() ? "?" : ", ?") + std::to_string(k + 1);
+    }
     sts.push_back(kept(e.id, held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
                                                : "INSERT INTO " + name + " (" + cols + ") VALUES (" + marks + ")"));
     for (const Record& r : changes.appended) {

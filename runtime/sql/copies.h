@@ -60,9 +60,14 @@ struct TableEntry {
 
 // A statement's changes as the copy of the written table takes them after
 // the commit (kept while `mirror` holds).
+struct UpdatedRow {
+  int64_t row;            // at the start
+  tables::Record record;  // as stored
+  tables::FieldSet kept;  // the fields the statement left as they were (none when empty)
+};
 struct TableChanges {
   bool mirror = false;
-  std::vector<std::pair<int64_t, tables::Record>> updated;  // row at the start, record as stored
+  std::vector<UpdatedRow> updated;
   std::vector<int64_t> removed;
   std::vector<tables::Record> appended;
 };

@@ -524,7 +524,7 @@ int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* r
       std::optional<Record> stored = w->stored(vt->entry->copyFields);
       if (!stored) changes.mirror = false;
       else if (append) changes.appended.push_back(std::move(*stored));
-      else changes.updated.emplace_back(row, std::move(*stored));
+      else changes.updated.push_back({row, std::move(*stored), std::move(keep)});
     }
     ++sw.changed;
   } catch (const tables::TableError& ex) {
