@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "runtime/data/clientdataset.h"
@@ -55,6 +56,21 @@ class Tables : public ::testing::TestWithParam<const char*> {
     return s;
   }
   std::string ext() const { return std::string(GetParam()) == "P" ? ".db" : ".dbf"; }
+  // Runs `fn` in a child process; whether it ended without an exception.
+  static bool inAnotherProcess(const std::function<void()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      try {
+        fn();
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
   fs::path dir;
   std::string name;
 };
@@ -261,25 +277,16 @@ TEST_P(Tables, LocateFollowsChangedKeysAndAnotherProcesssRows) {
   ASSERT_TRUE(a.Locate("NAME_IST", Variant::string("Джерело 7")));
   EXPECT_EQ(a.FieldByName("ISTOCHN").AsInteger(), 5);
   // Another process appends a row.
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      Table b;
-      point(b);
-      b.Open();
-      b.Append();
-      b.FieldByName("ISTOCHN").SetAsInteger(99);
-      b.FieldByName("NAME_IST").SetAsString("Другий процес");
-      b.Post();
-      b.Close();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(inAnotherProcess([&] {
+    Table b;
+    point(b);
+    b.Open();
+    b.Append();
+    b.FieldByName("ISTOCHN").SetAsInteger(99);
+    b.FieldByName("NAME_IST").SetAsString("Другий процес");
+    b.Post();
+    b.Close();
+  }));
   ::usleep(30000);  // past the table's look interval
   ASSERT_TRUE(a.Locate("ISTOCHN", Variant::real(99)));
   EXPECT_EQ(a.FieldByName("NAME_IST").AsString(), "Другий процес");
@@ -329,22 +336,10 @@ TEST_P(Tables, APostAfterAnotherWriteFindsItsRowOrRefuses) {
     // The other write lands in a later tick of a coarse file clock than the
     // edit's look at the file.
     ::usleep(30000);
-    if (c.otherProcess) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        try {
-          otherWrite();
-        } catch (...) {
-          ::_exit(1);
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    } else {
+    if (c.otherProcess)
+      ASSERT_TRUE(inAnotherProcess(otherWrite));
+    else
       otherWrite();
-    }
     if (c.changeTheRow) {
       try {
         b.Post();
