@@ -146,15 +146,17 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
   table.SetTableName("VIBR.DB");
   table.Open();
   const auto key = [&](int k) { return (k * 7919) % rows; };
+  // An edit of a row found by its key, posted.
+  const auto editRow = [&](DataSet& ds, int k) {
+    ds.Locate("ISTOCHN", Variant::real(key(k)));
+    ds.Edit();
+    ds.FieldByName("VIBR").SetAsFloat(freshValue());
+    ds.Post();
+  };
 
   // An edited row posted.
   Case edit{"edit + post of a row", 0, 0};
-  edit.ours = microsPerCall(5, 200, [&](int k) {
-    table.Locate("ISTOCHN", Variant::real(key(k)));
-    table.Edit();
-    table.FieldByName("VIBR").SetAsFloat(freshValue());
-    table.Post();
-  });
+  edit.ours = microsPerCall(5, 200, [&](int k) { editRow(table, k); });
   sqlite3_stmt* upd = nullptr;
   sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE rowid = ?", -1, &upd, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -259,12 +261,7 @@ std::vector<Case> measure(const fs::path& dir, int rows) {
     grid.SetUpdateObject(&writer);
     grid.Open();
     Case save{"grid save of a row", 0, 0};
-    save.ours = microsPerCall(5, 50, [&](int k) {
-      grid.Locate("ISTOCHN", Variant::real(key(k)));
-      grid.Edit();
-      grid.FieldByName("VIBR").SetAsFloat(freshValue());
-      grid.Post();
-    });
+    save.ours = microsPerCall(5, 50, [&](int k) { editRow(grid, k); });
     grid.Close();
     sqlite3_stmt* keyed = nullptr;
     sqlite3_prepare_v2(db, "UPDATE vibr SET VIBR = ? WHERE ISTOCHN = ?", -1, &keyed, nullptr);

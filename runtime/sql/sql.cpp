@@ -422,22 +422,22 @@ struct Session::Impl final : Resolver, FileTableHost {
   // The statement of the SQLite text with the parameters bound; reset it
   // after use (`Reset`).
   sqlite3_stmt* prepare(const Translation& tr, const std::string& sql, const Params& params) {
-    sqlite3_stmt*& cached = prepared[sql];
-    if (!cached) {
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &cached, nullptr) != SQLITE_OK) {
+    auto [at, fresh] = prepared.try_emplace(sql, nullptr);
+    if (fresh) {
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &at->second, nullptr) != SQLITE_OK) {
         std::string msg = sqlite3_errmsg(db);
-        sqlite3_finalize(cached);
-        prepared.erase(sql);
+        sqlite3_finalize(at->second);
+        prepared.erase(at);
         throw SqlError(errorText(statement, nearPosition(msg), "SQL engine: " + msg));
       }
       if (prepared.size() > kMaxStatements) {
-        sqlite3_stmt* keep = cached;
-        prepared.erase(sql);
+        sqlite3_stmt* keep = at->second;
+        prepared.erase(at);
         dropPrepared();
-        prepared[sql] = keep;
+        at = prepared.emplace(sql, keep).first;
       }
     }
-    sqlite3_stmt* st = prepared[sql];
+    sqlite3_stmt* st = at->second;
     for (size_t i = 0; i < tr.params.size(); ++i) {
       const Value* v = nullptr;
       for (const auto& [given, value] : params) {
