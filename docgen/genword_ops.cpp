@@ -267,10 +267,13 @@ bool OpenTableWorkbook(const std::string& workbook) {
   return true;
 }
 
+// The pasted table stands right before the cursor: one character left is
+// its last cell. (A line up would need the table laid out before its font
+// and width are set, and again after each.)
 void PasteTable() {
   WordSelection sel = Selection();
   sel.Paste();
-  sel.MoveUp(kWdLine, 1, kWdMove);
+  sel.MoveLeft(kWdCharacter, 1, kWdMove);
   sel.Tables().Item(1).Select();
 }
 

@@ -124,6 +124,10 @@ struct DocImpl : DocBase {
   Reference<css::text::XTextTable> cellTable;
   int cellRow = 0, cellCol1 = 0, cellCol2 = 0;
   int sectionCount = 0;
+  // The controllers are locked since a sheet range was pasted: the server
+  // lays the table out once, when a call first needs the layout, instead of
+  // after the paste and after each change of its cells' font or its width.
+  bool layoutHeld = false;
 };
 
 struct TableImpl {

@@ -23,6 +23,8 @@
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
+#include <com/sun/star/document/XEmbeddedScripts.hpp>
+#include <com/sun/star/script/vba/XVBACompatibility.hpp>
 #include <com/sun/star/text/HoriOrientation.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/util/XRefreshable.hpp>
@@ -65,8 +67,38 @@ void checkDoc(const DocImpl& d) {
   if (d.closed) throw OfficeError("the document is closed");
 }
 
+void holdLayout(DocImpl& d) {
+  if (d.layoutHeld) return;
+  d.model->lockControllers();
+  d.layoutHeld = true;
+}
+
+// The unlock alone lays out only what the view shows, and moves by lines
+// would then pass over the rest of the table: the refresh lays out the
+// document.
+void releaseLayout(DocImpl& d) {
+  if (!d.layoutHeld) return;
+  d.layoutHeld = false;
+  d.model->unlockControllers();
+  Reference<css::util::XRefreshable>(d.model, UNO_QUERY_THROW)->refresh();
+}
+
+// A call on the document: one that may need its layout (line and screen
+// moves, the view's positions, saving) first lets the server lay out what a
+// paste held back.
 template <class F>
 auto onDoc(const char* what, const std::shared_ptr<DocImpl>& d, F&& f) -> decltype(f(*d)) {
+  return guarded(what, d->generation, [&] {
+    checkDoc(*d);
+    releaseLayout(*d);
+    return f(*d);
+  });
+}
+
+// A call that works on the document model alone (character moves, the
+// tables, their cells' font and width): a held layout stays held.
+template <class F>
+auto onDocModel(const char* what, const std::shared_ptr<DocImpl>& d, F&& f) -> decltype(f(*d)) {
   return guarded(what, d->generation, [&] {
     checkDoc(*d);
     return f(*d);
@@ -83,6 +115,14 @@ std::shared_ptr<DocImpl> makeDoc(const Reference<css::lang::XComponent>& c) {
     Reference<css::util::XCloseable> cl(c, UNO_QUERY);
     if (cl.is()) cl->close(true);
     throw OfficeError("the file is not a text document");
+  }
+  // A document in a Word format otherwise has the server look for its macro
+  // event handlers on every notification of a change, failing each time
+  // since it has none: a cell's font set over a pasted table of 366 cells
+  // took twice as long. Nothing of it is saved in the file.
+  if (Reference<css::document::XEmbeddedScripts> es{d->model, UNO_QUERY}; es.is()) {
+    Reference<css::script::vba::XVBACompatibility> vc(es->getBasicLibraries(), UNO_QUERY);
+    if (vc.is() && !vc->getVBACompatibilityMode()) vc->setVBACompatibilityMode(true);
   }
   d->controller = d->model->getCurrentController();
   Reference<css::text::XTextViewCursorSupplier> vs(d->controller, UNO_QUERY_THROW);
@@ -326,16 +366,24 @@ bool inTable(DocImpl& d) {
   return t.is();
 }
 
+// Whether the view cursor stands at the start, or at the end, of its
+// paragraph, asked of the model (a held layout has not placed the lines).
+bool cursorAtParagraph(DocImpl& d, bool start) {
+  Reference<css::text::XParagraphCursor> pc(d.cursor->getText()->createTextCursorByRange(d.cursor->getStart()),
+                                            UNO_QUERY_THROW);
+  return start ? pc->isStartOfParagraph() : pc->isEndOfParagraph();
+}
+
 // A range pasted from a sheet brings the empty last paragraph of its
 // clipboard document along after the table; a table pasted in Word stands
 // right before the cursor's paragraph, so that paragraph goes.
 // When the cursor stood at the start of a paragraph, the paste also split
-// off an empty paragraph before the table; that goes too.
+// off an empty paragraph before the table; that goes too. Works on the
+// model alone, so that the paste's layout can wait.
 void dropParagraphsAroundPastedTable(DocImpl& d, bool pastedAtParagraphStart) {
-  Reference<css::view::XLineCursor> line(d.cursor, UNO_QUERY_THROW);
   Reference<css::text::XTextRange> here = d.cursor->getStart();
   d.cursor->collapseToStart();
-  if (inTable(d) || !line->isAtStartOfLine()) return;
+  if (inTable(d) || !cursorAtParagraph(d, true)) return;
   auto tableLeft = [&] {
     d.cursor->goLeft(1, false);
     Reference<css::text::XTextTable> t;
@@ -343,7 +391,7 @@ void dropParagraphsAroundPastedTable(DocImpl& d, bool pastedAtParagraphStart) {
     return t;
   };
   Reference<css::text::XTextTable> table = tableLeft();
-  if (!table.is() && line->isAtStartOfLine() && line->isAtEndOfLine()) {
+  if (!table.is() && cursorAtParagraph(d, true) && cursorAtParagraph(d, false)) {
     // An empty paragraph between the table and the cursor.
     table = tableLeft();
     d.cursor->gotoRange(here, false);
@@ -379,7 +427,7 @@ void dropParagraphsAroundPastedTable(DocImpl& d, bool pastedAtParagraphStart) {
 // ---- WordTable ----
 
 void WordTable::Select() const {
-  onDoc("Tables.Select", impl_->doc, [&](DocImpl& d) {
+  onDocModel("Tables.Select", impl_->doc, [&](DocImpl& d) {
     Reference<css::view::XSelectionSupplier> sel(d.controller, UNO_QUERY_THROW);
     sel->select(Any(impl_->table));
     d.selectedTable = impl_->table;
@@ -394,7 +442,7 @@ void WordTable::Delete() const {
 }
 
 void WordTable::AutoFitBehavior(int behavior) const {
-  onDoc("Tables.AutoFitBehavior", impl_->doc, [&](DocImpl&) {
+  onDocModel("Tables.AutoFitBehavior", impl_->doc, [&](DocImpl&) {
     if (behavior != kWdAutoFitWindow) return;
     Reference<css::beans::XPropertySet> ps(impl_->table, UNO_QUERY_THROW);
     ps->setPropertyValue("HoriOrient", Any(css::text::HoriOrientation::FULL));
@@ -402,16 +450,16 @@ void WordTable::AutoFitBehavior(int behavior) const {
 }
 
 int WordTable::RowsCount() const {
-  return onDoc("Tables.Rows", impl_->doc, [&](DocImpl&) { return static_cast<int>(impl_->table->getRows()->getCount()); });
+  return onDocModel("Tables.Rows", impl_->doc, [&](DocImpl&) { return static_cast<int>(impl_->table->getRows()->getCount()); });
 }
 
 int WordTable::ColumnsCount() const {
-  return onDoc("Tables.Columns", impl_->doc,
+  return onDocModel("Tables.Columns", impl_->doc,
                [&](DocImpl&) { return static_cast<int>(impl_->table->getColumns()->getCount()); });
 }
 
 std::string WordTable::CellText(int row, int column) const {
-  return onDoc("Tables.Cell", impl_->doc, [&](DocImpl&) {
+  return onDocModel("Tables.Cell", impl_->doc, [&](DocImpl&) {
     Reference<css::text::XText> t(impl_->table->getCellByName(toU(columnName(column) + std::to_string(row))), UNO_QUERY);
     if (!t.is()) throw OfficeError("no cell (" + std::to_string(row) + ", " + std::to_string(column) + ")");
     return fromU(t->getString());
@@ -421,7 +469,7 @@ std::string WordTable::CellText(int row, int column) const {
 // ---- WordTables ----
 
 int WordTables::Count() const {
-  return onDoc("Tables.Count", doc_, [&](DocImpl& d) {
+  return onDocModel("Tables.Count", doc_, [&](DocImpl& d) {
     if (ofSelection_) return tableAtCursor(d).is() ? 1 : 0;
     Reference<css::text::XTextTablesSupplier> ts(d.doc, UNO_QUERY_THROW);
     return static_cast<int>(Reference<css::container::XIndexAccess>(ts->getTextTables(), UNO_QUERY_THROW)->getCount());
@@ -429,7 +477,7 @@ int WordTables::Count() const {
 }
 
 WordTable WordTables::Item(int index) const {
-  return onDoc("Tables.Item", doc_, [&](DocImpl& d) {
+  return onDocModel("Tables.Item", doc_, [&](DocImpl& d) {
     auto t = std::make_shared<TableImpl>();
     t->doc = doc_;
     if (ofSelection_) {
@@ -530,7 +578,7 @@ double WordSelection::FontRef::Size() const {
 }
 
 void WordSelection::FontRef::SetSize(double points) const {
-  onDoc("Font.Size", doc_, [&](DocImpl& d) { applyCharProperty(d, "CharHeight", Any(static_cast<float>(points))); });
+  onDocModel("Font.Size", doc_, [&](DocImpl& d) { applyCharProperty(d, "CharHeight", Any(static_cast<float>(points))); });
 }
 
 std::string WordSelection::FontRef::Name() const {
@@ -617,6 +665,9 @@ void WordSelection::Paste() const {
       atParagraphStart = pc->isStartOfParagraph();
     }
     Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
+    // A sheet's table is laid out when a later call needs it: the font and
+    // the width that callers set on it next then cost no layout of their own.
+    if (fromSheet) holdLayout(d);
     ts->insertTransferable(clip);
     if (fromSheet) dropParagraphsAroundPastedTable(d, atParagraphStart);
   });
@@ -674,7 +725,7 @@ void WordSelection::MoveDown(int unit, int count, int extend) const {
 }
 
 void WordSelection::MoveLeft(int /*unit*/, int count, int extend) const {
-  onDoc("MoveLeft", doc_, [&](DocImpl& d) {
+  onDocModel("MoveLeft", doc_, [&](DocImpl& d) {
     moved(d);
     if (extend != kWdExtend && !d.cursor->isCollapsed()) {
       d.cursor->collapseToStart();
@@ -930,7 +981,10 @@ void WordDocument::Save() const {
 
 void WordDocument::Close(bool saveChanges) const {
   if (impl_->closed) return;
-  guarded("Close", impl_->generation, [&] { closeDocument(*impl_, saveChanges); });
+  guarded("Close", impl_->generation, [&] {
+    releaseLayout(*impl_);
+    closeDocument(*impl_, saveChanges);
+  });
 }
 
 bool WordDocument::Saved() const {
