@@ -74,13 +74,14 @@ void holdLayout(DocImpl& d) {
 }
 
 // The unlock alone lays out only what the view shows, and moves by lines
-// would then pass over the rest of the table: the refresh lays out the
-// document.
+// would then pass over the rest of the table: the view's page count lays
+// out whatever is not laid out yet (the document's refresh would format
+// all of it anew).
 void releaseLayout(DocImpl& d) {
   if (!d.layoutHeld) return;
   d.layoutHeld = false;
   d.model->unlockControllers();
-  Reference<css::util::XRefreshable>(d.model, UNO_QUERY_THROW)->refresh();
+  Reference<css::beans::XPropertySet>(d.controller, UNO_QUERY_THROW)->getPropertyValue("PageCount");
 }
 
 // A call on the document: one that may need its layout (line and screen
