@@ -226,7 +226,15 @@ class SnapshotTransferable : public cppu::WeakImplHelper1<css::datatransfer::XTr
 
 Reference<css::datatransfer::XTransferable> asTableSnapshot(const Reference<css::datatransfer::XTransferable>& t) {
   for (const auto& f : t->getTransferDataFlavors()) {
-    if (f.MimeType.startsWith("text/html")) return new SnapshotTransferable(f, t->getTransferData(f));
+    if (!f.MimeType.startsWith("text/html")) continue;
+    Any data = t->getTransferData(f);
+    Sequence<sal_Int8> bytes;
+    if (data >>= bytes) {
+      const std::string page =
+          lighterTablePage(std::string_view(reinterpret_cast<const char*>(bytes.getConstArray()), bytes.getLength()));
+      data <<= Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(page.data()), static_cast<sal_Int32>(page.size()));
+    }
+    return new SnapshotTransferable(f, data);
   }
   return t;
 }

@@ -178,4 +178,62 @@ std::optional<std::tuple<int, int, int, int>> parseA1Range(std::string_view ref)
   return std::tuple{std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
 }
 
+std::string lighterTablePage(std::string_view page) {
+  std::string out;
+  out.reserve(page.size());
+  static constexpr std::string_view kSides[] = {"border-top: ", "; border-bottom: ", "; border-left: ",
+                                                "; border-right: "};
+  size_t i = 0;
+  bool inTag = false;  // only attributes change, never a cell's text
+  while (i < page.size()) {
+    const size_t at = page.find_first_of(" b<>", i);
+    if (at == std::string_view::npos) break;
+    out.append(page.substr(i, at - i));
+    i = at;
+    if (page[i] == '<' || page[i] == '>') {
+      inTag = page[i] == '<';
+      out.push_back(page[i++]);
+      continue;
+    }
+    std::string_view rest = page.substr(i);
+    if (!inTag) {
+      out.push_back(page[i++]);
+      continue;
+    }
+    if (rest.starts_with(" sdval=\"") || rest.starts_with(" sdnum=\"")) {
+      const size_t end = page.find('"', i + 8);
+      if (end != std::string_view::npos) {
+        i = end + 1;
+        continue;
+      }
+    }
+    if (rest.starts_with(kSides[0])) {
+      // border-top: V; border-bottom: V; border-left: V; border-right: V
+      const size_t valueAt = i + kSides[0].size();
+      const size_t valueEnd = page.find_first_of(";\"", valueAt);
+      if (valueEnd != std::string_view::npos) {
+        const std::string_view value = page.substr(valueAt, valueEnd - valueAt);
+        size_t j = valueEnd;
+        bool same = true;
+        for (int side = 1; side < 4 && same; ++side) {
+          std::string_view tail = page.substr(j);
+          same = tail.starts_with(kSides[side]) && tail.substr(kSides[side].size()).starts_with(value);
+          if (same) {
+            j += kSides[side].size() + value.size();
+            same = j == page.size() || page[j] == ';' || page[j] == '"';
+          }
+        }
+        if (same) {
+          out.append("border: ").append(value);
+          i = j;
+          continue;
+        }
+      }
+    }
+    out.push_back(page[i++]);
+  }
+  if (i < page.size()) out.append(page.substr(i));
+  return out;
+}
+
 }  // namespace rt::office::detail

@@ -32,4 +32,12 @@ std::string columnName(int column);
 // last column, from 1.
 std::optional<std::tuple<int, int, int, int>> parseA1Range(std::string_view ref);
 
+// The sheet's web page made lighter for the text document's import, with
+// the same table: a cell's value and number format (sdval, sdnum) go, since
+// a text document keeps only the cell's text in its files, and the four
+// equal sides of a cell's border become one "border". The import then
+// spends less on each cell, and a document's boxes without a value of their
+// own share their formats.
+std::string lighterTablePage(std::string_view page);
+
 }  // namespace rt::office::detail

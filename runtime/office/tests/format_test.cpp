@@ -71,5 +71,33 @@ TEST(CellReferences, ColumnNamesAndRanges) {
   EXPECT_FALSE(parseA1Range("A1:").has_value());
 }
 
+TEST(TablePage, CellValuesGoAndEqualBorderSidesBecomeOne) {
+  const std::string sides =
+      "border-top: 1px solid #000000; border-bottom: 1px solid #000000; border-left: 1px solid #000000; "
+      "border-right: 1px solid #000000";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"<td style=\"" + sides + "\" height=\"17\" align=\"right\" sdval=\"11\" sdnum=\"1033;\">11</td>",
+       "<td style=\"border: 1px solid #000000\" height=\"17\" align=\"right\">11</td>"},
+      // More after the sides, or sides that differ: kept as they are.
+      {"<td style=\"" + sides + "; color: red\">x</td>", "<td style=\"border: 1px solid #000000; color: red\">x</td>"},
+      {"<td style=\"border-top: 1px solid #000000; border-bottom: 2px solid #000000; border-left: 1px solid "
+       "#000000; border-right: 1px solid #000000\">x</td>",
+       "<td style=\"border-top: 1px solid #000000; border-bottom: 2px solid #000000; border-left: 1px solid "
+       "#000000; border-right: 1px solid #000000\">x</td>"},
+      {"<td style=\"border-top: 1px solid #000000; border-bottom: 1px solid #000000\">x</td>",
+       "<td style=\"border-top: 1px solid #000000; border-bottom: 1px solid #000000\">x</td>"},
+      // A cell's text is never touched, whatever it says.
+      {"<td sdnum=\"1058;0;0.00\">a sdval=\"5\" and " + sides + "</td>", "<td>a sdval=\"5\" and " + sides + "</td>"},
+      {"", ""},
+      {"<td sdval=\"", "<td sdval=\""},  // cut short: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(lighterTablePage(c.in), c.out);
+  }
+}
+
 }  // namespace
 }  // namespace rt::office::detail
