@@ -11,12 +11,14 @@
 // insertion's pieces. The route's document is changed when a step starts, so
 // both checkpoints write it.
 //
-// Five runs on a shared machine (load 5 to 9), ratio min / median: guarded
-// insertion 2.68 / 2.77 (2.67 / 2.89 before the hidden documents stopped
-// recording undo steps), planned reopen 0.98 / 1.07. Pieces, in ms: the
-// checkpoints 13 to 17 and 34 to 50, the workbook loaded and copied 50 to 61,
-// the paste 82 to 110, the font, width and caption 78 to 95, the paragraph
-// after and the close 13 to 19; the office's own load and two saves 95 to 108.
+// Eight runs (load 1 to 2), ratio min / median: guarded insertion 1.95 /
+// 2.0, planned reopen 1.03 / 1.05 (one run 1.36); before a pasted table was laid out once,
+// Word-format documents stopped looking for macro event handlers and the
+// HTML snapshot dropped the cells' values, 2.72 / 2.81 and 1.07 / 1.08.
+// Pieces, in ms: the checkpoints 10 to 12 and 29 to 32, the workbook loaded
+// and copied 42 to 45, the paste 30 to 34, the font, width and caption 46 to
+// 49 (most of it the table's one layout), the paragraph after and the close
+// 11 to 12; the office's own load and two saves 82 to 91.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
