@@ -1,6 +1,7 @@
 #include "runtime/sql/copies.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/sql/sql.h"
 #include "runtime/sql/translator.h"
@@ -42,6 +43,14 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v, sqlite3_destructor_type 
       sqlite3_bind_blob(st, i, v.asBytes().data(), static_cast<int>(v.asBytes().size()), keep);
       break;
   }
+}
+
+void bindParameter(sqlite3_stmt* st, int i, const Value& v) {
+  if (v.kind() == tables::ValueKind::Float) {
+    const double d = v.asFloat();
+    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
+  }
+  bindValue(st, i, v);
 }
 
 void Copies::exec(const std::string& sql) const {
@@ -274,13 +283,28 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
 
 std::optional<std::vector<int64_t>> Copies::rowsHolding(
     const TableEntry& e, const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const {
+  std::vector<std::size_t> fields;
+  for (const auto& t : terms) fields.push_back(t.first);
+  return rowsWith(e, fields, [&](sqlite3_stmt* st, int i, std::size_t term) { sqlite3_bind_value(st, i, terms[term].second); });
+}
+
+std::optional<std::vector<int64_t>> Copies::rowsHolding(
+    const TableEntry& e, const std::vector<std::pair<std::size_t, const Value*>>& terms) const {
+  std::vector<std::size_t> fields;
+  for (const auto& t : terms) fields.push_back(t.first);
+  return rowsWith(e, fields, [&](sqlite3_stmt* st, int i, std::size_t term) { bindParameter(st, i, *terms[term].second); });
+}
+
+template <class Bind>
+std::optional<std::vector<int64_t>> Copies::rowsWith(const TableEntry& e, const std::vector<std::size_t>& terms,
+                                                     const Bind& bind) const {
   // SQLite, knowing nothing of how many rows hold a value, may look rows up
   // by any of the indexes: the one of the fewest rows here is the one used,
   // the other terms are checked on its rows (a "+" keeps an index off).
   size_t best = terms.size();
   int64_t fewest = -1;
   for (size_t k = 0; k < terms.size(); ++k) {
-    const std::string& name = e.fields[terms[k].first].name;
+    const std::string& name = e.fields[terms[k]].name;
     if (!e.indexes.count(name)) continue;
     if (best == terms.size()) {
       best = k;
@@ -288,8 +312,8 @@ std::optional<std::vector<int64_t>> Copies::rowsHolding(
     }
     auto count = [&](size_t term) {
       sqlite3_stmt* c = kept(e.id, "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
-                                       quoteIdent(e.fields[terms[term].first].name) + " = ?1");
-      sqlite3_bind_value(c, 1, terms[term].second);
+                                       quoteIdent(e.fields[terms[term]].name) + " = ?1");
+      bind(c, 1, term);
       const int64_t n = sqlite3_step(c) == SQLITE_ROW ? sqlite3_column_int64(c, 0) : -1;
       sqlite3_reset(c);
       sqlite3_clear_bindings(c);
@@ -305,9 +329,9 @@ std::optional<std::vector<int64_t>> Copies::rowsHolding(
   std::string where;
   for (size_t k = 0; k < terms.size(); ++k)
     where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
-             quoteIdent(e.fields[terms[k].first].name) + " = ?" + std::to_string(k + 1);
+             quoteIdent(e.fields[terms[k]].name) + " = ?" + std::to_string(k + 1);
   sqlite3_stmt* st = kept(e.id, "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid");
-  for (size_t k = 0; k < terms.size(); ++k) sqlite3_bind_value(st, static_cast<int>(k + 1), terms[k].second);
+  for (size_t k = 0; k < terms.size(); ++k) bind(st, static_cast<int>(k + 1), k);
   std::vector<int64_t> rows;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

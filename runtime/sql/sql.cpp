@@ -32,20 +32,6 @@ TableProvider engineTableProvider() {
           [](const std::string& p, tables::OpenMode m) { return Table::open(p, m); }};
 }
 
-namespace {
-
-// A parameter: a whole number goes in as one, so that against a text it
-// reads "5" rather than "5.0"; numbers compare alike either way.
-void bindParam(sqlite3_stmt* st, int i, const Value& v) {
-  if (v.kind() == tables::ValueKind::Float) {
-    const double d = v.asFloat();
-    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
-  }
-  bindValue(st, i, v);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 
 struct Session::Impl final : Resolver, FileTableHost {
@@ -439,14 +425,7 @@ struct Session::Impl final : Resolver, FileTableHost {
     }
     sqlite3_stmt* st = at->second;
     for (size_t i = 0; i < tr.params.size(); ++i) {
-      const Value* v = nullptr;
-      for (const auto& [given, value] : params) {
-        const std::string name = !given.empty() && given[0] == ':' ? given.substr(1) : given;
-        if (text::equalsNoCase(name, tr.params[i])) {
-          v = &value;
-          break;
-        }
-      }
+      const Value* v = parameter(params, tr.params[i]);
       if (!v) {
         sqlite3_clear_bindings(st);
         throw SqlError(errorText(statement, statement.find(":" + tr.params[i]) == std::string::npos
@@ -454,10 +433,33 @@ struct Session::Impl final : Resolver, FileTableHost {
                                                 : statement.find(":" + tr.params[i]),
                                  "Parameter :" + tr.params[i] + " has no value"));
       }
-      bindParam(st, static_cast<int>(i + 1), *v);
+      bindParameter(st, static_cast<int>(i + 1), *v);
     }
     readFailure.clear();
     return st;
+  }
+
+  // The value given for the parameter of the name (with its colon or not).
+  static const Value* parameter(const Params& params, const std::string& name) {
+    for (const auto& [given, value] : params) {
+      const std::string_view bare = !given.empty() && given[0] == ':' ? std::string_view(given).substr(1) : given;
+      if (text::equalsNoCase(bare, name)) return &value;
+    }
+    return nullptr;
+  }
+
+  // A keyed update written without SQLite (updateByKey) where it can be:
+  // false when SQLite is to run it.
+  bool writtenByKey(const Translation& tr, const Params& params, std::string& failure) {
+    if (!tr.keyedUpdate) return false;
+    std::vector<const Value*> values;
+    values.reserve(tr.params.size());
+    for (const std::string& name : tr.params) {
+      const Value* v = parameter(params, name);
+      if (!v) return false;  // SQLite's binding tells which
+      values.push_back(v);
+    }
+    return updateByKey(*this, *tr.keyedUpdate, values, failure);
   }
 
   // The message of a failed step: the table engine's when it failed
@@ -672,9 +674,11 @@ struct Session::Impl final : Resolver, FileTableHost {
       // they are now, under the write lock.
       sw.changes.mirror = e.cached && writeStamp == e.cachedStamp;
       sw.copyAtStart = sw.changes.mirror;
-      st.s = prepare(tr, tr.sql, params);
-      if (sqlite3_step(st.s) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
-      st.release();
+      if (!writtenByKey(tr, params, failure)) {
+        st.s = prepare(tr, tr.sql, params);
+        if (sqlite3_step(st.s) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
+        st.release();
+      }
       if (failure.empty()) sw.writes->commit();
     } catch (const tables::TableError& ex) {
       failure = ex.what();
