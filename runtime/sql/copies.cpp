@@ -86,6 +86,16 @@ sqlite3_stmt* Copies::kept(int id, const std::string& sql) const {
   return st;
 }
 
+template <class Text>
+sqlite3_stmt* Copies::keptAs(int id, const std::string& key, const Text& sql) const {
+  auto& mine = kept_[id];
+  auto it = mine.find(key);
+  if (it != mine.end()) return it->second;
+  sqlite3_stmt* st = prepare(sql());
+  mine.emplace(key, st);
+  return st;
+}
+
 void Copies::dropKept(int id) const {
   auto it = kept_.find(id);
   if (it == kept_.end()) return;
@@ -181,7 +191,7 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   std::vector<size_t> held;
   for (size_t f = 0; f < e.fields.size(); ++f)
     if (f < e.copyFields.size() && e.copyFields[f]) held.push_back(f);
-  const std::string name = quoteIdent(cacheName(e.id));
+  auto name = [&] { return quoteIdent(cacheName(e.id)); };
   // The kept statements used, their bindings (the records' texts) dropped
   // at the end.
   std::vector<sqlite3_stmt*> sts;
@@ -207,14 +217,20 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   // the others are left alone.
   for (const UpdatedRow& u : changes.updated) {
     std::vector<size_t> set;
-    std::string setText;
+    // Kept by the fields set ("u" and their numbers: no SQL text has it).
+    std::string key = "u";
     for (size_t f : held) {
       if (f < u.kept.size() && u.kept[f]) continue;
       set.push_back(f);
-      setText += (setText.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " = ?" + std::to_string(set.size());
+      key += std::to_string(f) + ",";
     }
     if (set.empty()) continue;
-    sqlite3_stmt* st = kept(e.id, "UPDATE " + name + " SET " + setText + " WHERE rowid = ?" + std::to_string(set.size() + 1));
+    sqlite3_stmt* st = keptAs(e.id, key, [&] {
+      std::string setText;
+      for (size_t k = 0; k < set.size(); ++k)
+        setText += (k ? ", " : "") + quoteIdent(e.fields[set[k]].name) + " = ?" + std::to_string(k + 1);
+      return "UPDATE " + quoteIdent(cacheName(e.id)) + " SET " + setText + " WHERE rowid = ?" + std::to_string(set.size() + 1);
+    });
     if (std::find(sts.begin(), sts.end(), st) == sts.end()) sts.push_back(st);
     for (size_t k = 0; k < set.size(); ++k) bindValue(st, static_cast<int>(k + 1), u.record[set[k]], SQLITE_STATIC);
     sqlite3_bind_int64(st, static_cast<int>(set.size() + 1), rowidOf(u.row));
@@ -223,7 +239,7 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   std::vector<int64_t> removed = changes.removed;
   std::sort(removed.begin(), removed.end());
   if (!removed.empty()) {
-    sts.push_back(kept(e.id, "DELETE FROM " + name + " WHERE rowid = ?1"));
+    sts.push_back(kept(e.id, "DELETE FROM " + name() + " WHERE rowid = ?1"));
     for (int64_t row : removed) {
       sqlite3_bind_int64(sts.back(), 1, rowidOf(row));
       step(sts.back());
@@ -236,8 +252,8 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
       cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[held[k]].name);
       marks += (marks.empty() ? "?" : ", ?") + std::to_string(k + 1);
     }
-    sts.push_back(kept(e.id, held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
-                                               : "INSERT INTO " + name + " (" + cols + ") VALUES (" + marks + ")"));
+    sts.push_back(kept(e.id, held.empty() ? "INSERT INTO " + name() + " VALUES (NULL)"
+                                               : "INSERT INTO " + name() + " (" + cols + ") VALUES (" + marks + ")"));
     for (const Record& r : changes.appended) {
       bindRecord(sts.back(), r);
       step(sts.back());
@@ -311,8 +327,10 @@ std::optional<std::vector<int64_t>> Copies::rowsWith(const TableEntry& e, const 
       continue;
     }
     auto count = [&](size_t term) {
-      sqlite3_stmt* c = kept(e.id, "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
-                                       quoteIdent(e.fields[terms[term]].name) + " = ?1");
+      sqlite3_stmt* c = keptAs(e.id, "c" + std::to_string(terms[term]), [&] {
+        return "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
+               quoteIdent(e.fields[terms[term]].name) + " = ?1";
+      });
       bind(c, 1, term);
       const int64_t n = sqlite3_step(c) == SQLITE_ROW ? sqlite3_column_int64(c, 0) : -1;
       sqlite3_reset(c);
@@ -326,11 +344,18 @@ std::optional<std::vector<int64_t>> Copies::rowsWith(const TableEntry& e, const 
       fewest = n;
     }
   }
-  std::string where;
-  for (size_t k = 0; k < terms.size(); ++k)
-    where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
-             quoteIdent(e.fields[terms[k]].name) + " = ?" + std::to_string(k + 1);
-  sqlite3_stmt* st = kept(e.id, "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid");
+  // Kept by the fields of the terms and the one looked up by ("s", the
+  // field numbers, then the term looked up by).
+  std::string key = "s";
+  for (size_t f : terms) key += std::to_string(f) + ",";
+  key += std::to_string(best);
+  sqlite3_stmt* st = keptAs(e.id, key, [&] {
+    std::string where;
+    for (size_t k = 0; k < terms.size(); ++k)
+      where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
+               quoteIdent(e.fields[terms[k]].name) + " = ?" + std::to_string(k + 1);
+    return "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid";
+  });
   for (size_t k = 0; k < terms.size(); ++k) bind(st, static_cast<int>(k + 1), k);
   std::vector<int64_t> rows;
   int rc;

@@ -121,6 +121,10 @@ class Copies {
   // A statement of the text on the copy of entry `id` (0: of none),
   // prepared once and kept until the copy is dropped; reset after each use.
   sqlite3_stmt* kept(int id, const std::string& sql) const;
+  // The same kept under a short key of the caller's (not SQL), its text
+  // made by `sql()` only the first time.
+  template <class Text>
+  sqlite3_stmt* keptAs(int id, const std::string& key, const Text& sql) const;
   void dropKept(int id) const;
   // Runs a kept statement of no rows (SAVEPOINT, RELEASE ...).
   void run(const std::string& sql) const;

@@ -718,13 +718,18 @@ struct Session::Impl final : Resolver, FileTableHost {
     const bool stamped = stamp.has_value();
     const uint64_t stampNow = stamp.value_or(0);
     sw.writes.reset();  // uncommitted: nothing was written
+    // A table written anew has another file at its path: the one the
+    // handle has open now.
+    const std::optional<std::pair<dev_t, ino_t>> file =
+        committed && sw.table ? sw.table->fileIdentity() : std::nullopt;
     sw.table = nullptr;
     sw.entry = nullptr;
     if (!committed) return;  // the table is as it was, and so is the copy
-    // A table written anew has another file at its path: ours, unless the
-    // stamp tells otherwise.
     struct stat sb{};
-    if (::stat(e.path.c_str(), &sb) == 0) {
+    if (file) {
+      e.dev = file->first;
+      e.ino = file->second;
+    } else if (::stat(e.path.c_str(), &sb) == 0) {
       e.dev = sb.st_dev;
       e.ino = sb.st_ino;
     }
