@@ -694,20 +694,23 @@ struct Session::Impl final : Resolver, FileTableHost {
   }
 
   // A table written by `=` terms that the session read or wrote before
-  // (a grid's saves, one row each): a copy of the fields named, made under
+  // (a grid's saves, one row each): a copy of the terms' fields, made under
   // the lock, finds the rows of the terms by an index rather than by a pass
-  // over the file at every statement; the session's writes keep it current.
+  // over the file at every statement; the session's writes keep it current,
+  // and a save that sets other fields leaves it as it is. A read of more
+  // fields loads it again with them.
   void copyForWrites(const Translation& tr, Entry& e) {
     const bool again = e.reads + e.writes > 0;
     ++e.writes;
     if (e.cached || !again) return;
-    bool keyed = false;
-    for (const auto& [id, field] : tr.indexHints) keyed = keyed || id == e.id;
-    if (!keyed) return;
     tables::FieldSet fields(e.fields.size(), false);
-    auto used = tr.fieldsUsed.find(e.id);
-    if (used != tr.fieldsUsed.end())
-      for (size_t f = 0; f < used->second.size() && f < fields.size(); ++f) fields[f] = used->second[f];
+    bool keyed = false;
+    for (const auto& [id, field] : tr.indexHints) {
+      if (id != e.id) continue;
+      for (size_t f = 0; f < e.fields.size(); ++f)
+        if (e.fields[f].name == field) fields[f] = keyed = true;
+    }
+    if (!keyed) return;
     copies.load(e, *sw.table, fields, writeStamp);
     for (const auto& [id, field] : tr.indexHints)
       if (id == e.id) copies.index(e, field);
