@@ -520,19 +520,16 @@ int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* r
                                   tables::fieldTypeName(fields[i].type, t->format()) + ")");
       r.push_back(*value);
     }
-    const bool append = sqlite3_value_type(argv[0]) == SQLITE_NULL;
-    int64_t row = 0;
-    if (append) {
-      if (sqlite3_value_type(argv[1]) != SQLITE_NULL) return setError(base, "row ids cannot be set");
-      w->append(r);
-      *rowid = w->startCount() + sw.appended++;
-    } else {
-      row = sqlite3_value_int64(argv[0]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+      const int64_t row = sqlite3_value_int64(argv[0]);
       if (sqlite3_value_int64(argv[1]) != row) return setError(base, "row ids cannot be changed");
       w->updateKeeping(row, r, keep);
       noteUpdate(sw, row, std::move(keep));
       return SQLITE_OK;
     }
+    if (sqlite3_value_type(argv[1]) != SQLITE_NULL) return setError(base, "row ids cannot be set");
+    w->append(r);
+    *rowid = w->startCount() + sw.appended++;
     if (changes.mirror) {
       std::optional<Record> stored = w->stored(vt->entry->copyFields);
       if (!stored) changes.mirror = false;
