@@ -106,7 +106,9 @@ class Demo : public rt::office::testing::OfficeTest {
   }
 
   // The copy's output folders into the demo program folder's (emptied of
-  // the last run's by main before the first test).
+  // the last run's by main before the first test), without the lock files
+  // of the documents the generator left open in the office (".~lock.<name>#"):
+  // copied, they would tell whoever opens a kept document that it is in use.
   void keep() {
     const fs::path to = fs::path(gDemoRun) / "DATA/DEMO";
     for (const char* name : kOutputs) {
@@ -114,7 +116,16 @@ class Demo : public rt::office::testing::OfficeTest {
       if (made.empty()) continue;
       fs::path into = entryNamed(to, name);
       if (into.empty()) into = to / made.filename();
-      fs::copy(made, into, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      fs::create_directories(into);
+      for (auto it = fs::recursive_directory_iterator(made); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string file = it->path().filename().string();
+        const fs::path target = into / fs::relative(it->path(), made);
+        if (it->is_directory()) {
+          fs::create_directories(target);
+        } else if (!(file.rfind(".~lock.", 0) == 0 && file.back() == '#')) {
+          fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing);
+        }
+      }
       std::cout << "demo_outputs: " << into.string() << "\n";
     }
   }

@@ -1,6 +1,7 @@
 #include "runtime/sql/copies.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/sql/sql.h"
 #include "runtime/sql/translator.h"
@@ -44,6 +45,14 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v, sqlite3_destructor_type 
   }
 }
 
+void bindParameter(sqlite3_stmt* st, int i, const Value& v) {
+  if (v.kind() == tables::ValueKind::Float) {
+    const double d = v.asFloat();
+    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
+  }
+  bindValue(st, i, v);
+}
+
 void Copies::exec(const std::string& sql) const {
   char* err = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -74,6 +83,16 @@ sqlite3_stmt* Copies::kept(int id, const std::string& sql) const {
     throw SqlError(errorText(statement_, 0, "SQL engine: " + msg));
   }
   mine.emplace(sql, st);
+  return st;
+}
+
+template <class Text>
+sqlite3_stmt* Copies::keptAs(int id, const std::string& key, const Text& sql) const {
+  auto& mine = kept_[id];
+  auto it = mine.find(key);
+  if (it != mine.end()) return it->second;
+  sqlite3_stmt* st = prepare(sql());
+  mine.emplace(key, st);
   return st;
 }
 
@@ -172,7 +191,7 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   std::vector<size_t> held;
   for (size_t f = 0; f < e.fields.size(); ++f)
     if (f < e.copyFields.size() && e.copyFields[f]) held.push_back(f);
-  const std::string name = quoteIdent(cacheName(e.id));
+  auto name = [&] { return quoteIdent(cacheName(e.id)); };
   // The kept statements used, their bindings (the records' texts) dropped
   // at the end.
   std::vector<sqlite3_stmt*> sts;
@@ -198,14 +217,20 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   // the others are left alone.
   for (const UpdatedRow& u : changes.updated) {
     std::vector<size_t> set;
-    std::string setText;
+    // Kept by the fields set ("u" and their numbers: no SQL text has it).
+    std::string key = "u";
     for (size_t f : held) {
       if (f < u.kept.size() && u.kept[f]) continue;
       set.push_back(f);
-      setText += (setText.empty() ? "" : ", ") + quoteIdent(e.fields[f].name) + " = ?" + std::to_string(set.size());
+      key += std::to_string(f) + ",";
     }
     if (set.empty()) continue;
-    sqlite3_stmt* st = kept(e.id, "UPDATE " + name + " SET " + setText + " WHERE rowid = ?" + std::to_string(set.size() + 1));
+    sqlite3_stmt* st = keptAs(e.id, key, [&] {
+      std::string setText;
+      for (size_t k = 0; k < set.size(); ++k)
+        setText += (k ? ", " : "") + quoteIdent(e.fields[set[k]].name) + " = ?" + std::to_string(k + 1);
+      return "UPDATE " + quoteIdent(cacheName(e.id)) + " SET " + setText + " WHERE rowid = ?" + std::to_string(set.size() + 1);
+    });
     if (std::find(sts.begin(), sts.end(), st) == sts.end()) sts.push_back(st);
     for (size_t k = 0; k < set.size(); ++k) bindValue(st, static_cast<int>(k + 1), u.record[set[k]], SQLITE_STATIC);
     sqlite3_bind_int64(st, static_cast<int>(set.size() + 1), rowidOf(u.row));
@@ -214,7 +239,7 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
   std::vector<int64_t> removed = changes.removed;
   std::sort(removed.begin(), removed.end());
   if (!removed.empty()) {
-    sts.push_back(kept(e.id, "DELETE FROM " + name + " WHERE rowid = ?1"));
+    sts.push_back(kept(e.id, "DELETE FROM " + name() + " WHERE rowid = ?1"));
     for (int64_t row : removed) {
       sqlite3_bind_int64(sts.back(), 1, rowidOf(row));
       step(sts.back());
@@ -227,8 +252,8 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
       cols += (cols.empty() ? "" : ", ") + quoteIdent(e.fields[held[k]].name);
       marks += (marks.empty() ? "?" : ", ?") + std::to_string(k + 1);
     }
-    sts.push_back(kept(e.id, held.empty() ? "INSERT INTO " + name + " VALUES (NULL)"
-                                               : "INSERT INTO " + name + " (" + cols + ") VALUES (" + marks + ")"));
+    sts.push_back(kept(e.id, held.empty() ? "INSERT INTO " + name() + " VALUES (NULL)"
+                                               : "INSERT INTO " + name() + " (" + cols + ") VALUES (" + marks + ")"));
     for (const Record& r : changes.appended) {
       bindRecord(sts.back(), r);
       step(sts.back());
@@ -274,22 +299,39 @@ bool Copies::apply(TableEntry& e, const TableChanges& changes, int64_t startRows
 
 std::optional<std::vector<int64_t>> Copies::rowsHolding(
     const TableEntry& e, const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const {
+  std::vector<std::size_t> fields;
+  for (const auto& t : terms) fields.push_back(t.first);
+  return rowsWith(e, fields, [&](sqlite3_stmt* st, int i, std::size_t term) { sqlite3_bind_value(st, i, terms[term].second); });
+}
+
+std::optional<std::vector<int64_t>> Copies::rowsHolding(
+    const TableEntry& e, const std::vector<std::pair<std::size_t, const Value*>>& terms) const {
+  std::vector<std::size_t> fields;
+  for (const auto& t : terms) fields.push_back(t.first);
+  return rowsWith(e, fields, [&](sqlite3_stmt* st, int i, std::size_t term) { bindParameter(st, i, *terms[term].second); });
+}
+
+template <class Bind>
+std::optional<std::vector<int64_t>> Copies::rowsWith(const TableEntry& e, const std::vector<std::size_t>& terms,
+                                                     const Bind& bind) const {
   // SQLite, knowing nothing of how many rows hold a value, may look rows up
   // by any of the indexes: the one of the fewest rows here is the one used,
   // the other terms are checked on its rows (a "+" keeps an index off).
   size_t best = terms.size();
   int64_t fewest = -1;
   for (size_t k = 0; k < terms.size(); ++k) {
-    const std::string& name = e.fields[terms[k].first].name;
+    const std::string& name = e.fields[terms[k]].name;
     if (!e.indexes.count(name)) continue;
     if (best == terms.size()) {
       best = k;
       continue;
     }
     auto count = [&](size_t term) {
-      sqlite3_stmt* c = kept(e.id, "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
-                                       quoteIdent(e.fields[terms[term].first].name) + " = ?1");
-      sqlite3_bind_value(c, 1, terms[term].second);
+      sqlite3_stmt* c = keptAs(e.id, "c" + std::to_string(terms[term]), [&] {
+        return "SELECT COUNT(*) FROM " + quoteIdent(cacheName(e.id)) + " WHERE " +
+               quoteIdent(e.fields[terms[term]].name) + " = ?1";
+      });
+      bind(c, 1, term);
       const int64_t n = sqlite3_step(c) == SQLITE_ROW ? sqlite3_column_int64(c, 0) : -1;
       sqlite3_reset(c);
       sqlite3_clear_bindings(c);
@@ -302,12 +344,19 @@ std::optional<std::vector<int64_t>> Copies::rowsHolding(
       fewest = n;
     }
   }
-  std::string where;
-  for (size_t k = 0; k < terms.size(); ++k)
-    where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
-             quoteIdent(e.fields[terms[k].first].name) + " = ?" + std::to_string(k + 1);
-  sqlite3_stmt* st = kept(e.id, "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid");
-  for (size_t k = 0; k < terms.size(); ++k) sqlite3_bind_value(st, static_cast<int>(k + 1), terms[k].second);
+  // Kept by the fields of the terms and the one looked up by ("s", the
+  // field numbers, then the term looked up by).
+  std::string key = "s";
+  for (size_t f : terms) key += std::to_string(f) + ",";
+  key += std::to_string(best);
+  sqlite3_stmt* st = keptAs(e.id, key, [&] {
+    std::string where;
+    for (size_t k = 0; k < terms.size(); ++k)
+      where += (k ? " AND " : "") + std::string(k == best || best == terms.size() ? "" : "+") +
+               quoteIdent(e.fields[terms[k]].name) + " = ?" + std::to_string(k + 1);
+    return "SELECT rowid FROM " + quoteIdent(cacheName(e.id)) + " WHERE " + where + " ORDER BY rowid";
+  });
+  for (size_t k = 0; k < terms.size(); ++k) bind(st, static_cast<int>(k + 1), k);
   std::vector<int64_t> rows;
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

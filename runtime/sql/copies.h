@@ -23,6 +23,10 @@ const char* affinity(tables::FieldType t);
 // Binds a value of the table engine to a statement's parameter; `keep` is
 // SQLITE_STATIC where the text outlives the statement's step.
 void bindValue(sqlite3_stmt* st, int i, const tables::Value& v, sqlite3_destructor_type keep = SQLITE_TRANSIENT);
+// Binds a statement's parameter as the session binds it: as bindValue, a
+// whole real as an integer (so that it reads "5" against a text, as the
+// number 5 does).
+void bindParameter(sqlite3_stmt* st, int i, const tables::Value& v);
 
 // A table a session has open, and what its statements read of it.
 struct TableEntry {
@@ -109,14 +113,26 @@ class Copies {
   // copy holds them, in order; none when the copy cannot tell.
   std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e,
                                                   const std::vector<std::pair<std::size_t, sqlite3_value*>>& terms) const;
+  // The same for values of statement parameters (bound by bindParameter).
+  std::optional<std::vector<int64_t>> rowsHolding(const TableEntry& e,
+                                                  const std::vector<std::pair<std::size_t, const tables::Value*>>& terms) const;
 
  private:
   // A statement of the text on the copy of entry `id` (0: of none),
   // prepared once and kept until the copy is dropped; reset after each use.
   sqlite3_stmt* kept(int id, const std::string& sql) const;
+  // The same kept under a short key of the caller's (not SQL), its text
+  // made by `sql()` only the first time.
+  template <class Text>
+  sqlite3_stmt* keptAs(int id, const std::string& key, const Text& sql) const;
   void dropKept(int id) const;
   // Runs a kept statement of no rows (SAVEPOINT, RELEASE ...).
   void run(const std::string& sql) const;
+  // rowsHolding of the fields, `bind(statement, index, term)` binding each
+  // term's value.
+  template <class Bind>
+  std::optional<std::vector<int64_t>> rowsWith(const TableEntry& e, const std::vector<std::size_t>& fields,
+                                               const Bind& bind) const;
 
   sqlite3* db_;
   const std::string& statement_;

@@ -474,6 +474,17 @@ int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
   return SQLITE_OK;
 }
 
+// A row just updated by the statement's writes, counted, and noted for the
+// copy while it follows the statement.
+void noteUpdate(StatementWrites& sw, int64_t row, tables::FieldSet keep) {
+  if (sw.changes.mirror) {
+    std::optional<Record> stored = sw.writes->stored(sw.entry->copyFields);
+    if (!stored) sw.changes.mirror = false;
+    else sw.changes.updated.push_back({row, std::move(*stored), std::move(keep)});
+  }
+  ++sw.changed;
+}
+
 // Row ids are the row numbers when the statement read the table (its
 // writes name rows so); appended rows follow them.
 int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
@@ -509,22 +520,20 @@ int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* r
                                   tables::fieldTypeName(fields[i].type, t->format()) + ")");
       r.push_back(*value);
     }
-    const bool append = sqlite3_value_type(argv[0]) == SQLITE_NULL;
-    int64_t row = 0;
-    if (append) {
-      if (sqlite3_value_type(argv[1]) != SQLITE_NULL) return setError(base, "row ids cannot be set");
-      w->append(r);
-      *rowid = w->startCount() + sw.appended++;
-    } else {
-      row = sqlite3_value_int64(argv[0]);
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+      const int64_t row = sqlite3_value_int64(argv[0]);
       if (sqlite3_value_int64(argv[1]) != row) return setError(base, "row ids cannot be changed");
       w->updateKeeping(row, r, keep);
+      noteUpdate(sw, row, std::move(keep));
+      return SQLITE_OK;
     }
+    if (sqlite3_value_type(argv[1]) != SQLITE_NULL) return setError(base, "row ids cannot be set");
+    w->append(r);
+    *rowid = w->startCount() + sw.appended++;
     if (changes.mirror) {
       std::optional<Record> stored = w->stored(vt->entry->copyFields);
       if (!stored) changes.mirror = false;
-      else if (append) changes.appended.push_back(std::move(*stored));
-      else changes.updated.push_back({row, std::move(*stored), std::move(keep)});
+      else changes.appended.push_back(std::move(*stored));
     }
     ++sw.changed;
   } catch (const tables::TableError& ex) {
@@ -543,5 +552,100 @@ constexpr sqlite3_module kModule = {
 }  // namespace
 
 void registerFileTables(sqlite3* db, FileTableHost& host) { sqlite3_create_module(db, "rtfile", &kModule, &host); }
+
+namespace {
+
+// A term "field = parameter" as the scan compares it, the parameter as
+// bindParameter binds it; false where SQLite's affinities would decide
+// (a text against a number field or the reverse, an empty value, a real
+// that is not a number, which SQLite takes for empty).
+bool keyTerm(size_t field, tables::ValueKind kind, const Value& v, Term& t) {
+  t.field = field;
+  t.op = SQLITE_INDEX_CONSTRAINT_EQ;
+  if (kind == tables::ValueKind::String) {
+    if (v.kind() != tables::ValueKind::String) return false;
+    t.type = SQLITE_TEXT;
+    t.text = v.asString();
+    return true;
+  }
+  if (kind == tables::ValueKind::Null || kind == tables::ValueKind::Bytes) return false;
+  auto whole = [&](int64_t i) {
+    t.type = SQLITE_INTEGER;
+    t.integer = i;
+    return true;
+  };
+  auto real = [&](double d) {
+    if (std::isnan(d)) return false;
+    t.type = SQLITE_FLOAT;
+    t.real = d;
+    return true;
+  };
+  switch (v.kind()) {
+    case tables::ValueKind::Float: {
+      const double d = v.asFloat();
+      if (d == std::floor(d) && std::fabs(d) < 9e15) return whole(static_cast<int64_t>(d));
+      return real(d);
+    }
+    case tables::ValueKind::Integer: return whole(v.asInteger());
+    case tables::ValueKind::Logical: return whole(v.asLogical() ? 1 : 0);
+    case tables::ValueKind::Date: return whole(v.asDate());
+    case tables::ValueKind::Time: return whole(v.asTime());
+    case tables::ValueKind::DateTime: return real(v.asDateTime());
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool updateByKey(FileTableHost& host, const Translation::KeyedUpdate& update, const std::vector<const Value*>& params,
+                 std::string& failure) {
+  StatementWrites& sw = host.statementWrites();
+  TableEntry* e = sw.entry;
+  if (!e || !sw.table || !sw.writes || !sw.copyAtStart || !e->cached || update.terms.empty()) return false;
+  const std::vector<FieldDef>& fields = e->fields;
+  std::vector<Term> terms;
+  std::vector<std::pair<std::size_t, const Value*>> eqs;
+  tables::FieldSet wanted(fields.size(), false);
+  for (const auto& [f, p] : update.terms) {
+    if (f >= fields.size() || p >= params.size() || f >= e->copyFields.size() || !e->copyFields[f]) return false;
+    Term t;
+    if (!keyTerm(f, tables::valueKindOf(fields[f].type), *params[p], t)) return false;
+    terms.push_back(t);
+    eqs.emplace_back(f, params[p]);
+    wanted[f] = true;
+  }
+  // The values stored as SQLite would hand them over: of the field's own
+  // kind (a real that is not a number SQLite makes empty).
+  tables::FieldSet keep(fields.size(), true);
+  Record record(fields.size());
+  for (const auto& [f, p] : update.sets) {
+    if (f >= fields.size() || p >= params.size() || !keep[f]) return false;
+    const Value& v = *params[p];
+    const bool nan = (v.kind() == tables::ValueKind::Float && std::isnan(v.asFloat())) ||
+                     (v.kind() == tables::ValueKind::DateTime && std::isnan(v.asDateTime()));
+    if (nan || (!v.isNull() && v.kind() != tables::valueKindOf(fields[f].type))) return false;
+    keep[f] = false;
+    record[f] = v;
+  }
+  std::optional<std::vector<int64_t>> rows = host.tableCopies().rowsHolding(*e, eqs);
+  if (!rows) return false;
+  try {
+    for (const int64_t row : *rows) {
+      const Record held = sw.table->readSelected(row, wanted);
+      bool holds = true;
+      for (const Term& t : terms) {
+        // A real that is not a number is empty to SQLite: never equal.
+        holds = t.field < held.size() && !held[t.field].isNull() && compare(held[t.field], t) == 0;
+        if (!holds) break;
+      }
+      if (!holds) continue;
+      sw.writes->updateKeeping(row, record, keep);
+      noteUpdate(sw, row, keep);
+    }
+  } catch (const std::exception& ex) {
+    failure = ex.what();
+  }
+  return true;
+}
 
 }  // namespace rt::sql::detail

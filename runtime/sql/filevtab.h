@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/sql/copies.h"
+#include "runtime/sql/translator.h"
 #include "runtime/tables/table.h"
 
 namespace rt::sql::detail {
@@ -44,5 +46,18 @@ class FileTableHost {
 
 // Registers the module "rtfile" on the connection.
 void registerFileTables(sqlite3* db, FileTableHost& host);
+
+// Writes an UPDATE of the keyed shape (`Translation::KeyedUpdate`, its
+// parameters' values in `params` by index) into the statement's writes as
+// SQLite running it through the virtual table would: the rows that the
+// copy of the table finds for the terms and that hold the terms' values in
+// the file, each with the fields set and the others kept. Only where that
+// is certain: the copy holds the rows as the statement started, and every
+// value compares and is stored as it is (a text with a text field, a
+// number with a number field; a set value of its field's kind or empty).
+// False, with nothing written, where it is not; else true, with the table
+// engine's message in `failure` when a read or write failed.
+bool updateByKey(FileTableHost& host, const Translation::KeyedUpdate& update,
+                 const std::vector<const tables::Value*>& params, std::string& failure);
 
 }  // namespace rt::sql::detail

@@ -32,20 +32,6 @@ TableProvider engineTableProvider() {
           [](const std::string& p, tables::OpenMode m) { return Table::open(p, m); }};
 }
 
-namespace {
-
-// A parameter: a whole number goes in as one, so that against a text it
-// reads "5" rather than "5.0"; numbers compare alike either way.
-void bindParam(sqlite3_stmt* st, int i, const Value& v) {
-  if (v.kind() == tables::ValueKind::Float) {
-    const double d = v.asFloat();
-    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
-  }
-  bindValue(st, i, v);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 
 struct Session::Impl final : Resolver, FileTableHost {
@@ -439,14 +425,7 @@ struct Session::Impl final : Resolver, FileTableHost {
     }
     sqlite3_stmt* st = at->second;
     for (size_t i = 0; i < tr.params.size(); ++i) {
-      const Value* v = nullptr;
-      for (const auto& [given, value] : params) {
-        const std::string name = !given.empty() && given[0] == ':' ? given.substr(1) : given;
-        if (text::equalsNoCase(name, tr.params[i])) {
-          v = &value;
-          break;
-        }
-      }
+      const Value* v = parameter(params, tr.params[i]);
       if (!v) {
         sqlite3_clear_bindings(st);
         throw SqlError(errorText(statement, statement.find(":" + tr.params[i]) == std::string::npos
@@ -454,10 +433,33 @@ struct Session::Impl final : Resolver, FileTableHost {
                                                 : statement.find(":" + tr.params[i]),
                                  "Parameter :" + tr.params[i] + " has no value"));
       }
-      bindParam(st, static_cast<int>(i + 1), *v);
+      bindParameter(st, static_cast<int>(i + 1), *v);
     }
     readFailure.clear();
     return st;
+  }
+
+  // The value given for the parameter of the name (with its colon or not).
+  static const Value* parameter(const Params& params, const std::string& name) {
+    for (const auto& [given, value] : params) {
+      const std::string_view bare = !given.empty() && given[0] == ':' ? std::string_view(given).substr(1) : given;
+      if (text::equalsNoCase(bare, name)) return &value;
+    }
+    return nullptr;
+  }
+
+  // A keyed update written without SQLite (updateByKey) where it can be:
+  // false when SQLite is to run it.
+  bool writtenByKey(const Translation& tr, const Params& params, std::string& failure) {
+    if (!tr.keyedUpdate) return false;
+    std::vector<const Value*> values;
+    values.reserve(tr.params.size());
+    for (const std::string& name : tr.params) {
+      const Value* v = parameter(params, name);
+      if (!v) return false;  // SQLite's binding tells which
+      values.push_back(v);
+    }
+    return updateByKey(*this, *tr.keyedUpdate, values, failure);
   }
 
   // The message of a failed step: the table engine's when it failed
@@ -672,9 +674,11 @@ struct Session::Impl final : Resolver, FileTableHost {
       // they are now, under the write lock.
       sw.changes.mirror = e.cached && writeStamp == e.cachedStamp;
       sw.copyAtStart = sw.changes.mirror;
-      st.s = prepare(tr, tr.sql, params);
-      if (sqlite3_step(st.s) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
-      st.release();
+      if (!writtenByKey(tr, params, failure)) {
+        st.s = prepare(tr, tr.sql, params);
+        if (sqlite3_step(st.s) != SQLITE_DONE) failure = readFailure.empty() ? sqlite3_errmsg(db) : readFailure;
+        st.release();
+      }
       if (failure.empty()) sw.writes->commit();
     } catch (const tables::TableError& ex) {
       failure = ex.what();
@@ -690,20 +694,23 @@ struct Session::Impl final : Resolver, FileTableHost {
   }
 
   // A table written by `=` terms that the session read or wrote before
-  // (a grid's saves, one row each): a copy of the fields named, made under
+  // (a grid's saves, one row each): a copy of the terms' fields, made under
   // the lock, finds the rows of the terms by an index rather than by a pass
-  // over the file at every statement; the session's writes keep it current.
+  // over the file at every statement; the session's writes keep it current,
+  // and a save that sets other fields leaves it as it is. A read of more
+  // fields loads it again with them.
   void copyForWrites(const Translation& tr, Entry& e) {
     const bool again = e.reads + e.writes > 0;
     ++e.writes;
     if (e.cached || !again) return;
-    bool keyed = false;
-    for (const auto& [id, field] : tr.indexHints) keyed = keyed || id == e.id;
-    if (!keyed) return;
     tables::FieldSet fields(e.fields.size(), false);
-    auto used = tr.fieldsUsed.find(e.id);
-    if (used != tr.fieldsUsed.end())
-      for (size_t f = 0; f < used->second.size() && f < fields.size(); ++f) fields[f] = used->second[f];
+    bool keyed = false;
+    for (const auto& [id, field] : tr.indexHints) {
+      if (id != e.id) continue;
+      for (size_t f = 0; f < e.fields.size(); ++f)
+        if (e.fields[f].name == field) fields[f] = keyed = true;
+    }
+    if (!keyed) return;
     copies.load(e, *sw.table, fields, writeStamp);
     for (const auto& [id, field] : tr.indexHints)
       if (id == e.id) copies.index(e, field);
@@ -714,13 +721,18 @@ struct Session::Impl final : Resolver, FileTableHost {
     const bool stamped = stamp.has_value();
     const uint64_t stampNow = stamp.value_or(0);
     sw.writes.reset();  // uncommitted: nothing was written
+    // A table written anew has another file at its path: the one the
+    // handle has open now.
+    const std::optional<std::pair<dev_t, ino_t>> file =
+        committed && sw.table ? sw.table->fileIdentity() : std::nullopt;
     sw.table = nullptr;
     sw.entry = nullptr;
     if (!committed) return;  // the table is as it was, and so is the copy
-    // A table written anew has another file at its path: ours, unless the
-    // stamp tells otherwise.
     struct stat sb{};
-    if (::stat(e.path.c_str(), &sb) == 0) {
+    if (file) {
+      e.dev = file->first;
+      e.ino = file->second;
+    } else if (::stat(e.path.c_str(), &sb) == 0) {
       e.dev = sb.st_dev;
       e.ino = sb.st_ino;
     }

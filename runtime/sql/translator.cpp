@@ -1234,6 +1234,8 @@ class Translator {
     auto commas = topLevel(i, where, [&](size_t x) { return op(x, ","); });
     commas.push_back(where);
     std::string sets;
+    Translation::KeyedUpdate keyed;
+    bool byKey = where != n;
     for (size_t c : commas) {
       size_t k = i;
       std::string qualifier;
@@ -1242,17 +1244,62 @@ class Translator {
         k += 2;
       }
       if (tk(k).kind != TokKind::Ident && tk(k).kind != TokKind::DQuoted) fail(k, "Expected a column instead of " + quoted(k));
-      const std::string name = column(&scope, qualifier, tk(k).text, qualifier.empty() ? k : k - 2).name;
+      const ColumnRef col = column(&scope, qualifier, tk(k).text, qualifier.empty() ? k : k - 2);
       if (!op(k + 1, "=")) fail(k + 1, "Expected = instead of " + quoted(k + 1));
-      sets += (sets.empty() ? "" : ", ") + quoteIdent(name) + " = " + expr(k + 2, c, scope);
+      sets += (sets.empty() ? "" : ", ") + quoteIdent(col.name) + " = " + expr(k + 2, c, scope);
+      if (c == k + 3 && tk(k + 2).kind == TokKind::Param && col.id == out_.writeTable)
+        keyed.sets.emplace_back(static_cast<size_t>(col.field), paramIndex(tk(k + 2).text));
+      else
+        byKey = false;
       i = c + 1;
     }
     sql += " SET " + sets;
     if (where != n) {
-      sql += " WHERE " + expr(where + 1, n, scope);
+      const std::string condition = expr(where + 1, n, scope);
+      sql += " WHERE " + condition;
       lookupHints(where + 1, n, scope);
+      byKey = byKey && keyTerms(where + 1, n, scope, condition, keyed);
     }
     out_.sql = sql;
+    if (byKey) out_.keyedUpdate = std::move(keyed);
+  }
+
+  size_t paramIndex(const std::string& name) const {
+    for (size_t p = 0; p < out_.params.size(); ++p)
+      if (equalsNoCase(out_.params[p], name)) return p;
+    return out_.params.size();
+  }
+
+  // Whether an UPDATE's condition is only terms "column = :parameter" of
+  // its own table joined by AND, translated as written (no column taken
+  // for anything else): then its terms go into `keyed`.
+  bool keyTerms(size_t b, size_t e, const Scope& scope, const std::string& translated,
+                Translation::KeyedUpdate& keyed) {
+    if (scope.tables.size() != 1) return false;
+    const ScopeEntry& target = scope.tables.front();
+    auto ands = topLevel(b, e, [&](size_t x) { return kw(x, "AND"); });
+    ands.push_back(e);
+    std::string expected;
+    size_t from = b;
+    for (size_t to : ands) {
+      size_t col = from;
+      std::string text;
+      if (to - from == 5 && tk(from).kind == TokKind::Ident && op(from + 1, ".")) {
+        if (!equalsNoCase(tk(from).text, target.alias)) return false;
+        col = from + 2;
+        text = quoteIdent(target.alias) + ".";
+      }
+      if (to - col != 3 || tk(col).kind != TokKind::Ident || !op(col + 1, "=") || tk(col + 2).kind != TokKind::Param)
+        return false;
+      const int f = fieldOf(target.id, tk(col).text);
+      const size_t p = paramIndex(tk(col + 2).text);
+      if (f < 0 || p >= out_.params.size()) return false;
+      text += quoteIdent(res_.fields(target.id)[static_cast<size_t>(f)].name) + " = ?" + std::to_string(p + 1);
+      expected += (expected.empty() ? "" : " AND ") + text;
+      keyed.terms.emplace_back(static_cast<size_t>(f), p);
+      from = to + 1;
+    }
+    return translated == expected;
   }
 
   void deleteStmt(size_t n) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,16 @@ struct Translation {
   // repeat across many rows (a code numbered anew under each source).
   std::vector<std::pair<int, std::vector<std::string>>> keyHints;
   std::vector<OutputColumn> columns;                     // SELECT only
+  // An UPDATE that sets fields to parameters where fields equal parameters,
+  // the terms joined by AND (an update object's statement: SET A = :A
+  // WHERE K = :OLD_K): its fields and the indexes of their parameters in
+  // `params`, so that its rows can be found by the table's copy and
+  // written without SQLite running it. None for any other statement.
+  struct KeyedUpdate {
+    std::vector<std::pair<size_t, size_t>> sets;   // field, parameter
+    std::vector<std::pair<size_t, size_t>> terms;  // field, parameter
+  };
+  std::optional<KeyedUpdate> keyedUpdate;
 };
 
 Translation translate(const std::string& statement, Resolver& resolver);

@@ -186,6 +186,10 @@ class WatchedTable : public TableBase {
 
  public:
   std::optional<uint64_t> writtenStamp() const override { return changeStampOf(seen_); }
+  std::optional<std::pair<dev_t, ino_t>> fileIdentity() const override {
+    const FileId id = mainFile().identity();
+    return std::make_pair(id.dev, id.ino);
+  }
 
  protected:
 

@@ -7,6 +7,8 @@
 // case-insensitively beside the main file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/tables/value.h"
@@ -240,6 +243,9 @@ class Table {
   // taken under the write's lock, without looking at the file again;
   // nullopt when the table cannot tell.
   virtual std::optional<uint64_t> writtenStamp() const { return std::nullopt; }
+  // The device and inode of the file the handle has open (after a write
+  // that replaced the file, the new one); nullopt when it has none.
+  virtual std::optional<std::pair<dev_t, ino_t>> fileIdentity() const { return std::nullopt; }
 };
 
 }  // namespace rt::tables

@@ -208,6 +208,70 @@ TEST_P(ReadsTest, TheCopyFollowsTheSessionsWritesAndSeesOthers) {
   EXPECT_EQ(rows("select NAME, QTY from " + t + " where QTY = 7"), "Andrew,7|Andrew,7");
 }
 
+// An update object's statement (fields set to parameters where fields
+// equal parameters), run by a session whose copy of the table follows it,
+// changes the rows a fresh session's SQLite run changes, with the same
+// count or error: texts against numbers and the reverse, empty and
+// fractional keys, values of another kind, an alias, an OR, a quoted text
+// where a column might be, a field set twice, a text too long for its
+// field, a parameter missing.
+TEST_P(ReadsTest, AnUpdateByKeyChangesWhatSQLiteRunningItChanges) {
+  const std::string t = "\"" + name + "\"";
+  const std::string all = "select NAME, QTY, N, MADE, OK, NOTE from " + t;
+  const std::string other = dir + "_sqlite";
+  struct Case {
+    const char* statement;  // @ is the table
+    sql::Params params;
+  };
+  const Case cases[] = {
+      {"update @ set QTY = :Q where N = :N", {{"Q", N(7.5)}, {"N", N(3)}}},
+      {"update @ set QTY = :Q, NAME = :S where NAME = :K", {{"Q", Null()}, {"S", S("Нова")}, {"K", S("Київ")}}},
+      {"update @ set NAME = :S where NAME = :K", {{"S", S("п'ять")}, {"K", N(5)}}},
+      {"update @ set QTY = :Q where N = :K", {{"Q", N(1)}, {"K", S("3")}}},
+      {"update @ set QTY = :Q where N = :K", {{"Q", N(2)}, {"K", Null()}}},
+      {"update @ set QTY = :Q where N = :K", {{"Q", S("12")}, {"K", N(-7)}}},
+      {"update @ set QTY = :Q where N = :K", {{"Q", N(3)}, {"K", N(3.5)}}},
+      {"update @ set QTY = :Q where NAME = :K and N = :N", {{"Q", N(-2)}, {"K", S("яр")}, {"N", N(3)}}},
+      {"update @ X set X.QTY = :Q where X.N = :N", {{"Q", N(0.25)}, {"N", N(100)}}},
+      {"update @ set OK = :B, MADE = :D, NOTE = :S where N = :N", {{"B", Value::logical(false)}, {"D", D(2024, 2, 29)}, {"S", S("нова")}, {"N", N(0)}}},
+      {"update @ set QTY = :Q where N = :N or NAME = :K", {{"Q", N(4)}, {"N", N(0)}, {"K", S("Andrew")}}},
+      {"update @ set QTY = :Q where \"N\" = :N", {{"Q", N(5)}, {"N", N(3)}}},
+      {"update @ set QTY = :Q, QTY = :R where N = :N", {{"Q", N(6)}, {"R", N(8)}, {"N", N(3)}}},
+      {"update @ set NAME = :S where N = :N", {{"S", S("Назва, довша за дванадцять")}, {"N", N(-7)}}},
+      {"update @ set N = :N where N = :K", {{"N", N(4)}, {"K", N(3)}}},
+      {"update @ set QTY = :Q where N = :N", {{"N", N(3)}}},
+  };
+  // The rows affected, or the error.
+  auto outcome = [&](Session& s, const std::string& folder, const std::string& q, const sql::Params& p) {
+    try {
+      return std::to_string(s.execute(q, folder, p).rowsAffected);
+    } catch (const SqlError& e) {
+      return std::string("error: ") + e.what();
+    }
+  };
+  Session keyed;
+  std::filesystem::copy(dir, other);
+  // Read twice: the second read makes the copy of every field, which the
+  // writes then keep.
+  keyed.execute(all, dir);
+  keyed.execute(all, dir);
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      std::string q = c.statement;
+      for (size_t at; (at = q.find('@')) != std::string::npos;) q.replace(at, 1, t);
+      SCOPED_TRACE(q + " (round " + std::to_string(round) + ")");
+      Session fresh;
+      const std::string expected = outcome(fresh, other, q, c.params);
+      std::string mine = outcome(keyed, dir, q, c.params);
+      // The message names the folder of the statement's table.
+      for (size_t at; (at = mine.find(dir + "/")) != std::string::npos;) mine.replace(at, dir.size(), other);
+      EXPECT_EQ(mine, expected);
+      Session a, b;
+      ASSERT_EQ(a.execute(all, dir).rows, b.execute(all, other).rows);
+    }
+  std::filesystem::remove_all(other);
+}
+
 // A statement run again in one session (translated and prepared once)
 // gives what a fresh session gives after each change of its table: the
 // session's own writes, another process's, the file replaced by a table of
