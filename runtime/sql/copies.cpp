@@ -1,7 +1,6 @@
 #include "runtime/sql/copies.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "runtime/sql/sql.h"
 #include "runtime/sql/translator.h"
@@ -48,7 +47,7 @@ void bindValue(sqlite3_stmt* st, int i, const Value& v, sqlite3_destructor_type 
 void bindParameter(sqlite3_stmt* st, int i, const Value& v) {
   if (v.kind() == tables::ValueKind::Float) {
     const double d = v.asFloat();
-    if (d == std::floor(d) && std::fabs(d) < 9e15) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
+    if (bindsAsInteger(d)) return (void)sqlite3_bind_int64(st, i, static_cast<int64_t>(d));
   }
   bindValue(st, i, v);
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/types.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ void bindValue(sqlite3_stmt* st, int i, const tables::Value& v, sqlite3_destruct
 // whole real as an integer (so that it reads "5" against a text, as the
 // number 5 does).
 void bindParameter(sqlite3_stmt* st, int i, const tables::Value& v);
+// Whether bindParameter binds the real as an integer.
+inline bool bindsAsInteger(double d) { return d == std::floor(d) && std::fabs(d) < 9e15; }
 
 // A table a session has open, and what its statements read of it.
 struct TableEntry {

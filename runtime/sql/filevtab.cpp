@@ -583,7 +583,7 @@ bool keyTerm(size_t field, tables::ValueKind kind, const Value& v, Term& t) {
   switch (v.kind()) {
     case tables::ValueKind::Float: {
       const double d = v.asFloat();
-      if (d == std::floor(d) && std::fabs(d) < 9e15) return whole(static_cast<int64_t>(d));
+      if (bindsAsInteger(d)) return whole(static_cast<int64_t>(d));
       return real(d);
     }
     case tables::ValueKind::Integer: return whole(v.asInteger());
