@@ -33,11 +33,11 @@ std::string columnName(int column);
 std::optional<std::tuple<int, int, int, int>> parseA1Range(std::string_view ref);
 
 // The sheet's web page made lighter for the text document's import, with
-// the same table: a cell's value and number format (sdval, sdnum) go, since
-// a text document keeps only the cell's text in its files, and the four
-// equal sides of a cell's border become one "border". The import then
-// spends less on each cell, and a document's boxes without a value of their
-// own share their formats.
+// the same table: a cell's value and number format (sdval, sdnum) go, so
+// that a number arrives as the text the sheet shows (with them the word
+// processor formatted the value anew, two decimals: 0.00053 became "0"),
+// and the four equal sides of a cell's border become one "border". The
+// import then spends less on each cell, and the boxes share their formats.
 std::string lighterTablePage(std::string_view page);
 
 }  // namespace rt::office::detail

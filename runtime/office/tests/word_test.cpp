@@ -175,6 +175,38 @@ TEST_F(WordTest, FillsTemplateWithTextAndSheetTableAndSavesDocAndRtf) {
   again.Close();
 }
 
+// Numbers of a sheet arrive in a document's table as the sheet shows them:
+// small values and their decimals are not rounded to the document's own
+// number format (an emission of 0.00053 t shown as "0").
+TEST_F(WordTest, SheetNumbersArriveAsTheSheetShowsThem) {
+  std::string cells;
+  for (const char* v : {"0.00053", "0.04807", "0.005", "1234.5", "0.0000001"})
+    cells += std::string("<table:table-cell office:value-type=\"float\" office:value=\"") + v + "\"><text:p>" + v +
+             "</text:p></table:table-cell>";
+  std::string sheet = kSheet;
+  const std::string lastRow = "</table:table-row>\n  </table:table>\n </office:spreadsheet>";
+  ASSERT_NE(sheet.find(lastRow), std::string::npos);
+  sheet.replace(sheet.find(lastRow), lastRow.size(),
+                "</table:table-row><table:table-row>" + cells + lastRow);
+  writeFile(path("numbers.fods"), sheet);
+  WordApplication& word = *word_;
+  WordDocument doc = word.Documents().Add();
+  WordSelection sel = word.Selection();
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  Workbook book = excel->Workbooks().Add(path("numbers.fods"));
+  book.WorkSheets(2).Cells().Copy();
+  sel.Paste();
+  excel->SetCutCopyMode(false);
+  book.Close(false);
+  ASSERT_EQ(doc.Tables().Count(), 1);
+  WordTable table = doc.Tables().Item(1);
+  ASSERT_EQ(table.RowsCount(), 4);
+  const char* shown[] = {"0.00053", "0.04807", "0.005", "1234.5", "0.0000001"};
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(table.CellText(4, c + 1), shown[c]) << "column " << c + 1;
+  doc.Close(false);
+}
+
 TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
   WordApplication& word = *word_;
   word.SetVisible(true);  // a window when the server has a display
