@@ -45,6 +45,7 @@
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -224,14 +225,27 @@ class SnapshotTransferable : public cppu::WeakImplHelper1<css::datatransfer::XTr
   Any data_;
 };
 
+// Whether a web page's head names UTF-8 as its charset.
+bool declaresUtf8(std::string_view page) {
+  std::string head(page.substr(0, std::min<std::size_t>(page.size(), 1024)));
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head.find("charset=utf-8") != std::string::npos;
+}
+
 Reference<css::datatransfer::XTransferable> asTableSnapshot(const Reference<css::datatransfer::XTransferable>& t) {
   for (const auto& f : t->getTransferDataFlavors()) {
     if (!f.MimeType.startsWith("text/html")) continue;
     Any data = t->getTransferData(f);
     Sequence<sal_Int8> bytes;
     if (data >>= bytes) {
-      const std::string page =
+      std::string page =
           lighterTablePage(std::string_view(reinterpret_cast<const char*>(bytes.getConstArray()), bytes.getLength()));
+      // A page in UTF-8 (the sheet writes its pages so) gets the byte-order
+      // mark: without it the text document's import first guesses the
+      // encoding of the whole page by statistics (a sixth of the import of
+      // a 60-row table).
+      static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+      if (!page.starts_with(kBom) && declaresUtf8(page)) page.insert(0, kBom);
       data <<= Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(page.data()), static_cast<sal_Int32>(page.size()));
     }
     return new SnapshotTransferable(f, data);

@@ -128,6 +128,10 @@ struct DocImpl : DocBase {
   // lays the table out once, when a call first needs the layout, instead of
   // after the paste and after each change of its cells' font or its width.
   bool layoutHeld = false;
+  // Held with the layout once the paste has made the document modified:
+  // its changes no longer set the modified state (already set), so a font
+  // over the table's cells is not a notice of a changed document per cell.
+  bool modifiedHeld = false;
 };
 
 struct TableImpl {

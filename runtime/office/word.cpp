@@ -37,6 +37,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XModifiable2.hpp>
 #include <com/sun/star/util/XSearchable.hpp>
 #include <com/sun/star/view/XLineCursor.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -73,6 +74,21 @@ void holdLayout(DocImpl& d) {
   d.layoutHeld = true;
 }
 
+// Once a held paste has made the document modified, its further changes
+// until the layout is released do not set the modified state again: each
+// cell's font would otherwise be a notice of a changed document to the
+// document's listeners (the macro event look-up among them), which doubled
+// the font's time over a 366-cell table. Nothing can save the document
+// meanwhile (saving releases the layout first), so it stays modified.
+void holdModified(DocImpl& d) {
+  if (!d.layoutHeld || d.modifiedHeld) return;
+  Reference<css::util::XModifiable2> m(d.model, UNO_QUERY);
+  if (m.is() && m->isModified() && m->isSetModifiedEnabled()) {
+    m->disableSetModified();
+    d.modifiedHeld = true;
+  }
+}
+
 // The unlock alone lays out only what the view shows, and moves by lines
 // would then pass over the rest of the table: the view's page count lays
 // out whatever is not laid out yet (the document's refresh would format
@@ -80,6 +96,10 @@ void holdLayout(DocImpl& d) {
 void releaseLayout(DocImpl& d) {
   if (!d.layoutHeld) return;
   d.layoutHeld = false;
+  if (d.modifiedHeld) {
+    d.modifiedHeld = false;
+    Reference<css::util::XModifiable2>(d.model, UNO_QUERY_THROW)->enableSetModified();
+  }
   d.model->unlockControllers();
   Reference<css::beans::XPropertySet>(d.controller, UNO_QUERY_THROW)->getPropertyValue("PageCount");
 }
@@ -670,7 +690,10 @@ void WordSelection::Paste() const {
     // the width that callers set on it next then cost no layout of their own.
     if (fromSheet) holdLayout(d);
     ts->insertTransferable(clip);
-    if (fromSheet) dropParagraphsAroundPastedTable(d, atParagraphStart);
+    if (fromSheet) {
+      dropParagraphsAroundPastedTable(d, atParagraphStart);
+      holdModified(d);
+    }
   });
 }
 

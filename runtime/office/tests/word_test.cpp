@@ -207,6 +207,41 @@ TEST_F(WordTest, SheetNumbersArriveAsTheSheetShowsThem) {
   doc.Close(false);
 }
 
+// A pasted sheet table and its font leave the document modified, so that a
+// checkpoint writes it; once it is saved, a change sets the state again.
+TEST_F(WordTest, APastedTableAndItsFontLeaveTheDocumentModified) {
+  writeFile(path("t4_1.fods"), kSheet);
+  WordApplication& word = *word_;
+  WordDocument doc = word.Documents().Add();
+  std::filesystem::create_directories(path("Docs"));
+  doc.SaveAs(path("Docs/held.doc"));
+  ASSERT_TRUE(doc.Saved());
+  WordSelection sel = word.Selection();
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  Workbook book = excel->Workbooks().Add(path("t4_1.fods"));
+  book.WorkSheets(2).Cells().Copy();
+  sel.Paste();
+  excel->SetCutCopyMode(false);
+  book.Close(false);
+  sel.MoveLeft(kWdCharacter, 1, kWdMove);
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(8);
+  EXPECT_FALSE(doc.Saved());
+  doc.Save();
+  EXPECT_TRUE(doc.Saved());
+  sel.Tables().Item(1).Select();
+  sel.Font().SetSize(9);
+  EXPECT_FALSE(doc.Saved());
+  doc.Save();
+  doc.Close(false);
+  WordDocument again = word.Documents().Open(path("Docs/held.doc"));
+  again.Tables().Item(1).Select();
+  EXPECT_EQ(again.Selection().Font().Size(), 9);
+  EXPECT_EQ(again.Tables().Item(1).CellText(2, 1), "Назва");
+  again.Close(false);
+}
+
 TEST_F(WordTest, PositionsBreaksPicturesAndInsertedFiles) {
   WordApplication& word = *word_;
   word.SetVisible(true);  // a window when the server has a display
