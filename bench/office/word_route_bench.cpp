@@ -11,14 +11,16 @@
 // insertion's pieces. The route's document is changed when a step starts, so
 // both checkpoints write it.
 //
-// Eight runs (load 1 to 2), ratio min / median: guarded insertion 1.95 /
-// 2.0, planned reopen 1.03 / 1.05 (one run 1.36); before a pasted table was laid out once,
-// Word-format documents stopped looking for macro event handlers and the
-// HTML snapshot dropped the cells' values, 2.72 / 2.81 and 1.07 / 1.08.
-// Pieces, in ms: the checkpoints 10 to 12 and 29 to 32, the workbook loaded
-// and copied 42 to 45, the paste 30 to 34, the font, width and caption 46 to
-// 49 (most of it the table's one layout), the paragraph after and the close
-// 11 to 12; the office's own load and two saves 82 to 91.
+// Eight runs, ratio min / median / max: guarded insertion 1.88 / 1.93 /
+// 1.98, planned reopen 1.08 / 1.13 / 1.34 (the office's own load and two
+// saves 96 to 108 ms on that machine; the build before the page's byte-order
+// mark and the held modified state, run beside them, 1.96 to 2.06). Before
+// a pasted table was laid out once, Word-format documents stopped looking
+// for macro event handlers and the HTML snapshot dropped the cells' values:
+// 2.72 / 2.81 and 1.07 / 1.08. Pieces, in ms: the checkpoints 13 to 16 and
+// 36 to 41, the workbook loaded and copied 53 to 54, the paste 34 to 39, the
+// font, width and caption 47 to 55 (most of it the table's one layout), the
+// paragraph after and the close 13 to 15.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
