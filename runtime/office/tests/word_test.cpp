@@ -63,6 +63,17 @@ bool findText(const WordSelection& sel, const std::string& text, bool forward = 
   return found;
 }
 
+// Pastes the table sheet (the second) of a workbook at the selection.
+void pasteTableSheet(const WordSelection& sel, const std::string& workbook) {
+  auto excel = ExcelApplication::Attach();
+  ASSERT_TRUE(excel.has_value());
+  Workbook book = excel->Workbooks().Add(workbook);
+  book.WorkSheets(2).Cells().Copy();
+  sel.Paste();
+  excel->SetCutCopyMode(false);
+  book.Close(false);
+}
+
 // Each piece found after the one before.
 void expectInOrder(const std::string& text, const std::vector<std::string>& pieces) {
   size_t from = 0;
@@ -192,13 +203,7 @@ TEST_F(WordTest, SheetNumbersArriveAsTheSheetShowsThem) {
   WordApplication& word = *word_;
   WordDocument doc = word.Documents().Add();
   WordSelection sel = word.Selection();
-  auto excel = ExcelApplication::Attach();
-  ASSERT_TRUE(excel.has_value());
-  Workbook book = excel->Workbooks().Add(path("numbers.fods"));
-  book.WorkSheets(2).Cells().Copy();
-  sel.Paste();
-  excel->SetCutCopyMode(false);
-  book.Close(false);
+  ASSERT_NO_FATAL_FAILURE(pasteTableSheet(sel, path("numbers.fods")));
   ASSERT_EQ(doc.Tables().Count(), 1);
   WordTable table = doc.Tables().Item(1);
   ASSERT_EQ(table.RowsCount(), 4);
@@ -217,13 +222,7 @@ TEST_F(WordTest, APastedTableAndItsFontLeaveTheDocumentModified) {
   doc.SaveAs(path("Docs/held.doc"));
   ASSERT_TRUE(doc.Saved());
   WordSelection sel = word.Selection();
-  auto excel = ExcelApplication::Attach();
-  ASSERT_TRUE(excel.has_value());
-  Workbook book = excel->Workbooks().Add(path("t4_1.fods"));
-  book.WorkSheets(2).Cells().Copy();
-  sel.Paste();
-  excel->SetCutCopyMode(false);
-  book.Close(false);
+  ASSERT_NO_FATAL_FAILURE(pasteTableSheet(sel, path("t4_1.fods")));
   sel.MoveLeft(kWdCharacter, 1, kWdMove);
   sel.Tables().Item(1).Select();
   sel.Font().SetSize(8);
