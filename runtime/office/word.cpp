@@ -424,23 +424,30 @@ void dropParagraphsAroundPastedTable(DocImpl& d, bool pastedAtParagraphStart) {
   } else {
     d.cursor->gotoRange(here, false);
   }
-  if (!table.is() || !pastedAtParagraphStart || d.cursor->getText() != d.doc->getText()) return;
-  // The element before the table in the body.
-  Reference<css::container::XEnumerationAccess> ea(d.doc->getText(), UNO_QUERY_THROW);
-  Reference<css::container::XEnumeration> en = ea->createEnumeration();
-  Reference<css::uno::XInterface> tableId(table, UNO_QUERY);
-  Reference<css::text::XTextContent> previous;
-  while (en->hasMoreElements()) {
-    Reference<css::text::XTextContent> e(en->nextElement(), UNO_QUERY);
-    if (Reference<css::uno::XInterface>(e, UNO_QUERY) == tableId) {
+  if (!table.is() || !pastedAtParagraphStart) return;
+  Reference<css::text::XText> body = d.doc->getText();
+  if (d.cursor->getText() != body) return;
+  // The element before the table in the body, found left of its first cell
+  // (a walk through the body's elements up to the table took two calls of
+  // the server per paragraph before it). A table there, or none, stays.
+  Reference<css::text::XText> firstCell(table->getCellByName("A1"), UNO_QUERY);
+  if (!firstCell.is()) return;
+  Reference<css::text::XTextRange> back = d.cursor->getStart();
+  d.cursor->gotoRange(firstCell->getStart(), false);
+  const bool left = d.cursor->goLeft(1, false);
+  if (left && !inTable(d) && d.cursor->getText() == body) {
+    Reference<css::container::XEnumerationAccess> ea(body->createTextCursorByRange(d.cursor->getStart()),
+                                                     UNO_QUERY_THROW);
+    Reference<css::container::XEnumeration> en = ea->createEnumeration();
+    if (en->hasMoreElements()) {
+      Reference<css::text::XTextContent> previous(en->nextElement(), UNO_QUERY);
       Reference<css::lang::XServiceInfo> si(previous, UNO_QUERY);
       Reference<css::text::XTextRange> pr(previous, UNO_QUERY);
       if (si.is() && pr.is() && si->supportsService("com.sun.star.text.Paragraph") && pr->getString().isEmpty())
         Reference<css::lang::XComponent>(previous, UNO_QUERY_THROW)->dispose();
-      return;
     }
-    previous = e;
   }
+  d.cursor->gotoRange(back, false);
 }
 
 }  // namespace
