@@ -608,7 +608,7 @@ TEST_F(RtfComposer, OutputReadsBackInUnrtf) {
       r.InsertTableFragment("t2_1");
     });
   });
-  const rt::os::testing::ProgramRun unrtf = rt::os::testing::runProgram({UNRTF_EXE, "--html", dir.path() + "/DB/Docs/doc.rtf"});
+  const rt::os::testing::ProgramRun unrtf = rt::os::testing::runProgram({UNRTF_EXE, "--nopict", "--html", dir.path() + "/DB/Docs/doc.rtf"});
   ASSERT_EQ(unrtf.status, 0) << "unrtf is needed (scripts/install-deps): " << UNRTF_EXE << "\n" << unrtf.err;
   const std::string text = decodeEntities(unrtf.out);
   EXPECT_NE(text.find("Підприємство: ТОВ {Київська} \\ 1"), std::string::npos) << text;

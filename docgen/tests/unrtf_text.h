@@ -1,7 +1,8 @@
 // The text of an RTF document as unrtf (an independent reader) sees it: its
 // HTML output with the tags and line breaks dropped and the character
 // references as UTF-8. unrtf puts the text before the first paragraph mark
-// into the head, so the whole output is read.
+// into the head, so the whole output is read. Pictures are not written out
+// (unrtf would put each into a file in the current folder).
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ namespace docgen::testing {
 inline std::string unrtfText(const std::string& unrtf, const std::string& path) {
   rt::os::testing::RunOptions quiet;
   quiet.errors = rt::os::testing::Errors::Dropped;
-  const std::string html = rt::os::testing::runProgram({unrtf, "--html", path}, quiet).out;
+  const std::string html = rt::os::testing::runProgram({unrtf, "--nopict", "--html", path}, quiet).out;
   static const std::pair<const char*, const char*> kNamed[] = {
       {"&quot;", "\""}, {"&laquo;", "«"}, {"&raquo;", "»"}, {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}};
   std::string out;
