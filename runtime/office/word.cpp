@@ -686,12 +686,7 @@ void WordSelection::Paste() const {
       return;
     }
     bool fromSheet = Session::get().clipboard().fromSheet;
-    bool atParagraphStart = false;
-    if (fromSheet) {
-      Reference<css::text::XParagraphCursor> pc(d.cursor->getText()->createTextCursorByRange(d.cursor->getStart()),
-                                                UNO_QUERY_THROW);
-      atParagraphStart = pc->isStartOfParagraph();
-    }
+    const bool atParagraphStart = fromSheet && cursorAtParagraph(d, true);
     Reference<css::datatransfer::XTransferableSupplier> ts(d.controller, UNO_QUERY_THROW);
     // A sheet's table is laid out when a later call needs it: the font and
     // the width that callers set on it next then cost no layout of their own.
